@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs every Debian package Miravon needs to build, run and test. Safe to run again:
+# packages already present are skipped, and apt is only asked when something is missing.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config ccache git
+  clang libclang-rt-14-dev clang-format
+  # core libraries
+  libsqlite3-dev sqlite3 libcurl4-openssl-dev libxml2-dev nettle-dev
+  libzip-dev zipcmp zipmerge ziptool libudev-dev
+  # Qt 6
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-svg-dev libqt6svg6
+  qt6-qpa-plugins libgl-dev
+  # GStreamer
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-x
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest xvfb xauth x11-apps dbus dbus-x11
+  libtag1-dev ffmpeg imagemagick
+  # fonts
+  fonts-noto-cjk
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup: all packages present"
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "setup: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,38 @@
+// File helpers: whole-file reads, atomic whole-file writes, folder checks.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace miravon {
+
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The whole file, or nullopt when it cannot be opened or read.
+std::optional<std::string> ReadFileBytes(const std::string& path);
+
+// At most max_bytes from the start of the file, or nullopt when it cannot be read.
+std::optional<std::string> ReadFileHead(const std::string& path, std::size_t max_bytes);
+
+// Writes bytes to a temporary file beside path, flushes it and renames it over path, so a crash
+// never leaves half a file. New files get the given permission bits; an existing file keeps its
+// own. Throws FileError on failure, leaving the old file as it was.
+void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t new_mode = 0644);
+
+bool FileExists(const std::string& path) noexcept;       // a regular file (or a link to one)
+bool DirectoryExists(const std::string& path) noexcept;
+// Creates one folder level; true when it exists afterwards.
+bool CreateFolder(const std::string& path) noexcept;
+// Creates every missing level; true when it exists afterwards.
+bool CreateFolderPath(const std::string& path) noexcept;
+
+// Ensures a folder text ends in "/".
+std::string WithTrailingSlash(std::string folder);
+
+}  // namespace miravon
