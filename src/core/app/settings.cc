@@ -1,0 +1,113 @@
+#include "core/app/settings.h"
+
+#include "core/app/files.h"
+#include "core/app/ini_file.h"
+#include "core/app/log.h"
+#include "core/app/password_cipher.h"
+
+namespace miravon {
+namespace {
+
+constexpr mode_t kPrivateFile = 0600;
+
+void ReadServiceSection(const IniFile& ini, Settings& s) {
+  s.ServiceHost = ini.ReadString("Service", "ServiceHost", kDefaultServiceHost);
+  s.SiteHost = ini.ReadString("Service", "SiteHost", s.ServiceHost);
+  s.EchoHost = ini.ReadString("Service", "EchoHost", kDefaultEchoHost);
+  s.KeyPageKey = ini.ReadString("Service", "KeyPageKey", kDefaultKeyPageKey);
+  s.ReportSalt = ini.ReadString("Service", "ReportSalt", kDefaultReportSalt);
+}
+
+}  // namespace
+
+Settings LoadSettings(const std::string& path, const std::string& app_dir) {
+  Settings s;
+  const IniFile ini = IniFile::Load(path);
+  ReadServiceSection(ini, s);
+  if (ini.exists()) {
+    s.SyncFolder = ini.ReadString("SyncPath", "SyncPath", "");
+    s.CurrSkinFile = ini.ReadString("Skins", "CurrSkinFile", "Skin2.ini");
+    s.CurrSkinName = ini.ReadString("Skins", "CurrSkinName", "经典");
+    s.WebTimeout = ini.ReadInteger("WEB", "WEB_TIMEOUT", 3000);
+    s.RememberMe = ini.ReadBool("Login", "RememberMe", false);
+    s.UserName = ini.ReadString("Login", "UserName", "");
+    try {
+      s.Password = DecryptPassword(ini.ReadString("Login", "PassWord", ""));
+    } catch (const CipherError& e) {
+      s.Password.clear();
+      WriteLogQuietly(std::string("LoadSettings: ") + e.what());
+    }
+    s.DownloadFolder = ini.ReadString("DownLoad", "DefaultDownloadDir", app_dir + "DownLoad/");
+    s.ShowAddTaskHint = ini.ReadBool("DownLoad", "IsAddTaskShowHint", true);
+    s.AutoRename = ini.ReadBool("DownLoad", "IsAutoRename", true);
+    s.RetryTimes = ini.ReadInteger("DownLoad", "DownAutoRetryTimes", 5);
+  }
+  if (s.DownloadFolder.empty()) s.DownloadFolder = app_dir + "DownLoad/";
+  s.DownloadFolder = WithTrailingSlash(s.DownloadFolder);
+  return s;
+}
+
+std::string LoadVersion(const std::string& app_dir) {
+  return IniFile::Load(app_dir + kVersionIni).ReadString("version", "ver", "1.0.0.4");
+}
+
+std::string LoadUpdaterName(const std::string& app_dir) {
+  return IniFile::Load(app_dir + kVersionIni).ReadString("Update", "name", "update.exe");
+}
+
+bool SaveLogin(const std::string& path, const Settings& settings) {
+  std::string stored;
+  try {
+    stored = EncryptPassword(settings.Password);
+  } catch (const CipherError& e) {
+    WriteLogQuietly(std::string("SaveLogin: ") + e.what());
+    return false;
+  }
+  return UpdateIniFile(path, kPrivateFile, [&](IniFile& ini) {
+    ini.WriteBool("Login", "RememberMe", settings.RememberMe);
+    ini.WriteString("Login", "UserName", settings.RememberMe ? settings.UserName : "");
+    ini.WriteString("Login", "PassWord", settings.RememberMe ? stored : "");
+  });
+}
+
+bool ClearLogin(const std::string& path, const Settings& settings) {
+  return UpdateIniFile(path, kPrivateFile, [&](IniFile& ini) {
+    ini.WriteBool("Login", "RememberMe", settings.RememberMe);
+    ini.WriteString("Login", "UserName", "");
+    ini.WriteString("Login", "PassWord", "");
+  });
+}
+
+bool SaveSkinChoice(const std::string& path, const Settings& settings) {
+  return UpdateIniFile(path, kPrivateFile, [&](IniFile& ini) {
+    ini.WriteString("Skins", "CurrSkinFile", settings.CurrSkinFile);
+    ini.WriteString("Skins", "CurrSkinName", settings.CurrSkinName);
+  });
+}
+
+bool IsRegistered(const std::string& path) {
+  return IniFile::Load(path).ReadBool("FileAssociate", "IsReged", false);
+}
+
+bool SetRegistered(const std::string& path, bool flag) {
+  return UpdateIniFile(path, kPrivateFile,
+                       [&](IniFile& ini) { ini.WriteBool("FileAssociate", "IsReged", flag); });
+}
+
+bool SaveSetting(const std::string& path, const std::string& section, const std::string& key,
+                 const std::string& value) {
+  return UpdateIniFile(path, kPrivateFile,
+                       [&](IniFile& ini) { ini.WriteString(section, key, value); });
+}
+
+Settings& AppSettings() noexcept {
+  static Settings settings;
+  return settings;
+}
+
+std::string& AppVersion() noexcept {
+  static std::string version;
+  return version;
+}
+
+}  // namespace miravon
