@@ -40,3 +40,12 @@ const AppPaths& Paths() noexcept { return Current(); }
 void SetAppPaths(AppPaths paths) { Current() = std::move(paths); }
 
 }  // namespace miravon
+
+#include "core/app/run_state.h"
+
+namespace miravon {
+RunState& AppRunState() noexcept {
+  static RunState state;
+  return state;
+}
+}  // namespace miravon

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test:
+#   1. the formatting check,
+#   2. the core alone, without Qt, under AddressSanitizer and UndefinedBehaviorSanitizer,
+#   3. every libFuzzer harness for a short while (clang),
+#   4. the whole program with its core, GUI and end-to-end tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${MIRAVON_JOBS:-$(nproc)}
+
+bash scripts/setup.sh
+
+echo "== formatting"
+bash scripts/check-format.sh
+
+echo "== core without Qt, with sanitizers"
+cmake --preset asan > /dev/null
+cmake --build build/asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+echo "== fuzz harnesses"
+bash scripts/fuzz-smoke.sh "${MIRAVON_FUZZ_SECONDS:-15}"
+
+echo "== the whole program"
+cmake --preset dev > /dev/null
+cmake --build build/dev -j "$jobs"
+ctest --test-dir build/dev --output-on-failure -j "$jobs"

@@ -1,0 +1,26 @@
+// The one-copy-per-user guard: an exclusive lock on a file named after the guard, in
+// $XDG_RUNTIME_DIR (or the temporary folder). The lock goes with the process.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace miravon {
+
+class SingleInstanceLock {
+ public:
+  // nullopt when another process holds the guard of that name.
+  static std::optional<SingleInstanceLock> Acquire(const std::string& name);
+  static std::string LockPathFor(const std::string& name);
+
+  SingleInstanceLock(SingleInstanceLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  SingleInstanceLock& operator=(SingleInstanceLock&&) = delete;
+  SingleInstanceLock(const SingleInstanceLock&) = delete;
+  ~SingleInstanceLock();
+
+ private:
+  explicit SingleInstanceLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+}  // namespace miravon
