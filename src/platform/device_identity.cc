@@ -7,7 +7,9 @@
 
 namespace miravon {
 
-DeviceIdentityLibrary::~DeviceIdentityLibrary() { Release(); }
+DeviceIdentityLibrary::~DeviceIdentityLibrary() {
+  Release();
+}
 
 bool DeviceIdentityLibrary::Load(const std::string& app_dir) {
   Release();
@@ -17,23 +19,28 @@ bool DeviceIdentityLibrary::Load(const std::string& app_dir) {
                                   std::string(MIRAVON_INSTALL_LIBDIR "/") + kDeviceIdentityLibrary,
                                   std::string(MIRAVON_BUILD_LIBDIR "/") + kDeviceIdentityLibrary}) {
     handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_) break;
+    if (handle_)
+      break;
   }
-  if (!handle_) return false;
+  if (!handle_)
+    return false;
   read_ = reinterpret_cast<ReadFn>(::dlsym(handle_, "ReadDeviceID"));
   return true;
 }
 
 void DeviceIdentityLibrary::Release() noexcept {
   read_ = nullptr;
-  if (handle_) ::dlclose(handle_);
+  if (handle_)
+    ::dlclose(handle_);
   handle_ = nullptr;
 }
 
 std::optional<std::string> DeviceIdentityLibrary::ReadDeviceId() const {
-  if (!read_) return std::nullopt;
+  if (!read_)
+    return std::nullopt;
   std::array<char, 101> buffer{};  // one spare zero byte: a full 100-byte answer stays terminated
-  if (read_(buffer.data(), 100) != 0) return std::nullopt;
+  if (read_(buffer.data(), 100) != 0)
+    return std::nullopt;
   return std::string(buffer.data(), ::strnlen(buffer.data(), 100));
 }
 

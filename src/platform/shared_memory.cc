@@ -6,14 +6,17 @@
 
 namespace miravon {
 
-SharedMemoryBlock::~SharedMemoryBlock() { Close(); }
+SharedMemoryBlock::~SharedMemoryBlock() {
+  Close();
+}
 
 bool SharedMemoryBlock::Create(const std::string& name, std::size_t size) {
   Close();
   name_ = "/" + name;
   size_ = size;
   fd_ = ::shm_open(name_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) return false;
+  if (fd_ < 0)
+    return false;
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
     Close();
     return false;
@@ -22,7 +25,8 @@ bool SharedMemoryBlock::Create(const std::string& name, std::size_t size) {
 }
 
 bool SharedMemoryBlock::Map() {
-  if (fd_ < 0) return false;
+  if (fd_ < 0)
+    return false;
   void* view = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
   if (view == MAP_FAILED) {
     Close();
@@ -33,7 +37,8 @@ bool SharedMemoryBlock::Map() {
 }
 
 void SharedMemoryBlock::Close() noexcept {
-  if (view_) ::munmap(view_, size_);
+  if (view_)
+    ::munmap(view_, size_);
   view_ = nullptr;
   if (fd_ >= 0) {
     ::close(fd_);

@@ -11,9 +11,10 @@
 
 #define EXPORT __attribute__((visibility("default")))
 
-static int read_line(const char *path, char *out, size_t size) {
-  FILE *f = fopen(path, "r");
-  if (!f) return 0;
+static int read_line(const char* path, char* out, size_t size) {
+  FILE* f = fopen(path, "r");
+  if (!f)
+    return 0;
   if (!fgets(out, (int)size, f)) {
     fclose(f);
     return 0;
@@ -23,21 +24,23 @@ static int read_line(const char *path, char *out, size_t size) {
   return 1;
 }
 
-static int by_name(const struct dirent **a, const struct dirent **b) {
+static int by_name(const struct dirent** a, const struct dirent** b) {
   return strcmp((*a)->d_name, (*b)->d_name);
 }
 
 /* Walks up from the block device's sysfs folder to the USB device that holds a serial. */
-static int usb_serial_of(const char *root, const char *block, char *serial, size_t size) {
+static int usb_serial_of(const char* root, const char* block, char* serial, size_t size) {
   char path[PATH_MAX];
   char real[PATH_MAX];
   snprintf(path, sizeof path, "%s/block/%s/device", root, block);
-  if (!realpath(path, real)) return 0;
-  if (!strstr(real, "/usb")) return 0;
-  for (char *slash = strrchr(real, '/'); slash && slash > real; slash = strrchr(real, '/')) {
+  if (!realpath(path, real))
+    return 0;
+  if (!strstr(real, "/usb"))
+    return 0;
+  for (char* slash = strrchr(real, '/'); slash && slash > real; slash = strrchr(real, '/')) {
     char probe[PATH_MAX + 16];
     snprintf(probe, sizeof probe, "%s/idVendor", real);
-    FILE *f = fopen(probe, "r");
+    FILE* f = fopen(probe, "r");
     if (f) {
       fclose(f);
       snprintf(probe, sizeof probe, "%s/serial", real);
@@ -48,18 +51,21 @@ static int usb_serial_of(const char *root, const char *block, char *serial, size
   return 0;
 }
 
-EXPORT int ReadDeviceID(char *buffer, int capacity) {
-  if (!buffer || capacity <= 0) return 2;
-  const char *root = getenv("MIRAVON_SYSFS_ROOT");
-  if (!root || !*root) root = "/sys";
+EXPORT int ReadDeviceID(char* buffer, int capacity) {
+  if (!buffer || capacity <= 0)
+    return 2;
+  const char* root = getenv("MIRAVON_SYSFS_ROOT");
+  if (!root || !*root)
+    root = "/sys";
   char folder[PATH_MAX];
   snprintf(folder, sizeof folder, "%s/block", root);
-  struct dirent **names = NULL;
+  struct dirent** names = NULL;
   const int n = scandir(folder, &names, NULL, by_name);
-  if (n < 0) return 1;
+  if (n < 0)
+    return 1;
   int result = 1;
   for (int i = 0; i < n; ++i) {
-    const char *name = names[i]->d_name;
+    const char* name = names[i]->d_name;
     char serial[256];
     if (result != 0 && name[0] != '.' && usb_serial_of(root, name, serial, sizeof serial)) {
       /* Cut to the caller's capacity, leaving room for the terminating zero. */

@@ -11,7 +11,8 @@ namespace miravon::test {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "miravon-test-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  if (!::mkdtemp(pattern.data()))
+    throw std::runtime_error("mkdtemp failed");
   path_ = pattern + "/";
 }
 
@@ -23,7 +24,9 @@ TempDir::~TempDir() {
 ScriptedPrompter::ScriptedPrompter(int default_answer)
     : previous_(InstallPrompter(this)), default_answer_(default_answer) {}
 
-ScriptedPrompter::~ScriptedPrompter() { InstallPrompter(previous_); }
+ScriptedPrompter::~ScriptedPrompter() {
+  InstallPrompter(previous_);
+}
 
 int ScriptedPrompter::Ask(const PromptRequest& request) {
   asked_.push_back(request);
@@ -37,13 +40,15 @@ int ScriptedPrompter::Ask(const PromptRequest& request) {
 
 void WriteFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (!out)
+    throw std::runtime_error("cannot write " + path);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
+  if (!in)
+    throw std::runtime_error("cannot read " + path);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();

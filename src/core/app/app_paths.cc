@@ -35,9 +35,13 @@ std::string DefaultDataFolder() {
   return WithTrailingSlash(home && *home ? home : "/tmp") + ".local/share/miravon/";
 }
 
-const AppPaths& Paths() noexcept { return Current(); }
+const AppPaths& Paths() noexcept {
+  return Current();
+}
 
-void SetAppPaths(AppPaths paths) { Current() = std::move(paths); }
+void SetAppPaths(AppPaths paths) {
+  Current() = std::move(paths);
+}
 
 }  // namespace miravon
 

@@ -11,13 +11,16 @@
 namespace miravon {
 namespace {
 
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrnoText() {
+  return std::strerror(errno);
+}
 
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       return false;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -29,7 +32,8 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 std::optional<std::string> ReadFileHead(const std::string& path, std::size_t max_bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0)
+    return std::nullopt;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
@@ -40,14 +44,17 @@ std::optional<std::string> ReadFileHead(const std::string& path, std::size_t max
   out.resize(std::min(size > 0 ? size : std::size_t{65536}, max_bytes));
   std::size_t got = 0;
   while (got < max_bytes) {
-    if (got == out.size()) out.resize(std::min(out.size() * 2 + 4096, max_bytes));
+    if (got == out.size())
+      out.resize(std::min(out.size() * 2 + 4096, max_bytes));
     const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       ::close(fd);
       return std::nullopt;
     }
-    if (n == 0) break;
+    if (n == 0)
+      break;
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
@@ -65,7 +72,8 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
   std::mt19937_64 rng{std::random_device{}()};
   const std::string temp = path + ".tmp" + std::to_string(rng() % 1000000);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) throw FileError("cannot create " + temp + ": " + ErrnoText());
+  if (fd < 0)
+    throw FileError("cannot create " + temp + ": " + ErrnoText());
   ::fchmod(fd, mode);  // the umask must not widen nor narrow what was asked for
   const bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
   const std::string error = ok ? std::string() : ErrnoText();
@@ -92,7 +100,8 @@ bool CreateFolder(const std::string& path) noexcept {
 }
 
 bool CreateFolderPath(const std::string& path) noexcept {
-  if (path.empty()) return false;
+  if (path.empty())
+    return false;
   for (std::size_t pos = path.find('/', 1); pos != std::string::npos;
        pos = path.find('/', pos + 1)) {
     CreateFolder(path.substr(0, pos));
@@ -101,7 +110,8 @@ bool CreateFolderPath(const std::string& path) noexcept {
 }
 
 std::string WithTrailingSlash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
+  if (folder.empty() || folder.back() != '/')
+    folder += '/';
   return folder;
 }
 

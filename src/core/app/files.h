@@ -1,11 +1,11 @@
 // File helpers: whole-file reads, atomic whole-file writes, folder checks.
 #pragma once
 
+#include <sys/types.h>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace miravon {
 
@@ -25,7 +25,7 @@ std::optional<std::string> ReadFileHead(const std::string& path, std::size_t max
 // own. Throws FileError on failure, leaving the old file as it was.
 void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t new_mode = 0644);
 
-bool FileExists(const std::string& path) noexcept;       // a regular file (or a link to one)
+bool FileExists(const std::string& path) noexcept;  // a regular file (or a link to one)
 bool DirectoryExists(const std::string& path) noexcept;
 // Creates one folder level; true when it exists afterwards.
 bool CreateFolder(const std::string& path) noexcept;

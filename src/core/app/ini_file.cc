@@ -12,7 +12,8 @@ namespace miravon {
 
 IniFile IniFile::Load(const std::string& path) {
   const auto bytes = ReadFileBytes(path);
-  if (!bytes) return IniFile{};
+  if (!bytes)
+    return IniFile{};
   IniFile ini = Parse(*bytes);
   ini.exists_ = true;
   return ini;
@@ -21,11 +22,13 @@ IniFile IniFile::Load(const std::string& path) {
 IniFile IniFile::Parse(std::string_view bytes) {
   IniFile ini;
   const std::string text = DecodeTextFile(bytes);
-  if (text.find("\r\n") != std::string::npos) ini.newline_ = "\r\n";
+  if (text.find("\r\n") != std::string::npos)
+    ini.newline_ = "\r\n";
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
+    if (end == std::string::npos)
+      end = text.size();
     ini.lines_.push_back(ParseLine(text.substr(start, end - start)));
     // A CR LF pair, a lone CR or a lone LF ends a line.
     if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
@@ -59,23 +62,27 @@ IniFile::Line IniFile::ParseLine(std::string text) {
 
 std::size_t IniFile::FindSection(std::string_view section) const {
   for (std::size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].is_section && EqualsIgnoreCase(lines_[i].section, section)) return i;
+    if (lines_[i].is_section && EqualsIgnoreCase(lines_[i].section, section))
+      return i;
   }
   return std::string::npos;
 }
 
 std::size_t IniFile::SectionEnd(std::size_t section_index) const {
   std::size_t i = section_index + 1;
-  while (i < lines_.size() && !lines_[i].is_section) ++i;
+  while (i < lines_.size() && !lines_[i].is_section)
+    ++i;
   return i;
 }
 
 std::optional<std::string> IniFile::Find(std::string_view section, std::string_view key) const {
   const std::size_t s = FindSection(section);
-  if (s == std::string::npos) return std::nullopt;
+  if (s == std::string::npos)
+    return std::nullopt;
   const std::size_t end = SectionEnd(s);
   for (std::size_t i = s + 1; i < end; ++i) {
-    if (lines_[i].is_key && EqualsIgnoreCase(lines_[i].key, key)) return lines_[i].value;
+    if (lines_[i].is_key && EqualsIgnoreCase(lines_[i].key, key))
+      return lines_[i].value;
   }
   return std::nullopt;
 }
@@ -89,13 +96,15 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
 std::int32_t IniFile::ReadInteger(std::string_view section, std::string_view key,
                                   std::int32_t fallback) const {
   const auto value = Find(section, key);
-  if (!value) return fallback;
+  if (!value)
+    return fallback;
   return ParseInt32(*value).value_or(fallback);
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view key, bool fallback) const {
   const auto value = Find(section, key);
-  if (!value) return fallback;
+  if (!value)
+    return fallback;
   const auto number = ParseInt32(*value);
   return number ? *number != 0 : fallback;
 }
@@ -107,7 +116,8 @@ bool IniFile::HasSection(std::string_view section) const {
 std::vector<std::string> IniFile::Sections() const {
   std::vector<std::string> out;
   for (const auto& line : lines_) {
-    if (line.is_section) out.push_back(line.section);
+    if (line.is_section)
+      out.push_back(line.section);
   }
   return out;
 }
@@ -115,29 +125,33 @@ std::vector<std::string> IniFile::Sections() const {
 std::vector<std::string> IniFile::Keys(std::string_view section) const {
   std::vector<std::string> out;
   const std::size_t s = FindSection(section);
-  if (s == std::string::npos) return out;
+  if (s == std::string::npos)
+    return out;
   const std::size_t end = SectionEnd(s);
   for (std::size_t i = s + 1; i < end; ++i) {
-    if (lines_[i].is_key) out.push_back(lines_[i].key);
+    if (lines_[i].is_key)
+      out.push_back(lines_[i].key);
   }
   return out;
 }
 
-void IniFile::WriteString(std::string_view section, std::string_view key,
-                          std::string_view value) {
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   std::string clean(TrimBlanks(value));
-  std::replace_if(clean.begin(), clean.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  std::replace_if(
+      clean.begin(), clean.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
 
   std::size_t s = FindSection(section);
   if (s == std::string::npos) {
-    if (!lines_.empty() && !TrimBlanks(lines_.back().text).empty()) lines_.push_back(Line{});
+    if (!lines_.empty() && !TrimBlanks(lines_.back().text).empty())
+      lines_.push_back(Line{});
     lines_.push_back(ParseLine("[" + std::string(section) + "]"));
     s = lines_.size() - 1;
   }
   const std::size_t end = SectionEnd(s);
   std::size_t insert_at = s + 1;
   for (std::size_t i = s + 1; i < end; ++i) {
-    if (!lines_[i].is_key) continue;
+    if (!lines_[i].is_key)
+      continue;
     if (EqualsIgnoreCase(lines_[i].key, key)) {
       lines_[i] = ParseLine(lines_[i].key + "=" + clean);
       return;
@@ -158,7 +172,8 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 
 std::string IniFile::Serialize() const {
   std::string out;
-  for (const auto& line : lines_) out += line.text + newline_;
+  for (const auto& line : lines_)
+    out += line.text + newline_;
   return out;
 }
 
@@ -167,7 +182,8 @@ bool UpdateIniFile(const std::string& path, mode_t new_mode,
   try {
     IniFile ini = IniFile::Load(path);
     // A file that exists but cannot be read must not be replaced by the edit alone.
-    if (!ini.exists() && ::access(path.c_str(), F_OK) == 0) return false;
+    if (!ini.exists() && ::access(path.c_str(), F_OK) == 0)
+      return false;
     edit(ini);
     WriteFileAtomically(path, ini.Serialize(), new_mode);
     return true;

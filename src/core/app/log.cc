@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
-#include <ctime>
 #include <utility>
 
 #include "core/app/app_paths.h"
@@ -45,15 +45,15 @@ void DailyLog::Write(const std::string& text) {
   const auto now = clock_();
   std::string record;
   record.reserve(text.size() + 160);
-  record += std::string(23, '=') + TimeStamp(LocalTime(now)) +
-            std::string(25, '=') + "\r\n";
+  record += std::string(23, '=') + TimeStamp(LocalTime(now)) + std::string(25, '=') + "\r\n";
   record += text + "\r\n";
   record += std::string(67, '=') + "\r\n";
 
   std::lock_guard lock(mutex_);
   const std::string path = FileFor(now);
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) throw LogError("cannot open log " + path + ": " + std::strerror(errno));
+  if (fd < 0)
+    throw LogError("cannot open log " + path + ": " + std::strerror(errno));
   // One write per record: O_APPEND keeps records whole even against another process.
   const ssize_t n = ::write(fd, record.data(), record.size());
   const int saved = errno;
@@ -73,7 +73,8 @@ void WriteLog(const std::string& text) {
   {
     std::lock_guard lock(guard);
     auto& log = logs[Paths().AppDir];
-    if (!log) log = std::make_unique<DailyLog>(Paths().AppDir);
+    if (!log)
+      log = std::make_unique<DailyLog>(Paths().AppDir);
     current = log.get();
   }
   current->Write(text);

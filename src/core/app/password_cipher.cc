@@ -21,9 +21,12 @@ des_ctx MakeKey(std::string_view key) {
 }
 
 int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
   return -1;
 }
 
@@ -59,7 +62,8 @@ std::string DecryptPassword(std::string_view hex, std::string_view key) {
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {  // an odd last character is ignored
     const int hi = HexDigit(hex[i]);
     const int lo = HexDigit(hex[i + 1]);
-    if (hi < 0 || lo < 0) throw CipherError("Error: not a Hex String");
+    if (hi < 0 || lo < 0)
+      throw CipherError("Error: not a Hex String");
     cipher += static_cast<char>((hi << 4) | lo);
   }
   cipher.resize(cipher.size() / DES_BLOCK_SIZE * DES_BLOCK_SIZE);  // a partial block is dropped
@@ -69,7 +73,8 @@ std::string DecryptPassword(std::string_view hex, std::string_view key) {
     des_decrypt(&ctx, DES_BLOCK_SIZE, reinterpret_cast<std::uint8_t*>(plain.data() + i),
                 reinterpret_cast<const std::uint8_t*>(cipher.data() + i));
   }
-  while (!plain.empty() && plain.back() == '\0') plain.pop_back();
+  while (!plain.empty() && plain.back() == '\0')
+    plain.pop_back();
   return plain;
 }
 

@@ -42,7 +42,8 @@ Settings LoadSettings(const std::string& path, const std::string& app_dir) {
     s.AutoRename = ini.ReadBool("DownLoad", "IsAutoRename", true);
     s.RetryTimes = ini.ReadInteger("DownLoad", "DownAutoRetryTimes", 5);
   }
-  if (s.DownloadFolder.empty()) s.DownloadFolder = app_dir + "DownLoad/";
+  if (s.DownloadFolder.empty())
+    s.DownloadFolder = app_dir + "DownLoad/";
   s.DownloadFolder = WithTrailingSlash(s.DownloadFolder);
   return s;
 }

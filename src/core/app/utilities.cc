@@ -25,9 +25,11 @@ namespace miravon {
 namespace {
 
 bool ContainsAnyOf(std::string_view name, std::initializer_list<std::string_view> parts) {
-  if (TrimBlanks(name).empty()) return false;
+  if (TrimBlanks(name).empty())
+    return false;
   for (const auto part : parts) {
-    if (ContainsIgnoreCase(name, part)) return true;
+    if (ContainsIgnoreCase(name, part))
+      return true;
   }
   return false;
 }
@@ -38,7 +40,8 @@ void ListFiles(std::string folder, std::vector<std::string>& list,
   if (DIR* dir = ::opendir(folder.c_str())) {
     while (const dirent* entry = ::readdir(dir)) {
       const std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
+      if (name == "." || name == "..")
+        continue;
       const std::string upper = ToUpperAscii(name);
       for (const auto mark : marks) {
         if (upper.find(mark) != std::string::npos) {
@@ -55,7 +58,8 @@ void ListFiles(std::string folder, std::vector<std::string>& list,
 
 std::int64_t PieceToInt(std::string_view piece) {
   const auto value = ParseInt32(piece);
-  if (!value) throw TimeTextError("'" + std::string(piece) + "' is not a valid integer value");
+  if (!value)
+    throw TimeTextError("'" + std::string(piece) + "' is not a valid integer value");
   return *value;
 }
 
@@ -70,7 +74,9 @@ int AskOkCancel(const std::string& text) {
       {kInfoCaption, text, PromptIcon::kInformation, PromptButtons::kOkCancel});
 }
 
-bool IsAudioFile(std::string_view name) noexcept { return ContainsAnyOf(name, {".mp3", ".wma"}); }
+bool IsAudioFile(std::string_view name) noexcept {
+  return ContainsAnyOf(name, {".mp3", ".wma"});
+}
 
 bool IsVideoFile(std::string_view name) noexcept {
   return ContainsAnyOf(name, {".wav", ".avi", ".wmv", ".rm", ".rmvb", ".vod"});
@@ -78,9 +84,9 @@ bool IsVideoFile(std::string_view name) noexcept {
 
 bool IsAsfFile(const std::string& path) noexcept {
   // {75B22630-668E-11CF-A6D9-00AA0062CE6C} as stored: the first three fields little-endian.
-  static constexpr std::array<unsigned char, 16> kAsfHeader = {
-      0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-      0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+  static constexpr std::array<unsigned char, 16> kAsfHeader = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66,
+                                                               0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA,
+                                                               0x00, 0x62, 0xCE, 0x6C};
   try {
     const auto head = ReadFileHead(path, kAsfHeader.size());
     return head && head->size() == kAsfHeader.size() &&
@@ -91,23 +97,27 @@ bool IsAsfFile(const std::string& path) noexcept {
 }
 
 bool IsFileLocked(const std::string& path) noexcept {
-  if (::access(path.c_str(), F_OK) != 0) return false;
+  if (::access(path.c_str(), F_OK) != 0)
+    return false;
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return true;
+  if (fd < 0)
+    return true;
   // Linux has no sharing modes: a lock held by another process is what "in use" means here.
   struct flock probe {};
   probe.l_type = F_WRLCK;
   probe.l_whence = SEEK_SET;
   const bool record_locked = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
   const bool file_locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-  if (!file_locked) ::flock(fd, LOCK_UN);
+  if (!file_locked)
+    ::flock(fd, LOCK_UN);
   ::close(fd);
   return record_locked || file_locked;
 }
 
 bool IsInternetConnected() noexcept {
   ifaddrs* list = nullptr;
-  if (::getifaddrs(&list) != 0) return false;
+  if (::getifaddrs(&list) != 0)
+    return false;
   bool connected = false;
   for (const ifaddrs* a = list; a && !connected; a = a->ifa_next) {
     connected = a->ifa_addr && (a->ifa_flags & IFF_UP) && (a->ifa_flags & IFF_RUNNING) &&
@@ -118,12 +128,15 @@ bool IsInternetConnected() noexcept {
   return connected;
 }
 
-void WaitMs(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void WaitMs(std::uint32_t ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 std::string Utf8StreamToText(std::istream& stream) noexcept {
   try {
     std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    if (stream.bad() || !IsValidUtf8(bytes)) return {};
+    if (stream.bad() || !IsValidUtf8(bytes))
+      return {};
     return bytes;
   } catch (...) {
     return {};
@@ -131,12 +144,14 @@ std::string Utf8StreamToText(std::istream& stream) noexcept {
 }
 
 std::int64_t TimeTextToMs(std::string_view text) {
-  if (text.find(':') == std::string_view::npos) return 0;
+  if (text.find(':') == std::string_view::npos)
+    return 0;
   std::vector<std::string_view> pieces;
   for (std::size_t start = 0;;) {
     const std::size_t colon = text.find(':', start);
     pieces.push_back(text.substr(start, colon - start));
-    if (colon == std::string_view::npos) break;
+    if (colon == std::string_view::npos)
+      break;
     start = colon + 1;
   }
   std::int64_t ms = 0;
@@ -165,7 +180,8 @@ std::string FileTitle(std::string_view path) {
   const std::size_t slash = path.find_last_of('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const std::size_t dot = name.find_last_of('.');
-  if (dot == std::string_view::npos) return {};
+  if (dot == std::string_view::npos)
+    return {};
   return std::string(name.substr(0, dot));
 }
 
@@ -185,13 +201,16 @@ void ListVideoFiles(std::string folder, std::vector<std::string>& list) {
   ListFiles(std::move(folder), list, {".AVI", ".WMV"});
 }
 
-std::string StripQuery(std::string_view url) { return std::string(url.substr(0, url.find('?'))); }
+std::string StripQuery(std::string_view url) {
+  return std::string(url.substr(0, url.find('?')));
+}
 
 bool DownloadToFile(const std::string& url, const std::string& path) noexcept {
   const std::string partial = path + ".part";
   try {
     FILE* out = std::fopen(partial.c_str(), "wb");
-    if (!out) return false;
+    if (!out)
+      return false;
     bool ok = false;
     try {
       CurlEasy curl;
@@ -206,7 +225,8 @@ bool DownloadToFile(const std::string& url, const std::string& path) noexcept {
       ok = false;
     }
     ok = (std::fclose(out) == 0) && ok;
-    if (ok && std::rename(partial.c_str(), path.c_str()) == 0) return true;
+    if (ok && std::rename(partial.c_str(), path.c_str()) == 0)
+      return true;
   } catch (...) {
   }
   std::remove(partial.c_str());

@@ -11,9 +11,12 @@ std::function<void()>& Pump() {
 }  // namespace
 
 void ProcessPendingEvents() {
-  if (Pump()) Pump()();
+  if (Pump())
+    Pump()();
 }
 
-void InstallEventPump(std::function<void()> pump) { Pump() = std::move(pump); }
+void InstallEventPump(std::function<void()> pump) {
+  Pump() = std::move(pump);
+}
 
 }  // namespace miravon

@@ -32,6 +32,8 @@ Prompter& CurrentPrompter() noexcept {
   return p ? *p : default_prompter;
 }
 
-Prompter* InstallPrompter(Prompter* prompter) noexcept { return installed.exchange(prompter); }
+Prompter* InstallPrompter(Prompter* prompter) noexcept {
+  return installed.exchange(prompter);
+}
 
 }  // namespace miravon

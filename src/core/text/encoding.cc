@@ -14,7 +14,8 @@ constexpr char32_t kReplacement = 0xFFFD;
 std::size_t Utf8SequenceLength(std::string_view s, std::size_t pos, char32_t* out) noexcept {
   const auto b0 = static_cast<unsigned char>(s[pos]);
   if (b0 < 0x80) {
-    if (out) *out = b0;
+    if (out)
+      *out = b0;
     return 1;
   }
   std::size_t len;
@@ -29,14 +30,18 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t pos, char32_t* ou
   } else {
     return 0;
   }
-  if (pos + len > s.size()) return 0;
+  if (pos + len > s.size())
+    return 0;
   for (std::size_t i = 1; i < len; ++i) {
     const auto b = static_cast<unsigned char>(s[pos + i]);
-    if ((b & 0xC0) != 0x80) return 0;
+    if ((b & 0xC0) != 0x80)
+      return 0;
     c = (c << 6) | (b & 0x3F);
   }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  if (out) *out = c;
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+    return 0;
+  if (out)
+    *out = c;
   return len;
 }
 
@@ -64,8 +69,10 @@ class Iconv {
       std::size_t dst_left = sizeof buffer;
       const std::size_t r = iconv(cd_, &src, &src_left, &dst, &dst_left);
       out.append(buffer, static_cast<std::size_t>(dst - buffer));
-      if (r != static_cast<std::size_t>(-1)) break;
-      if (errno == E2BIG) continue;
+      if (r != static_cast<std::size_t>(-1))
+        break;
+      if (errno == E2BIG)
+        continue;
       if (errno == EILSEQ) {
         ++src, --src_left;
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -94,7 +101,8 @@ char32_t NextCodePoint(std::string_view utf8, std::size_t& pos) noexcept {
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+    c = kReplacement;
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -121,7 +129,8 @@ bool IsValidUtf8(std::string_view bytes) noexcept {
       continue;
     }
     const std::size_t len = Utf8SequenceLength(bytes, pos, nullptr);
-    if (len == 0) return false;
+    if (len == 0)
+      return false;
     pos += len;
   }
   return true;
@@ -138,7 +147,8 @@ std::string Utf8ToGb18030(std::string_view utf8) {
 }
 
 std::string LocalBytesToUtf8(std::string_view bytes) {
-  if (IsValidUtf8(bytes)) return std::string(bytes);
+  if (IsValidUtf8(bytes))
+    return std::string(bytes);
   return Gb18030ToUtf8(bytes);
 }
 
@@ -161,7 +171,8 @@ std::string Utf16ToUtf8(std::string_view bytes, bool little_endian) {
         continue;
       }
     }
-    if (u >= 0xD800 && u <= 0xDFFF) u = kReplacement;
+    if (u >= 0xD800 && u <= 0xDFFF)
+      u = kReplacement;
     AppendUtf8(out, u);
   }
   return out;
@@ -196,7 +207,8 @@ std::string Utf8ToUtf16(std::string_view utf8, bool little_endian) {
 std::string Latin1ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (const char ch : bytes) AppendUtf8(out, static_cast<unsigned char>(ch));
+  for (const char ch : bytes)
+    AppendUtf8(out, static_cast<unsigned char>(ch));
   return out;
 }
 
@@ -217,17 +229,22 @@ bool Utf8ToLatin1(std::string_view utf8, std::string& out) {
 
 std::string DecodeTextFile(std::string_view bytes) {
   auto starts = [&](std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; };
-  if (starts("\xFF\xFE")) return Utf16ToUtf8(bytes.substr(2), true);
-  if (starts("\xFE\xFF")) return Utf16ToUtf8(bytes.substr(2), false);
-  if (starts("\xEF\xBB\xBF")) return LocalBytesToUtf8(bytes.substr(3));
+  if (starts("\xFF\xFE"))
+    return Utf16ToUtf8(bytes.substr(2), true);
+  if (starts("\xFE\xFF"))
+    return Utf16ToUtf8(bytes.substr(2), false);
+  if (starts("\xEF\xBB\xBF"))
+    return LocalBytesToUtf8(bytes.substr(3));
   return LocalBytesToUtf8(bytes);
 }
 
 std::string_view CutUtf8(std::string_view utf8, std::size_t max_bytes) noexcept {
-  if (utf8.size() <= max_bytes) return utf8;
+  if (utf8.size() <= max_bytes)
+    return utf8;
   std::size_t end = max_bytes;
   // Step back over continuation bytes to the start of the character that crosses the limit.
-  while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+  while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+    --end;
   return utf8.substr(0, end);
 }
 
@@ -252,7 +269,8 @@ int CharColumns(char32_t c) noexcept {
       {0x1F18E, 0x1F18E}, {0x1F191, 0x1F19A}, {0x1F200, 0x1F251}, {0x1F300, 0x1F64F},
       {0x1F680, 0x1F6FF}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
   };
-  if (c < 0x1100) return 1;
+  if (c < 0x1100)
+    return 1;
   std::size_t lo = 0;
   std::size_t hi = sizeof kWide / sizeof kWide[0];
   while (lo < hi) {
@@ -271,7 +289,8 @@ int CharColumns(char32_t c) noexcept {
 int DisplayColumns(std::string_view utf8) noexcept {
   int columns = 0;
   std::size_t pos = 0;
-  while (pos < utf8.size()) columns += CharColumns(NextCodePoint(utf8, pos));
+  while (pos < utf8.size())
+    columns += CharColumns(NextCodePoint(utf8, pos));
   return columns;
 }
 

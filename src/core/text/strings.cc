@@ -4,14 +4,22 @@
 
 namespace miravon {
 namespace {
-constexpr char LowerAscii(char c) noexcept { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-constexpr char UpperAscii(char c) noexcept { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-bool IsBlank(char c) noexcept { return static_cast<unsigned char>(c) <= 0x20; }
+constexpr char LowerAscii(char c) noexcept {
+  return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
+constexpr char UpperAscii(char c) noexcept {
+  return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+}
+bool IsBlank(char c) noexcept {
+  return static_cast<unsigned char>(c) <= 0x20;
+}
 }  // namespace
 
 std::string_view TrimBlanks(std::string_view text) noexcept {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && IsBlank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back()))
+    text.remove_suffix(1);
   return text;
 }
 
@@ -28,13 +36,14 @@ std::string ToLowerAscii(std::string_view text) {
 }
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) noexcept {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return LowerAscii(x) == LowerAscii(y);
+         });
 }
 
 bool ContainsIgnoreCase(std::string_view text, std::string_view part) noexcept {
-  if (part.empty()) return true;
+  if (part.empty())
+    return true;
   const auto it = std::search(text.begin(), text.end(), part.begin(), part.end(),
                               [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
   return it != text.end();
@@ -50,7 +59,8 @@ bool EndsWithIgnoreCase(std::string_view text, std::string_view suffix) noexcept
 }
 
 std::optional<std::int32_t> ParseInt32(std::string_view text) noexcept {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    text.remove_prefix(1);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
@@ -64,7 +74,8 @@ std::optional<std::int32_t> ParseInt32(std::string_view text) noexcept {
     base = 16;
     text.remove_prefix(2);
   }
-  if (text.empty()) return std::nullopt;
+  if (text.empty())
+    return std::nullopt;
   std::int64_t value = 0;
   for (const char c : text) {
     int digit;
@@ -79,11 +90,15 @@ std::optional<std::int32_t> ParseInt32(std::string_view text) noexcept {
     }
     value = value * base + digit;
     // Hexadecimal texts may spell the full 32-bit pattern ($FFFFFFFF is -1).
-    if (value > (base == 16 ? 0xFFFFFFFFll : 0x80000000ll)) return std::nullopt;
+    if (value > (base == 16 ? 0xFFFFFFFFll : 0x80000000ll))
+      return std::nullopt;
   }
-  if (base == 16 && value > 0x7FFFFFFF) value -= 0x100000000ll;
-  if (negative) value = -value;
-  if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
+  if (base == 16 && value > 0x7FFFFFFF)
+    value -= 0x100000000ll;
+  if (negative)
+    value = -value;
+  if (value > INT32_MAX || value < INT32_MIN)
+    return std::nullopt;
   return static_cast<std::int32_t>(value);
 }
 

@@ -31,13 +31,14 @@ struct StartupFailure : std::runtime_error {
 
 }  // namespace
 
-TFrmMain::TFrmMain(DeviceIdentityLibrary& identity, std::string command_line_file,
-                   QWidget* parent)
+TFrmMain::TFrmMain(DeviceIdentityLibrary& identity, std::string command_line_file, QWidget* parent)
     : QWidget(parent), identity_(identity), command_line_file_(std::move(command_line_file)) {
   FormCreate();
 }
 
-TFrmMain::~TFrmMain() { FormDestroy(); }
+TFrmMain::~TFrmMain() {
+  FormDestroy();
+}
 
 void TFrmMain::FormCreate() {
   // Borderless: the skin draws the whole window, caption included.
@@ -60,7 +61,8 @@ void TFrmMain::RunGuardedStartupSteps() {
     // 11. The data folder was fixed by process entry (it is needed to load the identity
     // library); make sure it exists.
     const AppPaths& paths = Paths();
-    if (!CreateFolderPath(paths.AppDir)) throw StartupFailure("cannot create " + paths.AppDir);
+    if (!CreateFolderPath(paths.AppDir))
+      throw StartupFailure("cannot create " + paths.AppDir);
     last_startup_step_ = 11;
     // 12-13. The version, then the updater, started without a shell and without waiting.
     AppVersion() = LoadVersion(paths.AppDir);
@@ -100,7 +102,8 @@ void TFrmMain::RunGuardedStartupSteps() {
     // are created here once the device watcher and the service pages exist.
     // 26. The machine identity. The two key requests that go with it are queued here once the
     // service request queue exists.
-    if (const auto id = identity_.ReadDeviceId()) AppRunState().DeviceId = *id;
+    if (const auto id = identity_.ReadDeviceId())
+      AppRunState().DeviceId = *id;
     last_startup_step_ = 26;
     // 27. Map the shared block; a failed view closes it.
     share_block_.Map();
@@ -171,9 +174,13 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-QRect TFrmMain::CloseButtonRect() const { return QRect(width() - 44, 0, 44, kCaptionHeight); }
+QRect TFrmMain::CloseButtonRect() const {
+  return QRect(width() - 44, 0, 44, kCaptionHeight);
+}
 
-QRect TFrmMain::MinimizeButtonRect() const { return QRect(width() - 88, 0, 44, kCaptionHeight); }
+QRect TFrmMain::MinimizeButtonRect() const {
+  return QRect(width() - 88, 0, 44, kCaptionHeight);
+}
 
 void TFrmMain::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -200,7 +207,8 @@ void TFrmMain::paintEvent(QPaintEvent*) {
              QStringLiteral("版本：") + QString::fromStdString(AppVersion()));
 
   auto button = [&](QRect r, Hover which, QColor hot) {
-    if (hover_ == which) p.fillRect(r, pressed_ == which ? hot.darker(130) : hot);
+    if (hover_ == which)
+      p.fillRect(r, pressed_ == which ? hot.darker(130) : hot);
   };
   button(MinimizeButtonRect(), Hover::kMinimize, QColor(0x33, 0x37, 0x41));
   button(CloseButtonRect(), Hover::kClose, QColor(0xd9, 0x3f, 0x3f));
@@ -218,7 +226,8 @@ void TFrmMain::resizeEvent(QResizeEvent* event) {
 }
 
 void TFrmMain::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
+  if (event->button() != Qt::LeftButton)
+    return;
   const QPoint pos = event->position().toPoint();
   if (CloseButtonRect().contains(pos)) {
     pressed_ = Hover::kClose;

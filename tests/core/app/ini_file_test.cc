@@ -18,14 +18,12 @@ TEST(IniRead, ValuesByCaseInsensitiveSectionAndKey) {
     std::optional<std::string> expected;
   };
   const Case cases[] = {
-      {"skins", "currskinfile", "Skin3.ini"},
-      {"SKINS", "CURRSKINFILE", "Skin3.ini"},
-      {"WEB", "WEB_TIMEOUT", "$1F"},
-      {"web", "empty", ""},
-      {"web", "missing", std::nullopt},
-      {"nosection", "x", std::nullopt},
+      {"skins", "currskinfile", "Skin3.ini"}, {"SKINS", "CURRSKINFILE", "Skin3.ini"},
+      {"WEB", "WEB_TIMEOUT", "$1F"},          {"web", "empty", ""},
+      {"web", "missing", std::nullopt},       {"nosection", "x", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(ini.Find(c.section, c.key), c.expected) << c.key;
+  for (const auto& c : cases)
+    EXPECT_EQ(ini.Find(c.section, c.key), c.expected) << c.key;
 
   EXPECT_EQ(ini.ReadInteger("WEB", "WEB_TIMEOUT", 3000), 31);
   EXPECT_EQ(ini.ReadInteger("WEB", "bad", 3000), 3000);

@@ -43,10 +43,12 @@ TEST(DailyLog, ConcurrentWritersNeverInterleave) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&log, t] {
-      for (int i = 0; i < 200; ++i) log.Write("thread " + std::to_string(t) + " " + std::string(300, 'a' + t));
+      for (int i = 0; i < 200; ++i)
+        log.Write("thread " + std::to_string(t) + " " + std::string(300, 'a' + t));
     });
   }
-  for (auto& th : threads) th.join();
+  for (auto& th : threads)
+    th.join();
   const std::string text = test::ReadFile(log.FileFor(std::chrono::system_clock::now()));
   // Every record is three whole lines: the message line holds one thread's letters only.
   std::size_t records = 0;

@@ -7,8 +7,7 @@ namespace {
 
 TEST(PasswordCipher, KnownVectors) {
   // The textbook DES vector, with a full 8-byte key.
-  EXPECT_EQ(DecryptPassword("85E813540F0AB405",
-                            std::string("\x13\x34\x57\x79\x9B\xBC\xDF\xF1", 8)),
+  EXPECT_EQ(DecryptPassword("85E813540F0AB405", std::string("\x13\x34\x57\x79\x9B\xBC\xDF\xF1", 8)),
             "\x01\x23\x45\x67\x89\xAB\xCD\xEF");
   EXPECT_EQ(EncryptPassword("\x01\x23\x45\x67\x89\xAB\xCD\xEF",
                             std::string("\x13\x34\x57\x79\x9B\xBC\xDF\xF1", 8)),
@@ -19,8 +18,8 @@ TEST(PasswordCipher, KnownVectors) {
     const char* hex;
   };
   const Case cases[] = {
-      {"password", "49076EC36FE7055F"},                  // exactly one block
-      {"123456789", "734C76B7B4F391C8F395F78B3195FC9D"}, // nine bytes: two blocks
+      {"password", "49076EC36FE7055F"},                   // exactly one block
+      {"123456789", "734C76B7B4F391C8F395F78B3195FC9D"},  // nine bytes: two blocks
       {"", ""},
   };
   for (const auto& c : cases) {
@@ -31,8 +30,8 @@ TEST(PasswordCipher, KnownVectors) {
 
 TEST(PasswordCipher, DecryptAcceptsLowerCaseAndIgnoresOddTails) {
   EXPECT_EQ(DecryptPassword("49076ec36fe7055f"), "password");
-  EXPECT_EQ(DecryptPassword("49076EC36FE7055F7"), "password");   // odd last character
-  EXPECT_EQ(DecryptPassword("49076EC36FE7055F7788"), "password"); // partial block dropped
+  EXPECT_EQ(DecryptPassword("49076EC36FE7055F7"), "password");     // odd last character
+  EXPECT_EQ(DecryptPassword("49076EC36FE7055F7788"), "password");  // partial block dropped
 }
 
 TEST(PasswordCipher, RoundTripsUtf8AndKeyLongerThanEightBytes) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "core/app/app_paths.h"
 #include "core/app/ini_file.h"
+#include "core/app/log.h"
 #include "core/app/password_cipher.h"
 #include "support/test_support.h"
 
@@ -12,6 +14,7 @@ namespace {
 
 class SettingsTest : public ::testing::Test {
  protected:
+  void SetUp() override { SetAppPaths(AppPaths::ForDataFolder(dir.path())); }
   test::TempDir dir;
   std::string ini() const { return dir / "system.ini"; }
 };
@@ -81,6 +84,9 @@ TEST_F(SettingsTest, EmptyDownloadFolderAndBadPassword) {
   EXPECT_EQ(s.DownloadFolder, dir.path() + "DownLoad/");
   EXPECT_EQ(s.Password, "");
   EXPECT_EQ(s.UserName, "u");
+  const DailyLog log(dir.path());
+  EXPECT_NE(test::ReadFile(log.FileFor(std::chrono::system_clock::now())).find("not a Hex String"),
+            std::string::npos);
 }
 
 TEST_F(SettingsTest, LoginSaveAndClear) {

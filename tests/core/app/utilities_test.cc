@@ -22,10 +22,10 @@ TEST(FileTypes, NameTests) {
     bool video;
   };
   const Case cases[] = {
-      {"song.mp3", true, false},     {"SONG.WMA", true, false},  {"a.mp3.txt", true, false},
-      {"   ", false, false},         {"", false, false},         {"clip.rmvb", false, true},
-      {"voice.WAV", false, true},    {"movie.avi", false, true}, {"x.wmv", false, true},
-      {"x.rm", false, true},         {"x.vod", false, true},     {"notes.txt", false, false},
+      {"song.mp3", true, false},   {"SONG.WMA", true, false},  {"a.mp3.txt", true, false},
+      {"   ", false, false},       {"", false, false},         {"clip.rmvb", false, true},
+      {"voice.WAV", false, true},  {"movie.avi", false, true}, {"x.wmv", false, true},
+      {"x.rm", false, true},       {"x.vod", false, true},     {"notes.txt", false, false},
       {"/a.mp3/b.rm", true, true},
   };
   for (const auto& c : cases) {
@@ -36,8 +36,7 @@ TEST(FileTypes, NameTests) {
 
 TEST(FileTypes, AsfHeader) {
   test::TempDir dir;
-  const std::string asf("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6Crest",
-                        20);
+  const std::string asf("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6Crest", 20);
   test::WriteFile(dir / "a.wma", asf);
   test::WriteFile(dir / "short.wma", asf.substr(0, 15));
   test::WriteFile(dir / "b.mp3", "ID3\x03\x00\x00\x00\x00\x00\x00 not asf at all");
@@ -82,11 +81,14 @@ TEST(TimeText, Table) {
     std::int64_t ms;
   };
   const Case cases[] = {
-      {"01:02", 62000},   {"1:00:05", 3605000}, {"00:05.30", 5030}, {"00:05.3", 5003},
-      {"12", 0},          {"", 0},              {"3:00", 180000},   {"0:0", 0},
+      {"01:02", 62000},   {"1:00:05", 3605000},
+      {"00:05.30", 5030}, {"00:05.3", 5003},
+      {"12", 0},          {"", 0},
+      {"3:00", 180000},   {"0:0", 0},
       {"-1:30", -30000},  {"10:00:00.5", 36000005},
   };
-  for (const auto& c : cases) EXPECT_EQ(TimeTextToMs(c.text), c.ms) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(TimeTextToMs(c.text), c.ms) << c.text;
   for (const char* bad : {"a:b", "1:", ":", "1:2.x", "1:2.", "1:2:3:4", "1.5:2"}) {
     EXPECT_THROW(TimeTextToMs(bad), TimeTextError) << bad;
   }

@@ -22,14 +22,28 @@ TEST(Strings, ParseInt32) {
     std::optional<std::int32_t> expected;
   };
   const Case cases[] = {
-      {"0", 0},          {"42", 42},           {"-7", -7},          {"+7", 7},
-      {" 12", 12},       {"$1F", 31},          {"$ff", 255},        {"0x10", 16},
-      {"-$10", -16},     {"$FFFFFFFF", -1},    {"2147483647", 2147483647},
-      {"-2147483648", INT32_MIN},              {"2147483648", std::nullopt},
-      {"", std::nullopt}, {"$", std::nullopt}, {"12a", std::nullopt},
-      {"1 ", std::nullopt}, {"abc", std::nullopt}, {"$1G", std::nullopt},
+      {"0", 0},
+      {"42", 42},
+      {"-7", -7},
+      {"+7", 7},
+      {" 12", 12},
+      {"$1F", 31},
+      {"$ff", 255},
+      {"0x10", 16},
+      {"-$10", -16},
+      {"$FFFFFFFF", -1},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", std::nullopt},
+      {"", std::nullopt},
+      {"$", std::nullopt},
+      {"12a", std::nullopt},
+      {"1 ", std::nullopt},
+      {"abc", std::nullopt},
+      {"$1G", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(ParseInt32(c.text), c.expected) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(ParseInt32(c.text), c.expected) << c.text;
 }
 
 }  // namespace

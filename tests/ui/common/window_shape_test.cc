@@ -15,9 +15,9 @@ TEST(WindowShape, OnlyTheBottomCornersAreRound) {
     bool inside;
   };
   const Case cases[] = {
-      {{0, 0}, true},     {{199, 0}, true},   {{0, 94}, true},   {{199, 94}, true},
-      {{100, 99}, true},  {{0, 99}, false},   {{199, 99}, false}, {{200, 50}, false},
-      {{100, 100}, false},
+      {{0, 0}, true},     {{199, 0}, true},   {{0, 94}, true},
+      {{199, 94}, true},  {{100, 99}, true},  {{0, 99}, false},
+      {{199, 99}, false}, {{200, 50}, false}, {{100, 100}, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(region.contains(c.point), c.inside) << c.point.x() << "," << c.point.y();
