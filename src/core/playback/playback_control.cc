@@ -1,0 +1,356 @@
+#include "core/playback/playback_control.h"
+
+#include <cstdio>
+
+#include "core/app/files.h"
+#include "core/app/utilities.h"
+#include "core/library/play_queue.h"
+#include "core/playback/flash_bridge.h"
+#include "core/playback/play_object.h"
+
+namespace miravon {
+namespace {
+
+constexpr char kNoFlashPlayer[] = "需要安装安装Flash9或者更高版本Flash插件才能正常运行程序！";
+
+std::string TwoPairs(std::int64_t a, std::int64_t b) {
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%.2lld:%.2lld", static_cast<long long>(a),
+                static_cast<long long>(b));
+  return buffer;
+}
+
+}  // namespace
+
+PlaybackControl::PlaybackControl(PlaybackView& view, PlaybackDependencies deps)
+    : view_(view), deps_(std::move(deps)) {}
+
+PlaybackControl::~PlaybackControl() {
+  lyrics_.reset();
+  player_.reset();
+}
+
+std::string PlaybackControl::TimeText(std::int64_t position_s, std::int64_t duration_ms) {
+  const std::int64_t duration_s = duration_ms / 1000;
+  return TwoPairs(position_s / 60, position_s % 60) + "/" +
+         TwoPairs(duration_ms / 60000, duration_s % 60);
+}
+
+int PlaybackControl::ProgressPercent(std::int64_t position_s, std::int64_t duration_s) {
+  if (duration_s <= 0)
+    return 0;
+  // Exact integer rounding of position / duration * 100, a half to the even neighbour.
+  const std::int64_t numerator = position_s * 100;
+  std::int64_t quotient = numerator / duration_s;
+  const std::int64_t twice_rest = 2 * (numerator % duration_s);
+  if (twice_rest > duration_s || (twice_rest == duration_s && quotient % 2 != 0))
+    ++quotient;
+  return static_cast<int>(quotient);
+}
+
+bool PlaybackControl::LyricFileExists() const {
+  return !lyric_path_.empty() && FileExists(lyric_path_);
+}
+
+void PlaybackControl::SetupLyrics(const std::string& lrc_path) {
+  lyrics_.reset();
+  lyrics_ = view_.CreateLyricDisplay(lrc_path);
+}
+
+void PlaybackControl::ShowStarted() {
+  view_.SetTransportPlaying(true);
+  view_.SetPositionTimerEnabled(true);
+}
+
+void PlaybackControl::OpenFailed() {
+  stopped_flag_ = true;
+  state_ = kStopped;
+  view_.SetPositionTimerEnabled(false);
+}
+
+void PlaybackControl::PlayFile(const std::string& path) {
+  if (path.empty())
+    return;
+  std::lock_guard lock(play_lock_);
+  StopPlayback();
+  current_path_ = path;
+  const int volume = view_.VolumePosition();
+
+  if (video_mode_ || !IsFlvSong(path)) {
+    player_.reset();
+    player_ =
+        std::make_unique<TPlayObject>(*deps_.framework, deps_.timers, path, view_.VideoOwner(),
+                                      view_.VideoWidth(), view_.VideoHeight());
+    if (!video_mode_) {
+      if (LyricFileExists()) {
+        SetupLyrics(lyric_path_);
+      } else {
+        view_.SetAddLyricsLabelVisible(true);
+      }
+    }
+    if (player_->Open()) {
+      if (muted_) {
+        player_->Mute();
+      } else {
+        player_->SetVolume(volume / 100.0);
+      }
+      stopped_flag_ = false;
+      state_ = kPlaying;
+      ShowStarted();
+    } else {
+      OpenFailed();
+    }
+  } else {
+    if (deps_.has_flash_player && !deps_.has_flash_player(9)) {
+      view_.Inform(kNoFlashPlayer);
+      return;
+    }
+    TFlashBridge* bridge = deps_.flash_bridge ? deps_.flash_bridge() : nullptr;
+    if (!bridge)
+      return;
+    bridge->Load(path);
+    bridge->SetVolume(volume);
+    state_ = kPlaying;
+    stopped_flag_ = false;
+    // A lyric given by address is fetched here once the service's lyric fetch exists.
+    if (LyricFileExists()) {
+      SetupLyrics(lyric_path_);
+    } else {
+      view_.SetAddLyricsLabelVisible(true);
+    }
+    ShowStarted();
+    bridge->SetVolume(muted_ ? 0 : volume);
+  }
+  view_.SetStopButtonStopped(false);
+  view_.RepaintLists();
+  view_.PlaybackChanged();
+}
+
+void PlaybackControl::StopPlayback() {
+  stopped_flag_ = true;
+  view_.SetPositionTimerEnabled(false);
+  if (player_) {
+    player_->Stop();
+    player_.reset();
+    if (lyrics_) {
+      lyrics_->Clear();
+      view_.RepaintLyrics();
+    }
+  }
+  if (TFlashBridge* bridge =
+          deps_.existing_flash_bridge ? deps_.existing_flash_bridge() : nullptr) {
+    bridge->Stop();
+  }
+  view_.SetSongTitle("");
+  view_.SetTimeText("");
+  state_ = kStopped;
+  view_.SetStopButtonStopped(true);
+  view_.SetTransportPlaying(false);
+  view_.SetAddLyricsLabelVisible(false);
+  view_.PlaybackChanged();
+}
+
+void PlaybackControl::PlayEntry(TSongRecord* record, bool previous_title_rule) {
+  if (!record)
+    return;
+  if (deps_.on_entry_started)
+    deps_.on_entry_started(record);
+  StopPlayback();
+  current_path_ = record->FilePath.str();
+  lyric_path_ = record->LrcFile.str();
+  if (!record->MusicName.str().empty()) {
+    title_ = record->MusicName.str();
+  } else {
+    title_ = previous_title_rule ? record->FileName.str() : FileTitle(record->FileName.str());
+  }
+  video_mode_ = false;
+  PlayFile(current_path_);
+}
+
+void PlaybackControl::PlayNext() {
+  TMusicFileList* queue = deps_.now_playing ? deps_.now_playing() : nullptr;
+  // The video window's own list steps here in video mode once the video window exists.
+  TSongRecord* next = (!video_mode_ && queue) ? queue->Next() : nullptr;
+  if (next) {
+    PlayEntry(next);
+  } else {
+    StopPlayback();
+  }
+}
+
+void PlaybackControl::PlayPrevious() {
+  StopPlayback();
+  TMusicFileList* queue = deps_.now_playing ? deps_.now_playing() : nullptr;
+  TSongRecord* previous = (!video_mode_ && queue) ? queue->Previous() : nullptr;
+  if (previous) {
+    PlayEntry(previous, true);
+  } else {
+    StopPlayback();
+  }
+}
+
+void PlaybackControl::PlayClick() {
+  if (state_ != kPaused) {
+    if (!current_path_.empty()) {
+      PlayFile(current_path_);
+    } else {
+      PlayNext();
+    }
+    return;
+  }
+  state_ = kPlaying;
+  if (player_) {
+    player_->Resume();
+  } else if (TFlashBridge* bridge =
+                 deps_.existing_flash_bridge ? deps_.existing_flash_bridge() : nullptr) {
+    bridge->TogglePause();
+  }
+  ShowStarted();
+  view_.PlaybackChanged();
+}
+
+void PlaybackControl::PausePlayback() {
+  if (player_) {
+    player_->Pause();
+  } else if (TFlashBridge* bridge =
+                 deps_.existing_flash_bridge ? deps_.existing_flash_bridge() : nullptr) {
+    bridge->TogglePause();
+  }
+  view_.SetTransportPlaying(false);
+  state_ = kPaused;
+  view_.SetPositionTimerEnabled(false);
+  view_.PlaybackChanged();
+}
+
+void PlaybackControl::ResumeIfPaused() {
+  if (!player_ || state_ != kPaused)
+    return;
+  player_->Resume();
+  state_ = kPlaying;
+  // The buttons follow too, so the pause button is what a playing song shows.
+  ShowStarted();
+  view_.PlaybackChanged();
+}
+
+void PlaybackControl::PlayModeClick() {
+  TMusicFileList* queue = deps_.now_playing ? deps_.now_playing() : nullptr;
+  if (!queue)
+    return;
+  queue->SetMode(static_cast<std::int16_t>((queue->Mode() + 1) % 4));
+  view_.SetPlayModeLook(queue->Mode());
+  view_.PlaybackChanged();
+}
+
+void PlaybackControl::VolumeChanged(int position) {
+  if (player_)
+    player_->SetVolume(position / 100.0);
+  if (TFlashBridge* bridge =
+          deps_.existing_flash_bridge ? deps_.existing_flash_bridge() : nullptr) {
+    bridge->SetVolume(position);
+  }
+}
+
+void PlaybackControl::MuteClick() {
+  const int volume = view_.VolumePosition();
+  TFlashBridge* bridge = deps_.existing_flash_bridge ? deps_.existing_flash_bridge() : nullptr;
+  if (muted_) {
+    if (player_) {
+      player_->SetMuted(false);
+      player_->SetVolume(volume / 100.0);
+    }
+    if (bridge)
+      bridge->SetVolume(volume);
+    muted_ = false;
+  } else {
+    if (player_)
+      player_->Mute();
+    if (bridge)
+      bridge->SetVolume(0);
+    muted_ = true;
+  }
+  view_.SetMuteLook(muted_);
+  view_.PlaybackChanged();
+}
+
+void PlaybackControl::ProgressDragged(int position) {
+  if (player_)
+    player_->Seek(position / 100.0);
+}
+
+std::int64_t PlaybackControl::PositionMs() {
+  return player_ ? player_->Position() : 0;
+}
+
+std::int64_t PlaybackControl::DurationMs() {
+  return player_ ? player_->Duration() : 0;
+}
+
+void PlaybackControl::SeekToMs(std::int64_t position_ms) {
+  const std::int64_t duration = DurationMs();
+  if (player_ && duration > 0) {
+    player_->Seek(static_cast<double>(position_ms) / static_cast<double>(duration));
+  }
+}
+
+void PlaybackControl::PositionTick() {
+  if (current_path_.empty() || stopped_flag_)
+    return;
+  if (player_) {
+    if (state_ != kPlaying)
+      return;
+    view_.SetSongTitle(title_);
+    const std::int64_t duration = player_->Duration();
+    const std::int64_t position_s = player_->Position() / 1000;
+    if (position_s == 0)
+      return;
+    const std::int64_t duration_s = duration / 1000;
+    if (duration_s >= 1)
+      view_.SetProgress(ProgressPercent(position_s, duration_s));
+    view_.SetTimeText(TimeText(position_s, duration));
+    if (duration_s == position_s) {
+      player_->Stop();
+      PlayNext();
+      return;
+    }
+    // A stream whose length is not known (duration 0) plays on rather than ending at once.
+    if (duration > 0 && player_->Position() >= duration)
+      PlayNext();
+    if (!video_mode_ && lyrics_ && player_ && LyricFileExists()) {
+      lyrics_->SetPosition(player_->Position());
+      view_.RepaintLyrics();
+    }
+  } else if (IsFlvSong(current_path_)) {
+    TFlashBridge* bridge = deps_.existing_flash_bridge ? deps_.existing_flash_bridge() : nullptr;
+    if (!bridge)
+      return;
+    view_.SetSongTitle(title_);
+    const std::string now = bridge->CurrentTimeText();
+    const int duration_s = bridge->DurationSeconds();
+    view_.SetTimeText(now + "/" + TwoPairs(duration_s / 60, duration_s % 60));
+    view_.SetProgress(bridge->ProgressPercent());
+    if (lyrics_ && LyricFileExists()) {
+      std::int64_t ms = 0;
+      try {
+        ms = TimeTextToMs(now);
+      } catch (const TimeTextError&) {
+        ms = 0;
+      }
+      lyrics_->SetPosition(ms);
+      view_.RepaintLyrics();
+    }
+    if (bridge->IsStopped())
+      PlayNext();
+  }
+  view_.SetLyricBoxesVisible(LyricFileExists());
+}
+
+void PlaybackControl::StatusTick() {
+  if ((!player_ && !IsFlvSong(current_path_)) || (player_ && !player_->playing())) {
+    view_.SetProgress(0);
+    view_.SetProgressEnabled(false);
+  } else if (player_ && player_->playing()) {
+    view_.SetProgressEnabled(true);
+  }
+}
+
+}  // namespace miravon

@@ -1,0 +1,152 @@
+// PlaybackControl: the main window's playback logic. It starts a song with the right engine (the
+// player object, or the FLV movie bridge for ".FLV" addresses), steps through the now-playing
+// queue by play mode, stops, pauses and resumes, follows the position every 100 ms (progress,
+// time text, lyrics, end of song), enables the progress bar, and handles volume, mute, seeking
+// and the play-mode button. What it shows goes through PlaybackView, so the windows stay thin.
+//
+// Threads: everything runs on the main thread; PlayLock still serialises PlayFile.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/ports/media_graph.h"
+#include "core/ports/timer.h"
+
+namespace miravon {
+
+class TPlayObject;
+class TFlashBridge;
+class TMusicFileList;
+struct TSongRecord;
+
+// The lyric display of the current song.
+class LyricDisplay {
+ public:
+  virtual ~LyricDisplay() = default;
+  virtual void SetPosition(std::int64_t position_ms) = 0;
+  virtual void Clear() = 0;
+};
+
+// The controls playback drives: the main window's bottom bar, and the normal and mini windows
+// and the playlist window's pieces where they exist.
+class PlaybackView {
+ public:
+  virtual ~PlaybackView() = default;
+  // Play button hidden and pause shown while playing, the reverse otherwise (in every window).
+  virtual void SetTransportPlaying(bool playing) = 0;
+  // The stop button: first state (enabled look) while a song is loaded, second when stopped.
+  virtual void SetStopButtonStopped(bool stopped) = 0;
+  virtual void SetSongTitle(const std::string& title) = 0;
+  virtual void SetTimeText(const std::string& text) = 0;
+  virtual void SetProgress(int percent) = 0;
+  virtual void SetProgressEnabled(bool enabled) = 0;
+  virtual int VolumePosition() = 0;  // the volume bar, 0 to 100
+  virtual void SetAddLyricsLabelVisible(bool visible) = 0;
+  virtual void SetLyricBoxesVisible(bool visible) = 0;
+  virtual void RepaintLyrics() = 0;
+  virtual void RepaintLists() = 0;
+  virtual void SetPlayModeLook(int mode) = 0;
+  virtual void SetMuteLook(bool muted) = 0;
+  virtual void SetPositionTimerEnabled(bool enabled) = 0;  // Timer1
+  // Where the player's video goes (the content panel).
+  virtual std::uintptr_t VideoOwner() = 0;
+  virtual int VideoWidth() = 0;
+  virtual int VideoHeight() = 0;
+  // Builds the lyric display for a file with the skin's colours; nullptr when it cannot.
+  virtual std::unique_ptr<LyricDisplay> CreateLyricDisplay(const std::string& lrc_path) = 0;
+  virtual void Inform(const std::string& text) = 0;  // the information box
+  // Tell whoever follows playback (the desktop's media controls) that something changed.
+  virtual void PlaybackChanged() {}
+};
+
+struct PlaybackDependencies {
+  MediaFramework* framework = nullptr;
+  TimerFactory timers;
+  // The now-playing queue (owned by the playlist window).
+  std::function<TMusicFileList*()> now_playing;
+  // Makes the FLV movie window when it does not exist yet and returns its bridge.
+  std::function<TFlashBridge*()> flash_bridge;
+  // The bridge when the movie window exists, else nullptr.
+  std::function<TFlashBridge*()> existing_flash_bridge;
+  std::function<bool(int)> has_flash_player;
+  // Called when an entry of the queue becomes the song being played (the playlist window marks
+  // it and keeps it as its playing record).
+  std::function<void(TSongRecord*)> on_entry_started;
+};
+
+class PlaybackControl {
+ public:
+  enum State : std::int16_t { kStopped = 0, kPlaying = 1, kPaused = 2 };
+
+  PlaybackControl(PlaybackView& view, PlaybackDependencies deps);
+  ~PlaybackControl();
+
+  void PlayFile(const std::string& path);
+  void PlayNext();
+  void PlayPrevious();
+  void StopPlayback();
+  void PausePlayback();
+  void ResumeIfPaused();
+  // The play button: play the current path, or the next entry; resumes when paused.
+  void PlayClick();
+  void PlayModeClick();
+  void VolumeChanged(int position);
+  void MuteClick();
+  void ProgressDragged(int position);
+  // Plays a song of the queue: it becomes current, and its path, lyric and title are taken.
+  void PlayEntry(TSongRecord* record, bool previous_title_rule = false);
+
+  // Timer1 and tmStatus.
+  void PositionTick();
+  void StatusTick();
+
+  State play_state() const noexcept { return state_; }
+  bool stopped_flag() const noexcept { return stopped_flag_; }
+  bool muted() const noexcept { return muted_; }
+  bool video_mode() const noexcept { return video_mode_; }
+  void set_video_mode(bool on) noexcept { video_mode_ = on; }
+  const std::string& current_path() const noexcept { return current_path_; }
+  void set_current_path(std::string path) { current_path_ = std::move(path); }
+  const std::string& lyric_path() const noexcept { return lyric_path_; }
+  void set_lyric_path(std::string path) { lyric_path_ = std::move(path); }
+  const std::string& title() const noexcept { return title_; }
+  void set_title(std::string title) { title_ = std::move(title); }
+  TPlayObject* player() noexcept { return player_.get(); }
+  LyricDisplay* lyrics() noexcept { return lyrics_.get(); }
+  // The position and duration of the current song in milliseconds (0 when none).
+  std::int64_t PositionMs();
+  std::int64_t DurationMs();
+  void SeekToMs(std::int64_t position_ms);
+
+  // "MM:SS/MM:SS" as the time label shows it.
+  static std::string TimeText(std::int64_t position_s, std::int64_t duration_ms);
+  // pos / durS * 100 rounded to the nearest integer, a half to the even neighbour.
+  static int ProgressPercent(std::int64_t position_s, std::int64_t duration_s);
+
+ private:
+  void SetupLyrics(const std::string& lrc_path);
+  bool LyricFileExists() const;
+  void ShowStarted();
+  void OpenFailed();
+  void DropLyrics();
+
+  PlaybackView& view_;
+  PlaybackDependencies deps_;
+  std::recursive_mutex play_lock_;
+  std::unique_ptr<TPlayObject> player_;
+  std::unique_ptr<LyricDisplay> lyrics_;
+  std::string current_path_;
+  std::string lyric_path_;
+  std::string title_;
+  State state_ = kStopped;
+  bool stopped_flag_ = true;
+  bool video_mode_ = false;
+  bool muted_ = false;
+};
+
+}  // namespace miravon
