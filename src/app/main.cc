@@ -1,0 +1,21 @@
+// Process entry: one copy per user, then the application.
+#include <QApplication>
+#include <cstdlib>
+
+#include "app/application.h"
+#include "platform/single_instance.h"
+
+int main(int argc, char** argv) {
+  // A second copy ends here: no window, no message, its argument not passed on.
+  auto guard = miravon::SingleInstanceLock::Acquire("PelorinPlayer.exe");
+  if (!guard)
+    return 0;
+
+  // The program places its own windows, which Wayland does not allow: prefer X11 (XWayland).
+  if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+  }
+  QApplication qt(argc, argv);
+  miravon::Application app(argc, argv);
+  return app.Run();
+}

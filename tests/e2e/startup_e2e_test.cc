@@ -1,0 +1,146 @@
+// Starts the real program under the offscreen platform with its own data folder and follows
+// start-up, the single-instance guard and the shut-down order from outside.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/app/files.h"
+#include "core/app/ini_file.h"
+#include "support/test_support.h"
+
+extern char** environ;
+
+namespace miravon {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition())
+      return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return condition();
+}
+
+class Program {
+ public:
+  Program(const std::string& home, const std::string& runtime, std::vector<std::string> args) {
+    std::vector<std::string> env_text = {"MIRAVON_HOME=" + home,
+                                         "XDG_RUNTIME_DIR=" + runtime,
+                                         "QT_QPA_PLATFORM=offscreen",
+                                         "MIRAVON_PROMPTS=stderr",
+                                         "HOME=" + home,
+                                         "PATH=/usr/bin:/bin"};
+    std::vector<char*> env;
+    for (auto& e : env_text)
+      env.push_back(e.data());
+    env.push_back(nullptr);
+    std::vector<std::string> argv_text = {MIRAVON_PROGRAM};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_text)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, MIRAVON_PROGRAM, nullptr, nullptr, argv.data(), env.data()) != 0) {
+      pid_ = -1;
+    }
+  }
+  ~Program() {
+    if (pid_ > 0 && !exited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  // The exit status, or -1 when the program did not end in time.
+  int WaitExit(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+  }
+  void Signal(int sig) { ::kill(pid_, sig); }
+
+ private:
+  pid_t pid_ = -1;
+  bool exited_ = false;
+};
+
+TEST(StartupE2E, FirstStartSecondStartAndShutdown) {
+  test::TempDir home;
+  test::TempDir runtime;
+  // An updater that records how it was started.
+  test::WriteFile(home / "Version.ini", "[Update]\nname=updater.sh\n");
+  test::WriteFile(home / "updater.sh",
+                  "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/updater-ran\"\n");
+  ::chmod((home / "updater.sh").c_str(), 0755);
+
+  Program first(home.path(), runtime.path(), {});
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(WaitFor([&] { return DirectoryExists(home / "UserFacePath"); }, 20s))
+      << "start-up did not make its folders";
+  for (const char* folder : {"LRC", "download", "UserFacePath"}) {
+    EXPECT_TRUE(DirectoryExists(home / folder)) << folder;
+  }
+  EXPECT_TRUE(WaitFor([&] { return FileExists(home / "updater-ran"); }, 10s));
+  EXPECT_EQ(test::ReadFile(home / "updater-ran"), "test\n");
+  EXPECT_EQ(::access("/dev/shm/Pelomap", F_OK), 0) << "the shared block exists while running";
+  EXPECT_TRUE(WaitFor([&] { return FileExists(home / "Music.db"); }, 10s));
+
+  // A second copy ends at once with status 0 and leaves the first running.
+  const auto start = std::chrono::steady_clock::now();
+  Program second(home.path(), runtime.path(), {home / "song.mp3"});
+  ASSERT_TRUE(second.started());
+  EXPECT_EQ(second.WaitExit(10s), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_EQ(first.WaitExit(300ms), -1) << "the first copy must still run";
+
+  // Closing goes through the shut-down order: the shared block is released, status 0.
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.WaitExit(20s), 0);
+  EXPECT_NE(::access("/dev/shm/Pelomap", F_OK), 0);
+
+  // Now a new copy may start again.
+  Program third(home.path(), runtime.path(), {});
+  ASSERT_TRUE(WaitFor([&] { return ::access("/dev/shm/Pelomap", F_OK) == 0; }, 20s));
+  third.Signal(SIGTERM);
+  EXPECT_EQ(third.WaitExit(20s), 0);
+}
+
+TEST(StartupE2E, MissingVersionFileIsCreatedAndBadFilesDoNotStopStartUp) {
+  test::TempDir home;
+  test::TempDir runtime;
+  test::WriteFile(home / "system.ini", std::string("\xFF\xFE garbage \0\x01", 14));
+  test::WriteFile(home / "Music.db", "this is not a database");
+  Program program(home.path(), runtime.path(), {});
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(WaitFor([&] { return FileExists(home / "Version.ini"); }, 20s));
+  EXPECT_EQ(test::ReadFile(home / "Version.ini"), "");
+  ASSERT_TRUE(WaitFor([&] { return ::access("/dev/shm/Pelomap", F_OK) == 0; }, 20s));
+  EXPECT_EQ(program.WaitExit(500ms), -1) << "bad files must not stop the program";
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.WaitExit(20s), 0);
+  EXPECT_EQ(test::ReadFile(home / "Music.db"), "this is not a database")
+      << "a damaged database is never overwritten";
+}
+
+}  // namespace
+}  // namespace miravon
