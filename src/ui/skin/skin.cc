@@ -1,0 +1,172 @@
+#include "ui/skin/skin.h"
+
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPalette>
+#include <array>
+#include <unordered_map>
+
+#include "core/app/app_paths.h"
+#include "core/app/files.h"
+#include "core/app/settings.h"
+#include "core/ports/prompter.h"
+
+namespace miravon {
+namespace {
+
+// A snapshot of the application palette, taken when a skin is loaded.
+class PaletteColors final : public SystemColorSource {
+ public:
+  void Refresh() {
+    QPalette p;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+      p = QGuiApplication::palette();
+    }
+    auto set = [this](SystemColor which, const QColor& c) {
+      colors_[static_cast<std::size_t>(which)] = FromQColor(c);
+    };
+    const QColor highlight = p.color(QPalette::Active, QPalette::Highlight);
+    const QColor inactive_highlight = p.color(QPalette::Inactive, QPalette::Highlight);
+    set(SystemColor::kScrollBar, p.color(QPalette::Midlight));
+    set(SystemColor::kBackground, p.color(QPalette::Dark));
+    set(SystemColor::kActiveCaption, highlight);
+    set(SystemColor::kInactiveCaption, inactive_highlight);
+    set(SystemColor::kMenu, p.color(QPalette::Window));
+    set(SystemColor::kWindow, p.color(QPalette::Base));
+    set(SystemColor::kWindowFrame, p.color(QPalette::Shadow));
+    set(SystemColor::kMenuText, p.color(QPalette::WindowText));
+    set(SystemColor::kWindowText, p.color(QPalette::Text));
+    set(SystemColor::kCaptionText, p.color(QPalette::HighlightedText));
+    set(SystemColor::kActiveBorder, p.color(QPalette::Button));
+    set(SystemColor::kInactiveBorder, p.color(QPalette::Button));
+    set(SystemColor::kAppWorkSpace, p.color(QPalette::Mid));
+    set(SystemColor::kHighlight, highlight);
+    set(SystemColor::kHighlightText, p.color(QPalette::HighlightedText));
+    set(SystemColor::kBtnFace, p.color(QPalette::Window));
+    set(SystemColor::kBtnShadow, p.color(QPalette::Dark));
+    set(SystemColor::kGrayText, p.color(QPalette::Disabled, QPalette::Text));
+    set(SystemColor::kBtnText, p.color(QPalette::ButtonText));
+    set(SystemColor::kInactiveCaptionText, p.color(QPalette::Disabled, QPalette::WindowText));
+    set(SystemColor::kBtnHighlight, p.color(QPalette::Light));
+    set(SystemColor::k3DDkShadow, p.color(QPalette::Shadow));
+    set(SystemColor::k3DLight, p.color(QPalette::Midlight));
+    set(SystemColor::kInfoText, p.color(QPalette::ToolTipText));
+    set(SystemColor::kInfoBk, p.color(QPalette::ToolTipBase));
+    set(SystemColor::kHotLight, p.color(QPalette::Link));
+    set(SystemColor::kGradientActiveCaption, highlight.lighter(130));
+    set(SystemColor::kGradientInactiveCaption, inactive_highlight.lighter(130));
+    set(SystemColor::kMenuHighlight, highlight);
+    set(SystemColor::kMenuBar, p.color(QPalette::Window));
+  }
+
+  SkinColor Resolve(SystemColor which) const noexcept override {
+    const auto i = static_cast<std::size_t>(which);
+    return i < colors_.size() ? colors_[i] : 0;
+  }
+
+ private:
+  std::array<SkinColor, 31> colors_{};
+};
+
+PaletteColors& Palette() {
+  static PaletteColors palette;
+  return palette;
+}
+
+struct CachedPicture {
+  QPixmap pixmap;
+  QImage image;
+};
+
+std::unordered_map<std::string, CachedPicture>& Cache() {
+  static std::unordered_map<std::string, CachedPicture> cache;
+  return cache;
+}
+
+const CachedPicture& Lookup(const std::string& path) {
+  auto& cache = Cache();
+  auto it = cache.find(path);
+  if (it != cache.end())
+    return it->second;
+  CachedPicture entry;
+  if (FileExists(path)) {
+    QImageReader reader(QString::fromStdString(path));
+    // Pictures are told apart by their content, whatever the extension says.
+    reader.setDecideFormatFromContent(true);
+    entry.image = reader.read();
+    if (!entry.image.isNull() && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+      entry.pixmap = QPixmap::fromImage(entry.image);
+    }
+  }
+  return cache.emplace(path, std::move(entry)).first->second;
+}
+
+}  // namespace
+
+SkinNotifier& SkinNotifier::Instance() {
+  static SkinNotifier* notifier = new SkinNotifier();  // lives to the end of the process
+  return *notifier;
+}
+
+void InstallPaletteSystemColors() {
+  Palette().Refresh();
+  InstallSystemColorSource(&Palette());
+}
+
+bool LoadSkin(const std::string& path, bool startup) {
+  InstallPaletteSystemColors();
+  ClearSkinPictureCache();
+  return LoadSkinFile(path, startup);
+}
+
+void ApplySkin(const std::string& path) {
+  if (Paths().AppDir + AppSettings().CurrSkinFile == path)
+    return;
+  bool loaded = false;
+  try {
+    loaded = LoadSkin(path, false);
+  } catch (const SkinColorError& e) {
+    CurrentPrompter().Ask(PromptRequest{
+        "Miravon", "“" + e.value() + "” 不是有效的颜色值（[" + e.section() + "] " + e.key() + "）",
+        PromptIcon::kError, PromptButtons::kOk});
+    loaded = true;  // partly switched: the windows follow the values now in force
+  }
+  if (loaded)
+    emit SkinNotifier::Instance().skinApplied();
+}
+
+QPixmap SkinPixmap(const std::string& path) {
+  return Lookup(path).pixmap;
+}
+
+QImage SkinImage(const std::string& path) {
+  return Lookup(path).image;
+}
+
+bool SkinImageExists(const std::string& path) {
+  return FileExists(path);
+}
+
+bool LoadSkinPicture(const std::string& path, QPixmap& out) {
+  if (!SkinImageExists(path))
+    return false;
+  QPixmap pixmap = SkinPixmap(path);
+  if (pixmap.isNull())
+    return false;
+  out = pixmap;
+  return true;
+}
+
+void ClearSkinPictureCache() {
+  Cache().clear();
+}
+
+QColor ToQColor(SkinColor color) {
+  return QColor(RedOf(color), GreenOf(color), BlueOf(color));
+}
+
+SkinColor FromQColor(const QColor& color) {
+  return MakeSkinColor(color.red(), color.green(), color.blue());
+}
+
+}  // namespace miravon

@@ -1,0 +1,40 @@
+// Helpers for the control tests: a QApplication for the whole test program, solid pictures and
+// pixel reads.
+#pragma once
+
+#include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+namespace miravon::test {
+
+// One application object for every test of the program (offscreen platform).
+inline QApplication& App() {
+  static int argc = 1;
+  static char name[] = "ui_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+inline QPixmap Solid(int w, int h, const QColor& color) {
+  QPixmap p(w, h);
+  p.fill(color);
+  return p;
+}
+
+// The widget as it paints itself, over a transparent ground.
+inline QImage Grab(QWidget& widget) {
+  QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image;
+}
+
+inline QColor At(const QImage& image, int x, int y) {
+  return image.pixelColor(x, y);
+}
+
+}  // namespace miravon::test

@@ -1,0 +1,182 @@
+#include "ui/skin/skin.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPalette>
+#include <QSignalSpy>
+#include <filesystem>
+
+#include "core/app/app_paths.h"
+#include "core/app/ini_file.h"
+#include "support/test_support.h"
+
+namespace miravon {
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "ui_skin_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+void SavePicture(const std::string& path, const QColor& color, const char* format = "PNG") {
+  QImage img(6, 4, QImage::Format_RGB32);
+  img.fill(color);
+  ASSERT_TRUE(img.save(QString::fromStdString(path), format));
+}
+
+class UiSkinTest : public ::testing::Test {
+ protected:
+  UiSkinTest() : saved_paths(Paths()), saved_settings(AppSettings()), saved_skin(CurrentSkin()) {
+    App();
+    SetAppPaths(AppPaths::ForDataFolder(dir.path()));
+    AppSettings().CurrSkinFile = "Skin2.ini";
+    AppSettings().CurrSkinName = "经典";
+    CurrentSkin() = DefaultSkinValues(dir.path());
+  }
+  ~UiSkinTest() override {
+    CurrentSkin() = saved_skin;
+    AppSettings() = saved_settings;
+    SetAppPaths(saved_paths);
+    ClearSkinPictureCache();
+  }
+  std::string SkinInSystemIni() {
+    return IniFile::Load(dir / "system.ini").ReadString("Skins", "CurrSkinFile", "<none>");
+  }
+
+  test::TempDir dir;
+  AppPaths saved_paths;
+  Settings saved_settings;
+  SkinValues saved_skin;
+};
+
+TEST_F(UiSkinTest, LoadSkinReadsValuesAndPictures) {
+  SavePicture(dir / "play1.png", Qt::red);
+  test::WriteFile(dir / "Skin2.ini",
+                  "[Skin]\nSkinName=夜\n[PlayBtn]\nbt1=play1.png\nbt2=missing.png\n"
+                  "[Colors]\nBackColor=$00332211\n");
+  EXPECT_TRUE(LoadSkin(dir / "Skin2.ini", true));
+  EXPECT_EQ(AppSettings().CurrSkinName, "夜");
+  EXPECT_EQ(CurrentSkin().Colors.BackColor, 0x332211u);
+  EXPECT_EQ(ToQColor(CurrentSkin().Colors.BackColor), QColor(0x11, 0x22, 0x33));
+
+  const QPixmap play = SkinPixmap(CurrentSkin().PlayBtn.bt1);
+  ASSERT_FALSE(play.isNull());
+  EXPECT_EQ(play.toImage().pixelColor(1, 1), QColor(Qt::red));
+  EXPECT_TRUE(SkinPixmap(CurrentSkin().PlayBtn.bt2).isNull());
+  EXPECT_TRUE(SkinPixmap(CurrentSkin().PlayBtn.bt3).isNull());  // the data folder itself
+  EXPECT_FALSE(SkinImageExists(CurrentSkin().PlayBtn.bt3));
+  EXPECT_FALSE(std::filesystem::exists(dir / "system.ini"));
+}
+
+TEST_F(UiSkinTest, PicturesAreKnownByTheirContent) {
+  SavePicture(dir / "really_png.bmp", Qt::green, "PNG");
+  SavePicture(dir / "really_bmp.png", Qt::blue, "BMP");
+  SavePicture(dir / "a.jpg", Qt::white, "JPG");
+  test::WriteFile(dir / "broken.png", "not a picture at all");
+  EXPECT_EQ(SkinImage(dir / "really_png.bmp").pixelColor(0, 0), QColor(Qt::green));
+  EXPECT_EQ(SkinImage(dir / "really_bmp.png").pixelColor(0, 0), QColor(Qt::blue));
+  EXPECT_FALSE(SkinImage(dir / "a.jpg").isNull());
+
+  QPixmap kept(3, 3);
+  kept.fill(Qt::yellow);
+  EXPECT_FALSE(LoadSkinPicture(dir / "broken.png", kept));
+  EXPECT_FALSE(LoadSkinPicture(dir / "absent.png", kept));
+  EXPECT_EQ(kept.size(), QSize(3, 3));
+  EXPECT_TRUE(LoadSkinPicture(dir / "really_png.bmp", kept));
+  EXPECT_EQ(kept.size(), QSize(6, 4));
+}
+
+TEST_F(UiSkinTest, LoadingASkinReadsChangedPicturesAgain) {
+  SavePicture(dir / "p.png", Qt::red);
+  test::WriteFile(dir / "Skin2.ini", "[PlayBtn]\nbt1=p.png\n");
+  ASSERT_TRUE(LoadSkin(dir / "Skin2.ini", true));
+  EXPECT_EQ(SkinImage(CurrentSkin().PlayBtn.bt1).pixelColor(0, 0), QColor(Qt::red));
+  SavePicture(dir / "p.png", Qt::blue);
+  EXPECT_EQ(SkinImage(CurrentSkin().PlayBtn.bt1).pixelColor(0, 0), QColor(Qt::red));  // cached
+  ASSERT_TRUE(LoadSkin(dir / "Skin2.ini", true));
+  EXPECT_EQ(SkinImage(CurrentSkin().PlayBtn.bt1).pixelColor(0, 0), QColor(Qt::blue));
+}
+
+TEST_F(UiSkinTest, SystemColourNamesComeFromTheApplicationPalette) {
+  const QPalette saved = QApplication::palette();
+  QPalette palette = saved;
+  palette.setColor(QPalette::Window, QColor(1, 2, 3));
+  palette.setColor(QPalette::Base, QColor(4, 5, 6));
+  palette.setColor(QPalette::Text, QColor(7, 8, 9));
+  QApplication::setPalette(palette);
+  test::WriteFile(dir / "Skin2.ini",
+                  "[Colors]\nBackColor=clBtnFace\nLabelColor=clWindow\nLrcColor=clWindowText\n");
+  ASSERT_TRUE(LoadSkin(dir / "Skin2.ini", true));
+  EXPECT_EQ(ToQColor(CurrentSkin().Colors.BackColor), QColor(1, 2, 3));
+  EXPECT_EQ(ToQColor(CurrentSkin().Colors.LabelColor), QColor(4, 5, 6));
+  EXPECT_EQ(ToQColor(CurrentSkin().Colors.LrcColor), QColor(7, 8, 9));
+  QApplication::setPalette(saved);
+}
+
+TEST_F(UiSkinTest, ApplyingTheCurrentSkinDoesNothing) {
+  test::WriteFile(dir / "Skin2.ini", "[Skin]\nSkinName=夜\n");
+  QSignalSpy applied(&SkinNotifier::Instance(), &SkinNotifier::skinApplied);
+  ApplySkin(dir / "Skin2.ini");
+  EXPECT_EQ(applied.count(), 0);
+  EXPECT_EQ(AppSettings().CurrSkinName, "经典");  // not even loaded
+  EXPECT_FALSE(std::filesystem::exists(dir / "system.ini"));
+}
+
+TEST_F(UiSkinTest, ApplyingAnotherSkinLoadsSavesAndNotifiesOnce) {
+  test::WriteFile(dir / "Skin.ini", "[Skin]\nSkinName=清新\n[Colors]\nSelColor=clRed\n");
+  QSignalSpy applied(&SkinNotifier::Instance(), &SkinNotifier::skinApplied);
+  SkinColor seen = 0;
+  QObject::connect(&SkinNotifier::Instance(), &SkinNotifier::skinApplied,
+                   [&] { seen = CurrentSkin().Colors.SelColor; });
+  ApplySkin(dir / "Skin.ini");
+  EXPECT_EQ(applied.count(), 1);
+  EXPECT_EQ(seen, 0x0000FFu);  // windows see the new values when notified
+  EXPECT_EQ(AppSettings().CurrSkinFile, "Skin.ini");
+  EXPECT_EQ(AppSettings().CurrSkinName, "清新");
+  EXPECT_EQ(SkinInSystemIni(), "Skin.ini");
+  ApplySkin(dir / "Skin.ini");
+  EXPECT_EQ(applied.count(), 1);
+}
+
+TEST_F(UiSkinTest, ABadColourDuringASwitchIsReportedAndTheSkinStaysPartlySwitched) {
+  test::ScriptedPrompter prompter;
+  test::WriteFile(dir / "Skin3.ini",
+                  "[Skin]\nSkinName=坏\n[Colors]\nBackColor=clWhite\nLabelColor=$zz\n"
+                  "SelColor=clRed\n");
+  CurrentSkin().Colors.SelColor = 0x00FF00;
+  QSignalSpy applied(&SkinNotifier::Instance(), &SkinNotifier::skinApplied);
+  ApplySkin(dir / "Skin3.ini");
+  ASSERT_EQ(prompter.asked().size(), 1u);
+  EXPECT_EQ(prompter.asked()[0].icon, PromptIcon::kError);
+  EXPECT_EQ(prompter.asked()[0].caption, "Miravon");
+  EXPECT_NE(prompter.asked()[0].text.find("LabelColor"), std::string::npos);
+  EXPECT_NE(prompter.asked()[0].text.find("$zz"), std::string::npos);
+  EXPECT_EQ(CurrentSkin().Colors.BackColor, 0xFFFFFFu);
+  EXPECT_EQ(CurrentSkin().Colors.SelColor, 0x00FF00u);
+  EXPECT_EQ(AppSettings().CurrSkinFile, "Skin3.ini");
+  EXPECT_EQ(applied.count(), 1);
+}
+
+TEST_F(UiSkinTest, ASwitchToAMissingFileKeepsTheLook) {
+  test::ScriptedPrompter prompter;
+  QSignalSpy applied(&SkinNotifier::Instance(), &SkinNotifier::skinApplied);
+  CurrentSkin().Colors.BackColor = 0x123456;
+  ApplySkin(dir / "Skin40.ini");
+  EXPECT_EQ(applied.count(), 0);
+  EXPECT_TRUE(prompter.asked().empty());
+  EXPECT_EQ(AppSettings().CurrSkinFile, "Skin40.ini");
+  EXPECT_EQ(CurrentSkin().Colors.BackColor, 0x123456u);
+}
+
+TEST(SkinColours, QtConversions) {
+  EXPECT_EQ(ToQColor(0x0000FF), QColor(255, 0, 0));
+  EXPECT_EQ(ToQColor(0xFF0000), QColor(0, 0, 255));
+  EXPECT_EQ(FromQColor(QColor(0x12, 0x34, 0x56)), 0x563412u);
+}
+
+}  // namespace
+}  // namespace miravon
