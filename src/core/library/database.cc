@@ -568,38 +568,30 @@ std::optional<bool> TDm::IsListNameTaken(std::string_view name, std::int32_t exc
   }
 }
 
-TRows<TSongRecord> TDm::LoadListSongs(std::int32_t list_id) {
+TRows<TSongRecord> TDm::LoadSongsOfList(std::int32_t list_id, const char* order,
+                                        const char* failure_message) {
   std::lock_guard lock(mutex_);
   TRows<TSongRecord> result;
   try {
     SqlConnection& db = Connection();
     ReserveForList(db, list_id, result.rows);
     SqlQuery query = db.Query(std::string("SELECT ") + kSongColumns +
-                              " FROM MusicListDetail WHERE ParentId = ?1 ORDER BY Id");
+                              " FROM MusicListDetail WHERE ParentId = ?1 ORDER BY " + order);
     query.Bind(1, list_id);
     ReadSongs(query, result.rows);
   } catch (const std::exception& e) {
     result.ok = false;
-    ShowError("数据处理失败！", e.what());
+    ShowError(failure_message, e.what());
   }
   return result;
 }
 
+TRows<TSongRecord> TDm::LoadListSongs(std::int32_t list_id) {
+  return LoadSongsOfList(list_id, "Id", "数据处理失败！");
+}
+
 TRows<TSongRecord> TDm::LoadSyncListSongs(std::int32_t list_id) {
-  std::lock_guard lock(mutex_);
-  TRows<TSongRecord> result;
-  try {
-    SqlConnection& db = Connection();
-    ReserveForList(db, list_id, result.rows);
-    SqlQuery query = db.Query(std::string("SELECT ") + kSongColumns +
-                              " FROM MusicListDetail WHERE ParentId = ?1 ORDER BY rowid");
-    query.Bind(1, list_id);
-    ReadSongs(query, result.rows);
-  } catch (const std::exception& e) {
-    result.ok = false;
-    ShowError("无法读取数据！", e.what());
-  }
-  return result;
+  return LoadSongsOfList(list_id, "rowid", "无法读取数据！");
 }
 
 std::optional<TSongRow> TDm::FindSongRow(std::int32_t row_id, std::string_view file_path,

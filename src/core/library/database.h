@@ -222,6 +222,9 @@ class TDm {
   void Open();
   SqlConnection& Connection();
   void ShowError(std::string_view message, std::string_view engine_text) const;
+  // The songs of a list in the given order; failure_message is the one the reader shows.
+  TRows<TSongRecord> LoadSongsOfList(std::int32_t list_id, const char* order,
+                                     const char* failure_message);
 
   std::string path_;
   mutable std::recursive_mutex mutex_;
