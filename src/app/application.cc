@@ -14,7 +14,11 @@
 #include "core/library/database.h"
 #include "core/ports/event_pump.h"
 #include "ui/common/qt_prompter.h"
+#include "ui/main/flash_play_window.h"
 #include "ui/main/main_window.h"
+#include "ui/mpris/mpris_service.h"
+#include "ui/mpris/playback_mpris.h"
+#include "ui/playlist/music_lst.h"
 
 namespace miravon {
 namespace {
@@ -41,7 +45,13 @@ Application::Application(int argc, char** argv) {
 }
 
 Application::~Application() {
-  // Shut-down: the windows and the data module go, then the prompter.
+  // Shut-down: the desktop's controls, the playlist window (it stores the song lengths while the
+  // data module is still there), the main window, the data module, then the prompter.
+  mpris_.reset();
+  mpris_player_.reset();
+  if (main_window_)
+    main_window_->SetHooks({});
+  music_window_.reset();
   main_window_.reset();
   dm_.reset();
   InstallEventPump(nullptr);
@@ -60,10 +70,13 @@ int Application::Run() {
   QApplication::setApplicationDisplayName(QStringLiteral("Miravon"));
   QApplication::setQuitOnLastWindowClosed(true);
 
-  // Creation order: the main window (its FormCreate runs now), the data module; the FLV movie
-  // window and the playlist window follow them once they exist.
+  // Creation order: the main window (its FormCreate runs now), the data module, the playlist
+  // window. The FLV movie window is made by the main window on the first FLV song: it costs a
+  // pipeline and most runs never need it.
   main_window_ = std::make_unique<TFrmMain>(identity_, command_line_file_);
   dm_ = std::make_unique<TDm>(Paths().AppDir);
+  ConnectMusicWindow();
+  ConnectMediaKeys();
 
   WatchTerminationSignals();
   main_window_->show();
@@ -72,10 +85,81 @@ int Application::Run() {
   return status;
 }
 
+void Application::ConnectMusicWindow() {
+  TFrmMain& m = *main_window_;
+  MusicLstHost host;
+  host.playback = &m.playback();
+  host.flash_loaded = [&m] { return m.flash_window() && m.flash_window()->loaded(); };
+  host.show_music_tab = [&m] { m.LabelTab1Click(); };
+  host.play_pause = [&m] { m.SpacePlayPause(); };
+  host.lyrics_attached = [&m](const std::string& path) { m.LyricsAttached(path); };
+  host.lyric_bitmap = &m.LyricBitmap();
+  music_window_ = std::make_unique<TFrmMusicLst>(*dm_, std::move(host), command_line_file_);
+  TFrmMusicLst* music = music_window_.get();
+
+  MainWindowHooks hooks;
+  hooks.now_playing = [music] { return &music->NowPlaying(); };
+  hooks.on_entry_started = [music](TSongRecord* record) { music->SetPlayingRecord(record); };
+  hooks.on_add_and_play = [music](const std::vector<std::string>& files) {
+    music->AddAndPlay(files);
+  };
+  hooks.set_add_lyrics_visible = [music](bool visible) { music->SetAddLyricsVisible(visible); };
+  hooks.set_lyric_boxes_visible = [music](bool visible) { music->SetLyricBoxVisible(visible); };
+  hooks.repaint_lyrics = [music] { music->RepaintLyricBox(); };
+  hooks.repaint_lists = [music] { music->RepaintRows(); };
+  hooks.lyric_box_size = [music] { return music->LyricBoxSize(); };
+  hooks.on_playback_changed = [this] {
+    if (!mpris_)
+      return;
+    const std::string& path = main_window_->playback().current_path();
+    if (path != mpris_track_path_) {
+      mpris_track_path_ = path;
+      mpris_->NotifyTrackChanged();
+    }
+    mpris_->NotifyPlaybackChanged();
+  };
+  m.SetHooks(std::move(hooks));
+  m.SetMusicWindow(music, music->ServicePanel());
+}
+
+void Application::ConnectMediaKeys() {
+  TFrmMain& m = *main_window_;
+  PlaybackMprisHooks hooks;
+  hooks.now_playing = [this] { return &music_window_->NowPlaying(); };
+  // OpenUri acts as a drop of that file does.
+  hooks.add_and_play = [&m](const std::vector<std::string>& files) { m.DropFiles(files); };
+  hooks.volume_position = [&m] { return m.VolumePosition(); };
+  hooks.set_volume_position = [&m](int position) { m.SetVolumePosition(position); };
+  hooks.raise = [&m] {
+    m.showNormal();
+    m.raise();
+    m.activateWindow();
+  };
+  hooks.quit = [&m] { m.close(); };
+  mpris_player_ = std::make_unique<PlaybackMpris>(m.playback(), std::move(hooks));
+  mpris_ = std::make_unique<MprisService>(*mpris_player_);
+  // Without a session bus the program runs on; only the desktop's media controls are missing.
+  mpris_->Register();
+}
+
+void Application::CatchTerminationSignals() {
+  // From the first moment: a signal that comes while the windows are still being made waits in
+  // the pipe until the event loop runs, instead of killing the process half started.
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signal_pipe) != 0)
+    return;
+  struct sigaction action {};
+  action.sa_handler = OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGHUP, &action, nullptr);
+}
+
 void Application::WatchTerminationSignals() {
   // A logout or kill asks the main window to close, so the shut-down order runs as for the close
   // button.
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signal_pipe) != 0)
+  if (signal_pipe[0] < 0)
     return;
   signal_notifier_ = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, this);
   connect(signal_notifier_, &QSocketNotifier::activated, this, [this] {
@@ -84,13 +168,6 @@ void Application::WatchTerminationSignals() {
     if (main_window_)
       main_window_->close();
   });
-  struct sigaction action {};
-  action.sa_handler = OnTerminationSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGHUP, &action, nullptr);
 }
 
 }  // namespace miravon

@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   auto guard = miravon::SingleInstanceLock::Acquire("PelorinPlayer.exe");
   if (!guard)
     return 0;
+  miravon::Application::CatchTerminationSignals();
 
   // The program places its own windows, which Wayland does not allow: prefer X11 (XWayland).
   if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY")) {

@@ -22,7 +22,14 @@ int SeedDataFolder(const std::string& from, const std::string& to) {
   int copied = 0;
   for (auto it = fs::recursive_directory_iterator(from, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    const fs::path target = fs::path(to) / fs::relative(it->path(), from, ec);
+    fs::path relative = it->path().lexically_relative(from);
+    // The skins live at the top of the data folder, where the skin menu looks for them.
+    if (*relative.begin() == "skins") {
+      if (relative == "skins")
+        continue;
+      relative = relative.lexically_relative("skins");
+    }
+    const fs::path target = fs::path(to) / relative;
     if (it->is_directory(ec)) {
       fs::create_directories(target, ec);
     } else if (it->is_regular_file(ec) && !fs::exists(target, ec)) {

@@ -101,6 +101,9 @@ class PlaybackControl {
   // Plays a song of the queue: it becomes current, and its path, lyric and title are taken.
   void PlayEntry(TSongRecord* record, bool previous_title_rule = false);
 
+  // Builds the lyric display of the current song over a lyric file.
+  void SetupLyrics(const std::string& lrc_path);
+
   // Timer1 and tmStatus.
   void PositionTick();
   void StatusTick();
@@ -129,7 +132,6 @@ class PlaybackControl {
   static int ProgressPercent(std::int64_t position_s, std::int64_t duration_s);
 
  private:
-  void SetupLyrics(const std::string& lrc_path);
   bool LyricFileExists() const;
   void ShowStarted();
   void OpenFailed();

@@ -1,9 +1,24 @@
 #include "ui/main/main_window.h"
 
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
-#include <QLinearGradient>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QWindow>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -13,44 +28,494 @@
 #include "core/app/run_state.h"
 #include "core/app/settings.h"
 #include "core/app/utilities.h"
+#include "core/library/play_queue.h"
+#include "core/ports/flash_movie.h"
+#include "core/skin/skin_loader.h"
+#include "core/text/strings.h"
 #include "platform/device_identity.h"
+#include "platform/gst_media_graph.h"
 #include "platform/media_probe.h"
 #include "platform/process_launch.h"
+#include "ui/common/qt_timer.h"
 #include "ui/common/window_shape.h"
+#include "ui/controls/bg_bmp.h"
+#include "ui/controls/bk_panel.h"
+#include "ui/controls/cjk_font.h"
+#include "ui/controls/vx_drag_bar.h"
+#include "ui/controls/vx_image.h"
+#include "ui/controls/vx_img_label.h"
+#include "ui/controls/vx_panel.h"
+#include "ui/lyrics/img_lrc_read.h"
+#include "ui/main/click_label.h"
+#include "ui/main/edge_anchors.h"
+#include "ui/main/flash_play_window.h"
+#include "ui/skin/skin.h"
 
 namespace miravon {
 namespace {
 
 constexpr char kShareBlockName[] = "Pelomap";
 constexpr std::size_t kShareBlockSize = 1024;
+constexpr char kNoFlashPlayer[] = "需要安装安装Flash9或者更高版本Flash插件才能正常运行程序！";
+
+// Layout the skin does not give: the caption strip, the places of the account texts and links
+// on the user plate, the bottom panels' widths, the search field.
+constexpr int kCaptionHeight = 34;
+constexpr int kBottomPanelHeight = 50;
+constexpr int kBKPanel2Width = 150;
+constexpr int kBKPanel3Width = 96;
+constexpr int kBKPanel4Width = 226;
+constexpr int kAccountTextLeft = 96;  // from the plate's left edge
+constexpr int kCommunityLeft = 258;   // the community links' column
+constexpr int kServiceLeft = 490;     // the information links' column
+constexpr int kCommunityLinkWidth = 76;
+constexpr int kServiceLinkWidth = 90;
+constexpr int kLinkHeight = 20;
+constexpr int kTabLeft = 8;
+constexpr int kTabTop = 8;
+constexpr int kSearchFieldWidth = 170;
+constexpr int kVolBarWidth = 96;
 
 // Thrown by a start-up step that cannot go on; the guard turns it into one log record.
 struct StartupFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+void SetTextColor(QWidget* widget, const QColor& color) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, color);
+  widget->setPalette(palette);
+}
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+TVxImage* NewButton(QWidget* parent, const char* hint = nullptr) {
+  auto* button = new TVxImage(parent);
+  button->setAutoSize(true);
+  button->resize(0, 0);
+  if (hint)
+    button->setToolTip(QString::fromUtf8(hint));
+  return button;
+}
+
+TClickLabel* NewLabel(QWidget* parent, const char* text) {
+  auto* label = new TClickLabel(parent);
+  label->setText(QString::fromUtf8(text));
+  label->adjustSize();
+  return label;
+}
+
+// A focus change that comes from another window or a menu, not from moving inside the window.
+bool IsWindowFocusChange(QEvent* event) {
+  const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+  return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+
+// Black or white, whichever reads better on the colour.
+QColor ReadableOn(const QColor& background) {
+  const double luminance =
+      0.299 * background.redF() + 0.587 * background.greenF() + 0.114 * background.blueF();
+  return luminance > 0.6 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
+// The window's menus in the skin's colours.
+void DressMenu(QMenu* menu, const SkinValues& s) {
+  QPalette p = menu->palette();
+  const QColor panel = ToQColor(s.mp.Color);
+  const QColor text = ToQColor(s.Colors.LabelColor);
+  const QColor sel = ToQColor(s.Colors.SelColor);
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(group, QPalette::Window, panel);
+    p.setColor(group, QPalette::Base, ToQColor(s.mp.PanelColor));
+    p.setColor(group, QPalette::WindowText, text);
+    p.setColor(group, QPalette::Text, text);
+    p.setColor(group, QPalette::ButtonText, text);
+    p.setColor(group, QPalette::Button, panel);
+    p.setColor(group, QPalette::Highlight, sel);
+    p.setColor(group, QPalette::HighlightedText, ReadableOn(sel));
+  }
+  menu->setPalette(p);
+  menu->setFont(SongFont(12));
+}
+
+// Vertically centred in a bar of the given height.
+int Middle(int bar_height, int height) {
+  return (bar_height - height) / 2;
+}
+
+// The search field's frame: a white box with the content panel's border colour along its top
+// and bottom, so that it joins the type button and the search button into one bar.
+class FieldFrame final : public QWidget {
+ public:
+  using QWidget::QWidget;
+  void SetBorder(const QColor& color) {
+    border_ = color;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.fillRect(0, 0, width(), 1, border_);
+    p.fillRect(0, height() - 1, width(), 1, border_);
+  }
+
+ private:
+  QColor border_{Qt::white};
+};
+
+// The lyric display of a song: the lyric painter over the main window's lyric bitmap.
+class ImgLyricDisplay final : public LyricDisplay {
+ public:
+  explicit ImgLyricDisplay(std::unique_ptr<TImgLrcRead> reader) : reader_(std::move(reader)) {}
+  void SetPosition(std::int64_t position_ms) override { reader_->SetPosition(position_ms); }
+  void Clear() override { reader_->Clear(); }
+  TImgLrcRead& reader() { return *reader_; }
+
+ private:
+  std::unique_ptr<TImgLrcRead> reader_;
+};
+
+// The local files a drag carries.
+std::vector<std::string> LocalFiles(const QMimeData* mime) {
+  std::vector<std::string> files;
+  if (!mime || !mime->hasUrls())
+    return files;
+  for (const QUrl& url : mime->urls()) {
+    if (url.isLocalFile())
+      files.push_back(url.toLocalFile().toStdString());
+  }
+  return files;
+}
+
 }  // namespace
 
+// The application-wide filter: it sees every event of the program before its receiver does.
+class TFrmMain::AppFilter : public QObject {
+ public:
+  explicit AppFilter(TFrmMain& window) : window_(window) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    return window_.FilterApplicationEvent(watched, event) || QObject::eventFilter(watched, event);
+  }
+
+ private:
+  TFrmMain& window_;
+};
+
 TFrmMain::TFrmMain(DeviceIdentityLibrary& identity, std::string command_line_file, QWidget* parent)
-    : QWidget(parent), identity_(identity), command_line_file_(std::move(command_line_file)) {
+    : TFrmMain(identity, std::move(command_line_file), MainWindowParts{}, parent) {}
+
+TFrmMain::TFrmMain(DeviceIdentityLibrary& identity, std::string command_line_file,
+                   MainWindowParts parts, QWidget* parent)
+    : QWidget(parent),
+      identity_(identity),
+      command_line_file_(std::move(command_line_file)),
+      parts_(std::move(parts)) {
+  if (!parts_.framework)
+    parts_.framework = std::make_unique<GstMediaFramework>();
+  // The controls exist before the creation handler runs, as a form's components do; the
+  // handler only dresses them, so a failing start-up step leaves a window that still works.
+  BuildControls();
+  ConnectControls();
+  CreatePlayback();
   FormCreate();
 }
 
 TFrmMain::~TFrmMain() {
+  if (app_filter_ && qApp)
+    qApp->removeEventFilter(app_filter_.get());
+  // The playlist window is its owner's: hand it back rather than delete it with Panel1.
+  if (music_window_ && ui_.Panel1->isAncestorOf(music_window_))
+    music_window_->setParent(nullptr);
   FormDestroy();
 }
 
+// ---- Creation -------------------------------------------------------------------------------
+
+void TFrmMain::BuildControls() {
+  anchors_ = new EdgeAnchors(this);
+  setFont(SongFont(12));
+
+  // Caption area. Label1 lies under the other caption controls.
+  ui_.Label1 = new TClickLabel(this);
+  ui_.Label1->setGeometry(0, 0, kDesignWidth, kCaptionHeight);
+  ui_.Image1 = NewButton(this);
+  ui_.lbVersion = NewLabel(this, "版本：");
+  ui_.ImgMenu = NewButton(this, "更换皮肤");
+  ui_.ImgXCh = NewButton(this);
+  ui_.ImgXCh->hide();
+  ui_.ImgMin = NewButton(this, "最小化");
+  ui_.ImgMax = NewButton(this, "最大化");
+  ui_.ImgClose = NewButton(this, "关闭");
+
+  // Account area.
+  ui_.Image6 = new TVxImage(this);
+  ui_.LbNick = NewLabel(this, "昵称：");
+  ui_.LbSort = NewLabel(this, "星点：");
+  ui_.Label11 = NewLabel(this, "我的Miravon星空间");
+  ui_.Label2 = NewLabel(this, "Miravon星球情报站");
+  for (TClickLabel* title : {ui_.Label11, ui_.Label2}) {
+    QFont bold = font();
+    bold.setBold(true);
+    title->setFont(bold);
+    title->adjustSize();
+  }
+  ui_.Label3 = NewLabel(this, "登录");
+  ui_.Label4 = NewLabel(this, "我要注册");
+  for (TClickLabel* link : {ui_.Label3, ui_.Label4})
+    link->setCursor(Qt::PointingHandCursor);
+  const char* service_links[] = {"娱乐情报", "明星星空间", "专辑情报",
+                                 "音乐星座", "点歌快递",   "演出信息"};
+  const char* community_links[] = {"心情日记", "留言板", "相册", "好友列表", "视频", "我要充值"};
+  for (int i = 1; i <= 12; ++i) {
+    auto* link = new TVxImgLabel(this);
+    link->setCaption(QString::fromUtf8(i <= 6 ? service_links[i - 1] : community_links[i - 7]));
+    link->setProperty("Tag", i <= 6 ? i : i - 6);
+    link->setCursor(Qt::PointingHandCursor);
+    ui_.VxImgLabel[i] = link;
+  }
+  ui_.Panel2 = new QWidget(this);
+  ui_.Panel2->setContextMenuPolicy(Qt::CustomContextMenu);
+  ui_.WebBrowser1 = new QTextBrowser(ui_.Panel2);
+  ui_.WebBrowser1->setFrameShape(QFrame::NoFrame);
+  ui_.WebBrowser1->setOpenLinks(false);
+  ui_.WebBrowser1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ui_.WebBrowser1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ui_.WebBrowser1->setContextMenuPolicy(Qt::NoContextMenu);  // the panel's menu shows instead
+  ui_.WebBrowser1->viewport()->setContextMenuPolicy(Qt::NoContextMenu);
+  ui_.WebBrowser1->setFocusPolicy(Qt::NoFocus);
+  ui_.WebBrowser1->document()->setDocumentMargin(0);
+  ui_.pmFlash = new QMenu(this);
+  ui_.pmFlash->addAction(QStringLiteral("刷新"), this, [this] {
+    // "刷新": the banner page when the service is reachable, else the local page.
+    if (AppRunState().Net.load() == NetState::kReachable) {
+      // The service's banner page is loaded here once the service pages exist.
+      return;
+    }
+    ShowBannerPage();
+  });
+
+  // Content panel.
+  ui_.VxPanel1 = new TVxPanel(this);
+  ui_.ImgTab1 = NewButton(ui_.VxPanel1);
+  ui_.ImgTab2 = NewButton(ui_.VxPanel1);
+  ui_.LabelTab1 = NewLabel(ui_.VxPanel1, "我的音乐");
+  ui_.LabelTab2 = NewLabel(ui_.VxPanel1, "Miravon排行音榜");
+  ui_.Panel1 = new QWidget(ui_.VxPanel1);
+  ui_.Panel1->setAutoFillBackground(true);
+  ui_.PanSearch = new QWidget(ui_.VxPanel1);
+  ui_.PanSearch->setAutoFillBackground(true);
+  ui_.ImgSearchType = NewButton(ui_.PanSearch);
+  ui_.ImgSearchType->setCursor(Qt::PointingHandCursor);
+  ui_.Label5 = NewLabel(ui_.PanSearch, "歌曲名称");
+  ui_.Label5->setAlignment(Qt::AlignCenter);
+  ui_.Label5->setCursor(Qt::PointingHandCursor);
+  ui_.Image2 = new FieldFrame(ui_.PanSearch);
+  ui_.Edit1 = new QLineEdit(ui_.PanSearch);
+  ui_.Edit1->setFrame(false);
+  ui_.Edit1->setText(QString::fromUtf8(kSearchHint));
+  ui_.ImgMusicSch = NewButton(ui_.PanSearch);
+  ui_.ImgMusicSch->setCursor(Qt::PointingHandCursor);
+  ui_.PopupMenu1 = new QMenu(this);
+  search_group_ = new QActionGroup(this);
+  search_group_->setExclusive(true);
+  auto add_type = [this](const char* caption, int tag) {
+    QAction* item = ui_.PopupMenu1->addAction(QString::fromUtf8(caption));
+    item->setCheckable(true);
+    item->setData(tag);
+    search_group_->addAction(item);
+    return item;
+  };
+  ui_.N1 = add_type("歌曲名称", 0);
+  ui_.N3 = add_type("歌词", 2);
+  ui_.N4 = add_type("专辑", 3);
+  ui_.N1->setChecked(true);
+
+  // Media column.
+  ui_.PanMusic = new TVxPanel(this);
+  ui_.ImgMusic = NewButton(ui_.PanMusic);
+  ui_.ImgVideo = NewButton(ui_.PanMusic);
+  ui_.ImgPic = NewButton(ui_.PanMusic);
+  ui_.ImgDownload = NewButton(ui_.PanMusic);
+  ui_.ImgSync = NewButton(ui_.PanMusic);
+  int tag = 0;
+  for (TVxImage* b : {ui_.ImgMusic, ui_.ImgVideo, ui_.ImgPic, ui_.ImgDownload, ui_.ImgSync}) {
+    b->setProperty("Tag", tag++);
+    b->setCursor(Qt::PointingHandCursor);
+  }
+
+  // Bottom bar.
+  ui_.ProBar = new TVxDragBar(this);
+  ui_.ProBar->setToolTip(QStringLiteral("播放进度"));
+  ui_.BKPanel1 = new TBKPanel(this);
+  ui_.LbMusic = new TClickLabel(ui_.BKPanel1);
+  {
+    QFont title = SongFont(14);
+    title.setBold(true);
+    ui_.LbMusic->setFont(title);
+  }
+  ui_.lbTime = new TClickLabel(ui_.BKPanel1);
+  ui_.BKPanel2 = new TBKPanel(this);
+  ui_.ImgPre = NewButton(ui_.BKPanel2, "上一首");
+  ui_.ImgPause = NewButton(ui_.BKPanel2, "播放/暂停");
+  ui_.ImgPlay = NewButton(ui_.BKPanel2, "播放/暂停");
+  ui_.ImgNext = NewButton(ui_.BKPanel2, "下一首");
+  ui_.ImgPause->hide();
+  ui_.BKPanel3 = new TBKPanel(this);
+  ui_.ImgPlayStop = NewButton(ui_.BKPanel3, "停止");
+  ui_.ImgPlayType = NewButton(ui_.BKPanel3, "顺序播放");
+  ui_.BKPanel4 = new TBKPanel(this);
+  ui_.ImgVoice = NewButton(ui_.BKPanel4, "声音开关");
+  ui_.ImgVoice->setProperty("Tag", 0);
+  ui_.VolBar = new TVxDragBar(ui_.BKPanel4);
+  ui_.VolBar->setToolTip(QStringLiteral("音量控制"));
+  ui_.VolBar->setPosition(70);
+  ui_.VxImage1 = NewButton(ui_.BKPanel4, "精简界面");
+  ui_.VxImage2 = NewButton(ui_.BKPanel4, "迷你界面");
+
+  ui_.pmSkin = new QMenu(this);
+  skin_group_ = new QActionGroup(this);
+  skin_group_->setExclusive(true);
+
+  // The timers; their work is a plain method of the playback control, so tests call it.
+  timer1_.setInterval(100);
+  tm_status_.setInterval(100);
+  timer2_.setInterval(1000);
+}
+
+void TFrmMain::ConnectControls() {
+  // Moving the window by its caption, logo and version text.
+  for (TClickLabel* l : {ui_.Label1, ui_.lbVersion}) {
+    connect(l, &TClickLabel::pressed, this, [this](QMouseEvent* e) {
+      StartWindowDrag(e->button(), e->globalPosition().toPoint());
+    });
+    l->installEventFilter(this);
+  }
+  connect(ui_.Label1, &TClickLabel::doubleClicked, this, &TFrmMain::ImgMaxClick);
+  connect(ui_.Image1, &TVxImage::pressed, this, [this](Qt::MouseButton button, QPoint at) {
+    StartWindowDrag(button, ui_.Image1->mapToGlobal(at));
+  });
+  ui_.Image1->installEventFilter(this);
+
+  connect(ui_.ImgMin, &TVxImage::clicked, this, &TFrmMain::ImgMinClick);
+  connect(ui_.ImgMax, &TVxImage::clicked, this, &TFrmMain::ImgMaxClick);
+  connect(ui_.ImgClose, &TVxImage::clicked, this, &TFrmMain::ImgCloseClick);
+  connect(ui_.ImgMenu, &TVxImage::clicked, this, &TFrmMain::ImgMenuClick);
+
+  // Account area: the links underline under the mouse; what their clicks open, and the login
+  // and registration, come with the service client.
+  for (int i = 1; i <= 12; ++i) {
+    TVxImgLabel* link = ui_.VxImgLabel[i];
+    connect(link, &TVxImgLabel::mouseEntered, link, [link] { link->setIsUnderLine(true); });
+    connect(link, &TVxImgLabel::mouseLeft, link, [link] { link->setIsUnderLine(false); });
+    // The service pages open here (labels 1 to 6 by Tag) once the service client exists; the
+    // community pages (labels 7 to 12) likewise, for a signed-in user.
+  }
+  // Label3 ("登录") opens the login window and Label4 ("我要注册") the registration page here
+  // once the account session and the service pages exist.
+  connect(ui_.Panel2, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ui_.pmFlash->popup(ui_.Panel2->mapToGlobal(at)); });
+  connect(ui_.WebBrowser1, &QTextBrowser::anchorClicked, this, [](const QUrl&) {
+    // The banner's links go to the command-link handler here once the service pages exist.
+  });
+
+  // Content panel.
+  connect(ui_.ImgTab1, &TVxImage::clicked, this, &TFrmMain::LabelTab1Click);
+  connect(ui_.LabelTab1, &TClickLabel::clicked, this, &TFrmMain::LabelTab1Click);
+  connect(ui_.ImgTab2, &TVxImage::clicked, this, &TFrmMain::LabelTab2Click);
+  connect(ui_.LabelTab2, &TClickLabel::clicked, this, &TFrmMain::LabelTab2Click);
+  connect(ui_.ImgSearchType, &TVxImage::clicked, this, &TFrmMain::ImgSearchTypeClick);
+  connect(ui_.Label5, &TClickLabel::clicked, this, &TFrmMain::ImgSearchTypeClick);
+  connect(ui_.ImgMusicSch, &TVxImage::clicked, this, &TFrmMain::ImgMusicSchClick);
+  connect(ui_.Edit1, &QLineEdit::returnPressed, this, &TFrmMain::ImgMusicSchClick);
+  ui_.Edit1->installEventFilter(this);
+  connect(search_group_, &QActionGroup::triggered, this, &TFrmMain::SearchTypeChosen);
+
+  // Media column.
+  for (TVxImage* b : {ui_.ImgMusic, ui_.ImgVideo, ui_.ImgPic, ui_.ImgDownload}) {
+    connect(b, &TVxImage::clicked, this,
+            [this, b] { MediaButtonClick(b->property("Tag").toInt()); });
+  }
+  connect(ui_.ImgSync, &TVxImage::clicked, this, &TFrmMain::ImgSyncClick);
+
+  // Bottom bar.
+  connect(ui_.ImgPlay, &TVxImage::clicked, this, &TFrmMain::ImgPlayClick);
+  connect(ui_.ImgPause, &TVxImage::clicked, this, &TFrmMain::ImgPauseClick);
+  connect(ui_.ImgPlayStop, &TVxImage::clicked, this, &TFrmMain::ImgPlayStopClick);
+  connect(ui_.ImgNext, &TVxImage::clicked, this, &TFrmMain::ImgNextClick);
+  connect(ui_.ImgPre, &TVxImage::clicked, this, &TFrmMain::ImgPreClick);
+  connect(ui_.ImgPlayType, &TVxImage::clicked, this, &TFrmMain::ImgPlayTypeClick);
+  connect(ui_.ImgVoice, &TVxImage::clicked, this, &TFrmMain::ImgVoiceClick);
+  connect(ui_.VolBar, &TVxDragBar::positionChanged, this, &TFrmMain::VolBarChange);
+  connect(ui_.ProBar, &TVxDragBar::positionChanged, this, &TFrmMain::ProBarChange);
+  // VxImage1 ("精简界面") and VxImage2 ("迷你界面") switch to the normal and mini windows here
+  // once those windows exist.
+
+  // A skin switch re-dresses the window, its background's top strip and the bottom panels.
+  connect(&SkinNotifier::Instance(), &SkinNotifier::skinApplied, this, [this] {
+    DressWindow();
+    if (background_) {
+      background_->ReloadTop();
+      background_->Build();
+    }
+    update();
+    for (TBKPanel* p : {ui_.BKPanel1, ui_.BKPanel2, ui_.BKPanel3, ui_.BKPanel4})
+      p->update();
+  });
+}
+
+void TFrmMain::CreatePlayback() {
+  PlaybackDependencies deps;
+  deps.framework = parts_.framework.get();
+  deps.timers = QtTimerFactory();
+  deps.now_playing = [this]() -> TMusicFileList* {
+    return hooks_.now_playing ? hooks_.now_playing() : nullptr;
+  };
+  deps.on_entry_started = [this](TSongRecord* record) {
+    if (hooks_.on_entry_started)
+      hooks_.on_entry_started(record);
+  };
+  deps.flash_bridge = [this]() -> TFlashBridge* {
+    TFrmFlashPlay* window = FlashWindow();
+    window->show();
+    return &window->bridge();
+  };
+  deps.existing_flash_bridge = [this]() -> TFlashBridge* {
+    return flash_window_ ? &flash_window_->bridge() : nullptr;
+  };
+  deps.has_flash_player = [this](int version) { return HasFlash(version); };
+  playback_ = std::make_unique<PlaybackControl>(*this, std::move(deps));
+  connect(&timer1_, &QTimer::timeout, this, [this] { playback_->PositionTick(); });
+  connect(&tm_status_, &QTimer::timeout, this, [this] { playback_->StatusTick(); });
+  connect(&timer2_, &QTimer::timeout, this, &TFrmMain::Timer2Tick);
+  // tmStatus runs from the start; Timer1 only while a song plays.
+  tm_status_.start();
+}
+
 void TFrmMain::FormCreate() {
-  // Borderless: the skin draws the whole window, caption included.
+  // 1. Borderless: the skin draws the whole window, caption included.
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   setWindowTitle(QStringLiteral("Miravon"));
+  // 2.
   AppRunState().StartTick = TickCount();
+  // 3. Files may be dropped on the window and on every control inside it (step 5).
   setAcceptDrops(true);
   setMouseTracking(true);
-  // The hidden download-page window, the worker thread that waits for service pages and the
-  // request queue with its lock are created here once the service client exists.
+  // 4. The hidden download-page window is created here once the service client exists.
+  // 5. The application-wide filter: Space anywhere in the window, file drops on any control,
+  // right clicks on the banner.
+  app_filter_ = std::make_unique<AppFilter>(*this);
+  qApp->installEventFilter(app_filter_.get());
+  // 6-7. The worker thread that waits for service pages and the request queue with its lock
+  // are created here once the service client exists.
+  // 8. The internet echo test runs here once the service client exists; it sets the net state.
   AppRunState().Net = NetState::kUnknown;
-  // The internet echo test runs here once the service client exists; it sets the net state.
+  // 9.
   WaitMs(100);
   RunGuardedStartupSteps();
 }
@@ -71,8 +536,12 @@ void TFrmMain::RunGuardedStartupSteps() {
     }
     StartDetached(paths.AppDir + LoadUpdaterName(paths.AppDir), {"test"});
     last_startup_step_ = 13;
-    // 14-17. The banner page; the lyric bitmap and the play lock come with the player; the
-    // search type; the connected state.
+    // 14. The banner's local page is Paths().AdPage.
+    // 15. The lyric bitmap; the play lock is the playback control's, made with the window.
+    lyric_bitmap_ = QImage(TImgLrcRead::kMinimumWidth, 300, QImage::Format_RGB888);
+    lyric_bitmap_.fill(Qt::black);
+    last_startup_step_ = 15;
+    // 16-17. The search type; the connected state.
     search_type_ = "song";
     AppRunState().IsOnline = IsInternetConnected();
     last_startup_step_ = 17;
@@ -90,14 +559,24 @@ void TFrmMain::RunGuardedStartupSteps() {
     // 20. The settings.
     AppSettings() = LoadSettings(paths.AppDir + kSystemIni, paths.AppDir);
     last_startup_step_ = 20;
-    // 21. The skin named by the settings is loaded here (with the start-up flag) once the skin
-    // loader exists.
-    // 22. The window: design size, shape.
+    // 21. The skin the settings name, without writing the choice back. A bad colour value
+    // throws and ends the start-up here, logged.
+    LoadSkin(paths.AppDir + AppSettings().CurrSkinFile, true);
+    last_startup_step_ = 21;
+    // 22. The background at the design size, the window's size, text colour and shape, and the
+    // controls dressed from the skin.
+    background_ = std::make_unique<TBGBmp>(kDesignWidth, kDesignHeight);
     resize(kDesignWidth, kDesignHeight);
+    SetTextColor(this, ToQColor(CurrentSkin().Colors.LabelColor));
     RoundBottomCorners(this);
+    DressWindow();
     last_startup_step_ = 22;
-    // 23. The first view.
-    current_view_ = 0;
+    // 23. The first view; no content window yet; empty song and time texts.
+    view_index_ = 0;
+    content_window_ = nullptr;
+    ui_.LbMusic->clear();
+    ui_.lbTime->clear();
+    last_startup_step_ = 23;
     // 24-25. The drive lists and the removable-device watcher, and the search-results window,
     // are created here once the device watcher and the service pages exist.
     // 26. The machine identity. The two key requests that go with it are queued here once the
@@ -112,12 +591,17 @@ void TFrmMain::RunGuardedStartupSteps() {
     // queued here once the service client exists.
     // 31. The file associations are registered on the first run here once they exist; until
     // then IsReged stays as it is, so the first run after they land still registers them.
-    // 32. The skin menu is rebuilt here once the skin menu exists.
+    // 32. No mini window on restore, no login under way; the skin menu.
+    mini_on_restore_ = false;
+    login_busy_ = false;
+    RebuildSkinMenu();
     last_startup_step_ = 32;
   } catch (const std::exception& e) {
     // One record: the last system error's message, a blank, the failure's message.
     WriteLogQuietly(std::string(std::strerror(errno)) + " " + e.what());
   }
+  // The banner keeps itself up to date from the start.
+  timer2_.start();
 }
 
 void TFrmMain::showEvent(QShowEvent* event) {
@@ -130,15 +614,42 @@ void TFrmMain::showEvent(QShowEvent* event) {
 
 void TFrmMain::FormShow() {
   // 1. The request-queue pump starts here once the service client exists.
+  // 2.
   window_mode_ = 0;
-  // 3-4. The music view is shown and the lyric bitmap sized here once the playlist window
-  // exists.
-  // 5. A file named on the command line is played here once the player exists.
-  // 6. The install report timer starts here once the install identity exists.
-  if (!HasFlashPlayer(9)) {
-    ShowInfo("需要安装安装Flash9或者更高版本Flash插件才能正常运行程序！");
+  // 3. The music view.
+  MediaButtonClick(0);
+  // 4. The lyric bitmap takes the size of the playlist window's lyric box.
+  if (hooks_.lyric_box_size) {
+    const QSize box = hooks_.lyric_box_size();
+    if (box.width() > 0 && box.height() > 0) {
+      lyric_bitmap_ = QImage(box, QImage::Format_RGB888);
+      lyric_bitmap_.fill(ToQColor(CurrentSkin().mp.PanelColor));
+    }
   }
+  // 5. A file named on the command line plays. A video name opens the video view in video mode
+  // here once the video window exists; until then it is not played.
+  if (playback_ && !TrimBlanks(command_line_file_).empty() && !IsVideoFile(command_line_file_)) {
+    // The playlist window queued the file with its title and the lyric file found beside it;
+    // take both, so a song opened from the file manager shows its lyrics.
+    TMusicFileList* queue = hooks_.now_playing ? hooks_.now_playing() : nullptr;
+    if (const TSongRecord* record = queue ? queue->Find(command_line_file_) : nullptr) {
+      playback_->set_lyric_path(record->LrcFile.str());
+      playback_->set_title(record->MusicName.str().empty() ? FileTitle(record->FileName.str())
+                                                           : record->MusicName.str());
+    }
+    playback_->PlayFile(command_line_file_);
+  }
+  // 6. The install report timer starts here once the install identity exists.
+  // 7.
+  if (!HasFlash(9)) {
+    ShowInfo(kNoFlashPlayer);
+  }
+  // 8.
+  if (TImgLrcRead* reader = lyric_reader())
+    reader->SetMode(TImgLrcRead::kPlainMode);
 }
+
+// ---- Shut-down ------------------------------------------------------------------------------
 
 bool TFrmMain::FormCloseQuery() {
   // The question about unfinished downloads is asked here once the download window exists.
@@ -146,11 +657,21 @@ bool TFrmMain::FormCloseQuery() {
 }
 
 void TFrmMain::FormClose() {
-  // The timers stop and the run-time report is sent here once they exist.
+  timer1_.stop();
+  tm_status_.stop();
+  timer2_.stop();
+  // Timer3 to Timer6 stop here, and the run-time report is sent when the net is reachable,
+  // once they exist.
 }
 
 void TFrmMain::FormDestroy() {
   try {
+    timer1_.stop();
+    tm_status_.stop();
+    timer2_.stop();
+    // The player stops and goes (with the lyric display), then the FLV movie.
+    playback_.reset();
+    flash_window_.reset();
     share_block_.Close();
   } catch (const std::exception& e) {
     WriteLogQuietly(e.what());
@@ -174,104 +695,979 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-QRect TFrmMain::CloseButtonRect() const {
-  return QRect(width() - 44, 0, 44, kCaptionHeight);
+// ---- Dressing -------------------------------------------------------------------------------
+
+void TFrmMain::DressWindow() {
+  const SkinValues& s = CurrentSkin();
+  const int w = width();
+  const int h = height();
+  const QColor label = ToQColor(s.Colors.LabelColor);
+  const QColor sel = ToQColor(s.Colors.SelColor);
+
+  // 1.
+  SetTextColor(this, label);
+  SetTextColor(ui_.Label11, sel);
+  SetTextColor(ui_.Label2, sel);
+
+  // 2. The content panel; its size is given against a 1024 x 768 reference.
+  ui_.VxPanel1->setGeometry(s.MP.Left, s.MP.top, w + s.MP.width - 1024, h + s.MP.height - 768);
+  anchors_->Anchor(ui_.VxPanel1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+  ui_.VxPanel1->setColor(ToQColor(s.mp.Color));
+  ui_.VxPanel1->setBorderColor(ToQColor(s.mp.MPBorderColor));
+  {
+    QPalette p = ui_.Panel1->palette();
+    p.setColor(QPalette::Window, ToQColor(s.mp.PanelColor));
+    ui_.Panel1->setPalette(p);
+  }
+
+  // 3. The media column: the buttons stacked without gaps.
+  ui_.PanMusic->move(s.ImgMusicBt.Left, ui_.VxPanel1->y());
+  ui_.ImgMusic->loadTriple(s.ImgMusicBt.ImgMusicBt1, s.ImgMusicBt.ImgMusicBt2,
+                           s.ImgMusicBt.ImgMusicBt3);
+  ui_.ImgVideo->loadTriple(s.ImgMovieBt.ImgMovieBt1, s.ImgMovieBt.ImgMovieBt2,
+                           s.ImgMovieBt.ImgMovieBt3);
+  ui_.ImgPic->loadTriple(s.ImgPictureBt.ImgPictureBt1, s.ImgPictureBt.ImgPictureBt2,
+                         s.ImgPictureBt.ImgPictureBt3);
+  ui_.ImgDownload->loadTriple(s.ImgDownLoadBt.ImgDownLoadBt1, s.ImgDownLoadBt.ImgDownLoadBt2,
+                              s.ImgDownLoadBt.ImgDownLoadBt3);
+  ui_.ImgSync->loadTriple(s.ImgSyncBt.ImgSyncBt1, s.ImgSyncBt.ImgSyncBt2, s.ImgSyncBt.ImgSyncBt3);
+  int y = 0;
+  for (TVxImage* b : {ui_.ImgMusic, ui_.ImgVideo, ui_.ImgPic, ui_.ImgDownload, ui_.ImgSync}) {
+    b->move(0, y);
+    y += b->height();
+  }
+  ui_.PanMusic->resize(ui_.ImgMusic->width(), ui_.VxPanel1->height());
+  ui_.PanMusic->setColor(ToQColor(s.mp.Color));
+  ui_.PanMusic->setBorderColor(ToQColor(s.mp.Color));
+  anchors_->Anchor(ui_.PanMusic, Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge);
+
+  // 4.
+  DressTabs();
+
+  // 5. The host of the content window, below the tabs.
+  const int panel_top = ui_.ImgTab1->y() + ui_.ImgTab1->height();
+  ui_.Panel1->setGeometry(kTabLeft, panel_top, ui_.VxPanel1->width() - 16,
+                          ui_.VxPanel1->height() - panel_top - 8);
+  anchors_->Anchor(ui_.Panel1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+  if (content_window_ && ui_.Panel1->isAncestorOf(content_window_))
+    content_window_->setGeometry(ui_.Panel1->rect());
+
+  // 6. The logo.
+  if (SkinImageExists(s.ImgCation.ImgCation)) {
+    ui_.Image1->loadTriple(s.ImgCation.ImgCation, s.ImgCation.ImgCation, s.ImgCation.ImgCation);
+    ui_.Image1->move(s.ImgCation.Left, s.ImgCation.Top);
+  }
+
+  // 7-12. The bottom bar, the progress bar, the transport, the sound switch, the play mode,
+  // the bars' pictures.
+  DressBottomBar();
+
+  // 13. The search bar.
+  DressSearchBar();
+
+  // 14. The banner and the user's face.
+  ui_.Panel2->setGeometry(s.FlashCtrl.Left, s.FlashCtrl.Top, s.FlashCtrl.Width, s.FlashCtrl.Height);
+  ui_.WebBrowser1->setGeometry(ui_.Panel2->rect());
+  {
+    // The banner with round corners, like the plate it lies on.
+    QPainterPath round;
+    round.addRoundedRect(QRectF(ui_.Panel2->rect()), 6, 6);
+    ui_.Panel2->setMask(QRegion(round.toFillPolygon().toPolygon()));
+  }
+  ui_.Image6->setGeometry(s.ImgUserInfoDefault.Left, s.ImgUserInfoDefault.Top,
+                          s.ImgUserInfoDefault.width, s.ImgUserInfoDefault.height);
+  ui_.Image6->loadTriple(s.ImgUserInfoDefault.ImgUserInfoDefault,
+                         s.ImgUserInfoDefault.ImgUserInfoDefault,
+                         s.ImgUserInfoDefault.ImgUserInfoDefault);
+
+  // 15. The caption buttons; a Left below 1 counts from the right edge. The skin-menu button
+  // takes its place the same way from the shipped skins' [ImgMenuBt].
+  if (SkinImageExists(s.ImgXchBt.ImgXchBt)) {
+    ui_.ImgXCh->loadTriple(s.ImgXchBt.ImgXchBt, s.ImgXchBt.ImgXchBt, s.ImgXchBt.ImgXchBt);
+    ui_.ImgXCh->move(CaptionButtonLeft(s.ImgXchBt.Left, w), s.ImgXchBt.Top);
+  }
+  ui_.ImgMenu->loadTriple(s.ImgMenuBt.ImgMenuBt1, s.ImgMenuBt.ImgMenuBt2, s.ImgMenuBt.ImgMenuBt3);
+  ui_.ImgMenu->move(CaptionButtonLeft(s.ImgMenuBt.Left, w), s.ImgMenuBt.Top);
+  ui_.ImgMin->loadTriple(s.ImgMinBt.ImgMinBt1, s.ImgMinBt.ImgMinBt2, s.ImgMinBt.ImgMinBt3);
+  ui_.ImgMin->move(CaptionButtonLeft(s.ImgMinBt.Left, w), s.ImgMinBt.Top);
+  ui_.ImgMax->loadTriple(s.ImgMaxBt.ImgMaxBt1, s.ImgMaxBt.ImgMaxBt2, s.ImgMaxBt.ImgMaxBt3);
+  ui_.ImgMax->move(CaptionButtonLeft(s.ImgMaxBt.Left, w), s.ImgMaxBt.Top);
+  ui_.ImgClose->loadTriple(s.ImgCloseBt.ImgCloseBt1, s.ImgCloseBt.ImgCloseBt2,
+                           s.ImgCloseBt.ImgCloseBt3);
+  ui_.ImgClose->move(CaptionButtonLeft(s.ImgCloseBt.Left, w), s.ImgCloseBt.Top);
+  for (TVxImage* b : {ui_.ImgXCh, ui_.ImgMenu, ui_.ImgMin, ui_.ImgMax, ui_.ImgClose})
+    anchors_->Anchor(b, Qt::TopEdge | Qt::RightEdge);
+  ui_.Label1->setGeometry(0, 0, w, kCaptionHeight);
+  ui_.Label1->lower();
+  anchors_->Anchor(ui_.Label1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+
+  // 16. The links and the account texts.
+  DressAccountArea();
+
+  // 17. The buttons to the normal and the mini window.
+  ui_.VxImage1->loadTriple(s.BP.ImgNormalBtn, std::string(), s.BP.ImgNormalBtn1);
+  ui_.VxImage1->move(s.BP.ImgNormalBtnLeft, s.BP.ImgNormalBtnTop);
+  ui_.VxImage2->loadTriple(s.BP.ImgMiniBtn, std::string(), s.BP.ImgMiniBtn1);
+  ui_.VxImage2->move(s.BP.ImgMiniBtnLeft, s.BP.ImgMiniBtnTop);
+
+  // 18. The search type's caption over its button.
+  SetTextColor(ui_.Label5, sel);
+  ui_.Label5->adjustSize();
+  ui_.Label5->setGeometry(
+      ui_.ImgSearchType->x() + 5,
+      ui_.ImgSearchType->y() + ui_.ImgSearchType->height() - ui_.Label5->height() - 3,
+      std::max(0, ui_.ImgSearchType->width() - 20), ui_.Label5->height());
+
+  // 19. The version after the logo.
+  ui_.lbVersion->setText(QStringLiteral("版本：") + Q(AppVersion()));
+  ui_.lbVersion->adjustSize();
+  ui_.lbVersion->move(ui_.Image1->x() + ui_.Image1->width() + 10,
+                      ui_.Image1->y() + Middle(ui_.Image1->height(), ui_.lbVersion->height()));
+
+  // 20. The bars' fills show the selection colour whatever their pictures were.
+  ui_.VolBar->PaintFill(sel);
+  ui_.ProBar->PaintFill(sel);
+
+  for (QMenu* menu : {ui_.pmSkin, ui_.PopupMenu1, ui_.pmFlash})
+    DressMenu(menu, s);
+
+  update();
 }
 
-QRect TFrmMain::MinimizeButtonRect() const {
-  return QRect(width() - 88, 0, 44, kCaptionHeight);
+void TFrmMain::DressTabs() {
+  const SkinValues& s = CurrentSkin();
+  for (TVxImage* tab : {ui_.ImgTab1, ui_.ImgTab2})
+    tab->loadTriple(s.Tab.Normal, s.Tab.selected, s.Tab.Normal);
+  ui_.ImgTab1->move(kTabLeft, kTabTop);
+  ui_.ImgTab2->move(ui_.ImgTab1->x() + ui_.ImgTab1->width() + 2, ui_.ImgTab1->y());
+  SetTabLook(tab_index_);
+}
+
+void TFrmMain::SetTabLook(int selected) {
+  const SkinValues& s = CurrentSkin();
+  const QColor sel = ToQColor(s.Colors.SelColor);
+  const QColor normal = ToQColor(s.mp.LabelColor);
+  ui_.ImgTab1->setImageStyle(selected == 0 ? 1 : 0);
+  ui_.ImgTab2->setImageStyle(selected == 1 ? 1 : 0);
+  SetTextColor(ui_.LabelTab1, selected == 0 ? sel : normal);
+  SetTextColor(ui_.LabelTab2, selected == 1 ? sel : normal);
+  // Each label centred on its tab.
+  for (auto [tab, text] :
+       {std::pair{ui_.ImgTab1, ui_.LabelTab1}, std::pair{ui_.ImgTab2, ui_.LabelTab2}}) {
+    text->adjustSize();
+    text->move(tab->x() + (tab->width() - text->width()) / 2,
+               tab->y() + (tab->height() - text->height()) / 2);
+    text->raise();
+  }
+}
+
+void TFrmMain::DressAccountArea() {
+  const SkinValues& s = CurrentSkin();
+  const QColor label = ToQColor(s.Colors.LabelColor);
+  const QColor sel = ToQColor(s.Colors.SelColor);
+  const int left = s.ImgUserInfo.Left;
+  const int top = s.ImgUserInfo.Top;
+
+  for (TClickLabel* l : {ui_.LbNick, ui_.LbSort, ui_.lbVersion})
+    SetTextColor(l, label);
+  // The actions of the account area are links: they take the selection colour.
+  for (TClickLabel* l : {ui_.Label3, ui_.Label4})
+    SetTextColor(l, sel);
+  ui_.LbNick->move(left + kAccountTextLeft, top + 12);
+  ui_.LbSort->move(left + kAccountTextLeft, top + 36);
+  ui_.Label3->move(left + kAccountTextLeft, top + 60);
+  ui_.Label4->move(ui_.Label3->x() + ui_.Label3->width() + 12, top + 60);
+  ui_.Label11->move(left + kCommunityLeft + 4, top + 9);
+  ui_.Label2->move(left + kServiceLeft + 4, top + 9);
+
+  const std::string* community_marks[] = {&s.TP.diary,   &s.TP.MusicBox, &s.TP.Photo,
+                                          &s.TP.friends, &s.TP.Video,    &s.TP.repay};
+  for (int i = 1; i <= 12; ++i) {
+    TVxImgLabel* link = ui_.VxImgLabel[i];
+    link->setFontColor(label);
+    QPixmap mark;
+    if (i <= 6) {
+      if (LoadSkinPicture(s.StarSpaceIco.Icon, mark))
+        link->setActiveBmp(mark);
+      if (LoadSkinPicture(s.StarSpaceIco.Icon1, mark))
+        link->setDisActiveBMp(mark);
+      const int n = i - 1;
+      link->setGeometry(left + kServiceLeft + (n % 3) * kServiceLinkWidth, top + 34 + (n / 3) * 24,
+                        kServiceLinkWidth, kLinkHeight);
+    } else {
+      if (LoadSkinPicture(*community_marks[i - 7], mark))
+        link->setActiveBmp(mark);
+      const int n = i - 7;
+      link->setGeometry(left + kCommunityLeft + (n % 3) * kCommunityLinkWidth,
+                        top + 34 + (n / 3) * 24, kCommunityLinkWidth, kLinkHeight);
+    }
+  }
+}
+
+void TFrmMain::DressBottomBar() {
+  const SkinValues& s = CurrentSkin();
+  const int w = width();
+  const int h = height();
+
+  // 7. Four panels side by side, 3 pixels above the bottom edge.
+  TBKPanel* panels[] = {ui_.BKPanel1, ui_.BKPanel2, ui_.BKPanel3, ui_.BKPanel4};
+  for (TBKPanel* p : panels)
+    p->loadPieces(s.BP.BorderLeft, s.BP.BorderRight, s.BP.BorderMiddle);
+  const int bar_h =
+      ui_.BKPanel1->leftBmp().isNull() ? kBottomPanelHeight : ui_.BKPanel1->leftBmp().height();
+  const int top = h - bar_h - 3;
+  const int fixed = kBKPanel2Width + kBKPanel3Width + kBKPanel4Width;
+  ui_.BKPanel1->setGeometry(2, top, std::max(0, w - 4 - fixed), bar_h);
+  ui_.BKPanel2->setGeometry(ui_.BKPanel1->geometry().right() + 1, top, kBKPanel2Width, bar_h);
+  ui_.BKPanel3->setGeometry(ui_.BKPanel2->geometry().right() + 1, top, kBKPanel3Width, bar_h);
+  ui_.BKPanel4->setGeometry(ui_.BKPanel3->geometry().right() + 1, top, kBKPanel4Width, bar_h);
+  anchors_->Anchor(ui_.BKPanel1, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+  for (TBKPanel* p : {ui_.BKPanel2, ui_.BKPanel3, ui_.BKPanel4})
+    anchors_->Anchor(p, Qt::RightEdge | Qt::BottomEdge);
+
+  // The song title and the time in the first panel.
+  ui_.LbMusic->setGeometry(16, 6, ui_.BKPanel1->width() - 32, 22);
+  anchors_->Anchor(ui_.LbMusic, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+  SetTextColor(ui_.lbTime, ToQColor(s.mp.LabelColor));
+  ui_.lbTime->setGeometry(16, 28, ui_.BKPanel1->width() - 32, 16);
+  anchors_->Anchor(ui_.lbTime, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+
+  // 8.
+  QPixmap pro_bg;
+  LoadSkinPicture(s.MainProBar.ImgMainProBarBk, pro_bg);
+  ui_.ProBar->resize(ui_.ProBar->width(), pro_bg.isNull() ? 16 : pro_bg.height());
+  PlaceProBar();
+
+  // 9. The transport buttons; pause lies under play, at its place.
+  ui_.ImgPre->loadTriple(s.PreBtn.bt1, s.PreBtn.bt2, s.PreBtn.bt3);
+  ui_.ImgPlay->loadTriple(s.PlayBtn.bt1, s.PlayBtn.bt2, s.PlayBtn.bt3);
+  ui_.ImgNext->loadTriple(s.NextBtn.bt1, s.NextBtn.bt2, s.NextBtn.bt3);
+  ui_.ImgPlayStop->loadTriple(s.PlayStop.bt1, s.PlayStop.bt2, s.PlayStop.bt3);
+  const bool stopped = !playback_ || playback_->play_state() == PlaybackControl::kStopped;
+  ui_.ImgPlayStop->setImageStyle(stopped ? 1 : 0);
+  ui_.ImgPause->loadTriple(s.PlayPause.bt1, s.PlayPause.bt2, s.PlayPause.bt3);
+  const int play_x = 16 + ui_.ImgPre->width() + 4;
+  ui_.ImgPre->move(16, Middle(bar_h, ui_.ImgPre->height()));
+  ui_.ImgPlay->move(play_x, Middle(bar_h, ui_.ImgPlay->height()));
+  ui_.ImgNext->move(play_x + ui_.ImgPlay->width() + 4, Middle(bar_h, ui_.ImgNext->height()));
+  ui_.ImgPause->move(ui_.ImgPlay->pos());
+  ui_.ImgPlay->raise();
+
+  // 10. The sound switch by the mute state.
+  const bool muted = playback_ && playback_->muted();
+  if (muted) {
+    ui_.ImgVoice->loadTriple(s.MainFrmVoice.ImgSilence1, s.MainFrmVoice.ImgSilence2,
+                             s.MainFrmVoice.ImgSilence3);
+  } else {
+    ui_.ImgVoice->loadTriple(s.MainFrmVoice.ImgVoice1, s.MainFrmVoice.ImgVoice2,
+                             s.MainFrmVoice.ImgVoice3);
+  }
+  ui_.ImgVoice->setProperty("Tag", muted ? 1 : 0);
+
+  // 11. The play-mode button shows the mode in force (the first one at start-up).
+  SetPlayTypeImages(PlayMode());
+  ui_.ImgPlayStop->move(12, Middle(bar_h, ui_.ImgPlayStop->height()));
+  ui_.ImgPlayType->move(ui_.ImgPlayStop->x() + ui_.ImgPlayStop->width() + 8,
+                        Middle(bar_h, ui_.ImgPlayType->height()));
+
+  // 12. The bars' background, handle and fill.
+  ui_.VolBar->loadPictures(s.MainVolBar.ImgMainVolBarBK, s.MainVolBar.ImgMainVolBarDrag,
+                           s.MainVolBar.ImgMainVolBarFill);
+  ui_.ProBar->loadPictures(s.MainProBar.ImgMainProBarBk, s.MainProBar.ImgMainProBarDrag,
+                           s.MainProBar.ImgMainProBarFill);
+  ui_.ImgVoice->move(12, Middle(bar_h, ui_.ImgVoice->height()));
+  const int vol_h = ui_.VolBar->bgBmp().isNull() ? 16 : ui_.VolBar->bgBmp().height();
+  ui_.VolBar->setGeometry(ui_.ImgVoice->x() + ui_.ImgVoice->width() + 6, Middle(bar_h, vol_h),
+                          kVolBarWidth, vol_h);
+}
+
+void TFrmMain::DressSearchBar() {
+  const SkinValues& s = CurrentSkin();
+  // 13.
+  ui_.ImgSearchType->loadTriple(s.ImgSearchStyle.ImgSearchStyle, s.ImgSearchStyle.ImgSearchStyle,
+                                s.ImgSearchStyle.ImgSearchStyle);
+  ui_.ImgMusicSch->loadTriple(s.ImgMusicSch.ImgMusicSch1, s.ImgMusicSch.ImgMusicSch2,
+                              s.ImgMusicSch.ImgMusicSch3);
+  QPalette bar = ui_.PanSearch->palette();
+  bar.setColor(QPalette::Window, ToQColor(s.mp.Color));
+  ui_.PanSearch->setPalette(bar);
+
+  // The bar at the top right of the content panel, level with the tabs: the type button, the
+  // field, the search button.
+  const int field_h = std::max(ui_.ImgSearchType->height(), 20);
+  const int bar_h = std::max(ui_.ImgTab1->height(), field_h);
+  const int bar_w = ui_.ImgSearchType->width() + kSearchFieldWidth + ui_.ImgMusicSch->width();
+  ui_.PanSearch->setGeometry(ui_.VxPanel1->width() - 8 - bar_w, ui_.ImgTab1->y(), bar_w, bar_h);
+  anchors_->Anchor(ui_.PanSearch, Qt::TopEdge | Qt::RightEdge);
+  const int y = Middle(bar_h, field_h);
+  ui_.ImgSearchType->move(0, Middle(bar_h, ui_.ImgSearchType->height()));
+  ui_.Image2->setGeometry(ui_.ImgSearchType->width(), y, kSearchFieldWidth, field_h);
+  ui_.Edit1->setGeometry(ui_.Image2->x() + 6, y + 1, kSearchFieldWidth - 10, field_h - 2);
+  ui_.ImgMusicSch->move(ui_.Image2->x() + kSearchFieldWidth,
+                        Middle(bar_h, ui_.ImgMusicSch->height()));
+  // A white field: the text typed is black, the hint a soft grey (see the focus rules).
+  static_cast<FieldFrame*>(ui_.Image2)->SetBorder(ToQColor(s.mp.MPBorderColor));
+  QPalette edit = ui_.Edit1->palette();
+  edit.setColor(QPalette::Base, Qt::white);
+  edit.setColor(QPalette::Text, ui_.Edit1->hasFocus() ? QColor(Qt::black)
+                                                      : palette().color(QPalette::PlaceholderText));
+  ui_.Edit1->setPalette(edit);
+}
+
+void TFrmMain::PlaceProBar() {
+  ui_.ProBar->setGeometry(3, ui_.BKPanel1->y() - ui_.ProBar->height() - 5, width() - 12,
+                          ui_.ProBar->height());
+}
+
+void TFrmMain::SetPlayTypeImages(int mode) {
+  const auto& t = CurrentSkin().MainFrmPlayType;
+  struct Look {
+    const char* hint;
+    const std::string *a, *b, *c;
+  };
+  const Look looks[] = {
+      {"顺序播放", &t.ImgMainNormalPlay1, &t.ImgMainNormalPlay2, &t.ImgMainNormalPlay3},
+      {"循环播放", &t.ImgMainCyclePlay1, &t.ImgMainCyclePlay2, &t.ImgMainCyclePlay3},
+      {"随机播放", &t.ImgMainRanDomPlay1, &t.ImgMainRanDomPlay2, &t.ImgMainRanDomPlay3},
+      {"单曲循环播放", &t.ImgMainSingleCyPlay1, &t.ImgMainSingleCyPlay2, &t.ImgMainSingleCyPlay3},
+  };
+  const Look& look = looks[(mode >= 0 && mode <= 3) ? mode : 0];
+  ui_.ImgPlayType->setToolTip(QString::fromUtf8(look.hint));
+  ui_.ImgPlayType->loadTriple(*look.a, *look.b, *look.c);
+  ui_.ImgPlayType->setImageStyle(0);
+}
+
+int TFrmMain::PlayMode() {
+  TMusicFileList* queue = hooks_.now_playing ? hooks_.now_playing() : nullptr;
+  return queue ? queue->Mode() : 0;
+}
+
+// ---- Painting, resizing, moving ---------------------------------------------------------------
+
+void TFrmMain::PaintBackground(QImage& target) {
+  const SkinValues& s = CurrentSkin();
+  QPainter p(&target);
+  // 2. The user plate.
+  QPixmap plate;
+  LoadSkinPicture(s.ImgUserInfo.ImgUserInfo, plate);
+  if (!plate.isNull())
+    p.drawPixmap(s.ImgUserInfo.Left, s.ImgUserInfo.Top, plate);
+  const int start = s.ImgUserInfo.Left + plate.width();
+  int limit = width() - 15;
+  // 3. Its right end.
+  QPixmap right;
+  if (LoadSkinPicture(s.TP.TP_Right, right)) {
+    p.drawPixmap(width() - right.width() - 15, s.ImgUserInfo.Top, right);
+    limit -= right.width();
+  }
+  // 4. Its middle, tiled; a last piece that would pass the limit ends at the limit.
+  QPixmap middle;
+  if (LoadSkinPicture(s.TP.TP_Middle, middle) && middle.width() > 0) {
+    for (int x = start; x < limit; x += middle.width()) {
+      p.drawPixmap(x + middle.width() > limit ? limit - middle.width() : x, s.ImgUserInfo.Top,
+                   middle);
+    }
+  }
 }
 
 void TFrmMain::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient body(0, 0, 0, height());
-  body.setColorAt(0, QColor(0x23, 0x26, 0x2e));
-  body.setColorAt(1, QColor(0x17, 0x19, 0x1f));
-  p.fillRect(rect(), body);
-  p.fillRect(QRect(0, 0, width(), kCaptionHeight), QColor(0x14, 0x16, 0x1b));
-  p.fillRect(QRect(0, kCaptionHeight, width(), 1), QColor(0x2f, 0x80, 0xed));
-
-  QFont title = font();
-  title.setPixelSize(15);
-  title.setBold(true);
-  p.setFont(title);
-  p.setPen(QColor(0xe8, 0xea, 0xf0));
-  p.drawText(QRect(14, 0, 200, kCaptionHeight), Qt::AlignVCenter | Qt::AlignLeft,
-             QStringLiteral("Miravon"));
-  QFont small = font();
-  small.setPixelSize(12);
-  p.setFont(small);
-  p.setPen(QColor(0x8a, 0x90, 0x9c));
-  p.drawText(QRect(100, 0, 200, kCaptionHeight), Qt::AlignVCenter | Qt::AlignLeft,
-             QStringLiteral("版本：") + QString::fromStdString(AppVersion()));
-
-  auto button = [&](QRect r, Hover which, QColor hot) {
-    if (hover_ == which)
-      p.fillRect(r, pressed_ == which ? hot.darker(130) : hot);
-  };
-  button(MinimizeButtonRect(), Hover::kMinimize, QColor(0x33, 0x37, 0x41));
-  button(CloseButtonRect(), Hover::kClose, QColor(0xd9, 0x3f, 0x3f));
-  p.setPen(QPen(QColor(0xdc, 0xdf, 0xe6), 1.6));
-  const QPoint mc = MinimizeButtonRect().center();
-  p.drawLine(mc + QPoint(-6, 1), mc + QPoint(6, 1));
-  const QPoint cc = CloseButtonRect().center();
-  p.drawLine(cc + QPoint(-5, -5), cc + QPoint(5, 5));
-  p.drawLine(cc + QPoint(-5, 5), cc + QPoint(5, -5));
+  QPainter painter(this);
+  if (!background_) {
+    // Before the skin dressed the window (a start-up step failed): a plain surface.
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    return;
+  }
+  // 1. The background at the window's size, rebuilt on every paint.
+  background_->SetWidth(width());
+  background_->SetHeight(height());
+  background_->Build();
+  PaintBackground(background_->bitmap());
+  // 5.
+  painter.drawImage(0, 0, background_->bitmap());
+  ui_.ProBar->setIsOnDragChanging(false);
+  ui_.VolBar->setIsOnDragChanging(true);
 }
 
 void TFrmMain::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   RoundBottomCorners(this);
+  PlaceProBar();
+  update();
+}
+
+void TFrmMain::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) {
+    ui_.ImgMax->setImageStyle(isMaximized() ? 1 : 0);
+    // Minimising hides the mini window and restoring shows it again (when it was opened) here
+    // once the mini window exists.
+  }
+}
+
+void TFrmMain::StartWindowDrag(Qt::MouseButton button, QPoint global_pos) {
+  if (button != Qt::LeftButton || isMaximized())
+    return;
+  // The move starts once the mouse has really moved, so a double-click stays a double-click.
+  drag_pending_ = true;
+  manual_drag_ = false;
+  drag_start_ = global_pos;
+  drag_offset_ = global_pos - frameGeometry().topLeft();
+}
+
+void TFrmMain::FollowWindowDrag(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) {
+    drag_pending_ = manual_drag_ = false;
+    return;
+  }
+  const QPoint at = event->globalPosition().toPoint();
+  if (drag_pending_ && (at - drag_start_).manhattanLength() >= QApplication::startDragDistance()) {
+    drag_pending_ = false;
+    // The desktop moves the window itself where it can (as the caption's move command does);
+    // elsewhere the window follows the mouse.
+    if (QWindow* handle = windowHandle(); handle && handle->startSystemMove())
+      return;
+    manual_drag_ = true;
+  }
+  if (manual_drag_)
+    move(at - drag_offset_);
 }
 
 void TFrmMain::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton)
-    return;
-  const QPoint pos = event->position().toPoint();
-  if (CloseButtonRect().contains(pos)) {
-    pressed_ = Hover::kClose;
-  } else if (MinimizeButtonRect().contains(pos)) {
-    pressed_ = Hover::kMinimize;
-  } else if (pos.y() < kCaptionHeight) {
-    dragging_ = true;
-    drag_offset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
-  }
-  update();
+  // The window's own surface (no control under the mouse) moves the window.
+  if (!childAt(event->position().toPoint()))
+    StartWindowDrag(event->button(), event->globalPosition().toPoint());
 }
 
 void TFrmMain::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  if (dragging_) {
-    move(event->globalPosition().toPoint() - drag_offset_);
+  FollowWindowDrag(event);
+}
+
+void TFrmMain::mouseReleaseEvent(QMouseEvent*) {
+  drag_pending_ = manual_drag_ = false;
+}
+
+// ---- Events of the controls and of the whole application ---------------------------------------
+
+bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui_.Edit1) {
+    switch (event->type()) {
+      case QEvent::FocusIn:
+      case QEvent::MouseButtonRelease: {
+        // Entering or clicking the box takes the focus, selects its text and writes black.
+        // Coming back to the window, or a menu closing, only keeps the black.
+        const bool entering =
+            event->type() == QEvent::MouseButtonRelease || !IsWindowFocusChange(event);
+        if (event->type() == QEvent::MouseButtonRelease)
+          ui_.Edit1->setFocus(Qt::MouseFocusReason);
+        QPalette p = ui_.Edit1->palette();
+        p.setColor(QPalette::Text, Qt::black);
+        ui_.Edit1->setPalette(p);
+        // After the press has placed the cursor, so the selection stays.
+        if (entering)
+          QTimer::singleShot(0, ui_.Edit1, [edit = ui_.Edit1] { edit->selectAll(); });
+        break;
+      }
+      case QEvent::FocusOut: {
+        // Leaving gives the hint back, whatever was typed; another window or a menu taking the
+        // focus for a while is no leaving.
+        if (IsWindowFocusChange(event))
+          break;
+        QPalette p = ui_.Edit1->palette();
+        p.setColor(QPalette::Text, palette().color(QPalette::PlaceholderText));
+        ui_.Edit1->setPalette(p);
+        ui_.Edit1->setText(QString::fromUtf8(kSearchHint));
+        break;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+  // The caption, the logo and the version text move the window.
+  if (event->type() == QEvent::MouseMove) {
+    FollowWindowDrag(static_cast<QMouseEvent*>(event));
+  } else if (event->type() == QEvent::MouseButtonRelease) {
+    drag_pending_ = manual_drag_ = false;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool TFrmMain::InsideWindow(QObject* object) const {
+  auto* widget = qobject_cast<QWidget*>(object);
+  return widget && (widget == this || isAncestorOf(widget));
+}
+
+bool TFrmMain::FilterApplicationEvent(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() != Qt::Key_Space ||
+          (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ||
+          !InsideWindow(watched)) {
+        return false;
+      }
+      // The window sees Space before its controls, the search box included. A held key does
+      // not toggle again and again.
+      if (!key->isAutoRepeat())
+        SpacePlayPause();
+      // In a text field the blank is typed as well; elsewhere the key is spent here.
+      auto* edit = qobject_cast<QLineEdit*>(watched);
+      return !(edit && !edit->isReadOnly());
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDragMoveEvent*>(event);
+      if (!InsideWindow(watched) || LocalFiles(drag->mimeData()).empty())
+        return false;
+      drag->acceptProposedAction();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      if (!InsideWindow(watched))
+        return false;
+      std::vector<std::string> files = LocalFiles(drop->mimeData());
+      if (files.empty())
+        return false;
+      drop->acceptProposedAction();
+      DropFiles(files);
+      return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+      // The banner shows no menu of its own.
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      auto* widget = qobject_cast<QWidget*>(watched);
+      return mouse->button() == Qt::RightButton && widget &&
+             (widget == ui_.WebBrowser1 || ui_.WebBrowser1->isAncestorOf(widget));
+    }
+    default:
+      return false;
+  }
+}
+
+void TFrmMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (!LocalFiles(event->mimeData()).empty())
+    event->acceptProposedAction();
+}
+
+void TFrmMain::dropEvent(QDropEvent* event) {
+  const std::vector<std::string> files = LocalFiles(event->mimeData());
+  if (files.empty())
+    return;
+  event->acceptProposedAction();
+  DropFiles(files);
+}
+
+void TFrmMain::DropFiles(const std::vector<std::string>& paths) {
+  // 1. A name can land in both lists.
+  std::vector<std::string> audio;
+  std::vector<std::string> video;
+  for (const std::string& path : paths) {
+    if (IsAudioFile(path))
+      audio.push_back(path);
+    if (IsVideoFile(path))
+      video.push_back(path);
+  }
+  // 2.
+  if (!audio.empty()) {
+    if (hooks_.on_add_and_play)
+      hooks_.on_add_and_play(audio);
     return;
   }
-  const Hover now = CloseButtonRect().contains(pos)      ? Hover::kClose
-                    : MinimizeButtonRect().contains(pos) ? Hover::kMinimize
-                                                         : Hover::kNone;
-  if (now != hover_) {
-    hover_ = now;
-    update();
+  // 3. Video files open the video view, join its list and the first plays, here once the video
+  // window exists.
+}
+
+void TFrmMain::SpacePlayPause() {
+  if (!ui_.ImgPlay->isHidden()) {
+    ImgPlayClick();
+  } else {
+    ImgPauseClick();
+  }
+  raise();
+  activateWindow();
+}
+
+// ---- Views and tabs -------------------------------------------------------------------------
+
+void TFrmMain::SetMusicWindow(QWidget* window, QWidget* service_panel) {
+  music_window_ = window;
+  music_service_panel_ = service_panel;
+  if (window && window->parentWidget() != ui_.Panel1) {
+    window->setParent(ui_.Panel1);
+    window->hide();
+  }
+  if (view_index_ == 0 && shown_once_)
+    MediaButtonClick(0);
+}
+
+void TFrmMain::ShowContentWindow() {
+  QWidget* window = content_window_;
+  if (!window)
+    return;
+  if (window->parentWidget() != ui_.Panel1)
+    window->setParent(ui_.Panel1);
+  window->setGeometry(ui_.Panel1->rect());
+  anchors_->Anchor(window, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+  window->show();
+}
+
+void TFrmMain::MediaButtonClick(int tag) {
+  if (tag != 0) {
+    // The video (1), picture (2) and download (3) views open their content windows here once
+    // those windows exist.
+    return;
+  }
+  // 1.
+  for (TVxImage* b : {ui_.ImgMusic, ui_.ImgVideo, ui_.ImgPic, ui_.ImgDownload})
+    b->setImageStyle(b->property("Tag").toInt() == tag ? 1 : 0);
+  // 2. The music view: the playlist window with its service panel hidden.
+  if (music_service_panel_)
+    music_service_panel_->hide();
+  view_index_ = 0;
+  ui_.LabelTab1->setText(QStringLiteral("我的音乐"));
+  ui_.LabelTab2->setText(QStringLiteral("Miravon排行音榜"));
+  ui_.LabelTab2->show();
+  ui_.ImgTab2->show();
+  ui_.VxImage1->show();
+  ui_.VxImage2->show();
+  ui_.ImgPlayType->show();
+  ui_.PanSearch->show();
+  // 3. The content window shows. The second tab is selected here, as by a click on it, once the
+  // service pages exist (its page is the service's); until then the view opens on the first.
+  content_window_ = music_window_;
+  ShowContentWindow();
+  LabelTab1Click();
+}
+
+void TFrmMain::ImgSyncClick() {
+  // The sync window opens here (made on first use) once it exists.
+}
+
+void TFrmMain::LabelTab1Click() {
+  tab_index_ = 0;
+  SetTabLook(0);
+  if (content_window_) {
+    ShowContentWindow();
+    if (content_window_ == music_window_ && music_service_panel_)
+      music_service_panel_->hide();
   }
 }
 
-void TFrmMain::mouseReleaseEvent(QMouseEvent* event) {
-  const QPoint pos = event->position().toPoint();
-  const Hover was = pressed_;
-  pressed_ = Hover::kNone;
-  dragging_ = false;
-  update();
-  if (was == Hover::kClose && CloseButtonRect().contains(pos)) {
-    ImgCloseClick();
-  } else if (was == Hover::kMinimize && MinimizeButtonRect().contains(pos)) {
-    showMinimized();
+void TFrmMain::LabelTab2Click() {
+  tab_index_ = 1;
+  SetTabLook(1);
+  if (!content_window_)
+    return;
+  // The content window's service panel comes to the front; the page it shows is loaded (once
+  // per run) here once the service pages exist.
+  if (content_window_ == music_window_ && music_service_panel_) {
+    music_service_panel_->show();
+    music_service_panel_->raise();
   }
 }
 
-void TFrmMain::leaveEvent(QEvent* event) {
-  QWidget::leaveEvent(event);
-  hover_ = Hover::kNone;
-  update();
+// ---- Search bar -----------------------------------------------------------------------------
+
+QPoint TFrmMain::SearchTypeMenuPosition() const {
+  const QPoint origin = mapToGlobal(QPoint(0, 0));
+  return QPoint(
+      origin.x() + ui_.VxPanel1->x() + ui_.PanSearch->x() + ui_.ImgSearchType->x() + 1,
+      origin.y() + ui_.VxPanel1->y() + ui_.PanSearch->y() + ui_.ImgSearchType->height() + 10);
+}
+
+void TFrmMain::ImgSearchTypeClick() {
+  ui_.PopupMenu1->popup(SearchTypeMenuPosition());
+}
+
+void TFrmMain::SearchTypeChosen(QAction* item) {
+  if (!item)
+    return;
+  switch (item->data().toInt()) {
+    case 2:
+      search_type_ = "lyrics";
+      break;
+    case 3:
+      search_type_ = "album";
+      break;
+    default:
+      search_type_ = "song";
+      break;
+  }
+  item->setChecked(true);
+  ui_.Label5->setText(item->text());
+}
+
+void TFrmMain::ImgMusicSchClick() {
+  // The search page opens in the content window's service panel; the service's search comes
+  // with the service pages, through the hook.
+  if (hooks_.search)
+    hooks_.search(ui_.Edit1->text().toStdString(), search_type_);
+}
+
+// ---- Caption --------------------------------------------------------------------------------
+
+void TFrmMain::ImgMaxClick() {
+  if (isMaximized()) {
+    showNormal();
+  } else {
+    showMaximized();
+  }
+  ui_.ImgMax->setImageStyle(isMaximized() ? 1 : 0);
+}
+
+void TFrmMain::ImgMinClick() {
+  showMinimized();
+}
+
+void TFrmMain::ImgMenuClick() {
+  const QPoint corner(ui_.ImgMenu->width(), ui_.ImgMenu->height());
+  ui_.pmSkin->popup(ui_.ImgMenu->mapToGlobal(corner));
+}
+
+void TFrmMain::RebuildSkinMenu() {
+  ui_.pmSkin->clear();
+  for (QAction* a : skin_group_->actions())
+    skin_group_->removeAction(a);
+  for (const SkinMenuItem& item : BuildSkinMenu(Paths().AppDir, AppSettings().CurrSkinFile)) {
+    QAction* action = ui_.pmSkin->addAction(Q(item.caption));
+    action->setCheckable(true);
+    action->setChecked(item.checked);
+    action->setData(item.tag);
+    skin_group_->addAction(action);
+    const std::string file = item.file;
+    connect(action, &QAction::triggered, this, [action, file] {
+      ApplySkin(file);
+      action->setChecked(true);
+    });
+  }
+}
+
+// ---- Banner ---------------------------------------------------------------------------------
+
+void TFrmMain::Timer2Tick() {
+  timer2_.stop();
+  try {
+    if (AppRunState().Net.load() != NetState::kReachable) {
+      // While the service is unreachable the banner shows the local page, loaded once.
+      if (!banner_local_) {
+        if (ui_.WebBrowser1->source() != QUrl::fromLocalFile(Q(Paths().AdPage)))
+          ShowBannerPage();
+        banner_local_ = true;
+      }
+    } else {
+      banner_local_ = false;
+      // The service's banner page is loaded here once the service pages exist.
+    }
+  } catch (const std::exception& e) {
+    WriteLogQuietly(std::string("t5 Error-- OpenFlashUrl: 错误信息：") + e.what());
+  }
+  timer2_.start();
+}
+
+void TFrmMain::ShowBannerPage() {
+  const QUrl page = QUrl::fromLocalFile(Q(Paths().AdPage));
+  if (!FileExists(Paths().AdPage)) {
+    // A missing page leaves the banner empty.
+    ui_.WebBrowser1->clear();
+    return;
+  }
+  if (ui_.WebBrowser1->source() == page) {
+    ui_.WebBrowser1->reload();
+  } else {
+    ui_.WebBrowser1->setSource(page);
+  }
+}
+
+// ---- Playback buttons -----------------------------------------------------------------------
+
+void TFrmMain::ImgPlayClick() {
+  playback_->PlayClick();
+}
+
+void TFrmMain::ImgPauseClick() {
+  playback_->PausePlayback();
+}
+
+void TFrmMain::ImgPlayStopClick() {
+  playback_->StopPlayback();
+}
+
+void TFrmMain::ImgNextClick() {
+  playback_->PlayNext();
+}
+
+void TFrmMain::ImgPreClick() {
+  playback_->PlayPrevious();
+}
+
+void TFrmMain::ImgPlayTypeClick() {
+  playback_->PlayModeClick();
+}
+
+void TFrmMain::ImgVoiceClick() {
+  playback_->MuteClick();
+}
+
+void TFrmMain::VolBarChange() {
+  playback_->VolumeChanged(ui_.VolBar->position());
+  // The normal window's volume bar follows here once the normal window exists.
+}
+
+void TFrmMain::SetVolumePosition(int position) {
+  ui_.VolBar->setPosition(std::clamp(position, 0, 100));
+  VolBarChange();
+}
+
+void TFrmMain::ProBarChange() {
+  playback_->ProgressDragged(ui_.ProBar->position());
+  // The normal window's progress bar follows here once the normal window exists.
+}
+
+void TFrmMain::LyricsAttached(const std::string& lrc_path) {
+  // The lyric path is the playing song's from now on; its display is built at once.
+  playback_->set_lyric_path(lrc_path);
+  playback_->SetupLyrics(lrc_path);
+}
+
+TImgLrcRead* TFrmMain::lyric_reader() {
+  auto* display = playback_ ? dynamic_cast<ImgLyricDisplay*>(playback_->lyrics()) : nullptr;
+  return display ? &display->reader() : nullptr;
+}
+
+TFrmFlashPlay* TFrmMain::FlashWindow() {
+  if (!flash_window_) {
+    flash_window_ = std::make_unique<TFrmFlashPlay>(
+        parts_.make_flash_movie ? parts_.make_flash_movie() : nullptr);
+  }
+  return flash_window_.get();
+}
+
+bool TFrmMain::HasFlash(int version) const {
+  return parts_.has_flash_player ? parts_.has_flash_player(version) : HasFlashPlayer(version);
+}
+
+// ---- PlaybackView ---------------------------------------------------------------------------
+
+void TFrmMain::SetTransportPlaying(bool playing) {
+  ui_.ImgPlay->setVisible(!playing);
+  ui_.ImgPause->setVisible(playing);
+  if (!playing)
+    ui_.ImgPlay->raise();
+  // The mini and normal windows' buttons follow here once those windows exist.
+}
+
+void TFrmMain::SetStopButtonStopped(bool stopped) {
+  ui_.ImgPlayStop->setImageStyle(stopped ? 1 : 0);
+}
+
+void TFrmMain::SetSongTitle(const std::string& title) {
+  ui_.LbMusic->setText(Q(title));
+}
+
+void TFrmMain::SetTimeText(const std::string& text) {
+  ui_.lbTime->setText(Q(text));
+}
+
+void TFrmMain::SetProgress(int percent) {
+  ui_.ProBar->setPosition(percent);
+}
+
+void TFrmMain::SetProgressEnabled(bool enabled) {
+  ui_.ProBar->setEnabled(enabled);
+}
+
+int TFrmMain::VolumePosition() {
+  return ui_.VolBar->position();
+}
+
+void TFrmMain::SetAddLyricsLabelVisible(bool visible) {
+  if (hooks_.set_add_lyrics_visible)
+    hooks_.set_add_lyrics_visible(visible);
+}
+
+void TFrmMain::SetLyricBoxesVisible(bool visible) {
+  if (hooks_.set_lyric_boxes_visible)
+    hooks_.set_lyric_boxes_visible(visible);
+}
+
+void TFrmMain::RepaintLyrics() {
+  // The lyric area of the window in use: the playlist window's while the main window is.
+  if (window_mode_ == 0 && hooks_.repaint_lyrics)
+    hooks_.repaint_lyrics();
+}
+
+void TFrmMain::RepaintLists() {
+  if (music_window_ && music_window_->isVisible() && hooks_.repaint_lists)
+    hooks_.repaint_lists();
+}
+
+void TFrmMain::SetPlayModeLook(int mode) {
+  SetPlayTypeImages(mode);
+  // The normal window's mode button follows here once the normal window exists.
+}
+
+void TFrmMain::SetMuteLook(bool muted) {
+  const SkinValues& s = CurrentSkin();
+  ui_.ImgVoice->setProperty("Tag", muted ? 1 : 0);
+  if (muted) {
+    ui_.ImgVoice->loadTriple(s.MainFrmVoice.ImgSilence1, s.MainFrmVoice.ImgSilence2,
+                             s.MainFrmVoice.ImgSilence3);
+  } else {
+    ui_.ImgVoice->loadTriple(s.MainFrmVoice.ImgVoice1, s.MainFrmVoice.ImgVoice2,
+                             s.MainFrmVoice.ImgVoice3);
+  }
+  ui_.ImgVoice->setImageStyle(0);
+  // The normal window's switch follows here once the normal window exists.
+}
+
+void TFrmMain::SetPositionTimerEnabled(bool enabled) {
+  if (enabled) {
+    if (!timer1_.isActive())
+      timer1_.start();
+  } else {
+    timer1_.stop();
+  }
+}
+
+std::uintptr_t TFrmMain::VideoOwner() {
+  return static_cast<std::uintptr_t>(ui_.Panel1->winId());
+}
+
+int TFrmMain::VideoWidth() {
+  return ui_.Panel1->width();
+}
+
+int TFrmMain::VideoHeight() {
+  return ui_.Panel1->height();
+}
+
+std::unique_ptr<LyricDisplay> TFrmMain::CreateLyricDisplay(const std::string& lrc_path) {
+  const SkinValues& s = CurrentSkin();
+  // The lyric box has its final size by now (at the first show the layout may not have run
+  // yet): the bitmap takes it, so the current line sits in the middle of the box.
+  const QSize box = hooks_.lyric_box_size ? hooks_.lyric_box_size() : lyric_bitmap_.size();
+  if (box.width() > 0 && box.height() > 0 && box != lyric_bitmap_.size()) {
+    lyric_bitmap_ = QImage(box, QImage::Format_RGB888);
+  }
+  auto reader = std::make_unique<TImgLrcRead>(lrc_path, s.Colors.SelColor, s.Colors.LrcColor,
+                                              s.mp.PanelColor, &lyric_bitmap_);
+  const int box_width = box.width() > 0 ? box.width() : lyric_bitmap_.width();
+  reader->SetBoxWidth(box_width);
+  reader->SetBytesPerRow(TImgLrcRead::BytesPerRowForBox(box_width, font()));
+  // In the normal window the lyrics take its picture and the picture mode here once it exists.
+  return std::make_unique<ImgLyricDisplay>(std::move(reader));
+}
+
+void TFrmMain::Inform(const std::string& text) {
+  ShowInfo(text);
+}
+
+void TFrmMain::PlaybackChanged() {
+  if (hooks_.on_playback_changed)
+    hooks_.on_playback_changed();
 }
 
 }  // namespace miravon

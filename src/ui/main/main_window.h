@@ -1,71 +1,333 @@
-// The main window TFrmMain: the borderless 1024 x 700 player window. Its creation runs the
-// start-up steps that belong to the window (FormCreate) and its closing runs the shut-down order
-// (FormCloseQuery, FormClose, FormDestroy).
+// The main window TFrmMain: the borderless 1024 x 700 player window drawn from the skin, with
+// the account area, the banner, the content panel with its tabs and search bar, the media
+// column and the bottom bar with the transport controls. Its creation runs the start-up steps
+// that belong to the window (FormCreate), its first show FormShow, and its closing the shut-down
+// order (FormCloseQuery, FormClose, FormDestroy). It owns playback: the playback control and
+// what it plays with, and it is the view that control drives.
 #pragma once
 
+#include <QImage>
+#include <QPointer>
+#include <QSize>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/playback/playback_control.h"
+#include "core/ports/flash_movie.h"
+#include "core/ports/media_graph.h"
 #include "platform/shared_memory.h"
+
+class QAction;
+class QActionGroup;
+class QLineEdit;
+class QMenu;
+class QTextBrowser;
 
 namespace miravon {
 
 class DeviceIdentityLibrary;
+class EdgeAnchors;
+class TBGBmp;
+class TBKPanel;
+class TClickLabel;
+class TFrmFlashPlay;
+class TImgLrcRead;
+class TMusicFileList;
+class TVxDragBar;
+class TVxImage;
+class TVxImgLabel;
+class TVxPanel;
+struct TSongRecord;
 
-class TFrmMain : public QWidget {
+// What the window reaches in other windows. The composition root fills these once the playlist
+// window exists; every member may stay empty, and then that part does nothing.
+struct MainWindowHooks {
+  // The now-playing queue (the playlist window's NowPlaying).
+  std::function<TMusicFileList*()> now_playing;
+  // A queue entry became the song being played (the playlist window marks it).
+  std::function<void(TSongRecord*)> on_entry_started;
+  // Dropped audio files: added to the now-playing list and the first one played (AddAndPlay).
+  std::function<void(const std::vector<std::string>&)> on_add_and_play;
+  // The playlist window's "添加歌词" label, its lyric box, the box's repaint, its song rows.
+  std::function<void(bool)> set_add_lyrics_visible;
+  std::function<void(bool)> set_lyric_boxes_visible;
+  std::function<void()> repaint_lyrics;
+  std::function<void()> repaint_lists;
+  // The playlist window's lyric box: the lyric bitmap and the lyric display are sized to it.
+  std::function<QSize()> lyric_box_size;
+  // Something about playback changed (the desktop's media controls follow).
+  std::function<void()> on_playback_changed;
+  // The search of the search bar: keyword and type ("song", "lyrics" or "album").
+  std::function<void(const std::string& keyword, const std::string& type)> search;
+};
+
+// What the window plays with. Empty members take the real ones (GStreamer); tests give fakes.
+struct MainWindowParts {
+  std::unique_ptr<MediaFramework> framework;
+  std::function<std::unique_ptr<FlashMovie>()> make_flash_movie;
+  std::function<bool(int)> has_flash_player;
+};
+
+// The window's controls under the names the window's design gives them.
+struct MainControls {
+  // Caption area.
+  TClickLabel* Label1 = nullptr;
+  TVxImage* Image1 = nullptr;
+  TClickLabel* lbVersion = nullptr;
+  TVxImage* ImgMenu = nullptr;
+  TVxImage* ImgXCh = nullptr;
+  TVxImage* ImgMin = nullptr;
+  TVxImage* ImgMax = nullptr;
+  TVxImage* ImgClose = nullptr;
+  // Account area.
+  TVxImage* Image6 = nullptr;
+  TClickLabel* LbNick = nullptr;
+  TClickLabel* LbSort = nullptr;
+  TClickLabel* Label11 = nullptr;
+  TClickLabel* Label2 = nullptr;
+  TClickLabel* Label3 = nullptr;
+  TClickLabel* Label4 = nullptr;
+  // VxImgLabel[1..6] the service links, [7..12] the community links; [0] is unused.
+  TVxImgLabel* VxImgLabel[13] = {};
+  QWidget* Panel2 = nullptr;
+  QTextBrowser* WebBrowser1 = nullptr;
+  // Content panel.
+  TVxPanel* VxPanel1 = nullptr;
+  TVxImage* ImgTab1 = nullptr;
+  TClickLabel* LabelTab1 = nullptr;
+  TVxImage* ImgTab2 = nullptr;
+  TClickLabel* LabelTab2 = nullptr;
+  QWidget* Panel1 = nullptr;
+  QWidget* PanSearch = nullptr;
+  QWidget* Image2 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  TVxImage* ImgSearchType = nullptr;
+  TClickLabel* Label5 = nullptr;
+  TVxImage* ImgMusicSch = nullptr;
+  // Media column.
+  TVxPanel* PanMusic = nullptr;
+  TVxImage* ImgMusic = nullptr;
+  TVxImage* ImgVideo = nullptr;
+  TVxImage* ImgPic = nullptr;
+  TVxImage* ImgDownload = nullptr;
+  TVxImage* ImgSync = nullptr;
+  // Bottom bar.
+  TVxDragBar* ProBar = nullptr;
+  TBKPanel* BKPanel1 = nullptr;
+  TClickLabel* LbMusic = nullptr;
+  TClickLabel* lbTime = nullptr;
+  TBKPanel* BKPanel2 = nullptr;
+  TVxImage* ImgPre = nullptr;
+  TVxImage* ImgPlay = nullptr;
+  TVxImage* ImgPause = nullptr;
+  TVxImage* ImgNext = nullptr;
+  TBKPanel* BKPanel3 = nullptr;
+  TVxImage* ImgPlayStop = nullptr;
+  TVxImage* ImgPlayType = nullptr;
+  TBKPanel* BKPanel4 = nullptr;
+  TVxImage* ImgVoice = nullptr;
+  TVxDragBar* VolBar = nullptr;
+  TVxImage* VxImage1 = nullptr;
+  TVxImage* VxImage2 = nullptr;
+  // Menus.
+  QMenu* pmSkin = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QAction* N1 = nullptr;
+  QAction* N3 = nullptr;
+  QAction* N4 = nullptr;
+  QMenu* pmFlash = nullptr;
+};
+
+class TFrmMain : public QWidget, public PlaybackView {
   Q_OBJECT
 
  public:
   static constexpr int kDesignWidth = 1024;
   static constexpr int kDesignHeight = 700;
-  static constexpr int kCaptionHeight = 34;
+  static constexpr char kSearchHint[] = "请在这儿输入搜索关键字";
 
   // identity is the device identity library that process entry loaded (or failed to load).
   TFrmMain(DeviceIdentityLibrary& identity, std::string command_line_file,
            QWidget* parent = nullptr);
+  TFrmMain(DeviceIdentityLibrary& identity, std::string command_line_file, MainWindowParts parts,
+           QWidget* parent = nullptr);
   ~TFrmMain() override;
 
-  // Window mode: 0 main, 1 normal, 2 mini.
+  // --- For the composition root ---
+  PlaybackControl& playback() { return *playback_; }
+  void SetHooks(MainWindowHooks hooks) { hooks_ = std::move(hooks); }
+  MainWindowHooks& hooks() { return hooks_; }
+  // The playlist window, shown in Panel1 by the music view; service_panel is its panel that
+  // holds the service page (hidden by the first tab). The window is placed inside Panel1 but
+  // stays its owner's: when the main window goes first it hands the window back.
+  void SetMusicWindow(QWidget* window, QWidget* service_panel);
+  QWidget* content_window() const { return content_window_; }
+  // The picture the lyric display paints and the playlist window's lyric strip shows.
+  QImage& LyricBitmap() { return lyric_bitmap_; }
+  // The lyric display of the playing song, or nullptr.
+  TImgLrcRead* lyric_reader();
+  // The FLV movie window: nullptr until the first FLV song made it.
+  TFrmFlashPlay* flash_window() const { return flash_window_.get(); }
+  // The playing song got a lyric file (the playlist window's "添加歌词").
+  void LyricsAttached(const std::string& lrc_path);
+  // Moves the volume bar (0 to 100) and acts as a change of it by the user does.
+  void SetVolumePosition(int position);
+
+  // --- The window's operations ---
+  void DressWindow();
+  // Dropped files: audio names go to the now-playing list and play, else video names (the
+  // video view); other files are ignored.
+  void DropFiles(const std::vector<std::string>& paths);
+  // Space: play when the play button shows, else pause; then the window comes to the front.
+  void SpacePlayPause();
+
+  // --- Handlers, named after their controls; public so that tests drive them ---
+  void MediaButtonClick(int tag);  // ImgMusic 0, ImgVideo 1, ImgPic 2, ImgDownload 3
+  void ImgSyncClick();
+  void LabelTab1Click();
+  void LabelTab2Click();
+  void ImgPlayClick();
+  void ImgPauseClick();
+  void ImgPlayStopClick();
+  void ImgNextClick();
+  void ImgPreClick();
+  void ImgPlayTypeClick();
+  void ImgVoiceClick();
+  void VolBarChange();
+  void ProBarChange();
+  void ImgMaxClick();
+  void ImgMinClick();
+  void ImgCloseClick();
+  void ImgMenuClick();
+  void ImgSearchTypeClick();
+  void ImgMusicSchClick();
+  void SearchTypeChosen(QAction* item);  // N1, N3, N4
+  void Timer2Tick();
+  // The local page in the banner (loaded again when it is already there).
+  void ShowBannerPage();
+  // Where PopupMenu1 opens (screen coordinates).
+  QPoint SearchTypeMenuPosition() const;
+  // Rebuilds pmSkin from the skin files present.
+  void RebuildSkinMenu();
+
+  // --- State, for the other windows and for tests ---
+  const MainControls& controls() const { return ui_; }
   int window_mode() const { return window_mode_; }
+  int view_index() const { return view_index_; }
+  int tab_index() const { return tab_index_; }
+  const std::string& search_type() const { return search_type_; }
   bool share_block_mapped() const { return share_block_.data() != nullptr; }
   // How far FormCreate got: the last start-up step that completed (32 when all did).
   int last_startup_step() const { return last_startup_step_; }
+  const QTimer& timer1() const { return timer1_; }
+  const QTimer& tm_status() const { return tm_status_; }
+  bool banner_local() const { return banner_local_; }
 
-  // Geometry of the caption buttons, for painting and for tests.
-  QRect CloseButtonRect() const;
-  QRect MinimizeButtonRect() const;
+  // --- PlaybackView ---
+  void SetTransportPlaying(bool playing) override;
+  void SetStopButtonStopped(bool stopped) override;
+  void SetSongTitle(const std::string& title) override;
+  void SetTimeText(const std::string& text) override;
+  void SetProgress(int percent) override;
+  void SetProgressEnabled(bool enabled) override;
+  int VolumePosition() override;
+  void SetAddLyricsLabelVisible(bool visible) override;
+  void SetLyricBoxesVisible(bool visible) override;
+  void RepaintLyrics() override;
+  void RepaintLists() override;
+  void SetPlayModeLook(int mode) override;
+  void SetMuteLook(bool muted) override;
+  void SetPositionTimerEnabled(bool enabled) override;
+  std::uintptr_t VideoOwner() override;
+  int VideoWidth() override;
+  int VideoHeight() override;
+  std::unique_ptr<LyricDisplay> CreateLyricDisplay(const std::string& lrc_path) override;
+  void Inform(const std::string& text) override;
+  void PlaybackChanged() override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
-  void leaveEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  class AppFilter;
+
+  void BuildControls();
+  void ConnectControls();
+  void CreatePlayback();
   void FormCreate();
   void RunGuardedStartupSteps();
   void FormShow();
   bool FormCloseQuery();
   void FormClose();
   void FormDestroy();
-  void ImgCloseClick();
+  // Pieces of the dressing.
+  void DressTabs();
+  void DressAccountArea();
+  void DressBottomBar();
+  void DressSearchBar();
+  void PlaceProBar();
+  void SetPlayTypeImages(int mode);
+  void SetTabLook(int selected);
+  void ShowContentWindow();
+  void PaintBackground(QImage& target);
+  // A press that starts moving the window (on the caption, the logo, the version text or the
+  // window's own surface).
+  void StartWindowDrag(Qt::MouseButton button, QPoint global_pos);
+  void FollowWindowDrag(QMouseEvent* event);
+  bool InsideWindow(QObject* object) const;
+  // The application-wide filter's share: Space, file drops, right clicks on the banner.
+  bool FilterApplicationEvent(QObject* watched, QEvent* event);
+  TFrmFlashPlay* FlashWindow();
+  bool HasFlash(int version) const;
+  int PlayMode();
 
   DeviceIdentityLibrary& identity_;
   std::string command_line_file_;
+  MainWindowParts parts_;
+  MainWindowHooks hooks_;
+  MainControls ui_;
+  EdgeAnchors* anchors_ = nullptr;
+  std::unique_ptr<AppFilter> app_filter_;
   SharedMemoryBlock share_block_;
+  std::unique_ptr<TBGBmp> background_;
+  QImage lyric_bitmap_;
+  std::unique_ptr<TFrmFlashPlay> flash_window_;
+  std::unique_ptr<PlaybackControl> playback_;
+  QActionGroup* search_group_ = nullptr;
+  QActionGroup* skin_group_ = nullptr;
+  QTimer timer1_;
+  QTimer tm_status_;
+  QTimer timer2_;
+  QPointer<QWidget> music_window_;
+  QPointer<QWidget> music_service_panel_;
+  QPointer<QWidget> content_window_;
   std::string search_type_;
   int window_mode_ = 0;
-  int current_view_ = 0;
+  int view_index_ = 0;
+  int tab_index_ = 0;
   int last_startup_step_ = 0;
   bool shown_once_ = false;
-  enum class Hover { kNone, kClose, kMinimize } hover_ = Hover::kNone, pressed_ = Hover::kNone;
+  bool login_busy_ = false;
+  bool mini_on_restore_ = false;
+  bool banner_local_ = false;
+  bool drag_pending_ = false;
+  bool manual_drag_ = false;
+  QPoint drag_start_;
   QPoint drag_offset_;
-  bool dragging_ = false;
 };
 
 }  // namespace miravon

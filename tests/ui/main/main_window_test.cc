@@ -8,6 +8,7 @@
 #include "core/app/files.h"
 #include "core/app/run_state.h"
 #include "core/app/settings.h"
+#include "main_window_support.h"
 #include "platform/device_identity.h"
 #include "support/test_support.h"
 
@@ -16,19 +17,12 @@ namespace {
 
 class MainWindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
+  static void SetUpTestSuite() { test::MainWindowApp(); }
   void SetUp() override { SetAppPaths(AppPaths::ForDataFolder(home.path())); }
-  static QApplication* app_;
   test::TempDir home;
   test::ScriptedPrompter prompter;
   DeviceIdentityLibrary identity;  // not loaded: no identity
 };
-QApplication* MainWindowTest::app_ = nullptr;
 
 TEST_F(MainWindowTest, CreationRunsTheStartUpSteps) {
   test::WriteFile(home / "system.ini", "[Skins]\nCurrSkinFile=Skin3.ini\n");

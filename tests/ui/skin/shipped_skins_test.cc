@@ -1,6 +1,6 @@
 // The shipped skins: each loads without error, names a picture for every image key, and
-// dresses every skinned control. A gallery of each skin (the main, normal and mini windows as
-// the dressing rules place them, and a sheet of every picture) is written to
+// dresses every skinned control. A gallery of each skin (the real main window, the normal and
+// mini windows as the dressing rules place them, and a sheet of every picture) is written to
 // /tmp/skin-gallery-*.png for a person to look at.
 #include <gtest/gtest.h>
 
@@ -16,7 +16,9 @@
 #include <tuple>
 
 #include "core/app/app_paths.h"
+#include "core/app/settings.h"
 #include "core/skin/skin_files.h"
+#include "platform/device_identity.h"
 #include "support/test_support.h"
 #include "ui/controls/bg_bmp.h"
 #include "ui/controls/bk_panel.h"
@@ -26,6 +28,7 @@
 #include "ui/controls/vx_img_label.h"
 #include "ui/controls/vx_panel.h"
 #include "ui/controls/vx_sharde_line.h"
+#include "ui/main/main_window.h"
 #include "ui/skin/skin.h"
 
 namespace miravon {
@@ -146,39 +149,6 @@ QLabel* Text(QWidget* parent, int x, int y, const QString& text, const QColor& c
   return l;
 }
 
-// The window background as the main window paints it: fill, strip, border, the account plate
-// with its middle and right parts.
-class MainBackground : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const SkinValues& s = CurrentSkin();
-    TBGBmp bg(width(), height());
-    bg.Build();
-    QPainter p(&bg.bitmap());
-    const QImage plate = SkinImage(s.ImgUserInfo.ImgUserInfo);
-    p.drawImage(s.ImgUserInfo.Left, s.ImgUserInfo.Top, plate);
-    int start = s.ImgUserInfo.Left + plate.width();
-    int limit = width() - 15;
-    const QImage right = SkinImage(s.TP.TP_Right);
-    if (!right.isNull()) {
-      p.drawImage(width() - right.width() - 15, s.ImgUserInfo.Top, right);
-      limit -= right.width();
-    }
-    const QImage middle = SkinImage(s.TP.TP_Middle);
-    if (!middle.isNull()) {
-      for (int x = start; x < limit; x += middle.width()) {
-        p.drawImage(x + middle.width() > limit ? limit - middle.width() : x, s.ImgUserInfo.Top,
-                    middle);
-      }
-    }
-    p.end();
-    QPainter(this).drawImage(0, 0, bg.bitmap());
-  }
-};
-
 class WindowBackground : public QWidget {
  public:
   using QWidget::QWidget;
@@ -244,184 +214,23 @@ class FakeContent : public QWidget {
   }
 };
 
-QWidget* BuildMainWindow() {
-  const SkinValues& s = CurrentSkin();
-  const int W = 1024, H = 700;
-  auto* win = new MainBackground();
-  win->resize(W, H);
-  const QColor label = Q(s.Colors.LabelColor);
-  const QColor sel = Q(s.Colors.SelColor);
-
-  // Caption area.
-  auto* logo = Button(win, s.ImgCation.Left, s.ImgCation.Top, s.ImgCation.ImgCation,
-                      s.ImgCation.ImgCation, s.ImgCation.ImgCation);
-  Text(win, logo->x() + logo->width() + 10, 9, "版本：1.0.0.4", label);
-  Button(win, CaptionButtonLeft(s.ImgMenuBt.Left, W), s.ImgMenuBt.Top, s.ImgMenuBt.ImgMenuBt1,
-         s.ImgMenuBt.ImgMenuBt2, s.ImgMenuBt.ImgMenuBt3);
-  Button(win, CaptionButtonLeft(s.ImgMinBt.Left, W), s.ImgMinBt.Top, s.ImgMinBt.ImgMinBt1,
-         s.ImgMinBt.ImgMinBt2, s.ImgMinBt.ImgMinBt3);
-  Button(win, CaptionButtonLeft(s.ImgMaxBt.Left, W), s.ImgMaxBt.Top, s.ImgMaxBt.ImgMaxBt1,
-         s.ImgMaxBt.ImgMaxBt2, s.ImgMaxBt.ImgMaxBt3);
-  Button(win, CaptionButtonLeft(s.ImgCloseBt.Left, W), s.ImgCloseBt.Top, s.ImgCloseBt.ImgCloseBt1,
-         s.ImgCloseBt.ImgCloseBt2, s.ImgCloseBt.ImgCloseBt3, 0);
-
-  // Account area.
-  auto* face = Place<TVxImage>(win, s.ImgUserInfoDefault.Left, s.ImgUserInfoDefault.Top,
-                               s.ImgUserInfoDefault.width, s.ImgUserInfoDefault.height);
-  face->setVxPicture(SkinPixmap(s.ImgUserInfoDefault.ImgUserInfoDefault));
-  const int ax = s.ImgUserInfo.Left + 96;
-  const int ay = s.ImgUserInfo.Top;
-  Text(win, ax, ay + 12, "昵称：听风的人", label, 12);
-  Text(win, ax, ay + 36, "星点：1280", label, 12);
-  Text(win, ax, ay + 60, "登录", sel, 12);
-  Text(win, ax + 40, ay + 60, "我要注册", sel, 12);
-  // Community links under their title, then the information links under theirs.
-  const int bx = s.ImgUserInfo.Left + 258;
-  Text(win, bx + 4, ay + 9, "我的Miravon星空间", sel, 12, true);
-  const char* community[] = {"心情日记", "留言板", "相册", "好友列表", "视频", "我要充值"};
-  const std::string* community_marks[] = {&s.TP.diary,   &s.TP.MusicBox, &s.TP.Photo,
-                                          &s.TP.friends, &s.TP.Video,    &s.TP.repay};
-  for (int i = 0; i < 6; ++i) {
-    auto* link = Place<TVxImgLabel>(win, bx + (i % 3) * 76, ay + 34 + (i / 3) * 24, 76, 20);
-    link->setCaption(QString::fromUtf8(community[i]));
-    link->setActiveBmp(SkinPixmap(*community_marks[i]));
-    link->setFontColor(label);
-  }
-  const int cx = s.ImgUserInfo.Left + 490;
-  Text(win, cx + 4, ay + 9, "Miravon星球情报站", sel, 12, true);
-  const char* service[] = {"娱乐情报", "明星星空间", "专辑情报",
-                           "音乐星座", "点歌快递",   "演出信息"};
-  for (int i = 0; i < 6; ++i) {
-    auto* link = Place<TVxImgLabel>(win, cx + (i % 3) * 90, ay + 34 + (i / 3) * 24, 90, 20);
-    link->setCaption(QString::fromUtf8(service[i]));
-    link->setActiveBmp(SkinPixmap(s.StarSpaceIco.Icon));
-    link->setDisActiveBMp(SkinPixmap(s.StarSpaceIco.Icon1));
-    if (i == 4)
-      link->BlinkTick();  // one link shows its inactive mark
-    link->setFontColor(label);
-    link->setIsUnderLine(i == 0);  // the link under the mouse
-  }
-  // The banner page.
-  auto* banner =
-      Place<QLabel>(win, s.FlashCtrl.Left, s.FlashCtrl.Top, s.FlashCtrl.Width, s.FlashCtrl.Height);
-  {
-    QImage img(banner->size(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, img.width(), img.height());
-    g.setColorAt(0, sel.darker(160));
-    g.setColorAt(1, QColor(40, 60, 120));
-    p.setBrush(g);
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(img.rect(), 8, 8);
-    p.setPen(Qt::white);
-    QFont f = SongFont(18);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(img.rect().adjusted(18, 0, 0, -14), Qt::AlignVCenter, "新歌首发 · 本周热榜");
-    p.setFont(SongFont(12));
-    p.drawText(img.rect().adjusted(18, 30, 0, 0), Qt::AlignVCenter, "（服务网页的位置）");
-    p.end();
-    banner->setPixmap(QPixmap::fromImage(img));
-  }
-
-  // Content panel.
-  auto* panel =
-      Place<TVxPanel>(win, s.MP.Left, s.MP.top, W + s.MP.width - 1024, H + s.MP.height - 768);
-  panel->setColor(Q(s.mp.Color));
-  panel->setBorderColor(Q(s.mp.MPBorderColor));
-  auto* tab1 = Button(panel, 8, 8, s.Tab.Normal, s.Tab.selected, s.Tab.Normal, 1);
-  auto* tab2 = Button(panel, tab1->x() + tab1->width() + 2, 8, s.Tab.Normal, s.Tab.selected,
-                      s.Tab.Normal, 0);
-  for (auto [tab, text, color] : {std::tuple{tab1, "我的音乐", sel},
-                                  std::tuple{tab2, "Miravon排行音榜", Q(s.mp.LabelColor)}}) {
-    QLabel* l = Text(panel, 0, 0, text, color, 12);
-    l->move(tab->x() + (tab->width() - l->width()) / 2,
-            tab->y() + (tab->height() - l->height()) / 2);
-  }
-  auto* host = Place<FakeContent>(panel, 8, tab1->y() + tab1->height(), panel->width() - 16,
-                                  panel->height() - (tab1->y() + tab1->height()) - 8);
-  (void)host;
-  // Search bar at the top right of the content panel.
-  const int sx = panel->width() - 8 - 84 - 170 - 34;
-  auto* type = Button(panel, sx, 10, s.ImgSearchStyle.ImgSearchStyle,
-                      s.ImgSearchStyle.ImgSearchStyle, s.ImgSearchStyle.ImgSearchStyle);
-  QLabel* type_label = Text(panel, type->x() + 5, 0, "歌曲名称", sel, 12);
-  type_label->move(type->x() + 10, type->y() + type->height() - type_label->height() - 3);
-  auto* edit = Place<QLabel>(panel, type->x() + type->width(), 10, 170, 24);
-  edit->setAutoFillBackground(true);
-  QPalette ep = edit->palette();
-  ep.setColor(QPalette::Window, Q(s.mp.PanelColor));
-  ep.setColor(QPalette::WindowText, Q(s.mp.LabelColor));
-  edit->setPalette(ep);
-  edit->setFont(SongFont(12));
-  edit->setText(" 请在这儿输入搜索关键字");
-  Button(panel, edit->x() + edit->width(), 10, s.ImgMusicSch.ImgMusicSch1,
-         s.ImgMusicSch.ImgMusicSch2, s.ImgMusicSch.ImgMusicSch3);
-
-  // Media column.
-  int y = s.MP.top;
-  const std::array<std::array<const std::string*, 3>, 5> media = {{
-      {&s.ImgMusicBt.ImgMusicBt1, &s.ImgMusicBt.ImgMusicBt2, &s.ImgMusicBt.ImgMusicBt3},
-      {&s.ImgMovieBt.ImgMovieBt1, &s.ImgMovieBt.ImgMovieBt2, &s.ImgMovieBt.ImgMovieBt3},
-      {&s.ImgPictureBt.ImgPictureBt1, &s.ImgPictureBt.ImgPictureBt2, &s.ImgPictureBt.ImgPictureBt3},
-      {&s.ImgDownLoadBt.ImgDownLoadBt1, &s.ImgDownLoadBt.ImgDownLoadBt2,
-       &s.ImgDownLoadBt.ImgDownLoadBt3},
-      {&s.ImgSyncBt.ImgSyncBt1, &s.ImgSyncBt.ImgSyncBt2, &s.ImgSyncBt.ImgSyncBt3},
-  }};
-  auto* column = Place<TVxPanel>(win, s.ImgMusicBt.Left, y, 88, panel->height());
-  column->setColor(Q(s.mp.Color));
-  column->setBorderColor(Q(s.mp.Color));
-  int by = 0;
-  for (std::size_t i = 0; i < media.size(); ++i) {
-    auto* b = Button(column, 0, by, *media[i][0], *media[i][1], *media[i][2], i == 0 ? 1 : 0);
-    if (i == 2) {  // show one under the mouse
-      QEnterEvent e(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-      QCoreApplication::sendEvent(b, &e);
-    }
-    by += b->height();
-  }
-  column->resize(SkinImage(*media[0][0]).width(), panel->height());
-
-  // Bottom bar: four panels, the progress bar above them.
-  const int bar_h = SkinImage(s.BP.BorderLeft).height();
-  const int top = H - bar_h - 3;
-  const int w2 = 150, w3 = 96, w4 = 226;
-  const int x4 = W - 2 - w4, x3 = x4 - w3, x2 = x3 - w2;
-  TBKPanel* panels[4] = {
-      Place<TBKPanel>(win, 2, top, x2 - 2, bar_h), Place<TBKPanel>(win, x2, top, w2, bar_h),
-      Place<TBKPanel>(win, x3, top, w3, bar_h), Place<TBKPanel>(win, x4, top, w4, bar_h)};
-  for (auto* p : panels)
-    p->loadPieces(s.BP.BorderLeft, s.BP.BorderRight, s.BP.BorderMiddle);
-  Text(panels[0], 16, 8, "晴天 - 周杰伦", label, 14, true);
-  Text(panels[0], 16, 28, "01:47 / 04:29", Q(s.mp.LabelColor), 12);
-  Button(panels[1], 16, (bar_h - 36) / 2, s.PreBtn.bt1, s.PreBtn.bt2, s.PreBtn.bt3);
-  Button(panels[1], 56, (bar_h - 44) / 2, s.PlayPause.bt1, s.PlayPause.bt2, s.PlayPause.bt3);
-  Button(panels[1], 104, (bar_h - 36) / 2, s.NextBtn.bt1, s.NextBtn.bt2, s.NextBtn.bt3);
-  Button(panels[2], 12, (bar_h - 32) / 2, s.PlayStop.bt1, s.PlayStop.bt2, s.PlayStop.bt3, 1);
-  Button(panels[2], 52, (bar_h - 32) / 2, s.MainFrmPlayType.ImgMainCyclePlay1,
-         s.MainFrmPlayType.ImgMainCyclePlay2, s.MainFrmPlayType.ImgMainCyclePlay3);
-  Button(panels[3], 12, (bar_h - 28) / 2, s.MainFrmVoice.ImgVoice1, s.MainFrmVoice.ImgVoice2,
-         s.MainFrmVoice.ImgVoice3);
-  auto* vol = Place<TVxDragBar>(panels[3], 46, (bar_h - 16) / 2, 96, 16);
-  vol->setBGBmp(SkinPixmap(s.MainVolBar.ImgMainVolBarBK));
-  vol->setDragBmp(SkinPixmap(s.MainVolBar.ImgMainVolBarDrag));
-  vol->setFillBmp(SkinPixmap(s.MainVolBar.ImgMainVolBarFill));
-  vol->PaintFill(sel);
-  vol->setPosition(70);
-  Button(panels[3], s.BP.ImgNormalBtnLeft, s.BP.ImgNormalBtnTop, s.BP.ImgNormalBtn,
-         s.BP.ImgNormalBtn, s.BP.ImgNormalBtn1);
-  Button(panels[3], s.BP.ImgMiniBtnLeft, s.BP.ImgMiniBtnTop, s.BP.ImgMiniBtn, s.BP.ImgMiniBtn,
-         s.BP.ImgMiniBtn1);
-  const int pro_h = SkinImage(s.MainProBar.ImgMainProBarBk).height();
-  auto* pro = Place<TVxDragBar>(win, 3, top - pro_h - 5, W - 12, pro_h);
-  pro->setBGBmp(SkinPixmap(s.MainProBar.ImgMainProBarBk));
-  pro->setDragBmp(SkinPixmap(s.MainProBar.ImgMainProBarDrag));
-  pro->setFillBmp(SkinPixmap(s.MainProBar.ImgMainProBarFill));
-  pro->PaintFill(sel);
-  pro->setPosition(40);
-  return win;
+// The real main window in the skin that system.ini names, playing a song of a stand-in
+// playlist, with the banner's local page.
+std::unique_ptr<TFrmMain> MakeMainWindow(DeviceIdentityLibrary& identity, FakeContent* content) {
+  MainWindowParts parts;
+  parts.has_flash_player = [](int) { return true; };
+  auto main = std::make_unique<TFrmMain>(identity, "", std::move(parts));
+  main->SetMusicWindow(content, nullptr);
+  main->show();
+  main->Timer2Tick();  // the banner's page
+  // What the bottom bar shows while a song plays, set through the playback view.
+  main->SetSongTitle("晴天 - 周杰伦");
+  main->SetTimeText("01:47/04:29");
+  main->SetProgress(40);
+  main->SetTransportPlaying(true);
+  main->SetStopButtonStopped(false);
+  main->SetPlayModeLook(1);
+  return main;
 }
 
 QWidget* BuildNormalWindow() {
@@ -591,13 +400,20 @@ QImage Render(QWidget* w) {
 }
 
 TEST_F(ShippedSkinsTest, Gallery) {
+  // The banner's local page, as the first start seeds it.
+  fs::copy_file(SkinsSource() + "../ad.html", dir / "ad.html");
   for (const auto& skin : kSkins) {
     SCOPED_TRACE(skin.file);
     ASSERT_TRUE(LoadSkin(dir / skin.file, true));
     const SkinValues& s = CurrentSkin();
     const std::string base = std::string("/tmp/skin-gallery-") + skin.tag;
 
-    std::unique_ptr<QWidget> main(BuildMainWindow());
+    test::WriteFile(dir / "system.ini", std::string("[Skins]\nCurrSkinFile=") + skin.file + "\n");
+    DeviceIdentityLibrary identity;
+    auto* content = new FakeContent();
+    std::unique_ptr<TFrmMain> main = MakeMainWindow(identity, content);
+    ASSERT_EQ(main->last_startup_step(), 32);
+    ASSERT_EQ(AppSettings().CurrSkinFile, skin.file);
     const QImage main_img = Render(main.get());
     // The rules put the pieces where the skin says: back colour between them, the close
     // button's picture at the right of the caption, the play button in the bottom bar.
@@ -609,6 +425,8 @@ TEST_F(ShippedSkinsTest, Gallery) {
               main_img.pixelColor(CaptionButtonLeft(s.ImgCloseBt.Left, 1024) - 2,
                                   s.ImgCloseBt.Top + close.height() / 2));
     EXPECT_TRUE(main_img.save(QString::fromStdString(base + "-main.png")));
+    main.reset();
+    delete content;
 
     std::unique_ptr<QWidget> normal(BuildNormalWindow());
     std::unique_ptr<QWidget> mini(BuildMiniWindow());

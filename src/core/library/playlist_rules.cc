@@ -1,0 +1,339 @@
+#include "core/library/playlist_rules.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_set>
+
+#include "core/app/utilities.h"
+#include "core/library/database.h"
+#include "core/library/play_queue.h"
+#include "core/lyrics/lyric_lookup.h"
+#include "core/metadata/mp3_info.h"
+#include "core/metadata/tag_presence.h"
+#include "core/text/strings.h"
+
+namespace miravon {
+namespace {
+
+std::string Counted(const char* caption, long long count) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, " (%lld)", count);
+  return std::string(caption) + buffer;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) noexcept {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string FileNamePart(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// A record with the path, name, lyric file and the file title as its name.
+TSongRecord TitleOnlyRecord(const std::string& path, std::int32_t id, const std::string& lrc) {
+  TSongRecord song;
+  song.Id = id;
+  song.FileName = FileNamePart(path);
+  song.MusicName = FileTitle(path);
+  song.FilePath = path;
+  song.LrcFile = lrc;
+  return song;
+}
+
+// A record with the song information of an MP3 file.
+TSongRecord TaggedRecord(const std::string& path, std::int32_t id, const std::string& lrc) {
+  TMp3Info info(path);
+  info.ReadInfo();  // an unreadable file leaves empty texts and no length
+  const SongTexts& t = info.texts();
+  TSongRecord song;
+  song.Id = id;
+  song.FileName = FileNamePart(path);
+  song.MusicName = t.title.empty() ? FileTitle(path) : t.title;
+  song.FilePath = path;
+  song.MusicType = "MP3";
+  song.Singers = t.artist;
+  song.Disc = t.album;
+  song.Pop = t.genre;
+  song.LrcFile = lrc;
+  song.MusicLength = static_cast<std::int32_t>(info.duration_ms() / 1000);
+  return song;
+}
+
+const XmlElement* LastChild(const XmlElement& element) {
+  return element.children.empty() ? nullptr : &element.children.back();
+}
+
+std::string ChildText(const XmlElement& element, std::string_view name) {
+  for (const XmlElement& child : element.children) {
+    if (EqualsIgnoreCase(child.name, name))
+      return child.text;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string NowPlayingCaption(std::size_t count) {
+  return Counted(kNowPlayingCaption, static_cast<long long>(count));
+}
+
+std::string DownloadedCaption(std::int32_t count) {
+  return Counted(kDownloadedCaption, count);
+}
+
+std::optional<NodeKind> ClassifyNode(std::string_view caption, bool is_top,
+                                     std::string_view parent_caption) {
+  if (!is_top) {
+    if (parent_caption == kServiceSongsCaption)
+      return NodeKind::kServiceList;
+    return NodeKind::kUserList;
+  }
+  if (caption == kFavouritesCaption)
+    return NodeKind::kFavourites;
+  if (StartsWith(caption, kNowPlayingCaption))
+    return NodeKind::kNowPlaying;
+  if (StartsWith(caption, kDownloadedCaption))
+    return NodeKind::kDownloaded;
+  if (caption == kUserListsCaption)
+    return NodeKind::kUserLists;
+  if (caption == kServiceSongsCaption)
+    return NodeKind::kServiceRoot;
+  return std::nullopt;
+}
+
+std::string NextNewListName(const std::vector<std::string>& existing_names) {
+  const std::unordered_set<std::string> taken(existing_names.begin(), existing_names.end());
+  std::string name = kNewListName;
+  for (long long n = 0; taken.count(name) != 0; ++n)
+    name = std::string(kNewListName) + "(" + std::to_string(n) + ")";
+  return name;
+}
+
+bool AddEnabledForNode(std::string_view caption) {
+  return !StartsWith(caption, kDownloadedCaption) && caption != kServiceSongsCaption;
+}
+
+bool NodeAcceptsSongs(NodeKind kind) noexcept {
+  switch (kind) {
+    case NodeKind::kFavourites:
+    case NodeKind::kNowPlaying:
+    case NodeKind::kDownloaded:
+    case NodeKind::kUserList:
+      return true;
+    case NodeKind::kUserLists:
+    case NodeKind::kServiceRoot:
+    case NodeKind::kServiceList:
+      return false;
+  }
+  return false;
+}
+
+bool NodeCanBeRenamed(NodeKind kind) noexcept {
+  return kind == NodeKind::kUserList;
+}
+
+bool NodeCanBeDeleted(NodeKind kind) noexcept {
+  return kind == NodeKind::kUserList || kind == NodeKind::kServiceList;
+}
+
+std::string SourceText(std::string_view file_path) {
+  return IsUrlPath(file_path) ? "网络" : "本地";
+}
+
+std::vector<std::string> SongRowTexts(const TSongRecord& song, std::size_t position,
+                                      ViewKind view) {
+  std::vector<std::string> texts;
+  texts.reserve(7);
+  texts.push_back(std::to_string(position));
+  texts.push_back(song.MusicName.str());
+  texts.push_back(song.Singers.str());
+  texts.push_back(song.Disc.str());
+  texts.push_back(FormatMinSec(song.MusicLength));
+  if (view == ViewKind::kServiceList) {
+    texts.push_back(song.Pop.str());
+    texts.emplace_back();
+  } else {
+    texts.push_back(SourceText(song.FilePath));
+    texts.push_back(song.Pop.str());
+  }
+  return texts;
+}
+
+std::string SongTooltip(std::string_view file_path, std::string_view site_host) {
+  if (file_path.find("http://") != std::string_view::npos)
+    return "文件位置：来自Miravon星球网: http://" + std::string(site_host);
+  return "文件位置：" + std::string(file_path);
+}
+
+bool CanShowProperties(std::string_view file_path) noexcept {
+  if (StartsWithIgnoreCase(file_path, "HTTP"))
+    return false;
+  const std::size_t dot = file_path.rfind('.');
+  const std::size_t slash = file_path.rfind('/');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+    return false;
+  return EqualsIgnoreCase(file_path.substr(dot), ".MP3");
+}
+
+SongMenuState ComputeSongMenuState(const SongMenuFacts& facts) {
+  SongMenuState state;
+  const bool any = facts.selected_count > 0;
+  switch (facts.view) {
+    case ViewKind::kNowPlaying:
+    case ViewKind::kStoredList:
+      state.add = facts.add_enabled_by_tree;
+      state.remove = any;
+      break;
+    case ViewKind::kFolder:
+      state.add = true;
+      state.remove = false;
+      break;
+    case ViewKind::kServiceList:
+      state.add = false;
+      state.remove = false;
+      break;
+  }
+  state.play = any;
+  state.add_to = any;
+  const bool service = facts.view == ViewKind::kServiceList;
+  state.add_lyrics = any && !service;
+  state.properties = any && !service && CanShowProperties(facts.selected_path);
+  // The song being played (or the movie loaded) stays in its list.
+  if (state.remove && facts.selection_has_playing && (facts.player_playing || facts.flash_loaded))
+    state.remove = false;
+  return state;
+}
+
+bool AddToItemEnabled(std::string_view item_caption, std::string_view tree_caption, ViewKind view) {
+  return view == ViewKind::kFolder || item_caption != tree_caption;
+}
+
+std::string MoveSongsQuestion(std::size_t selected_count, std::string_view title,
+                              std::string_view node_caption) {
+  if (selected_count == 1) {
+    return "确定要将歌曲(" + std::string(title) + ")移动到 " + std::string(node_caption) +
+           " 列表吗？";
+  }
+  return "确定要将选中歌曲移动到 " + std::string(node_caption) + " 列表吗？";
+}
+
+std::string CopySongsQuestion(std::string_view item_caption) {
+  return "确定要将歌曲添加到" + std::string(item_caption) + "列表吗?";
+}
+
+std::string DeleteListQuestion(std::string_view caption) {
+  return "确定要删除目录(" + std::string(caption) + ")吗？";
+}
+
+bool CanReorder(std::size_t selected_count, int from_row, int to_row) noexcept {
+  return selected_count == 1 && from_row >= 0 && to_row >= 0 && from_row != to_row;
+}
+
+std::optional<std::int32_t> ParseSongLength(std::string_view text) {
+  text = TrimBlanks(text);
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos)
+    return std::nullopt;
+  const auto number = [](std::string_view part) -> std::optional<std::int64_t> {
+    part = TrimBlanks(part);
+    if (part.empty() || part.size() > 9)
+      return std::nullopt;
+    std::int64_t value = 0;
+    for (const char c : part) {
+      if (c < '0' || c > '9')
+        return std::nullopt;
+      value = value * 10 + (c - '0');
+    }
+    return value;
+  };
+  const auto minutes = number(text.substr(0, colon));
+  const auto seconds = number(text.substr(colon + 1));
+  if (!minutes || !seconds)
+    return std::nullopt;
+  const std::int64_t total = *minutes * 60 + *seconds;
+  if (total > 0x7FFFFFFF)
+    return std::nullopt;
+  return static_cast<std::int32_t>(total);
+}
+
+std::vector<ServiceList> ServiceListsFromXml(const XmlElement& root) {
+  std::vector<ServiceList> lists;
+  for (const XmlElement& container : root.children) {
+    if (!EqualsIgnoreCase(container.name, "UserPlayList"))
+      continue;
+    for (const XmlElement& list_element : container.children) {
+      ServiceList& list = lists.emplace_back();
+      list.name = ChildText(list_element, "name");
+      const XmlElement* song_list = LastChild(list_element);
+      if (song_list == nullptr || song_list->name != "SongList")
+        continue;
+      const std::size_t songs = song_list->children.size();
+      for (std::size_t i = 0; i + 1 < songs; ++i) {
+        const XmlElement& element = song_list->children[i];
+        const std::optional<std::int32_t> length = ParseSongLength(ChildText(element, "length"));
+        if (!length)
+          return lists;
+        TSongRecord song;
+        song.FileName = ChildText(element, "songtitle");
+        song.MusicName = ChildText(element, "songtitle");
+        song.FilePath = ChildText(element, "SongUrl");
+        song.Singers = ChildText(element, "Singer");
+        song.Disc = ChildText(element, "disc");
+        if (EqualsIgnoreCase(TrimBlanks(ChildText(element, "lrctype")), "lrc"))
+          song.LrcFile = ChildText(element, "lrc");
+        song.MusicLength = *length;
+        list.songs.push_back(song);
+      }
+    }
+  }
+  return lists;
+}
+
+TSongRecord CommandLineRecord(const std::string& path) {
+  const std::string lrc = FindLocalLyrics(path);
+  if (IsAsfFile(path) || !HasAnyTag(path))
+    return TitleOnlyRecord(path, 0, lrc);
+  return TaggedRecord(path, 0, lrc);
+}
+
+TSongRecord AddedFileRecord(const std::string& path, std::int32_t index) {
+  const std::string lrc = FindLocalLyrics(path);
+  if (ToUpperAscii(FileNamePart(path)).find(".MP3") == std::string::npos)
+    return TitleOnlyRecord(path, -index, lrc);
+  return TaggedRecord(path, -(index + 1), lrc);
+}
+
+TSongRecord DroppedFileRecord(const std::string& path, std::int32_t index, bool* tagged) {
+  const std::string lrc = FindLocalLyrics(path);
+  const bool has_tag = HasAnyTag(path);
+  if (tagged != nullptr)
+    *tagged = has_tag;
+  if (has_tag)
+    return TaggedRecord(path, -(index + 1), lrc);
+  return TitleOnlyRecord(path, -index, lrc);
+}
+
+bool DeleteOwnListRow(TDm& dm, const TSongRecord& song) {
+  bool ok = true;
+  const std::optional<TSongRow> row = dm.FindSongRow(song.Id, song.FilePath, &ok);
+  if (!ok)
+    return false;
+  if (!row)
+    return true;
+  return dm.DeleteSongRow(row->Song.Id);
+}
+
+std::vector<std::pair<std::string, std::int32_t>> EndOfRunLengths(const TMusicFileList& queue) {
+  std::vector<std::pair<std::string, std::int32_t>> lengths;
+  lengths.reserve(queue.Count());
+  for (std::size_t i = 0; i < queue.Count(); ++i) {
+    const TSongRecord* song = queue.At(i);
+    // A length of 0 means "not known": it must not overwrite a length a list has learnt.
+    if (song != nullptr && song->MusicLength > 0)
+      lengths.emplace_back(song->FilePath.str(), song->MusicLength);
+  }
+  return lengths;
+}
+
+}  // namespace miravon

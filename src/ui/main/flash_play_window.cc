@@ -1,0 +1,26 @@
+#include "ui/main/flash_play_window.h"
+
+#include "platform/flv_movie.h"
+
+namespace miravon {
+
+TFrmFlashPlay::TFrmFlashPlay(std::unique_ptr<FlashMovie> movie, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                          Qt::FramelessWindowHint),
+      movie_(movie ? std::move(movie) : std::make_unique<GstFlvMovie>()),
+      bridge_(std::make_unique<TFlashBridge>(*movie_)) {
+  setWindowTitle(QStringLiteral("Miravon"));
+  // Shown, it must neither take the focus from the main window nor appear on the screen.
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  // Closing the main window ends the program whether or not this one was shown.
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setGeometry(kLeft, 0, kWidth, kHeight);
+}
+
+TFrmFlashPlay::~TFrmFlashPlay() {
+  // The bridge speaks to the movie: it goes first.
+  bridge_.reset();
+  movie_.reset();
+}
+
+}  // namespace miravon

@@ -1,0 +1,253 @@
+// TFrmMusicLst: the playlist window that fills the main window's music tab: the list tree and the
+// folder tree on the left, the song rows in the middle, the lyric strip on the right. It owns the
+// two long-lived queues (NowPlaying and ShownList), keeps the list tree in step with the
+// database, and offers every list operation; playback goes through the main window's
+// PlaybackControl.
+//
+// Threads: everything runs on the main thread. Long loops over files and songs let pending window
+// events run between items; while one runs, the window refuses new list operations (so no
+// queue it is filling changes under it), and a window destroyed meanwhile ends the loop.
+#pragma once
+
+#include <QImage>
+#include <QMenu>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/library/play_queue.h"
+#include "core/library/playlist_rules.h"
+
+class QAction;
+class QTreeWidgetItem;
+
+namespace miravon {
+
+class TDm;
+class PlaybackControl;
+class TListTree;
+class TFolderTree;
+class TLstView;
+class TVxImgLabel;
+class TVxShardeLine;
+class LyricBox;
+
+// What the playlist window needs from the main window. Every member may be left empty.
+struct MusicLstHost {
+  // Starts and stops songs; the window drives playback only through it.
+  PlaybackControl* playback = nullptr;
+  // The FLV movie bridge's "loaded" flag.
+  std::function<bool()> flash_loaded;
+  // Switches the main window to its music tab (a click in either tree).
+  std::function<void()> show_music_tab;
+  // The main window's play/pause (Space) and bringing it to the front. Without it, Space pauses
+  // or plays through the playback control.
+  std::function<void()> play_pause;
+  // The playing song got the lyric file: the main window rebuilds its lyric display from it.
+  std::function<void(const std::string& lrc_path)> lyrics_attached;
+  // The main window's lyric bitmap, painted in the lyric strip.
+  QImage* lyric_bitmap = nullptr;
+  // The open-file dialogs (tests answer them): several song files, one lyric file. Empty when
+  // cancelled. Without them the program's dialogs are shown.
+  std::function<std::vector<std::string>()> choose_song_files;
+  std::function<std::string()> choose_lyric_file;
+};
+
+class TFrmMusicLst : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Runs the start-up steps (FormCreate) against the data module; command_line_file is the
+  // program's first argument.
+  TFrmMusicLst(TDm& dm, MusicLstHost host, const std::string& command_line_file,
+               QWidget* parent = nullptr);
+  // Runs FormDestroy when it has not run yet; the data module must still exist then.
+  ~TFrmMusicLst() override;
+
+  void SetHost(MusicLstHost host);
+  MusicLstHost& host() { return host_; }
+
+  // --- Used by the main window and other windows ---
+  TMusicFileList& NowPlaying() { return now_playing_; }
+  TMusicFileList& ShownList() { return shown_list_; }
+  // The NowPlaying entry being played, or nullptr.
+  TSongRecord* PlayingRecord() const { return playing_; }
+  // Marks an entry of NowPlaying as the one played (the playback control's on_entry_started).
+  void SetPlayingRecord(TSongRecord* record);
+  ViewKind view_kind() const { return view_kind_; }
+
+  void ShowQueue(TMusicFileList& queue, bool focus);
+  // Plays a song of the rows (double-click, "播放").
+  void PlaySong(const TSongRecord& song);
+  // Files dropped on the main window: queued in NowPlaying (and stored in the list shown).
+  void AddDroppedFiles(const std::vector<std::string>& paths);
+  // AddDroppedFiles, then plays the first path; nothing for an empty list.
+  void AddAndPlay(const std::vector<std::string>& paths);
+  void AddServiceLists(const std::string& reply_text);
+  void RemoveServiceLists();
+  void UpdateNowPlayingCaption();
+  void SetDownloadedCaption(std::int32_t count);
+  // "添加歌词" for the playing song (also from the normal and mini windows).
+  void Label3Click();
+
+  // Pieces the playback control drives.
+  void SetAddLyricsVisible(bool visible);  // Label3
+  bool add_lyrics_visible() const;
+  void SetLyricBoxVisible(bool visible);
+  bool lyric_box_visible() const;
+  void RepaintLyricBox();
+  void RepaintRows();
+  // The lyric box, to size the lyric bitmap and the lyric display's box width.
+  QSize LyricBoxSize() const;
+
+  // The service panel Panel2 (its browser wbMusic is made by the service pages); hidden by every
+  // click in either tree.
+  QWidget* ServicePanel() const { return panel2_; }
+
+  // Selects the row of a record (the compact playlist's click).
+  void SelectRecordRow(const TSongRecord* record);
+  // The folder tree again after a device change.
+  void RefreshFolderTree();
+  // Applies the skin's colours (at creation and after every skin switch).
+  void DressFromSkin();
+
+  // FormDestroy: stores the now-playing songs' lengths. Runs once.
+  void FormDestroy();
+
+  // --- Handlers, named after their controls; public so that tests drive them ---
+  void TVClick();
+  void STViewClick();
+  // The folder view of a folder path (ending in "/" or not).
+  void ShowFolder(const std::string& folder);
+  void N2Click();   // "添加"
+  void N3Click();   // "删除"
+  void N9Click();   // "播放"
+  void N5Click();   // "查看属性"
+  void N10Click();  // "添加歌词文件"
+  void N8Click();   // "新建歌单"
+  void N1Click();   // "删除歌单"
+  void AddToItemClick(QAction* item);
+  // The rename of a user list ended with text (already in the node).
+  void ListRenamed(QTreeWidgetItem* item);
+  void MovetoTreeList(QTreeWidgetItem* target);
+  void SwapRows(int from, int to);
+  // Sets the enabled states of the song menu and the tree menu, as their opening does.
+  void UpdateSongMenu();
+  void UpdateTreeMenu();
+  QTreeWidgetItem* CreateListNode(const std::string& name);
+
+  // --- The controls, for the main window's layout and for tests ---
+  TListTree* list_tree() const { return tv_; }
+  TFolderTree* folder_tree() const { return st_view_; }
+  TLstView* song_view() const { return lst_view_; }
+  QMenu* song_menu() const { return pop_lst_v_; }
+  QMenu* tree_menu() const { return pop_tree_; }
+  QMenu* add_to_menu() const { return n7_; }
+  QAction* action_add() const { return n2_; }
+  QAction* action_delete() const { return n3_; }
+  QAction* action_play() const { return n9_; }
+  QAction* action_properties() const { return n5_; }
+  QAction* action_add_lyrics() const { return n10_; }
+  QAction* action_new_list() const { return n8_; }
+  QAction* action_delete_list() const { return n1_; }
+  QTreeWidgetItem* favourites_node() const { return favourites_node_; }
+  QTreeWidgetItem* now_playing_node() const { return now_playing_node_; }
+  QTreeWidgetItem* downloaded_node() const { return downloaded_node_; }
+  QTreeWidgetItem* user_lists_node() const { return user_lists_node_; }
+  QTreeWidgetItem* service_node() const;
+  // The list id a node carries (-1 for none).
+  static std::int32_t ListIdOf(const QTreeWidgetItem* item);
+  NodeKind KindOf(const QTreeWidgetItem* item) const;
+  bool busy() const { return busy_ > 0; }
+
+ signals:
+  // NowPlaying gained, lost or reordered entries (the compact playlist and the desktop's media
+  // controls follow it).
+  void nowPlayingChanged();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  class BusyScope;
+
+  void FormCreate(const std::string& command_line_file);
+  void BuildTree();
+  void BuildMenus();
+  void LayoutControls();
+  QTreeWidgetItem* AddUserListNode(std::int32_t id, const std::string& name);
+  void AddAddToItem(std::int32_t id, const std::string& caption);
+  QAction* AddToItemFor(std::int32_t id) const;
+  void ShowDatabaseList(std::int32_t list_id);
+  void ShowServiceList(const std::vector<TSongRecord>& songs);
+  void SelectPlayingPath(const std::string& path);
+  // Fills a queue from files; the chosen files replace the queue's songs.
+  void AddFiles(const std::vector<std::string>& paths, TMusicFileList& queue);
+  // Songs of the selected rows, copied: the loops over them let events run.
+  std::vector<TSongRecord> SelectedSongs() const;
+  TSongRecord* FocusedRecord() const;
+  void CopyToList(std::int32_t list_id, bool to_now_playing);
+  void PutSongs(const std::vector<TSongRecord>& songs, std::int32_t list_id, bool to_now_playing);
+  void AttachLyricsTo(const std::string& song_path);
+  void SyncQueueOrder();
+  // Takes records out of a queue, their rows first and the playing mark with them.
+  void RemoveFromQueue(TMusicFileList& queue, TSongRecord* record);
+  void ClearQueue(TMusicFileList& queue);
+  void RefreshTreeClick();
+  std::string PlayingPath() const;
+  std::string CurrentPath() const;
+  bool PlayerPlaying() const;
+  void SpaceKey();
+  std::string SelectedNodeCaption() const;
+  std::vector<std::string> ChooseSongFiles();
+  std::string ChooseLyricFile();
+
+  TDm& dm_;
+  MusicLstHost host_;
+  TMusicFileList now_playing_;
+  TMusicFileList shown_list_;
+  TSongRecord* playing_ = nullptr;
+  ViewKind view_kind_ = ViewKind::kNowPlaying;
+  bool add_enabled_ = true;  // "添加" as the last tree click left it
+  int busy_ = 0;
+  bool destroyed_ = false;
+  bool folder_click_running_ = false;
+  bool updating_tree_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  TListTree* tv_ = nullptr;
+  TFolderTree* st_view_ = nullptr;
+  TLstView* lst_view_ = nullptr;
+  LyricBox* lrc_box_ = nullptr;
+  TVxImgLabel* label3_ = nullptr;
+  QWidget* panel2_ = nullptr;
+  TVxShardeLine* left_line_ = nullptr;
+  TVxShardeLine* right_line_ = nullptr;
+  QRect lists_header_, folders_header_, songs_header_, lyric_header_;
+
+  QTreeWidgetItem* favourites_node_ = nullptr;
+  QTreeWidgetItem* now_playing_node_ = nullptr;
+  QTreeWidgetItem* downloaded_node_ = nullptr;
+  QTreeWidgetItem* user_lists_node_ = nullptr;
+  // The songs of each service list, owned by its node.
+  std::map<const QTreeWidgetItem*, std::vector<TSongRecord>> service_songs_;
+
+  QMenu* pop_tree_ = nullptr;
+  QAction* n8_ = nullptr;
+  QAction* n1_ = nullptr;
+  QMenu* pop_lst_v_ = nullptr;
+  QAction* n2_ = nullptr;
+  QAction* n3_ = nullptr;
+  QAction* n9_ = nullptr;
+  QMenu* n7_ = nullptr;
+  QAction* n5_ = nullptr;
+  QAction* n10_ = nullptr;
+};
+
+}  // namespace miravon

@@ -1,0 +1,108 @@
+#include "ui/playlist/playlist_icons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace miravon {
+namespace {
+
+void DrawNote(QPainter& p, const QColor& color) {
+  p.setPen(QPen(color, 1.6));
+  p.drawLine(QPointF(11.5, 2.5), QPointF(11.5, 11.5));
+  p.drawLine(QPointF(11.5, 2.5), QPointF(14.5, 4.5));
+  p.setPen(Qt::NoPen);
+  p.setBrush(color);
+  p.drawEllipse(QPointF(8.8, 12.0), 3.0, 2.3);
+}
+
+}  // namespace
+
+QIcon MakePlaylistIcon(PlaylistIcon kind, const QColor& color) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  switch (kind) {
+    case PlaylistIcon::kFavourites: {
+      QPainterPath heart;
+      heart.moveTo(8, 14);
+      heart.cubicTo(1, 9, 1, 3, 5, 3);
+      heart.cubicTo(6.5, 3, 7.5, 4, 8, 5.5);
+      heart.cubicTo(8.5, 4, 9.5, 3, 11, 3);
+      heart.cubicTo(15, 3, 15, 9, 8, 14);
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      p.drawPath(heart);
+      break;
+    }
+    case PlaylistIcon::kNowPlaying: {
+      p.setPen(QPen(color, 1.2));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+      QPainterPath play;
+      play.moveTo(6.3, 4.8);
+      play.lineTo(11.4, 8);
+      play.lineTo(6.3, 11.2);
+      play.closeSubpath();
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      p.drawPath(play);
+      break;
+    }
+    case PlaylistIcon::kDownloaded: {
+      p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.drawLine(QPointF(8, 2), QPointF(8, 10));
+      p.drawLine(QPointF(4.5, 6.8), QPointF(8, 10.3));
+      p.drawLine(QPointF(11.5, 6.8), QPointF(8, 10.3));
+      p.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 13.5));
+      break;
+    }
+    case PlaylistIcon::kUserLists: {
+      p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap));
+      for (double y : {4.0, 8.0, 12.0}) {
+        p.drawPoint(QPointF(3, y));
+        p.drawLine(QPointF(6, y), QPointF(13.5, y));
+      }
+      break;
+    }
+    case PlaylistIcon::kUserList:
+      DrawNote(p, color);
+      break;
+    case PlaylistIcon::kServiceRoot: {
+      p.setPen(QPen(color, 1.2));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
+      p.drawEllipse(QPointF(8, 8), 2.8, 6.5);
+      p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
+      break;
+    }
+    case PlaylistIcon::kServiceList: {
+      DrawNote(p, color);
+      p.setPen(QPen(color, 1.2));
+      p.drawArc(QRectF(1.5, 2.5, 6, 6), 30 * 16, 120 * 16);
+      p.drawArc(QRectF(3, 4, 3, 3), 30 * 16, 120 * 16);
+      break;
+    }
+    case PlaylistIcon::kFolder: {
+      QPainterPath folder;
+      folder.moveTo(1.5, 4);
+      folder.lineTo(6, 4);
+      folder.lineTo(7.5, 5.5);
+      folder.lineTo(14.5, 5.5);
+      folder.lineTo(14.5, 13);
+      folder.lineTo(1.5, 13);
+      folder.closeSubpath();
+      QColor fill = color;
+      fill.setAlpha(150);
+      p.setPen(QPen(color, 1.0));
+      p.setBrush(fill);
+      p.drawPath(folder);
+      break;
+    }
+  }
+  p.end();
+  return QIcon(pixmap);
+}
+
+}  // namespace miravon

@@ -1,0 +1,722 @@
+// The main window dressed from a shipped skin, with a fake media framework behind its playback:
+// where the skin puts the controls, the views and tabs, the search box, Space, dropped files,
+// the play-mode and sound buttons, and the position follow-up on the bottom bar.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QtTest/QTest>
+
+#include "core/app/app_paths.h"
+#include "core/app/files.h"
+#include "core/app/settings.h"
+#include "core/library/play_queue.h"
+#include "core/playback/fake_media.h"
+#include "core/playback/fake_playback.h"
+#include "core/playback/play_object.h"
+#include "core/skin/skin_loader.h"
+#include "main_window_support.h"
+#include "platform/device_identity.h"
+#include "support/test_support.h"
+#include "ui/controls/bk_panel.h"
+#include "ui/controls/vx_drag_bar.h"
+#include "ui/controls/vx_image.h"
+#include "ui/controls/vx_img_label.h"
+#include "ui/controls/vx_panel.h"
+#include "ui/lyrics/img_lrc_read.h"
+#include "ui/main/click_label.h"
+#include "ui/main/flash_play_window.h"
+#include "ui/main/main_window.h"
+#include "ui/skin/skin.h"
+
+namespace miravon {
+namespace {
+
+using test::FakeFramework;
+
+constexpr std::int64_t kUnitsPerSecond = 10'000'000;  // the graph's 100 ns units
+
+// A stand-in for the playlist window: it records the keys it is given.
+class FakeContent : public QWidget {
+ public:
+  using QWidget::QWidget;
+  int keys = 0;
+
+ protected:
+  void keyPressEvent(QKeyEvent*) override { ++keys; }
+};
+
+bool SamePicture(const QPixmap& shown, const std::string& path) {
+  return !shown.isNull() && shown.toImage() == SkinPixmap(path).toImage();
+}
+
+QColor TextColor(const QWidget* w) {
+  return w->palette().color(QPalette::WindowText);
+}
+
+class MainWindowViewTest : public ::testing::Test {
+ protected:
+  MainWindowViewTest() {
+    test::MainWindowApp();
+    SetAppPaths(AppPaths::ForDataFolder(home.path()));
+    test::SeedShippedSkins(home.path());
+    test::WriteFile(home / "system.ini", "[Skins]\nCurrSkinFile=Skin2.ini\n");
+    test::WriteFile(home / "ad.html", test::ReadFile(test::ShippedResource("ad.html")));
+    MainWindowParts parts;
+    auto framework_owner = std::make_unique<FakeFramework>();
+    framework = framework_owner.get();
+    parts.framework = std::move(framework_owner);
+    parts.has_flash_player = [this](int) { return has_flash; };
+    parts.make_flash_movie = [this] {
+      auto made = std::make_unique<test::FakeMovie>();
+      movie = made.get();
+      return made;
+    };
+    window = std::make_unique<TFrmMain>(identity, "", std::move(parts));
+    content = new FakeContent();
+    service_panel = new QWidget(content);
+    field = new QLineEdit(content);
+    MainWindowHooks hooks;
+    hooks.now_playing = [this] { return &queue; };
+    hooks.on_add_and_play = [this](const std::vector<std::string>& files) {
+      added.push_back(files);
+    };
+    hooks.search = [this](const std::string& keyword, const std::string& type) {
+      searches.emplace_back(keyword, type);
+    };
+    hooks.lyric_box_size = [] { return QSize(260, 300); };
+    hooks.repaint_lyrics = [this] { ++lyric_repaints; };
+    hooks.set_lyric_boxes_visible = [this](bool on) { lyric_boxes = on; };
+    hooks.on_playback_changed = [this] { ++playback_changes; };
+    window->SetHooks(std::move(hooks));
+    window->SetMusicWindow(content, service_panel);
+  }
+  ~MainWindowViewTest() override {
+    window.reset();
+    delete content;
+  }
+
+  const MainControls& ui() const { return window->controls(); }
+  const SkinValues& skin() const { return CurrentSkin(); }
+
+  // A song file of the now-playing queue (WMA: the fake graph gives its clock).
+  std::string AddSong(const std::string& name, const std::string& lrc = "") {
+    const std::string path = home / name;
+    test::WriteFile(path, "not really a WMA file");
+    queue.Add(-static_cast<std::int32_t>(queue.Count() + 1), name, "标题 " + name, path, "WMA", "",
+              "", "", lrc, 0, 0);
+    return path;
+  }
+
+  void ShowWindow() {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+  test::TempDir home;
+  test::ScriptedPrompter prompter;
+  DeviceIdentityLibrary identity;
+  FakeFramework* framework = nullptr;
+  test::FakeMovie* movie = nullptr;
+  bool has_flash = true;
+  TMusicFileList queue{[](std::size_t) { return std::size_t{0}; }};
+  std::unique_ptr<TFrmMain> window;
+  FakeContent* content = nullptr;
+  QWidget* service_panel = nullptr;
+  QLineEdit* field = nullptr;
+  std::vector<std::vector<std::string>> added;
+  std::vector<std::pair<std::string, std::string>> searches;
+  int lyric_repaints = 0;
+  bool lyric_boxes = false;
+  int playback_changes = 0;
+};
+
+TEST_F(MainWindowViewTest, DressingPlacesTheControlsWhereTheSkinSays) {
+  ASSERT_EQ(window->last_startup_step(), 32);
+  ASSERT_EQ(AppSettings().CurrSkinName, "经典");
+  const SkinValues& s = skin();
+  // The content panel: its size is given against 1024 x 768.
+  EXPECT_EQ(ui().VxPanel1->geometry(),
+            QRect(s.MP.Left, s.MP.top, 1024 + s.MP.width - 1024, 700 + s.MP.height - 768));
+  EXPECT_EQ(ui().VxPanel1->borderColor(), ToQColor(s.mp.MPBorderColor));
+  // The media column, its buttons stacked without gaps.
+  EXPECT_EQ(ui().PanMusic->geometry(),
+            QRect(s.ImgMusicBt.Left, s.MP.top, ui().ImgMusic->width(), ui().VxPanel1->height()));
+  EXPECT_EQ(ui().ImgMusic->pos(), QPoint(0, 0));
+  EXPECT_EQ(ui().ImgVideo->y(), ui().ImgMusic->height());
+  EXPECT_EQ(ui().ImgPic->y(), ui().ImgVideo->y() + ui().ImgVideo->height());
+  EXPECT_EQ(ui().ImgDownload->y(), ui().ImgPic->y() + ui().ImgPic->height());
+  EXPECT_EQ(ui().ImgSync->y(), ui().ImgDownload->y() + ui().ImgDownload->height());
+  // The tabs side by side, each label centred on its tab, the host panel below them.
+  EXPECT_EQ(ui().ImgTab2->x(), ui().ImgTab1->x() + ui().ImgTab1->width() + 2);
+  for (auto [tab, label] :
+       {std::pair{ui().ImgTab1, ui().LabelTab1}, std::pair{ui().ImgTab2, ui().LabelTab2}}) {
+    EXPECT_EQ(label->x(), tab->x() + (tab->width() - label->width()) / 2);
+    EXPECT_EQ(label->y(), tab->y() + (tab->height() - label->height()) / 2);
+  }
+  const int panel_top = ui().ImgTab1->y() + ui().ImgTab1->height();
+  EXPECT_EQ(ui().Panel1->geometry(), QRect(8, panel_top, ui().VxPanel1->width() - 16,
+                                           ui().VxPanel1->height() - panel_top - 8));
+  // The caption: logo, version after it, buttons counted from the right edge.
+  EXPECT_EQ(ui().Image1->pos(), QPoint(s.ImgCation.Left, s.ImgCation.Top));
+  EXPECT_EQ(ui().lbVersion->x(), ui().Image1->x() + ui().Image1->width() + 10);
+  EXPECT_EQ(ui().lbVersion->text(), "版本：1.0.0.4");
+  EXPECT_EQ(ui().ImgClose->pos(), QPoint(1024 + s.ImgCloseBt.Left, s.ImgCloseBt.Top));
+  EXPECT_EQ(ui().ImgMax->pos(), QPoint(1024 + s.ImgMaxBt.Left, s.ImgMaxBt.Top));
+  EXPECT_EQ(ui().ImgMin->pos(), QPoint(1024 + s.ImgMinBt.Left, s.ImgMinBt.Top));
+  EXPECT_EQ(ui().ImgMenu->pos(), QPoint(1024 + s.ImgMenuBt.Left, s.ImgMenuBt.Top));
+  EXPECT_TRUE(ui().ImgXCh->isHidden());
+  // The banner and the face.
+  EXPECT_EQ(ui().Panel2->geometry(),
+            QRect(s.FlashCtrl.Left, s.FlashCtrl.Top, s.FlashCtrl.Width, s.FlashCtrl.Height));
+  EXPECT_EQ(ui().Image6->geometry(),
+            QRect(s.ImgUserInfoDefault.Left, s.ImgUserInfoDefault.Top, s.ImgUserInfoDefault.width,
+                  s.ImgUserInfoDefault.height));
+  // The bottom bar: four panels 3 pixels above the bottom edge, each after the one before, the
+  // progress bar 5 pixels above them.
+  const int bar_h = SkinPixmap(s.BP.BorderLeft).height();
+  const int top = 700 - bar_h - 3;
+  EXPECT_EQ(ui().BKPanel1->geometry().topLeft(), QPoint(2, top));
+  EXPECT_EQ(ui().BKPanel2->x(), ui().BKPanel1->x() + ui().BKPanel1->width());
+  EXPECT_EQ(ui().BKPanel3->x(), ui().BKPanel2->x() + ui().BKPanel2->width());
+  EXPECT_EQ(ui().BKPanel4->x(), ui().BKPanel3->x() + ui().BKPanel3->width());
+  EXPECT_EQ(ui().BKPanel4->geometry().right(), 1024 - 3);
+  for (TBKPanel* p : {ui().BKPanel2, ui().BKPanel3, ui().BKPanel4})
+    EXPECT_EQ(p->y(), top);
+  const int pro_h = SkinPixmap(s.MainProBar.ImgMainProBarBk).height();
+  EXPECT_EQ(ui().ProBar->geometry(), QRect(3, top - pro_h - 5, 1024 - 12, pro_h));
+  // Pause lies under play, at its place; the stop button shows its stopped look.
+  EXPECT_EQ(ui().ImgPause->pos(), ui().ImgPlay->pos());
+  EXPECT_FALSE(ui().ImgPlay->isHidden());
+  EXPECT_TRUE(ui().ImgPause->isHidden());
+  EXPECT_EQ(ui().ImgPlayStop->imageStyle(), 1u);
+  EXPECT_EQ(ui().VolBar->position(), 70);
+  EXPECT_EQ(ui().VxImage1->pos(), QPoint(s.BP.ImgNormalBtnLeft, s.BP.ImgNormalBtnTop));
+  EXPECT_EQ(ui().VxImage2->pos(), QPoint(s.BP.ImgMiniBtnLeft, s.BP.ImgMiniBtnTop));
+  // The search type's caption over its button.
+  EXPECT_EQ(ui().Label5->x(), ui().ImgSearchType->x() + 5);
+  EXPECT_EQ(ui().Label5->width(), ui().ImgSearchType->width() - 20);
+  EXPECT_EQ(ui().Label5->geometry().bottom() + 1,
+            ui().ImgSearchType->y() + ui().ImgSearchType->height() - 3);
+  // Colours: labels, titles, links, the bars' fill.
+  const QColor label = ToQColor(s.Colors.LabelColor);
+  const QColor sel = ToQColor(s.Colors.SelColor);
+  EXPECT_EQ(TextColor(window.get()), label);
+  EXPECT_EQ(TextColor(ui().LbNick), label);
+  EXPECT_EQ(TextColor(ui().Label11), sel);
+  EXPECT_EQ(TextColor(ui().Label2), sel);
+  EXPECT_EQ(TextColor(ui().Label5), sel);
+  EXPECT_EQ(TextColor(ui().LabelTab1), sel);
+  EXPECT_EQ(TextColor(ui().LabelTab2), ToQColor(s.mp.LabelColor));
+  for (int i = 1; i <= 12; ++i)
+    EXPECT_EQ(ui().VxImgLabel[i]->fontColor(), label) << i;
+  EXPECT_EQ(ui().VolBar->fillBmp().toImage().pixelColor(0, 0), sel);
+  EXPECT_EQ(ui().ProBar->fillBmp().toImage().pixelColor(0, 0), sel);
+
+  // The pictures each control takes.
+  struct Picture {
+    const char* what;
+    const QPixmap& shown;
+    const std::string& path;
+  };
+  const Picture pictures[] = {
+      {"ImgMusic second", ui().ImgMusic->vxPicture1(), s.ImgMusicBt.ImgMusicBt2},
+      {"ImgVideo normal", ui().ImgVideo->vxPicture(), s.ImgMovieBt.ImgMovieBt1},
+      {"ImgSync hover", ui().ImgSync->vxPicture2(), s.ImgSyncBt.ImgSyncBt3},
+      {"ImgTab1 normal", ui().ImgTab1->vxPicture(), s.Tab.Normal},
+      {"ImgTab1 second", ui().ImgTab1->vxPicture1(), s.Tab.selected},
+      {"ImgPlay", ui().ImgPlay->vxPicture(), s.PlayBtn.bt1},
+      {"ImgPause", ui().ImgPause->vxPicture(), s.PlayPause.bt1},
+      {"ImgPlayStop shown", ui().ImgPlayStop->picture(), s.PlayStop.bt2},
+      {"ImgVoice", ui().ImgVoice->vxPicture(), s.MainFrmVoice.ImgVoice1},
+      {"ImgPlayType", ui().ImgPlayType->vxPicture(), s.MainFrmPlayType.ImgMainNormalPlay1},
+      {"ImgSearchType", ui().ImgSearchType->vxPicture(), s.ImgSearchStyle.ImgSearchStyle},
+      {"ImgMusicSch hover", ui().ImgMusicSch->vxPicture2(), s.ImgMusicSch.ImgMusicSch3},
+      {"ImgClose", ui().ImgClose->vxPicture(), s.ImgCloseBt.ImgCloseBt1},
+      {"VxImage1", ui().VxImage1->vxPicture(), s.BP.ImgNormalBtn},
+      {"VxImage2 hover", ui().VxImage2->vxPicture2(), s.BP.ImgMiniBtn1},
+      {"service link", ui().VxImgLabel[1]->activeBmp(), s.StarSpaceIco.Icon},
+      {"service link off", ui().VxImgLabel[6]->disActiveBMp(), s.StarSpaceIco.Icon1},
+      {"diary", ui().VxImgLabel[7]->activeBmp(), s.TP.diary},
+      {"board", ui().VxImgLabel[8]->activeBmp(), s.TP.MusicBox},
+      {"charge", ui().VxImgLabel[12]->activeBmp(), s.TP.repay},
+      {"volume handle", ui().VolBar->dragBmp(), s.MainVolBar.ImgMainVolBarDrag},
+      {"progress track", ui().ProBar->bgBmp(), s.MainProBar.ImgMainProBarBk},
+      {"bar left", ui().BKPanel3->leftBmp(), s.BP.BorderLeft},
+  };
+  for (const Picture& p : pictures)
+    EXPECT_TRUE(SamePicture(p.shown, p.path)) << p.what;
+  EXPECT_EQ(ui().ImgPlayType->toolTip(), "顺序播放");
+}
+
+TEST_F(MainWindowViewTest, ResizingKeepsTheAnchoredControlsAtTheirEdges) {
+  ShowWindow();
+  const QRect panel = ui().VxPanel1->geometry();
+  const QRect search = ui().PanSearch->geometry();
+  const int search_right = ui().VxPanel1->width() - search.right();
+  window->resize(1280, 800);
+  EXPECT_EQ(ui().VxPanel1->geometry(), panel.adjusted(0, 0, 256, 100));
+  EXPECT_EQ(ui().Panel1->width(), ui().VxPanel1->width() - 16);
+  EXPECT_EQ(ui().PanMusic->height(), ui().VxPanel1->height());
+  EXPECT_EQ(ui().VxPanel1->width() - ui().PanSearch->geometry().right(), search_right);
+  EXPECT_EQ(ui().ImgClose->x(), 1280 + skin().ImgCloseBt.Left);
+  EXPECT_EQ(ui().BKPanel4->geometry().right(), 1280 - 3);
+  EXPECT_EQ(ui().BKPanel1->x(), 2);
+  EXPECT_EQ(ui().BKPanel2->x(), ui().BKPanel1->x() + ui().BKPanel1->width());
+  EXPECT_EQ(ui().BKPanel1->y(), 800 - ui().BKPanel1->height() - 3);
+  EXPECT_EQ(ui().ProBar->geometry(), QRect(3, ui().BKPanel1->y() - ui().ProBar->height() - 5,
+                                           1280 - 12, ui().ProBar->height()));
+  EXPECT_EQ(content->geometry(), ui().Panel1->rect()) << "the content window fills its host";
+  EXPECT_TRUE(window->mask().contains(QPoint(0, 0)));
+  EXPECT_TRUE(window->mask().contains(QPoint(640, 799)));
+  EXPECT_FALSE(window->mask().contains(QPoint(0, 799))) << "round bottom corners";
+}
+
+TEST_F(MainWindowViewTest, TheBackgroundCarriesTheUserPlate) {
+  const SkinValues& s = skin();
+  const QImage shot = window->grab().toImage();
+  const QImage plate = SkinImage(s.ImgUserInfo.ImgUserInfo);
+  const QImage right = SkinImage(s.TP.TP_Right);
+  ASSERT_FALSE(plate.isNull());
+  // A point inside the plate away from the controls, and one inside its right end: both
+  // opaque in their pictures, so the window shows exactly their colour.
+  const QPoint in_plate(150, 80);
+  ASSERT_EQ(plate.pixelColor(in_plate).alpha(), 255);
+  EXPECT_EQ(shot.pixelColor(in_plate + QPoint(s.ImgUserInfo.Left, s.ImgUserInfo.Top)),
+            plate.pixelColor(in_plate));
+  const QPoint in_right(right.width() / 2, 80);
+  ASSERT_EQ(right.pixelColor(in_right).alpha(), 255);
+  EXPECT_EQ(shot.pixelColor(in_right + QPoint(1024 - right.width() - 15, s.ImgUserInfo.Top)),
+            right.pixelColor(in_right));
+  // Outside the plate the back colour shows.
+  EXPECT_EQ(shot.pixelColor(5, 300), ToQColor(s.Colors.BackColor));
+}
+
+TEST_F(MainWindowViewTest, TheCaptionMovesAndMaximisesTheWindow) {
+  window->move(100, 100);
+  ShowWindow();
+  const QPoint start = window->pos();
+  auto send = [](QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+    const QPointF global = target->mapToGlobal(QPointF(local));
+    QMouseEvent e(type, QPointF(local), global,
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &e);
+  };
+  // Pressing on the caption and moving drags the window along (by itself where the desktop
+  // cannot move it).
+  QWidget* caption = ui().Label1;
+  send(caption, QEvent::MouseButtonPress, QPoint(300, 10), Qt::LeftButton);
+  send(caption, QEvent::MouseMove, QPoint(350, 40), Qt::LeftButton);
+  send(caption, QEvent::MouseButtonRelease, QPoint(350, 40), Qt::NoButton);
+  EXPECT_EQ(window->pos(), start + QPoint(50, 30));
+  // A click without moving leaves it where it is; so does moving without the button.
+  send(ui().lbVersion, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton);
+  send(ui().lbVersion, QEvent::MouseButtonRelease, QPoint(2, 2), Qt::NoButton);
+  send(caption, QEvent::MouseMove, QPoint(500, 20), Qt::NoButton);
+  EXPECT_EQ(window->pos(), start + QPoint(50, 30));
+
+  // The maximise button, and a double-click on the caption, switch between the two sizes.
+  window->ImgMaxClick();
+  EXPECT_TRUE(window->isMaximized());
+  EXPECT_EQ(ui().ImgMax->imageStyle(), 1u);
+  QTest::mouseDClick(caption, Qt::LeftButton);
+  EXPECT_FALSE(window->isMaximized());
+  EXPECT_EQ(ui().ImgMax->imageStyle(), 0u);
+}
+
+TEST_F(MainWindowViewTest, TheSkinMenuSwitchesAndTheWindowRedresses) {
+  const QList<QAction*> items = ui().pmSkin->actions();
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(items[0]->text(), "清新");
+  EXPECT_EQ(items[1]->text(), "经典");
+  EXPECT_EQ(items[2]->text(), "中国红");
+  EXPECT_TRUE(items[1]->isChecked());
+  items[2]->trigger();
+  EXPECT_TRUE(items[2]->isChecked());
+  EXPECT_FALSE(items[1]->isChecked());
+  EXPECT_EQ(AppSettings().CurrSkinFile, "Skin3.ini");
+  EXPECT_NE(test::ReadFile(home / "system.ini").find("Skin3.ini"), std::string::npos);
+  EXPECT_TRUE(SamePicture(ui().ImgPlay->vxPicture(), CurrentSkin().PlayBtn.bt1));
+  EXPECT_NE(CurrentSkin().PlayBtn.bt1.find("skin3"), std::string::npos);
+  EXPECT_EQ(TextColor(ui().Label11), ToQColor(CurrentSkin().Colors.SelColor));
+  EXPECT_EQ(window->grab().toImage().pixelColor(5, 300), ToQColor(CurrentSkin().Colors.BackColor));
+}
+
+TEST_F(MainWindowViewTest, TheMusicViewAndTheTwoTabs) {
+  ShowWindow();
+  EXPECT_EQ(window->view_index(), 0);
+  EXPECT_EQ(window->content_window(), content);
+  EXPECT_EQ(content->parentWidget(), ui().Panel1);
+  EXPECT_EQ(content->geometry(), ui().Panel1->rect());
+  EXPECT_TRUE(content->isVisible());
+  EXPECT_EQ(ui().ImgMusic->imageStyle(), 1u);
+  for (TVxImage* b : {ui().ImgVideo, ui().ImgPic, ui().ImgDownload})
+    EXPECT_EQ(b->imageStyle(), 0u);
+  EXPECT_EQ(ui().LabelTab1->text(), "我的音乐");
+  EXPECT_EQ(ui().LabelTab2->text(), "Miravon排行音榜");
+  EXPECT_TRUE(ui().LabelTab2->isVisible());
+  EXPECT_TRUE(ui().PanSearch->isVisible());
+  EXPECT_TRUE(ui().ImgPlayType->isVisible());
+  EXPECT_EQ(window->tab_index(), 0);
+  EXPECT_FALSE(service_panel->isVisible());
+
+  window->LabelTab2Click();
+  EXPECT_EQ(window->tab_index(), 1);
+  EXPECT_EQ(ui().ImgTab1->imageStyle(), 0u);
+  EXPECT_EQ(ui().ImgTab2->imageStyle(), 1u);
+  EXPECT_EQ(TextColor(ui().LabelTab2), ToQColor(skin().Colors.SelColor));
+  EXPECT_EQ(TextColor(ui().LabelTab1), ToQColor(skin().mp.LabelColor));
+  EXPECT_TRUE(service_panel->isVisible());
+
+  QTest::mouseClick(ui().LabelTab1, Qt::LeftButton);
+  EXPECT_EQ(window->tab_index(), 0);
+  EXPECT_EQ(ui().ImgTab1->imageStyle(), 1u);
+  EXPECT_FALSE(service_panel->isVisible());
+  EXPECT_TRUE(content->isVisible());
+
+  // The other views have no content windows yet: their buttons change nothing.
+  for (TVxImage* b : {ui().ImgVideo, ui().ImgPic, ui().ImgDownload, ui().ImgSync})
+    QTest::mouseClick(b, Qt::LeftButton);
+  EXPECT_EQ(window->view_index(), 0);
+  EXPECT_EQ(ui().ImgMusic->imageStyle(), 1u);
+  EXPECT_EQ(window->content_window(), content);
+}
+
+TEST_F(MainWindowViewTest, TheSearchBoxHintAndItsTypeMenu) {
+  QLineEdit* edit = ui().Edit1;
+  const QString hint = "请在这儿输入搜索关键字";
+  EXPECT_EQ(edit->text(), hint);
+  // Entering selects everything and writes black.
+  QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(edit, &in);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(edit->selectedText(), hint);
+  EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(Qt::black));
+  edit->setText("周杰伦");
+  // A menu taking the focus for a while is no leaving.
+  QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+  QCoreApplication::sendEvent(edit, &popup);
+  EXPECT_EQ(edit->text(), "周杰伦");
+  // Enter searches with the chosen type.
+  window->SearchTypeChosen(ui().N3);
+  QTest::keyClick(edit, Qt::Key_Return);
+  ASSERT_EQ(searches.size(), 1u);
+  EXPECT_EQ(searches[0], (std::pair<std::string, std::string>{"周杰伦", "lyrics"}));
+  // Leaving gives the hint back, whatever was typed.
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(edit, &out);
+  EXPECT_EQ(edit->text(), hint);
+  EXPECT_NE(edit->palette().color(QPalette::Text), QColor(Qt::black));
+
+  // The type menu: one checked item, its caption on the button.
+  struct Choice {
+    QAction* item;
+    const char* type;
+    const char* caption;
+  };
+  for (const Choice c : {Choice{ui().N3, "lyrics", "歌词"}, Choice{ui().N4, "album", "专辑"},
+                         Choice{ui().N1, "song", "歌曲名称"}}) {
+    c.item->trigger();
+    EXPECT_EQ(window->search_type(), c.type);
+    EXPECT_EQ(ui().Label5->text(), c.caption);
+    for (QAction* other : {ui().N1, ui().N3, ui().N4})
+      EXPECT_EQ(other->isChecked(), other == c.item) << c.caption;
+  }
+  // The menu opens just below the type button.
+  const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+  const QPoint expected(
+      origin.x() + ui().VxPanel1->x() + ui().PanSearch->x() + ui().ImgSearchType->x() + 1,
+      origin.y() + ui().VxPanel1->y() + ui().PanSearch->y() + ui().ImgSearchType->height() + 10);
+  EXPECT_EQ(window->SearchTypeMenuPosition(), expected);
+  ShowWindow();
+  QTest::mouseClick(ui().Label5, Qt::LeftButton);
+  EXPECT_TRUE(ui().PopupMenu1->isVisible());
+  ui().PopupMenu1->close();
+}
+
+TEST_F(MainWindowViewTest, SpacePlaysAndPausesFromAnywhereInTheWindow) {
+  AddSong("one.wma");
+  ShowWindow();
+  ui().Edit1->setFocus();
+  // In the search box: play, and the blank is typed as well.
+  QTest::keyClick(ui().Edit1, Qt::Key_Space);
+  EXPECT_EQ(window->playback().play_state(), PlaybackControl::kPlaying);
+  EXPECT_EQ(window->playback().current_path(), queue.At(0)->FilePath.str());
+  EXPECT_TRUE(ui().ImgPlay->isHidden());
+  EXPECT_FALSE(ui().ImgPause->isHidden());
+  EXPECT_TRUE(ui().Edit1->text().contains(' '));
+  EXPECT_TRUE(window->timer1().isActive());
+  EXPECT_EQ(ui().ImgPlayStop->imageStyle(), 0u);
+  // In the content window: pause, then play again; the key stops at the window.
+  QTest::keyClick(content, Qt::Key_Space);
+  EXPECT_EQ(window->playback().play_state(), PlaybackControl::kPaused);
+  EXPECT_FALSE(ui().ImgPlay->isHidden());
+  EXPECT_FALSE(window->timer1().isActive());
+  QTest::keyClick(field, Qt::Key_Space);
+  EXPECT_EQ(window->playback().play_state(), PlaybackControl::kPlaying);
+  EXPECT_EQ(content->keys, 0);
+  // A held key does not toggle again; other keys and other windows are left alone.
+  QTest::keyPress(content, Qt::Key_Space, Qt::NoModifier);
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ", true);
+  QCoreApplication::sendEvent(content, &repeat);
+  EXPECT_EQ(window->playback().play_state(), PlaybackControl::kPaused);
+  QTest::keyClick(content, Qt::Key_A);
+  EXPECT_EQ(content->keys, 1);
+  QWidget other;
+  QTest::keyClick(&other, Qt::Key_Space);
+  EXPECT_EQ(window->playback().play_state(), PlaybackControl::kPaused);
+  EXPECT_GT(playback_changes, 0);
+}
+
+QMimeData* FileDrag(const std::vector<std::string>& paths) {
+  auto* mime = new QMimeData();
+  QList<QUrl> urls;
+  for (const std::string& p : paths)
+    urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
+  mime->setUrls(urls);
+  return mime;
+}
+
+TEST_F(MainWindowViewTest, DroppedFilesReachTheRightPlace) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;
+    std::vector<std::string> audio;  // what reaches the now-playing list, empty for nothing
+  };
+  const std::string d = home.path();
+  const Case cases[] = {
+      {"three MP3 files",
+       {d + "a.mp3", d + "b.MP3", d + "c.mp3"},
+       {d + "a.mp3", d + "b.MP3", d + "c.mp3"}},
+      {"one AVI file (the video view's)", {d + "film.avi"}, {}},
+      {"a text file", {d + "notes.txt"}, {}},
+      {"a mix keeps the audio", {d + "notes.txt", d + "x.wma", d + "film.avi"}, {d + "x.wma"}},
+  };
+  // Dropped on the content window, on the search box and on the window itself.
+  for (QWidget* target : {static_cast<QWidget*>(content), static_cast<QWidget*>(ui().Edit1),
+                          static_cast<QWidget*>(window.get())}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      added.clear();
+      std::unique_ptr<QMimeData> mime(FileDrag(c.files));
+      QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton,
+                            Qt::NoModifier);
+      enter.ignore();
+      QCoreApplication::sendEvent(target, &enter);
+      EXPECT_TRUE(enter.isAccepted());
+      QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(target, &drop);
+      if (c.audio.empty()) {
+        EXPECT_TRUE(added.empty());
+      } else {
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_EQ(added[0], c.audio);
+      }
+    }
+  }
+  // A drag without files is not the window's.
+  QMimeData text;
+  text.setText("hello");
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  enter.ignore();
+  QCoreApplication::sendEvent(content, &enter);
+  EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(MainWindowViewTest, ThePlayModeButtonCyclesThroughFourLooks) {
+  ShowWindow();
+  const auto& t = skin().MainFrmPlayType;
+  struct Look {
+    int mode;
+    const char* hint;
+    const std::string *a, *b, *c;
+  };
+  const Look looks[] = {
+      {1, "循环播放", &t.ImgMainCyclePlay1, &t.ImgMainCyclePlay2, &t.ImgMainCyclePlay3},
+      {2, "随机播放", &t.ImgMainRanDomPlay1, &t.ImgMainRanDomPlay2, &t.ImgMainRanDomPlay3},
+      {3, "单曲循环播放", &t.ImgMainSingleCyPlay1, &t.ImgMainSingleCyPlay2,
+       &t.ImgMainSingleCyPlay3},
+      {0, "顺序播放", &t.ImgMainNormalPlay1, &t.ImgMainNormalPlay2, &t.ImgMainNormalPlay3},
+  };
+  for (const Look& look : looks) {
+    QTest::mouseClick(ui().ImgPlayType, Qt::LeftButton);
+    SCOPED_TRACE(look.hint);
+    EXPECT_EQ(queue.Mode(), look.mode);
+    EXPECT_EQ(ui().ImgPlayType->toolTip(), look.hint);
+    EXPECT_TRUE(SamePicture(ui().ImgPlayType->vxPicture(), *look.a));
+    EXPECT_TRUE(SamePicture(ui().ImgPlayType->vxPicture1(), *look.b));
+    EXPECT_TRUE(SamePicture(ui().ImgPlayType->vxPicture2(), *look.c));
+    EXPECT_EQ(ui().ImgPlayType->imageStyle(), 0u);
+  }
+  // A skin switch keeps showing the mode in force.
+  window->ImgPlayTypeClick();
+  ApplySkin(home / "Skin3.ini");
+  EXPECT_EQ(ui().ImgPlayType->toolTip(), "循环播放");
+  EXPECT_TRUE(
+      SamePicture(ui().ImgPlayType->vxPicture(), CurrentSkin().MainFrmPlayType.ImgMainCyclePlay1));
+}
+
+TEST_F(MainWindowViewTest, TheSoundSwitchMutesAndRestores) {
+  ShowWindow();
+  const SkinValues& s = skin();
+  AddSong("one.wma");
+  window->ImgPlayClick();
+  ASSERT_EQ(window->playback().play_state(), PlaybackControl::kPlaying);
+  EXPECT_EQ(framework->script.volumes.back(), TPlayObject::VolumeForFraction(0.7));
+
+  QTest::mouseClick(ui().ImgVoice, Qt::LeftButton);
+  EXPECT_TRUE(window->playback().muted());
+  EXPECT_EQ(ui().ImgVoice->property("Tag").toInt(), 1);
+  EXPECT_TRUE(SamePicture(ui().ImgVoice->vxPicture(), s.MainFrmVoice.ImgSilence1));
+  EXPECT_TRUE(SamePicture(ui().ImgVoice->vxPicture2(), s.MainFrmVoice.ImgSilence3));
+  EXPECT_EQ(framework->script.volumes.back(), -10000);
+  // A new song while muted starts silent.
+  AddSong("two.wma");
+  window->ImgNextClick();
+  ASSERT_EQ(window->playback().current_path(), queue.At(1)->FilePath.str());
+  EXPECT_EQ(framework->script.volumes.back(), -10000);
+
+  window->ImgVoiceClick();
+  EXPECT_FALSE(window->playback().muted());
+  EXPECT_EQ(ui().ImgVoice->property("Tag").toInt(), 0);
+  EXPECT_TRUE(SamePicture(ui().ImgVoice->vxPicture(), s.MainFrmVoice.ImgVoice1));
+  EXPECT_EQ(ui().ImgVoice->imageStyle(), 0u);
+  EXPECT_EQ(framework->script.volumes.back(), TPlayObject::VolumeForFraction(0.7));
+  // The volume bar sets the player's volume.
+  ui().VolBar->setPosition(25);
+  window->VolBarChange();
+  EXPECT_EQ(framework->script.volumes.back(), TPlayObject::VolumeForFraction(0.25));
+}
+
+TEST_F(MainWindowViewTest, ThePositionFollowUpWritesTimeProgressAndLyrics) {
+  ShowWindow();
+  const std::string lrc = home / "one.lrc";
+  test::WriteFile(lrc, "[00:00.00]第一行\n[01:00.00]故事的小黄花\n[01:10.00]从出生那年就飘着\n");
+  AddSong("one.wma", lrc);
+  framework->script.duration = 185 * kUnitsPerSecond;
+  framework->script.position = 65 * kUnitsPerSecond;
+  window->ImgPlayClick();
+  ASSERT_EQ(window->playback().play_state(), PlaybackControl::kPlaying);
+  ASSERT_NE(window->lyric_reader(), nullptr);
+  EXPECT_EQ(window->lyric_reader()->BoxWidth(), 260);
+  EXPECT_EQ(window->lyric_reader()->BytesPerRow(),
+            TImgLrcRead::BytesPerRowForBox(260, window->font()));
+
+  window->playback().StatusTick();  // tmStatus: the bar is enabled while playing
+  EXPECT_TRUE(ui().ProBar->isEnabled());
+  const QImage before = window->LyricBitmap().copy();
+  window->playback().PositionTick();  // Timer1
+  EXPECT_EQ(ui().LbMusic->text(), "标题 one.wma");
+  EXPECT_EQ(ui().lbTime->text(), "01:05/03:05");
+  EXPECT_EQ(ui().ProBar->position(), 35);  // 65 / 185 = 35.1 %
+  EXPECT_EQ(window->lyric_reader()->CurrentEntry(), 1);
+  EXPECT_GT(lyric_repaints, 0);
+  EXPECT_TRUE(lyric_boxes);
+  EXPECT_NE(window->LyricBitmap(), before) << "the current line is painted";
+
+  // Dragging the progress bar seeks the player.
+  ui().ProBar->setPosition(50);
+  window->ProBarChange();
+  ASSERT_FALSE(framework->script.seeks.empty());
+  EXPECT_EQ(framework->script.seeks.back(), 185 * kUnitsPerSecond / 2);
+
+  // Stopped: empty texts, the stopped look, the bar disabled at 0.
+  QTest::mouseClick(ui().ImgPlayStop, Qt::LeftButton);
+  EXPECT_EQ(ui().LbMusic->text(), "");
+  EXPECT_EQ(ui().lbTime->text(), "");
+  EXPECT_EQ(ui().ImgPlayStop->imageStyle(), 1u);
+  EXPECT_FALSE(window->timer1().isActive());
+  window->playback().StatusTick();
+  EXPECT_FALSE(ui().ProBar->isEnabled());
+  EXPECT_EQ(ui().ProBar->position(), 0);
+  // Closing stops the timers.
+  EXPECT_TRUE(window->tm_status().isActive());
+  window->close();
+  EXPECT_FALSE(window->tm_status().isActive());
+}
+
+TEST_F(MainWindowViewTest, TheBannerShowsTheLocalPage) {
+  EXPECT_FALSE(window->banner_local());
+  window->Timer2Tick();
+  ShowWindow();
+  EXPECT_TRUE(window->banner_local());
+  EXPECT_TRUE(ui().WebBrowser1->toPlainText().contains("Miravon"));
+  EXPECT_EQ(ui().WebBrowser1->source(),
+            QUrl::fromLocalFile(QString::fromStdString(home / "ad.html")));
+  // Right clicks on the banner never reach the page: it shows no menu of its own.
+  struct Counter : QObject {
+    int right_presses = 0;
+    int left_presses = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::MouseButtonPress) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        ++(m->button() == Qt::RightButton ? right_presses : left_presses);
+      }
+      return false;
+    }
+  } counter;
+  QWidget* page = ui().WebBrowser1->viewport();
+  page->installEventFilter(&counter);
+  QTest::mouseClick(page, Qt::RightButton);
+  QTest::mouseClick(page, Qt::LeftButton);
+  EXPECT_EQ(counter.right_presses, 0);
+  EXPECT_EQ(counter.left_presses, 1);
+  page->removeEventFilter(&counter);
+  // "刷新" loads the page again; without the page file the banner is empty.
+  std::remove((home / "ad.html").c_str());
+  window->controls().pmFlash->actions().front()->trigger();  // "刷新"
+  EXPECT_TRUE(ui().WebBrowser1->toPlainText().isEmpty());
+}
+
+TEST_F(MainWindowViewTest, AnFlvSongPlaysInTheMovieWindowMadeOnFirstUse) {
+  EXPECT_EQ(window->flash_window(), nullptr);
+  const std::string address = "http://127.0.0.1/songs/a.flv";
+  window->playback().PlayFile(address);
+  TFrmFlashPlay* flash = window->flash_window();
+  ASSERT_NE(flash, nullptr);
+  ASSERT_NE(movie, nullptr);
+  EXPECT_EQ(&flash->movie(), movie);
+  EXPECT_EQ(movie->vars["_root.fn"], address);
+  EXPECT_EQ(movie->vars["_root.volumn"], "70");
+  EXPECT_EQ(movie->labels.front(), "loadflv");
+  EXPECT_TRUE(flash->loaded());
+  EXPECT_EQ(window->playback().play_state(), PlaybackControl::kPlaying);
+  EXPECT_EQ(window->playback().player(), nullptr) << "not through the player object";
+  // The window: shown, on top, but outside the screen.
+  EXPECT_TRUE(flash->isVisible());
+  EXPECT_EQ(flash->geometry(), QRect(-1000, 0, 524, 383));
+  EXPECT_TRUE(flash->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  // The position follow-up reads the movie.
+  movie->vars["_root.CurTime"] = "01:05";
+  movie->vars["_root.duration"] = "185.4";
+  movie->vars["_root.CurPress"] = "0.351";
+  movie->vars["_root.isStop"] = "false";
+  window->playback().PositionTick();
+  EXPECT_EQ(ui().lbTime->text(), "01:05/03:05");
+  EXPECT_EQ(ui().ProBar->position(), 35);
+  // Stopping stops the movie; the window stays for the next FLV song.
+  window->ImgPlayStopClick();
+  EXPECT_EQ(movie->labels.back(), "_stopPlay");
+  EXPECT_EQ(window->flash_window(), flash);
+}
+
+TEST_F(MainWindowViewTest, WithoutTheMovieElementsAnFlvSongIsRefused) {
+  has_flash = false;
+  window->playback().PlayFile("http://127.0.0.1/songs/a.FLV");
+  EXPECT_EQ(window->flash_window(), nullptr);
+  EXPECT_EQ(window->playback().play_state(), PlaybackControl::kStopped);
+  ASSERT_EQ(prompter.asked().size(), 1u);
+  EXPECT_EQ(prompter.asked()[0].text, "需要安装安装Flash9或者更高版本Flash插件才能正常运行程序！");
+  // The first show says the same.
+  ShowWindow();
+  EXPECT_EQ(prompter.asked().size(), 2u);
+}
+
+}  // namespace
+}  // namespace miravon
