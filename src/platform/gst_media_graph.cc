@@ -246,6 +246,14 @@ class GstMediaGraph final : public MediaGraph {
 GstMediaFramework::GstMediaFramework() {
   if (!gst_is_initialized())
     gst_init(nullptr, nullptr);
+  // GStreamer ranks the FFmpeg MP3 decoder and mpg123's alike and picks the former, which loads
+  // all of libavcodec and libavfilter (about 30 MiB more while a song plays). mpg123 decodes
+  // MP3 as well with a fraction of that.
+  if (GstPluginFeature* mpg123 =
+          gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec")) {
+    gst_plugin_feature_set_rank(mpg123, GST_RANK_PRIMARY + 1);
+    gst_object_unref(mpg123);
+  }
 }
 
 std::unique_ptr<MediaGraph> GstMediaFramework::CreateGraph() {

@@ -52,7 +52,9 @@ void TVxDragBar::setBorderHeight(int height) {
 }
 
 void TVxDragBar::setPosition(int position) {
-  if (dragging_)
+  // The status timers set the position ten times a second, mostly to the value it has: only a
+  // change is worth a repaint.
+  if (dragging_ || position == position_)
     return;
   position_ = position;
   update();
