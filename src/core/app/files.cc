@@ -1,5 +1,6 @@
 #include "core/app/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+
+#include "core/text/strings.h"
 
 namespace miravon {
 namespace {
@@ -107,6 +110,33 @@ bool CreateFolderPath(const std::string& path) noexcept {
     CreateFolder(path.substr(0, pos));
   }
   return CreateFolder(path);
+}
+
+std::optional<std::string> FindIgnoringCase(const std::string& folder, std::string_view name,
+                                            EntryKind kind) {
+  if (name.empty())
+    return std::nullopt;
+  const std::string dir = folder.empty() ? std::string() : WithTrailingSlash(folder);
+  auto fits = [kind](const std::string& path) {
+    struct stat st {};
+    return kind == EntryKind::kFile ? FileExists(path) : ::lstat(path.c_str(), &st) == 0;
+  };
+  const std::string exact = dir + std::string(name);
+  if (fits(exact))
+    return exact;
+  DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!handle)
+    return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = ::readdir(handle)) {
+    const std::string candidate = entry->d_name;
+    if (EqualsIgnoreCase(candidate, name) && (!best || candidate < *best) && fits(dir + candidate))
+      best = candidate;
+  }
+  ::closedir(handle);
+  if (!best)
+    return std::nullopt;
+  return dir + *best;
 }
 
 std::string WithTrailingSlash(std::string folder) {

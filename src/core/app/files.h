@@ -32,6 +32,15 @@ bool CreateFolder(const std::string& path) noexcept;
 // Creates every missing level; true when it exists afterwards.
 bool CreateFolderPath(const std::string& path) noexcept;
 
+enum class EntryKind { kAny, kFile };
+
+// The path of the entry of folder whose name equals name without regard to the case of ASCII
+// letters: the exact spelling wins, else the first other spelling in byte order. kFile takes
+// regular files only. nullopt when there is none. Names made by users or other programs on a
+// case-sensitive file system are looked up this way.
+std::optional<std::string> FindIgnoringCase(const std::string& folder, std::string_view name,
+                                            EntryKind kind);
+
 // Ensures a folder text ends in "/".
 std::string WithTrailingSlash(std::string folder);
 

@@ -26,32 +26,6 @@ std::size_t ExtensionStart(const std::string& path) noexcept {
 
 }  // namespace
 
-std::optional<std::string> FindFileIgnoringCase(const std::string& folder,
-                                                const std::string& name) {
-  if (name.empty())
-    return std::nullopt;
-  const std::string dir = folder.empty() ? std::string() : WithTrailingSlash(folder);
-  if (FileExists(dir + name))
-    return dir + name;
-  const std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(dir.empty() ? "." : dir.c_str()),
-                                                   &::closedir);
-  if (!handle)
-    return std::nullopt;
-  std::optional<std::string> best;
-  while (const dirent* entry = ::readdir(handle.get())) {
-    const std::string candidate = entry->d_name;
-    if (!EqualsIgnoreCase(candidate, name))
-      continue;
-    if (best && candidate >= *best)
-      continue;
-    if (FileExists(dir + candidate))
-      best = candidate;
-  }
-  if (!best)
-    return std::nullopt;
-  return dir + *best;
-}
-
 std::string LyricFileNameForSong(const std::string& song_path) {
   const std::size_t name = NameStart(song_path);
   return song_path.substr(name, ExtensionStart(song_path) - name) + ".lrc";
@@ -62,11 +36,12 @@ std::string FindLocalLyrics(const std::string& song_path, const std::string& lyr
     return {};
   const std::size_t name = NameStart(song_path);
   const std::string beside = song_path.substr(name, ExtensionStart(song_path) - name) + ".Lrc";
-  if (auto found = FindFileIgnoringCase(song_path.substr(0, name), beside))
+  if (auto found = FindIgnoringCase(song_path.substr(0, name), beside, EntryKind::kFile))
     return *found;
   if (lyrics_folder.empty())
     return {};
-  if (auto found = FindFileIgnoringCase(lyrics_folder, LyricFileNameForSong(song_path))) {
+  if (auto found =
+          FindIgnoringCase(lyrics_folder, LyricFileNameForSong(song_path), EntryKind::kFile)) {
     return *found;
   }
   return {};

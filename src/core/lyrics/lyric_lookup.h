@@ -7,11 +7,6 @@
 
 namespace miravon {
 
-// The path of an existing file in folder whose name is name, or differs from it only in the
-// case of ASCII letters (the exact spelling wins; among other spellings the first in byte
-// order). nullopt when there is none.
-std::optional<std::string> FindFileIgnoringCase(const std::string& folder, const std::string& name);
-
 // The name a song's lyric file has in the lyrics folder: the song's file name without its
 // extension, plus ".lrc".
 std::string LyricFileNameForSong(const std::string& song_path);

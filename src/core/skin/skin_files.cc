@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/app/files.h"
 #include "core/app/ini_file.h"
 #include "core/app/settings.h"
 #include "core/text/strings.h"
@@ -19,23 +20,6 @@ bool PathExists(const std::string& path) noexcept {
 
 }  // namespace
 
-std::string FindFileIgnoringCase(const std::string& folder, std::string_view name) {
-  if (name.empty())
-    return {};
-  const std::string exact = folder + std::string(name);
-  if (PathExists(exact))
-    return exact;
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec);
-  std::string best;
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (EqualsIgnoreCase(entry, name) && (best.empty() || entry < best))
-      best = entry;
-  }
-  return best.empty() ? std::string{} : folder + best;
-}
-
 std::string ResolvePathIgnoringCase(const std::string& base, std::string_view relative) {
   const std::string whole = base + std::string(relative);
   if (PathExists(whole))
@@ -49,7 +33,7 @@ std::string ResolvePathIgnoringCase(const std::string& base, std::string_view re
     const std::string_view part = relative.substr(start, end - start);
     const bool last = end == relative.size();
     if (!part.empty()) {
-      const std::string found = FindFileIgnoringCase(folder, part);
+      const std::string found = FindIgnoringCase(folder, part, EntryKind::kAny).value_or("");
       if (found.empty())
         return whole;
       folder = last ? found : found + "/";

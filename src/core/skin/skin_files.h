@@ -8,13 +8,9 @@
 
 namespace miravon {
 
-// The full path of the entry of folder (ending in "/") named name, matched exactly first, then
-// without regard to ASCII letter case (the alphabetically first such entry). Empty when there is
-// none.
-std::string FindFileIgnoringCase(const std::string& folder, std::string_view name);
-
-// base (ending in "/") + relative, with each "/"-separated part matched as FindFileIgnoringCase
-// does. When some part has no match at all, base + relative unchanged.
+// base (ending in "/") + relative, with each "/"-separated part matched by name without regard to
+// ASCII letter case (FindIgnoringCase). When some part has no match at all, base + relative
+// unchanged.
 std::string ResolvePathIgnoringCase(const std::string& base, std::string_view relative);
 
 // The part of url after its last "\" or "/", with the part from its last "." on replaced by

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/app/app_paths.h"
+#include "core/app/files.h"
 #include "core/app/ini_file.h"
 #include "core/skin/skin_files.h"
 #include "core/text/strings.h"
@@ -37,7 +38,7 @@ bool LoadSkinFile(const std::string& path, bool startup, const std::string& app_
   // than no skin and windows without pictures.
   if (name.empty())
     name = kDefaultSkinFile;
-  const std::string found = FindFileIgnoringCase(folder, name);
+  const std::string found = FindIgnoringCase(folder, name, EntryKind::kAny).value_or("");
   settings.CurrSkinFile = found.empty() ? name : FileNamePart(found);
   if (found.empty())
     return false;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/app/app_paths.h"
+#include "core/app/files.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -104,18 +105,18 @@ TEST_F(LyricLookupTest, UsesTheProgramsLyricsFolder) {
   SetAppPaths(saved);
 }
 
-TEST(FindFileIgnoringCaseTest, Cases) {
+TEST(FindIgnoringCaseTest, Cases) {
   test::TempDir dir;
   test::WriteFile(dir / "Abc.txt", "x");
-  EXPECT_EQ(FindFileIgnoringCase(dir.path(), "Abc.txt"), dir / "Abc.txt");
-  EXPECT_EQ(FindFileIgnoringCase(dir.path(), "aBC.TXT"), dir / "Abc.txt");
-  EXPECT_EQ(FindFileIgnoringCase(dir.path(), "Abc.tx"), std::nullopt);
-  EXPECT_EQ(FindFileIgnoringCase(dir.path(), ""), std::nullopt);
-  EXPECT_EQ(FindFileIgnoringCase(dir / "missing/", "Abc.txt"), std::nullopt);
+  EXPECT_EQ(FindIgnoringCase(dir.path(), "Abc.txt", EntryKind::kFile), dir / "Abc.txt");
+  EXPECT_EQ(FindIgnoringCase(dir.path(), "aBC.TXT", EntryKind::kFile), dir / "Abc.txt");
+  EXPECT_EQ(FindIgnoringCase(dir.path(), "Abc.tx", EntryKind::kFile), std::nullopt);
+  EXPECT_EQ(FindIgnoringCase(dir.path(), "", EntryKind::kFile), std::nullopt);
+  EXPECT_EQ(FindIgnoringCase(dir / "missing/", "Abc.txt", EntryKind::kFile), std::nullopt);
   // The folder text without its final "/".
   std::string folder = dir.path();
   folder.pop_back();
-  EXPECT_EQ(FindFileIgnoringCase(folder, "ABC.txt"), dir / "Abc.txt");
+  EXPECT_EQ(FindIgnoringCase(folder, "ABC.txt", EntryKind::kFile), dir / "Abc.txt");
 }
 
 }  // namespace

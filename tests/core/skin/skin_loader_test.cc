@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/app/app_paths.h"
+#include "core/app/files.h"
 #include "core/app/ini_file.h"
 #include "core/skin/skin_files.h"
 #include "support/test_support.h"
@@ -243,11 +244,11 @@ TEST(SkinFileNames, FindingFilesIgnoresLetterCase) {
   test::TempDir dir;
   test::WriteFile(dir / "Skin2.ini", "");
   test::WriteFile(dir / "skin2.INI", "");
-  EXPECT_EQ(FindFileIgnoringCase(dir.path(), "Skin2.ini"), dir / "Skin2.ini");
-  EXPECT_EQ(FindFileIgnoringCase(dir.path(), "skin2.INI"), dir / "skin2.INI");
-  EXPECT_EQ(FindFileIgnoringCase(dir.path(), "SKIN2.ini"), dir / "Skin2.ini");
-  EXPECT_EQ(FindFileIgnoringCase(dir.path(), "Skin3.ini"), "");
-  EXPECT_EQ(FindFileIgnoringCase(dir / "none/", "Skin2.ini"), "");
+  EXPECT_EQ(FindIgnoringCase(dir.path(), "Skin2.ini", EntryKind::kAny), dir / "Skin2.ini");
+  EXPECT_EQ(FindIgnoringCase(dir.path(), "skin2.INI", EntryKind::kAny), dir / "skin2.INI");
+  EXPECT_EQ(FindIgnoringCase(dir.path(), "SKIN2.ini", EntryKind::kAny), dir / "Skin2.ini");
+  EXPECT_EQ(FindIgnoringCase(dir.path(), "Skin3.ini", EntryKind::kAny), std::nullopt);
+  EXPECT_EQ(FindIgnoringCase(dir / "none/", "Skin2.ini", EntryKind::kAny), std::nullopt);
 }
 
 }  // namespace
