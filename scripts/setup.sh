@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   # core libraries
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libxml2-dev nettle-dev
-  libzip-dev zipcmp zipmerge ziptool libudev-dev
+  libzip-dev zipcmp zipmerge ziptool libudev-dev libcpp-httplib-dev
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-svg-dev libqt6svg6
   qt6-qpa-plugins libgl-dev

@@ -1,0 +1,53 @@
+// The stand-in online service: every path, query and reply form the player uses, served over
+// HTTP by cpp-httplib on top of the ServiceStore.
+//
+// Threads: cpp-httplib runs each connection on a thread of its pool; handlers share only the
+// store (which leases one SQLite connection per call) and the read-only options. Log lines are
+// written whole under a mutex. Stop() may be called from any thread and ends Run().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "store.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace miravon::service {
+
+struct ServiceOptions {
+  std::string data_dir;                           // ends in "/"; holds songs/, skins/, pictures/
+  std::string report_salt = "MiravonStandInKey";  // the install-report salt agreed with the player
+  std::string key_page_key = "5140625";           // the access key of the device key page
+  std::int64_t install_bonus = 50;                // points of the one-time install bonus
+  int threads = 32;
+  bool log = true;
+};
+
+class ServiceServer {
+ public:
+  ServiceServer(ServiceStore& store, ServiceOptions options);
+  ~ServiceServer();
+  ServiceServer(const ServiceServer&) = delete;
+  ServiceServer& operator=(const ServiceServer&) = delete;
+
+  // Binds the address; port 0 picks a free one. The bound port, or -1 on failure.
+  int Bind(const std::string& host, int port);
+  // Serves until Stop(); false when the server could not run.
+  bool Run();
+  void Stop();
+  bool IsRunning() const;
+
+ private:
+  void AddRoutes();
+
+  ServiceStore& store_;
+  ServiceOptions options_;
+  std::unique_ptr<httplib::Server> server_;
+  int port_ = 0;
+};
+
+}  // namespace miravon::service

@@ -1,0 +1,186 @@
+// The stand-in service's data: accounts and sessions, the catalogue, the points ledger, device
+// keys and install identities, in one SQLite file.
+//
+// Threads: every request thread of the server calls the store at once. Each call leases its own
+// connection from a small pool (a connection is never shared between threads), so SQLite's own
+// locking orders the writers; every change of points is one BEGIN IMMEDIATE transaction, which
+// takes the write lock before reading the balance, so two charges can never both see the old one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace miravon {
+class SqlConnection;
+}
+
+namespace miravon::service {
+
+class StoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct User {
+  std::int64_t id = 0;
+  std::string email;
+  std::string nickname;
+  std::int64_t points = 0;
+  bool banned = false;
+  bool has_space = false;
+};
+
+struct Album {
+  std::int64_t id = 0;
+  std::string name;
+  std::string artist;
+  std::int64_t price = 0;
+  std::string image;  // file name below the data folder's "pictures/"
+};
+
+struct Song {
+  std::int64_t id = 0;
+  std::string title;
+  std::string artist;
+  std::int64_t album_id = 0;
+  std::string album;  // the album's name, or empty
+  std::int64_t price = 0;
+  std::string file;  // file name below the data folder's "songs/"
+  std::string lyric;
+  std::int64_t length_s = 0;
+};
+
+struct SongList {
+  std::int64_t id = 0;
+  std::string name;
+  std::vector<Song> songs;
+};
+
+struct Device {
+  std::string mid;
+  std::string name;
+  std::int64_t bonus_points = 0;
+  std::string skin;  // archive file name below the data folder's "skins/", or empty
+};
+
+enum class LoginCode { kOk = 0, kWrong = 1, kBanned = 2 };
+
+struct LoginResult {
+  LoginCode code = LoginCode::kWrong;
+  std::string token;  // the "U@Pelorin" cookie
+  std::string hash;   // the "UHASH" cookie
+};
+
+enum class ChargeOutcome {
+  kFree,     // costs nothing, or was paid before: nothing charged
+  kCharged,  // the price was taken from the balance
+  kShort,    // the balance is below the price: nothing charged
+  kMissing,  // no such song or album
+};
+
+struct ChargeResult {
+  ChargeOutcome outcome = ChargeOutcome::kMissing;
+  std::int64_t price = 0;
+  std::int64_t balance = 0;
+};
+
+class ServiceStore {
+ public:
+  // Opens (creating when missing) the database file.
+  explicit ServiceStore(std::string path);
+  ~ServiceStore();
+  ServiceStore(const ServiceStore&) = delete;
+  ServiceStore& operator=(const ServiceStore&) = delete;
+
+  // A random key made with the database, used to sign download addresses and session hashes.
+  const std::string& secret() const { return secret_; }
+
+  // Accounts. CreateUser throws StoreError for an empty or taken name.
+  std::int64_t CreateUser(const std::string& email, const std::string& password,
+                          const std::string& nickname, std::int64_t points, bool banned = false,
+                          bool has_space = true);
+  std::optional<User> FindUser(const std::string& email);
+  std::optional<User> UserById(std::int64_t id);
+  // Adds (or with a negative amount takes) points as one ledger entry; false when the balance
+  // would go below zero or the user does not exist.
+  bool GrantPoints(std::int64_t user_id, std::int64_t amount, const std::string& reason);
+  void SetBanned(std::int64_t user_id, bool banned);
+
+  LoginResult Login(const std::string& email, const std::string& password);
+  // The user of a session; both cookie values must match.
+  std::optional<User> SessionUser(const std::string& token, const std::string& hash);
+  void Logout(const std::string& token);
+
+  // The one-time bonus of a new installation: the points granted now, or 0 when given before.
+  std::int64_t TakeInstallBonus(std::int64_t user_id, std::int64_t bonus);
+
+  // Catalogue.
+  std::int64_t AddAlbum(const Album& album);
+  std::int64_t AddSong(const Song& song);
+  std::optional<Song> FindSong(std::int64_t id);
+  std::optional<Album> FindAlbum(std::int64_t id);
+  std::vector<Song> AlbumSongs(std::int64_t album_id);
+  std::vector<Album> Albums();
+  std::vector<Song> Songs();
+  std::vector<Song> SearchSongs(const std::string& keyword);
+  std::vector<Album> SearchAlbums(const std::string& keyword);
+  std::vector<Song> SearchLyrics(const std::string& keyword);
+
+  // Song lists of a user.
+  std::int64_t AddList(std::int64_t user_id, const std::string& name);
+  void AddToList(std::int64_t list_id, std::int64_t song_id);
+  // Adds the song to the user's list "我的收藏", made when missing.
+  void AddToFavourites(std::int64_t user_id, std::int64_t song_id);
+  std::vector<SongList> UserLists(std::int64_t user_id);
+
+  // Purchases.
+  bool IsSongPaid(std::int64_t user_id, std::int64_t song_id);
+  bool IsAlbumPaid(std::int64_t user_id, std::int64_t album_id);
+  // The price the user would pay now (0 when free or paid before).
+  ChargeResult QuoteSong(std::int64_t user_id, std::int64_t song_id);
+  ChargeResult QuoteAlbum(std::int64_t user_id, std::int64_t album_id);
+  ChargeResult ChargeSong(std::int64_t user_id, std::int64_t song_id);
+  ChargeResult ChargeAlbum(std::int64_t user_id, std::int64_t album_id);
+
+  // Point cards: the points added, or nullopt for an unknown or used card.
+  void AddCard(const std::string& code, std::int64_t points);
+  std::optional<std::int64_t> RedeemCard(std::int64_t user_id, const std::string& code);
+
+  // Devices.
+  void AddDevice(const Device& device);
+  std::optional<Device> FindDevice(const std::string& mid);
+  // Moves the device's bonus points to the user: the new balance, or nullopt when the device is
+  // unknown or has no points left.
+  std::optional<std::int64_t> ChargeDevice(std::int64_t user_id, const std::string& mid);
+
+  // Install identities.
+  std::string NewInstall();
+  bool InstallExists(const std::string& id);
+  void ConfirmInstall(const std::string& id);
+  void AddRunTime(const std::string& id, std::int64_t seconds);
+  std::int64_t InstallRunTime(const std::string& id);
+
+  // True when every balance equals the sum of its ledger entries and none is negative.
+  bool LedgerConsistent();
+  std::int64_t LedgerSum(std::int64_t user_id);
+
+ private:
+  class Lease;
+  std::unique_ptr<SqlConnection> Open();
+  Lease Acquire();
+  void Release(std::unique_ptr<SqlConnection> connection);
+  ChargeResult Charge(std::int64_t user_id, const std::string& kind, std::int64_t item_id,
+                      bool take);
+
+  std::string path_;
+  std::string secret_;
+  std::mutex pool_mutex_;
+  std::vector<std::unique_ptr<SqlConnection>> pool_;
+};
+
+}  // namespace miravon::service

@@ -1,0 +1,557 @@
+// The service's exchanges, over HTTP against a server running in this process on a free port.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "core/app/files.h"
+#include "crypto.h"
+#include "http_util.h"
+#include "service.h"
+#include "store.h"
+#include "support/test_support.h"
+
+namespace miravon::service {
+namespace {
+
+// The text a text reply carries: the body's content with the markup removed and entities
+// decoded, as the player reads it.
+std::string BodyText(const std::string& html) {
+  const std::size_t open = html.find("<body>");
+  const std::size_t close = html.rfind("</body>");
+  if (open == std::string::npos || close == std::string::npos)
+    return html;
+  std::string text = html.substr(open + 6, close - open - 6);
+  const std::pair<const char*, const char*> entities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&amp;", "&"}};
+  for (const auto& [from, to] : entities)
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1))
+      text.replace(at, std::string(from).size(), to);
+  return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+class ServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateFolderPath(dir_.path() + "songs/");
+    store_ = std::make_unique<ServiceStore>(dir_ / "service.db");
+    song_bytes_ = std::string(5000, '\0');
+    for (std::size_t i = 0; i < song_bytes_.size(); ++i)
+      song_bytes_[i] = static_cast<char>(i * 7);
+    WriteFileAtomically(dir_ / "songs/one.mp3", song_bytes_);
+    album_ = store_->AddAlbum(Album{0, "星河 <Album>", "林晓月", 30, ""});
+    for (int i = 0; i < 3; ++i)
+      album_songs_.push_back(store_->AddSong(
+          Song{0, "专辑歌 " + std::to_string(i), "林晓月", album_, "", 5, "one.mp3", "", 65}));
+    priced_ = store_->AddSong(
+        Song{0, "<script>alert(1)</script>", "A & B", 0, "", 10, "one.mp3", "[00:01.00]你好", 225});
+    free_ = store_->AddSong(Song{0, "Free Song", "Demo", 0, "", 0, "one.mp3", "", 30});
+    demo_ = store_->CreateUser("demo", "miravon", "星空旅人", 500);
+    poor_ = store_->CreateUser("poor", "poor", "穷", 12, false, false);
+    store_->CreateUser("banned", "banned", "X", 100, true);
+
+    ServiceOptions options;
+    options.data_dir = dir_.path();
+    options.log = false;
+    options.threads = 16;
+    server_ = std::make_unique<ServiceServer>(*store_, options);
+    port_ = server_->Bind("127.0.0.1", 0);
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { server_->Run(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!server_->IsRunning() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(server_->IsRunning());
+  }
+
+  void TearDown() override {
+    server_->Stop();
+    if (thread_.joinable())
+      thread_.join();
+  }
+
+  httplib::Client Client() { return httplib::Client("127.0.0.1", port_); }
+
+  // A client signed in as the user; the cookies are kept in the returned headers.
+  httplib::Headers Login(const std::string& email, const std::string& password) {
+    auto client = Client();
+    auto res = client.Get("/servlet/UserLoginPlayer?email=" + EncodeUrlValue(email) +
+                          "&password=" + EncodeUrlValue(password));
+    EXPECT_TRUE(res);
+    if (!res)
+      return {};
+    EXPECT_EQ(BodyText(res->body), "0");
+    std::string cookie;
+    for (std::size_t i = 0; i < res->get_header_value_count("Set-Cookie"); ++i) {
+      const std::string set = res->get_header_value("Set-Cookie", i);
+      cookie += (cookie.empty() ? "" : "; ") + set.substr(0, set.find(';'));
+    }
+    return {{"Cookie", cookie}};
+  }
+
+  std::string GetText(const std::string& path, const httplib::Headers& headers = {}) {
+    auto client = Client();
+    auto res = client.Get(path, headers);
+    EXPECT_TRUE(res) << path;
+    return res ? BodyText(res->body) : std::string();
+  }
+
+  test::TempDir dir_;
+  std::unique_ptr<ServiceStore> store_;
+  std::unique_ptr<ServiceServer> server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::string song_bytes_;
+  std::int64_t album_ = 0, priced_ = 0, free_ = 0, demo_ = 0, poor_ = 0;
+  std::vector<std::int64_t> album_songs_;
+};
+
+TEST_F(ServiceTest, LoginCodesAndSessionCookies) {
+  store_->CreateUser("张三", "p&s #+密 码", "张三", 0);
+  const struct {
+    std::string query;
+    const char* code;
+  } cases[] = {
+      {"email=demo&password=miravon", "0"},
+      {"email=%20demo%20&password=miravon", "0"},  // the name is trimmed
+      {"email=DEMO&password=miravon", "0"},        // names compare without case
+      {"email=demo&password=miravoN", "1"},
+      {"email=demo&password=miravon%20", "1"},  // the password is exact
+      {"email=nobody&password=x", "1"},
+      {"email=demo", "1"},
+      {"password=miravon", "1"},
+      {"email=banned&password=banned", "2"},
+      {"email=banned&password=wrong", "1"},
+      {"email=" + EncodeUrlValue("张三") + "&password=" + EncodeUrlValue("p&s #+密 码"), "0"},
+  };
+  for (const auto& c : cases) {
+    auto client = Client();
+    auto res = client.Get("/servlet/UserLoginPlayer?" + c.query);
+    ASSERT_TRUE(res) << c.query;
+    EXPECT_EQ(BodyText(res->body), c.code) << c.query;
+    const bool ok = std::string(c.code) == "0";
+    EXPECT_EQ(res->get_header_value_count("Set-Cookie"), ok ? 2u : 0u) << c.query;
+    if (ok) {
+      EXPECT_EQ(res->get_header_value("Set-Cookie", 0).rfind("U@Pelorin=", 0), 0u);
+      EXPECT_EQ(res->get_header_value("Set-Cookie", 1).rfind("UHASH=", 0), 0u);
+    }
+  }
+}
+
+TEST_F(ServiceTest, UserInformationNeedsBothCookiesAndEndsAtLogOut) {
+  EXPECT_EQ(GetText("/servlet/UserInfoPlayer"), "-1");
+  const auto session = Login("demo", "miravon");
+  const auto lines = Lines(GetText("/servlet/UserInfoPlayer", session));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "星空旅人");
+  EXPECT_EQ(lines[3], "500");
+
+  std::string cookie = session.begin()->second;
+  const std::string forged = cookie.substr(0, cookie.find("UHASH=") + 6) + "0000";
+  EXPECT_EQ(GetText("/servlet/UserInfoPlayer", {{"Cookie", forged}}), "-1");
+
+  auto client = Client();
+  auto res = client.Get("/servlet/UserLogout?page=/", session);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 302);
+  EXPECT_EQ(res->get_header_value("Location"), "/");
+  EXPECT_EQ(GetText("/servlet/UserInfoPlayer", session), "-1");
+  res = client.Get("/servlet/UserLogout?page=http://evil.example/");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->get_header_value("Location"), "/");
+}
+
+TEST_F(ServiceTest, InstallBonusIsGivenOnce) {
+  EXPECT_EQ(GetText("/servlet/PlayerPoint?op=install"), "-1");
+  const auto session = Login("demo", "miravon");
+  EXPECT_EQ(Lines(GetText("/servlet/PlayerPoint?op=install", session)),
+            (std::vector<std::string>{"1", "50"}));
+  EXPECT_EQ(GetText("/servlet/PlayerPoint?op=install", session), "0");
+  EXPECT_EQ(Lines(GetText("/servlet/UserInfoPlayer", session))[3], "550");
+  EXPECT_TRUE(store_->LedgerConsistent());
+}
+
+TEST_F(ServiceTest, SongPurchaseChargesOnceAndServesTheFile) {
+  EXPECT_EQ(GetText("/servlet/PlayerDownload1?sid=" + std::to_string(priced_)), "-1");
+  const auto session = Login("demo", "miravon");
+  const std::string sid = std::to_string(priced_);
+  EXPECT_EQ(GetText("/servlet/PlayerDownload1?sid=" + sid, session), "10");
+  EXPECT_EQ(GetText("/servlet/PlayerDownload1?sid=999", session), "-2");
+  auto charged = Lines(GetText("/servlet/PlayerDownload2?sid=" + sid, session));
+  ASSERT_EQ(charged.size(), 3u);
+  EXPECT_EQ(charged[0], "0");
+  EXPECT_EQ(charged[1], "<script>alert(1)</script>");
+  EXPECT_EQ(Lines(GetText("/servlet/UserInfoPlayer", session))[3], "490");
+  // Paid once: free to download again, and a second charge takes nothing.
+  EXPECT_EQ(Lines(GetText("/servlet/PlayerDownload1?sid=" + sid, session))[0], "0");
+  EXPECT_EQ(Lines(GetText("/servlet/PlayerDownload2?sid=" + sid, session))[0], "0");
+  EXPECT_EQ(Lines(GetText("/servlet/UserInfoPlayer", session))[3], "490");
+  EXPECT_EQ(Lines(GetText("/servlet/PlayerDownload1?sid=" + std::to_string(free_), session))[0],
+            "0");
+
+  const std::string address = charged[2];
+  const std::string prefix = "http://127.0.0.1:" + std::to_string(port_);
+  ASSERT_EQ(address.rfind(prefix, 0), 0u) << address;
+  const std::string path = address.substr(prefix.size());
+  auto client = Client();
+  auto res = client.Get(path);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->body, song_bytes_);
+  res = client.Get(path.substr(0, path.size() - 2) + "00");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 403);
+}
+
+TEST_F(ServiceTest, ChargeRefusedBelowThePriceLeavesTheBalance) {
+  const auto session = Login("poor", "poor");
+  const std::string sid = std::to_string(album_songs_[0]);
+  EXPECT_EQ(Lines(GetText("/servlet/PlayerDownload2?sid=" + sid, session))[0], "0");  // 5 of 12
+  EXPECT_EQ(Lines(GetText("/servlet/PlayerDownload2?sid=" + std::to_string(priced_), session))[0],
+            "-3");
+  EXPECT_EQ(Lines(GetText("/servlet/UserInfoPlayer", session))[3], "7");
+  EXPECT_TRUE(store_->LedgerConsistent());
+}
+
+TEST_F(ServiceTest, ByteRangesOfSongFiles) {
+  const std::string path = "/media/song/" + std::to_string(free_) + ".mp3";
+  const struct {
+    const char* range;
+    int status;
+    std::size_t first, length;
+  } cases[] = {
+      {"bytes=0-99", 206, 0, 100}, {"bytes=4990-", 206, 4990, 10},
+      {"bytes=-5", 206, 4995, 5},  {"bytes=4000-9999", 206, 4000, 1000},
+      {"bytes=5000-", 416, 0, 0},  {"bytes=300-200", 416, 0, 0},
+      {"bytes=abc", 416, 0, 0},    {"bytes=0-1,3-4", 200, 0, 5000},
+  };
+  auto client = Client();
+  for (const auto& c : cases) {
+    auto res = client.Get(path, {{"Range", c.range}});
+    ASSERT_TRUE(res) << c.range;
+    EXPECT_EQ(res->status, c.status) << c.range;
+    if (c.status != 416) {
+      EXPECT_EQ(res->body, song_bytes_.substr(c.first, c.length)) << c.range;
+    }
+    if (c.status == 206) {
+      EXPECT_EQ(res->get_header_value("Content-Range"), "bytes " + std::to_string(c.first) + "-" +
+                                                            std::to_string(c.first + c.length - 1) +
+                                                            "/5000")
+          << c.range;
+    }
+  }
+  auto head = client.Head(path);
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->get_header_value("Content-Length"), "5000");
+  auto missing = client.Get("/media/song/9999.mp3");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+}
+
+TEST_F(ServiceTest, ConcurrentChargesNeverBothPass) {
+  // 12 points pay for one of two 10-point songs, never both.
+  for (int round = 0; round < 5; ++round) {
+    const std::int64_t user = store_->CreateUser("racer" + std::to_string(round), "pw", "r", 12);
+    const std::int64_t a = store_->AddSong(Song{0, "A", "x", 0, "", 10, "one.mp3", "", 1});
+    const std::int64_t b = store_->AddSong(Song{0, "B", "x", 0, "", 10, "one.mp3", "", 1});
+    const auto session = Login("racer" + std::to_string(round), "pw");
+    std::atomic<int> charged{0}, refused{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+      threads.emplace_back([&, t] {
+        const std::string code = Lines(
+            GetText("/servlet/PlayerDownload2?sid=" + std::to_string(t % 2 ? a : b), session))[0];
+        (code == "0" ? charged : refused)++;
+      });
+    }
+    for (auto& thread : threads)
+      thread.join();
+    const auto after = store_->UserById(user);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->points, 2) << round;
+    EXPECT_EQ(store_->IsSongPaid(user, a) + store_->IsSongPaid(user, b), 1) << round;
+    // Those who asked for the paid song got it free; the others were refused.
+    EXPECT_GE(charged.load(), 1);
+    EXPECT_EQ(charged + refused, 8);
+  }
+  EXPECT_TRUE(store_->LedgerConsistent());
+}
+
+TEST_F(ServiceTest, AlbumPriceThenChargeThenFree) {
+  const std::string id = std::to_string(album_);
+  EXPECT_NE(GetText("/servlet/AlbumDownload?op=one&album_id=" + id).find("<album>-1</album>"),
+            std::string::npos);
+  const auto session = Login("demo", "miravon");
+  auto client = Client();
+  auto one = client.Get("/servlet/AlbumDownload?op=one&album_id=" + id, session);
+  ASSERT_TRUE(one);
+  EXPECT_NE(one->body.find("<albumPoint>30</albumPoint>"), std::string::npos);
+  EXPECT_NE(one->body.find("<userPoint>500</userPoint>"), std::string::npos);
+  EXPECT_NE(one->body.find("<name>星河 &lt;Album&gt;</name>"), std::string::npos);
+  EXPECT_NE(one->body.find("<songs></songs>"), std::string::npos);
+  auto two = client.Get("/servlet/AlbumDownload?op=two&album_id=" + id, session);
+  ASSERT_TRUE(two);
+  std::size_t songs = 0;
+  for (std::size_t at = two->body.find("<song>"); at != std::string::npos;
+       at = two->body.find("<song>", at + 1))
+    ++songs;
+  EXPECT_EQ(songs, 3u);
+  EXPECT_EQ(store_->UserById(demo_)->points, 470);
+  // The album's songs are paid with it.
+  EXPECT_EQ(
+      Lines(GetText("/servlet/PlayerDownload1?sid=" + std::to_string(album_songs_[1]), session))[0],
+      "0");
+  auto again = client.Get("/servlet/AlbumDownload?op=two&album_id=" + id, session);
+  ASSERT_TRUE(again);
+  EXPECT_NE(again->body.find("<albumPoint>0</albumPoint>"), std::string::npos);
+  EXPECT_EQ(store_->UserById(demo_)->points, 470);
+
+  const auto poor = Login("poor", "poor");
+  auto refused = client.Get("/servlet/AlbumDownload?op=two&album_id=" + id, poor);
+  ASSERT_TRUE(refused);
+  EXPECT_NE(refused->body.find("<songs></songs>"), std::string::npos);
+  EXPECT_EQ(store_->UserById(poor_)->points, 12);
+  EXPECT_TRUE(store_->LedgerConsistent());
+}
+
+TEST_F(ServiceTest, PlayListsListsAndLyrics) {
+  auto client = Client();
+  auto album = client.Get("/servlet/AlbumPlayer?aid=" + std::to_string(album_));
+  ASSERT_TRUE(album);
+  EXPECT_EQ(album->body.find("<?xml"), 0u);
+  EXPECT_NE(album->body.find("<length>1:05</length>"), std::string::npos);
+  auto song = client.Get("/servlet/UserSongPlayer?usid=" + std::to_string(priced_) + "&type=1");
+  ASSERT_TRUE(song);
+  EXPECT_NE(song->body.find("<length>3:45</length>"), std::string::npos);
+  EXPECT_NE(song->body.find("<Lrc>Lrc?t=txt&amp;s=" + std::to_string(priced_) + "</Lrc>"),
+            std::string::npos);
+  EXPECT_NE(song->body.find("<songtitle>&lt;script&gt;"), std::string::npos);
+
+  auto lyric = client.Get("/servlet/Lrc?t=txt&s=" + std::to_string(priced_));
+  ASSERT_TRUE(lyric);
+  EXPECT_EQ(lyric->body, "[00:01.00]你好");
+  EXPECT_EQ(GetText("/servlet/Lrc?t=lrc&s=" + std::to_string(priced_)), "[00:01.00]你好");
+  auto none = client.Get("/servlet/Lrc?t=lrc&s=" + std::to_string(free_));
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->status, 404);
+
+  const auto session = Login("demo", "miravon");
+  auto posted = client.Post("/servlet/UserSongPlayer?usid=" + std::to_string(free_) + "&type=1",
+                            session, "", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->body, "=");
+  auto lists = client.Get("/servlet/UserPlayList", session);
+  ASSERT_TRUE(lists);
+  EXPECT_NE(lists->body.find("<name>我的收藏</name><SongList><song><songtitle>Free Song"),
+            std::string::npos);
+  EXPECT_NE(lists->body.find("<count>1</count></SongList>"), std::string::npos);
+}
+
+TEST_F(ServiceTest, PlayerInfoLinksFollowTheSession) {
+  auto client = Client();
+  auto anonymous = client.Get("/servlet/PlayerInfo");
+  ASSERT_TRUE(anonymous);
+  EXPECT_NE(anonymous->body.find("<entinfo><url>"), std::string::npos);
+  EXPECT_NE(anonymous->body.find("<title>娱乐情报</title>"), std::string::npos);
+  EXPECT_EQ(anonymous->body.find("<diary>"), std::string::npos);
+  EXPECT_EQ(anonymous->body.find("<icon>"), std::string::npos);
+  auto signed_in = client.Get("/servlet/PlayerInfo", Login("demo", "miravon"));
+  ASSERT_TRUE(signed_in);
+  EXPECT_NE(signed_in->body.find("<diary><url>"), std::string::npos);
+  EXPECT_NE(signed_in->body.find("<icon><url>http://127.0.0.1:" + std::to_string(port_) +
+                                 "/pictures/face-"),
+            std::string::npos);
+  auto face = client.Get("/pictures/face-" + std::to_string(demo_) + ".bmp");
+  ASSERT_TRUE(face);
+  EXPECT_EQ(face->body.substr(0, 2), "BM");
+  // A user without a space gets the friend link only.
+  auto poor = client.Get("/servlet/PlayerInfo", Login("poor", "poor"));
+  ASSERT_TRUE(poor);
+  EXPECT_EQ(poor->body.find("<diary>"), std::string::npos);
+  EXPECT_NE(poor->body.find("<friend>"), std::string::npos);
+}
+
+TEST_F(ServiceTest, InstallIdentityReports) {
+  const std::string id = GetText("/servlet/PlayerIdServlet?op=first&sid=D03");
+  ASSERT_FALSE(id.empty());
+  EXPECT_TRUE(store_->InstallExists(id));
+  const std::string hash = EncodeUrlValue(InstallReportHash(id, "MiravonStandInKey"));
+  EXPECT_EQ(GetText("/servlet/PlayerIdServlet?op=second&id=" + id + "&hash=" + hash), "ok");
+  EXPECT_EQ(
+      GetText("/servlet/PlayerIdServlet?op=runtime&id=" + id + "&hash=" + hash + "&runtime=42"),
+      "ok");
+  EXPECT_EQ(store_->InstallRunTime(id), 42);
+  auto client = Client();
+  auto wrong = client.Get("/servlet/PlayerIdServlet?op=second&id=" + id + "&hash=AAAA");
+  ASSERT_TRUE(wrong);
+  EXPECT_EQ(wrong->status, 403);
+  EXPECT_NE(wrong->body.find("error"), std::string::npos);
+  auto unknown = client.Get("/servlet/PlayerIdServlet?op=second&id=nope&hash=" + hash);
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404);
+  auto bad_runtime =
+      client.Get("/servlet/PlayerIdServlet?op=runtime&id=" + id + "&hash=" + hash + "&runtime=-5");
+  ASSERT_TRUE(bad_runtime);
+  EXPECT_EQ(bad_runtime->status, 400);
+  EXPECT_EQ(store_->InstallRunTime(id), 42);
+}
+
+TEST_F(ServiceTest, DeviceKeyPagePointsAndCharge) {
+  store_->AddDevice(Device{"DEV-1", "Miravon M100", 300, "m100.zip"});
+  EXPECT_EQ(GetText("/key.html?key=5140625&op=40MID&MID=DEV-1"), "300");
+  EXPECT_EQ(GetText("/key.html?key=5140625&op=40MID&MID=OTHER"), "0");
+  const auto lines = Lines(GetText("/key.html?key=5140625&MID=DEV-1"));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3], "http://127.0.0.1:" + std::to_string(port_) + "/skins/m100.zip");
+  EXPECT_EQ(lines[4], "Miravon M100");
+  EXPECT_EQ(Lines(GetText("/key.html?key=5140625&MID=OTHER")).size(), 1u);
+  auto client = Client();
+  auto wrong_key = client.Get("/key.html?key=1&MID=DEV-1");
+  ASSERT_TRUE(wrong_key);
+  EXPECT_EQ(wrong_key->status, 403);
+
+  EXPECT_EQ(GetText("/servlet/PlayerPoint?op=query&key=DEV-1"), "300");
+  EXPECT_EQ(GetText("/servlet/PlayerPoint?op=add&key=DEV-1"), "-1");  // not signed in
+  const auto session = Login("demo", "miravon");
+  EXPECT_EQ(Lines(GetText("/servlet/PlayerPoint?op=add&key=DEV-1", session)),
+            (std::vector<std::string>{"1", "800"}));
+  EXPECT_EQ(GetText("/servlet/PlayerPoint?op=add&key=DEV-1", session), "-1");
+  EXPECT_EQ(GetText("/servlet/PlayerPoint?op=query&key=DEV-1"), "0");
+  EXPECT_TRUE(store_->LedgerConsistent());
+}
+
+TEST_F(ServiceTest, PagesEscapeEveryValueAndCarryCommandLinks) {
+  auto client = Client();
+  auto chart = client.Get("/index.jsp");
+  ASSERT_TRUE(chart);
+  EXPECT_EQ(chart->body.find("<script>alert"), std::string::npos);
+  EXPECT_NE(chart->body.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+  EXPECT_NE(chart->body.find("A &amp; B"), std::string::npos);
+  EXPECT_NE(chart->body.find("peloplayer///play/song/" + std::to_string(priced_) + "/1"),
+            std::string::npos);
+  EXPECT_NE(chart->body.find("peloplayer///download/album/" + std::to_string(album_)),
+            std::string::npos);
+
+  auto search = client.Get("/servlet/Search?kw=" + EncodeUrlValue("<script>") + "&type=song");
+  ASSERT_TRUE(search);
+  EXPECT_EQ(search->body.find("<script>"), std::string::npos);
+  EXPECT_NE(search->body.find("peloplayer///download/song/" + std::to_string(priced_) + "/1"),
+            std::string::npos);
+  auto albums = client.Get("/servlet/Search?kw=" + EncodeUrlValue("星河") + "&type=album");
+  ASSERT_TRUE(albums);
+  EXPECT_NE(albums->body.find("peloplayer///play/album/" + std::to_string(album_)),
+            std::string::npos);
+  auto lyrics = client.Get("/servlet/Search?kw=" + EncodeUrlValue("你好") + "&type=lyrics");
+  ASSERT_TRUE(lyrics);
+  EXPECT_NE(lyrics->body.find("peloplayer///play/song/" + std::to_string(priced_)),
+            std::string::npos);
+
+  for (const char* path :
+       {"/mv/index.jsp", "/news/photo.jsp?type=2", "/guanggao.jsp", "/promotion/pelo100.jsp",
+        "/promotion/album.jsp", "/user/reg.jsp", "/user/forgetpassword.jsp", "/user/pointCard.jsp",
+        "/info/entinfo.jsp"}) {
+    auto page = client.Get(path);
+    ASSERT_TRUE(page) << path;
+    EXPECT_EQ(page->status, 200) << path;
+    EXPECT_NE(page->body.find("</html>"), std::string::npos) << path;
+  }
+}
+
+TEST_F(ServiceTest, RegistrationAndPointCardPages) {
+  auto client = Client();
+  auto made =
+      client.Post("/user/reg.jsp", "email=" + EncodeUrlValue("新人<b>") + "&nickname=n&password=pw",
+                  "application/x-www-form-urlencoded");
+  ASSERT_TRUE(made);
+  EXPECT_NE(made->body.find("新人&lt;b&gt;"), std::string::npos);
+  const auto session = Login("新人<b>", "pw");
+  auto taken =
+      client.Post("/user/reg.jsp", "email=demo&password=x", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(taken);
+  EXPECT_NE(taken->body.find("已被使用"), std::string::npos);
+
+  store_->AddCard("CARD-1", 100);
+  auto redeemed = client.Post("/user/pointCard.jsp", session, "card=CARD-1",
+                              "application/x-www-form-urlencoded");
+  ASSERT_TRUE(redeemed);
+  EXPECT_NE(redeemed->body.find("充值成功"), std::string::npos);
+  auto twice = client.Post("/user/pointCard.jsp", session, "card=CARD-1",
+                           "application/x-www-form-urlencoded");
+  ASSERT_TRUE(twice);
+  EXPECT_NE(twice->body.find("无效"), std::string::npos);
+  EXPECT_EQ(Lines(GetText("/servlet/UserInfoPlayer", session))[3], "100");
+}
+
+TEST_F(ServiceTest, PlayerCookieSignsTheBrowserInAndSendsItOn) {
+  const auto session = Login("demo", "miravon");
+  const std::string cookie = session.begin()->second;
+  const std::string token = cookie.substr(10, cookie.find(';') - 10);
+  const std::string hash = cookie.substr(cookie.find("UHASH=") + 6);
+  auto client = Client();
+  const std::string target = "http://127.0.0.1:" + std::to_string(port_) + "/space/diary.jsp?uid=1";
+  auto res = client.Post("/servlet/PlayerCookie",
+                         "c=" + token + "&h=" + hash + "&pid=1007&url=" + EncodeUrlValue(target),
+                         "application/x-www-form-urlencoded");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 302);
+  EXPECT_EQ(res->get_header_value("Location"), target);
+  EXPECT_EQ(res->get_header_value_count("Set-Cookie"), 2u);
+
+  res = client.Post("/servlet/PlayerCookie", "c=bad&h=bad&pid=&url=javascript:alert(1)",
+                    "application/x-www-form-urlencoded");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->get_header_value("Location"), "/");
+  EXPECT_EQ(res->get_header_value_count("Set-Cookie"), 0u);
+}
+
+TEST_F(ServiceTest, MalformedQueriesGetClearErrorsAndUnknownPaths404) {
+  const struct {
+    const char* path;
+    int status;
+  } cases[] = {
+      {"/servlet/PlayerDownload1?sid=abc", 400},
+      {"/servlet/PlayerDownload1", 400},
+      {"/servlet/PlayerDownload2?sid=%", 400},
+      {"/servlet/AlbumDownload?op=three&album_id=1", 400},
+      {"/servlet/AlbumDownload?op=one&album_id=1e3", 400},
+      {"/servlet/UserLoginPlayer?email=%FF&password=x", 400},
+      {"/servlet/PlayerPoint?op=steal", 400},
+      {"/servlet/PlayerIdServlet", 400},
+      {"/key.html?key=5140625", 400},
+      {"/servlet/Lrc?s=", 400},
+      {"/servlet/UserSongPlayer?usid=99999", 404},
+      {"/no/such/page", 404},
+      {"/servlet/Nothing", 404},
+      {"/skins/..%2Fservice.db", 404},
+  };
+  auto client = Client();
+  for (const auto& c : cases) {
+    auto res = client.Get(c.path);
+    ASSERT_TRUE(res) << c.path;
+    EXPECT_EQ(res->status, c.status) << c.path;
+    EXPECT_EQ(res->body.rfind("error: ", 0), 0u) << c.path << ": " << res->body;
+  }
+  // The service still answers afterwards.
+  EXPECT_EQ(GetText("/servlet/UserInfoPlayer"), "-1");
+}
+
+}  // namespace
+}  // namespace miravon::service
