@@ -92,6 +92,11 @@ bool IsOtherThanRegularFile(const std::string& path) noexcept {
   return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
+// An address (http://...) is handed to the framework as it is: there is no file to look at.
+bool IsAddress(const std::string& name) noexcept {
+  return name.find("://") != std::string::npos;
+}
+
 }  // namespace
 
 TPlayObject::TPlayObject(MediaFramework& framework, const TimerFactory& timers,
@@ -153,7 +158,7 @@ std::int64_t TPlayObject::ReaderDurationMs() const noexcept {
 std::optional<OpenOutcome> TPlayObject::Open(OpenDone done) {
   if (IsOtherThanRegularFile(file_name_))
     return OpenOutcome{OpenOutcome::Kind::kUnsupported, file_name_ + " is not a regular file"};
-  if (!FileExists(file_name_))
+  if (!IsAddress(file_name_) && !FileExists(file_name_))
     return OpenOutcome{OpenOutcome::Kind::kMissing, {}};
   if (graph_->active())
     return OpenOutcome{OpenOutcome::Kind::kOpened, {}};
@@ -210,7 +215,7 @@ void TPlayObject::OnRendered(const MediaEvent& event) {
 }
 
 bool TPlayObject::StartRetry() {
-  if (!mp3_mode() || !HasAnyTag(file_name_))
+  if (!mp3_mode() || IsAddress(file_name_) || !HasAnyTag(file_name_))
     return false;
   if (frame_reader_->FirstFrameOffset() < 0 ||
       static_cast<std::uint64_t>(frame_reader_->FirstFrameOffset()) >= frame_reader_->file_size()) {
@@ -249,7 +254,7 @@ void TPlayObject::Finish(bool rendered, const std::string& text) {
   audio_ = graph_->HasAudio();
   video_ = graph_->HasVideo();
   // A song without sound (a picture renamed .mp3, say) would show "playing" at 00:00 for ever.
-  if (!audio_ && IsAudioFile(file_name_)) {
+  if (!audio_ && !IsAddress(file_name_) && IsAudioFile(file_name_)) {
     graph_->Stop();
     graph_->Deactivate();
     ++generation_;
