@@ -1,4 +1,6 @@
-// Threads: used on the main thread only; the bus is polled when a variable is read.
+// Threads: used on the main thread only; the bus is polled (without waiting) when a variable is
+// read. Loading and stopping hand the state changes to the state thread, so neither waits for
+// GStreamer.
 #include "platform/flv_movie.h"
 
 #include <gst/gst.h>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 
 #include "core/text/strings.h"
+#include "platform/playbin_factory.h"
 
 namespace miravon {
 namespace {
@@ -21,8 +24,7 @@ std::string Decimal(double value, int digits) {
 }  // namespace
 
 GstFlvMovie::GstFlvMovie() {
-  if (!gst_is_initialized())
-    gst_init(nullptr, nullptr);
+  EnsureGstreamer();
   variables_["_root.isStop"] = "true";
 }
 
@@ -92,45 +94,37 @@ void GstFlvMovie::LoadFlv() {
   const std::string& source = variables_["_root.fn"];
   if (TrimBlanks(source).empty())
     return;
-  pipeline_ = gst_element_factory_make("playbin", nullptr);
+  // The movie's window is off-screen: decode the picture into nothing.
+  pipeline_ = MakePlaybin(PlaybinVideo::kDiscard);
   if (!pipeline_)
     return;
-  gst_object_ref_sink(pipeline_);
-  // The movie's window is off-screen: decode the picture into nothing.
-  g_object_set(pipeline_, "video-sink", gst_element_factory_make("fakesink", nullptr), nullptr);
-  if (const char* sink = std::getenv("MIRAVON_AUDIO_SINK"); sink && *sink) {
-    if (GstElement* audio = gst_parse_bin_from_description(sink, TRUE, nullptr)) {
-      g_object_set(pipeline_, "audio-sink", audio, nullptr);
-    }
-  }
   gchar* uri = gst_uri_is_valid(source.c_str()) ? g_strdup(source.c_str())
                                                 : gst_filename_to_uri(source.c_str(), nullptr);
   if (uri) {
-    g_object_set(pipeline_, "uri", uri, nullptr);
+    g_object_set(pipeline_.get(), "uri", uri, nullptr);
     g_free(uri);
   }
   ApplyVolume();
   paused_ = false;
   stopped_ = false;
   variables_["_root.isStop"] = "false";
-  if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-    StopPlay();
-  }
+  // A failure shows up as an error on the bus, which stops the movie at the next poll.
+  RunOnStateThread(
+      [pipeline = pipeline_] { gst_element_set_state(pipeline.get(), GST_STATE_PLAYING); });
 }
 
 void GstFlvMovie::TogglePause() {
   if (!pipeline_ || stopped_)
     return;
   paused_ = !paused_;
-  gst_element_set_state(pipeline_, paused_ ? GST_STATE_PAUSED : GST_STATE_PLAYING);
+  RunOnStateThread([pipeline = pipeline_, paused = paused_] {
+    gst_element_set_state(pipeline.get(), paused ? GST_STATE_PAUSED : GST_STATE_PLAYING);
+  });
 }
 
 void GstFlvMovie::StopPlay() {
-  if (pipeline_) {
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
-    gst_object_unref(pipeline_);
-    pipeline_ = nullptr;
-  }
+  ReleaseOnStateThread(std::move(pipeline_));
+  pipeline_.reset();
   stopped_ = true;
   variables_["_root.isStop"] = "true";
 }
@@ -140,28 +134,26 @@ void GstFlvMovie::ApplyVolume() {
     return;
   const auto it = variables_.find("_root.volumn");
   const int volume = it == variables_.end() ? 100 : std::atoi(it->second.c_str());
-  g_object_set(pipeline_, "volume", std::clamp(volume, 0, 100) / 100.0, nullptr);
+  g_object_set(pipeline_.get(), "volume", std::clamp(volume, 0, 100) / 100.0, nullptr);
 }
 
 void GstFlvMovie::PollBus() {
   if (!pipeline_)
     return;
-  GstBus* bus = gst_element_get_bus(pipeline_);
-  while (GstMessage* msg = gst_bus_pop(bus)) {
+  const auto bus = GstPtr<GstBus>::Adopt(gst_element_get_bus(pipeline_.get()));
+  while (GstMessage* msg = gst_bus_pop(bus.get())) {
     const GstMessageType type = GST_MESSAGE_TYPE(msg);
     gst_message_unref(msg);
     if (type == GST_MESSAGE_EOS || type == GST_MESSAGE_ERROR) {
-      gst_object_unref(bus);
       StopPlay();  // an ended or broken stream counts as stopped
       return;
     }
   }
-  gst_object_unref(bus);
 }
 
 double GstFlvMovie::PositionSeconds() const {
   gint64 ns = 0;
-  if (!pipeline_ || !gst_element_query_position(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0) {
+  if (!pipeline_ || !gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &ns) || ns < 0) {
     return 0;
   }
   return static_cast<double>(ns) / GST_SECOND;
@@ -169,7 +161,7 @@ double GstFlvMovie::PositionSeconds() const {
 
 double GstFlvMovie::DurationSecondsNow() const {
   gint64 ns = 0;
-  if (!pipeline_ || !gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0) {
+  if (!pipeline_ || !gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &ns) || ns < 0) {
     return 0;
   }
   return static_cast<double>(ns) / GST_SECOND;

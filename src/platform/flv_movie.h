@@ -7,8 +7,7 @@
 #include <string>
 
 #include "core/ports/flash_movie.h"
-
-typedef struct _GstElement GstElement;
+#include "platform/gst_ptr.h"
 
 namespace miravon {
 
@@ -36,7 +35,7 @@ class GstFlvMovie final : public FlashMovie {
   double DurationSecondsNow() const;
 
   std::map<std::string, std::string> variables_;
-  GstElement* pipeline_ = nullptr;
+  GstPtr<GstElement> pipeline_;
   bool paused_ = false;
   bool stopped_ = true;
 };

@@ -1,263 +1,444 @@
-// Threads: GStreamer streams on its own threads; this object is used from the main thread only.
-// The bus is read synchronously (no main loop): the sync handler answers the video overlay's
-// request for a window on the streaming thread, everything else is popped on the main thread.
+// Threads. The graph object itself is used on the main thread only. Three other kinds of
+// thread meet it:
+//  - GStreamer's streaming threads (and whichever thread changes a state) post bus messages;
+//    a bus sync handler turns each into a MediaEvent posted to the main thread, and drops the
+//    message (nobody pops this bus).
+//  - The state thread (playbin_factory.h) makes every state change and seek, so the main
+//    thread never waits for a preroll, a flush or the way down to NULL.
+//  - The system clock's thread runs the render time-out.
+// What they share lives in a Session, one per activation, held by shared_ptr by the graph,
+// the bus handler, the time-out and every posted task, so none outlives what it reads:
+//  - alive: set false by Deactivate (main thread); tasks posted earlier then deliver nothing.
+//  - render_pending: true from Render until the first of preroll done, error or time-out
+//    (whoever exchanges it to false reports the render); atomic.
+//  - partial: a stream of the render could not be decoded; atomic.
+//  - sink, owner: touched on the main thread only.
+//  - Under overlay_mutex: overlay (the video sink's overlay, a reference of ours), window (the
+//    owner's native window once resolved, 0 before), owner_asked / owner_answered (the main
+//    thread has been asked / has answered), cancelled (deactivated: stop waiting), rect and
+//    visible (where the picture goes), timeout_id (the pending time-out).
+// Lock order: overlay_mutex is taken alone; GStreamer calls on the overlay are made with a
+// reference copied out of it, after it is released, except set_window_handle inside the sync
+// handler, which must answer before the sink opens a window of its own.
+// The owner's window is asked for only when a video sink asks for one: the streaming thread
+// posts the question to the main thread and waits (bounded) for the answer. The main thread
+// never waits on GStreamer, so the wait cannot close a circle.
 #include "platform/gst_media_graph.h"
 
-#include <gst/gst.h>
 #include <gst/pbutils/missing-plugins.h>
 #include <gst/video/videooverlay.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
-#include <cstdlib>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+
+#include "platform/playbin_factory.h"
 
 namespace miravon {
 namespace {
 
-constexpr GstClockTime kPrerollLimit = 15 * GST_SECOND;
+constexpr auto kOwnerWait = std::chrono::seconds(5);
 
-GstElement* SinkFromEnvironment(const char* variable) {
-  const char* description = std::getenv(variable);
-  if (!description || !*description)
-    return nullptr;
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct Session {
+  explicit Session(MainThreadQueue& queue) : main(queue) {}
+  ~Session() {
+    if (overlay)
+      gst_object_unref(overlay);
+    if (timeout_id)
+      gst_clock_id_unref(timeout_id);
+  }
+
+  MainThreadQueue& main;
+  std::atomic<bool> alive{true};
+  std::atomic<bool> render_pending{false};
+  std::atomic<bool> partial{false};
+  MediaEventSink sink;
+  std::function<std::uintptr_t()> owner;
+
+  std::mutex overlay_mutex;
+  std::condition_variable owner_answer;
+  GstVideoOverlay* overlay = nullptr;
+  std::uintptr_t window = 0;
+  bool owner_asked = false;
+  bool owner_answered = false;
+  bool cancelled = false;
+  Rect rect;
+  bool visible = true;
+  GstClockID timeout_id = nullptr;
+};
+
+using SessionPtr = std::shared_ptr<Session>;
+
+void Post(const SessionPtr& session, MediaEvent event) {
+  session->main.Post([session, event = std::move(event)] {
+    if (!session->alive)
+      return;
+    MediaEventSink sink = session->sink;  // a copy: the sink may end the graph's owner
+    if (sink)
+      sink(event);
+  });
+}
+
+void CancelTimeout(Session& session) {
+  std::lock_guard lock(session.overlay_mutex);
+  if (session.timeout_id)
+    gst_clock_id_unschedule(session.timeout_id);
+}
+
+// Reports the render once, whichever of preroll, error and time-out comes first.
+void CompleteRender(const SessionPtr& session, MediaEvent::RenderResult result, std::string text) {
+  if (!session->render_pending.exchange(false))
+    return;
+  CancelTimeout(*session);
+  MediaEvent event;
+  event.kind = MediaEvent::Kind::kRendered;
+  event.result = result;
+  event.text = std::move(text);
+  Post(session, std::move(event));
+}
+
+std::string ErrorText(GstMessage* message) {
   GError* error = nullptr;
-  GstElement* sink = gst_parse_bin_from_description(description, TRUE, &error);
+  gchar* debug = nullptr;
+  gst_message_parse_error(message, &error, &debug);
+  std::string text = error && error->message ? error->message : "unknown error";
   if (error)
     g_error_free(error);
-  return sink;
+  g_free(debug);
+  return text;
+}
+
+void ApplyRectangle(GstVideoOverlay* overlay, const Rect& rect, bool visible) {
+  if (visible && rect.width > 0 && rect.height > 0) {
+    gst_video_overlay_set_render_rectangle(overlay, rect.x, rect.y, rect.width, rect.height);
+  } else {
+    gst_video_overlay_set_render_rectangle(overlay, -2, -2, 1, 1);
+  }
+  gst_video_overlay_expose(overlay);
+}
+
+// On a streaming thread: the video sink wants a window. Answered with the owner's window,
+// asked of the main thread the first time.
+void AnswerWindowRequest(const SessionPtr& session, GstVideoOverlay* overlay) {
+  std::unique_lock lock(session->overlay_mutex);
+  if (session->overlay != overlay) {
+    if (session->overlay)
+      gst_object_unref(session->overlay);
+    session->overlay = static_cast<GstVideoOverlay*>(gst_object_ref(overlay));
+  }
+  if (!session->owner_asked) {
+    session->owner_asked = true;
+    session->main.Post([session] {
+      std::uintptr_t window = 0;
+      if (session->alive && session->owner)
+        window = session->owner();
+      {
+        std::lock_guard answer_lock(session->overlay_mutex);
+        session->window = window;
+        session->owner_answered = true;
+      }
+      session->owner_answer.notify_all();
+    });
+  }
+  session->owner_answer.wait_for(lock, kOwnerWait,
+                                 [&] { return session->owner_answered || session->cancelled; });
+  if (session->window && !session->cancelled) {
+    gst_video_overlay_set_window_handle(overlay, session->window);
+    ApplyRectangle(overlay, session->rect, session->visible);
+  }
+}
+
+GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
+  const SessionPtr& session = *static_cast<SessionPtr*>(data);
+  if (gst_is_video_overlay_prepare_window_handle_message(message)) {
+    AnswerWindowRequest(session, GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(message)));
+  } else {
+    switch (GST_MESSAGE_TYPE(message)) {
+      case GST_MESSAGE_ASYNC_DONE:
+        CompleteRender(session,
+                       session->partial ? MediaEvent::RenderResult::kPartial
+                                        : MediaEvent::RenderResult::kSuccess,
+                       {});
+        break;
+      case GST_MESSAGE_ERROR: {
+        std::string text = ErrorText(message);
+        if (session->render_pending) {
+          CompleteRender(session, MediaEvent::RenderResult::kError, std::move(text));
+        } else {
+          Post(session, {MediaEvent::Kind::kStreamError, {}, std::move(text)});
+        }
+        break;
+      }
+      case GST_MESSAGE_EOS:
+        Post(session, {MediaEvent::Kind::kEndOfStream, {}, {}});
+        break;
+      case GST_MESSAGE_DURATION_CHANGED:
+        Post(session, {MediaEvent::Kind::kDurationChanged, {}, {}});
+        break;
+      case GST_MESSAGE_WARNING:
+        // A stream without a decoder: the graph may still build, but not completely.
+        session->partial = true;
+        break;
+      case GST_MESSAGE_ELEMENT:
+        if (gst_is_missing_plugin_message(message))
+          session->partial = true;
+        break;
+      default:
+        break;
+    }
+  }
+  gst_message_unref(message);
+  return GST_BUS_DROP;
+}
+
+gboolean OnRenderTimeout(GstClock*, GstClockTime, GstClockID, gpointer data) {
+  const SessionPtr& session = *static_cast<SessionPtr*>(data);
+  CompleteRender(session, MediaEvent::RenderResult::kError,
+                 "the media did not load in time (no preroll)");
+  return TRUE;
+}
+
+void DeleteSessionRef(gpointer data) {
+  delete static_cast<SessionPtr*>(data);
 }
 
 class GstMediaGraph final : public MediaGraph {
  public:
+  GstMediaGraph(MainThreadQueue& main, std::chrono::milliseconds render_timeout)
+      : main_(main), render_timeout_(render_timeout) {}
   ~GstMediaGraph() override { Deactivate(); }
+
+  void SetEventSink(MediaEventSink sink) override {
+    sink_ = std::move(sink);
+    if (session_)
+      session_->sink = sink_;
+  }
 
   void Activate() override {
     if (pipeline_)
       return;
-    pipeline_ = gst_element_factory_make("playbin", nullptr);
+    pipeline_ = MakePlaybin();
     if (!pipeline_)
       throw std::runtime_error("GStreamer has no playbin");
-    gst_object_ref_sink(pipeline_);
-    if (GstElement* audio = SinkFromEnvironment("MIRAVON_AUDIO_SINK")) {
-      g_object_set(pipeline_, "audio-sink", audio, nullptr);
-    }
-    if (GstElement* video = SinkFromEnvironment("MIRAVON_VIDEO_SINK")) {
-      g_object_set(pipeline_, "video-sink", video, nullptr);
-    }
-    GstBus* bus = gst_element_get_bus(pipeline_);
-    gst_bus_set_sync_handler(bus, &GstMediaGraph::SyncHandler, this, nullptr);
-    gst_object_unref(bus);
+    session_ = std::make_shared<Session>(main_);
+    session_->sink = sink_;
+    session_->owner = owner_;
+    session_->rect = rect_;
+    session_->visible = visible_;
+    const auto bus = GstPtr<GstBus>::Adopt(gst_element_get_bus(pipeline_.get()));
+    gst_bus_set_sync_handler(bus.get(), &OnBusMessage, new SessionPtr(session_), &DeleteSessionRef);
   }
 
   void Deactivate() noexcept override {
     if (!pipeline_)
       return;
-    overlay_.store(nullptr);
-    gst_element_set_state(pipeline_, GST_STATE_NULL);
-    gst_object_unref(pipeline_);
-    pipeline_ = nullptr;
+    session_->alive = false;
+    session_->render_pending = false;
+    {
+      std::lock_guard lock(session_->overlay_mutex);
+      session_->cancelled = true;
+      if (session_->timeout_id)
+        gst_clock_id_unschedule(session_->timeout_id);
+    }
+    session_->owner_answer.notify_all();
+    session_.reset();
+    ReleaseOnStateThread(std::move(pipeline_));
+    pipeline_.reset();
   }
 
-  bool active() const noexcept override { return pipeline_ != nullptr; }
+  bool active() const noexcept override { return static_cast<bool>(pipeline_); }
 
-  RenderResult RenderFile(const std::string& path) override {
+  void Render(const std::string& path) override {
+    if (!pipeline_)
+      throw std::logic_error("render on an inactive graph");
+    const SessionPtr session = session_;
+    session->render_pending = true;
+    session->partial = false;
     GError* error = nullptr;
     gchar* uri = gst_uri_is_valid(path.c_str()) ? g_strdup(path.c_str())
                                                 : gst_filename_to_uri(path.c_str(), &error);
     if (!uri) {
+      std::string text = error && error->message ? error->message : "not a file name";
       if (error)
         g_error_free(error);
-      return RenderResult::kError;
+      CompleteRender(session, MediaEvent::RenderResult::kError, std::move(text));
+      return;
     }
-    g_object_set(pipeline_, "uri", uri, nullptr);
+    g_object_set(pipeline_.get(), "uri", uri, nullptr);
     g_free(uri);
-    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
-      return RenderResult::kError;
-    }
-    // Wait for the preroll: every linked stream has data at its sink, or an error.
-    bool partial = false;
-    GstBus* bus = gst_element_get_bus(pipeline_);
-    RenderResult result = RenderResult::kError;
-    for (;;) {
-      GstMessage* msg = gst_bus_timed_pop_filtered(
-          bus, kPrerollLimit,
-          static_cast<GstMessageType>(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE |
-                                      GST_MESSAGE_ELEMENT | GST_MESSAGE_WARNING));
-      if (!msg)
-        break;  // no preroll in time: nothing plays
-      const GstMessageType type = GST_MESSAGE_TYPE(msg);
-      if (type == GST_MESSAGE_ELEMENT || type == GST_MESSAGE_WARNING) {
-        // A stream without a decoder: the graph may still build, but not completely.
-        if (gst_is_missing_plugin_message(msg) || type == GST_MESSAGE_WARNING)
-          partial = true;
-        gst_message_unref(msg);
-        continue;
+    StartTimeout(session);
+    RunOnStateThread([session, pipeline = pipeline_] {
+      if (!session->alive)
+        return;
+      switch (gst_element_set_state(pipeline.get(), GST_STATE_PAUSED)) {
+        case GST_STATE_CHANGE_FAILURE:
+          // The error message (with the engine's words) usually came first; this is the net.
+          CompleteRender(session, MediaEvent::RenderResult::kError, "the file could not be opened");
+          break;
+        case GST_STATE_CHANGE_NO_PREROLL:
+          // A live source never prerolls: it is loaded once it is linked.
+          CompleteRender(session, MediaEvent::RenderResult::kSuccess, {});
+          break;
+        case GST_STATE_CHANGE_SUCCESS:
+        case GST_STATE_CHANGE_ASYNC:
+          break;  // the preroll's end (ASYNC_DONE) or an error reports it
       }
-      result = type == GST_MESSAGE_ASYNC_DONE ? RenderResult::kSuccess : RenderResult::kError;
-      gst_message_unref(msg);
-      break;
-    }
-    gst_object_unref(bus);
-    if (result == RenderResult::kSuccess && partial)
-      result = RenderResult::kPartial;
-    if (result == RenderResult::kSuccess && !HasAudio() && !HasVideo()) {
-      result = RenderResult::kError;
-    }
-    return result;
+    });
   }
 
-  bool Run() override {
-    return gst_element_set_state(pipeline_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
-  }
-  bool Pause() override {
-    return gst_element_set_state(pipeline_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
-  }
-  bool Stop() override {
-    return gst_element_set_state(pipeline_, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
-  }
+  bool Run() override { return ChangeState(GST_STATE_PLAYING); }
+  bool Pause() override { return ChangeState(GST_STATE_PAUSED); }
+  bool Stop() override { return ChangeState(GST_STATE_READY); }
 
   std::int64_t StopPosition() override { return Duration(); }
 
   std::int64_t CurrentPosition() override {
-    DrainBus();
     gint64 ns = 0;
-    if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0)
+    if (!pipeline_ || !gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &ns) || ns < 0)
       return 0;
     return ns / 100;
   }
 
   std::int64_t Duration() override {
-    DrainBus();
     gint64 ns = 0;
-    // An MP3 without a Xing header knows its length only a while after it started playing.
-    if (!gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &ns) || ns < 0)
+    // An MP3 without a Xing header knows its length only a while after it started playing; a
+    // kDurationChanged event says when to ask again.
+    if (!pipeline_ || !gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &ns) || ns < 0)
       return 0;
     return ns / 100;
   }
 
   void SetCurrentPosition(std::int64_t position) override {
-    if (!gst_element_seek_simple(
-            pipeline_, GST_FORMAT_TIME,
-            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-            position * 100)) {
-      // Some demuxers (RealMedia) can be left stuck by a refused seek: reset the state.
-      GstState state = GST_STATE_PAUSED;
-      gst_element_get_state(pipeline_, &state, nullptr, 0);
-      gst_element_set_state(pipeline_, GST_STATE_READY);
-      gst_element_set_state(pipeline_, state);
-    }
+    if (!pipeline_)
+      return;
+    RunOnStateThread([session = session_, pipeline = pipeline_, position] {
+      if (!session->alive)
+        return;
+      if (!gst_element_seek_simple(
+              pipeline.get(), GST_FORMAT_TIME,
+              static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+              position * 100)) {
+        // Some demuxers (RealMedia) can be left stuck by a refused seek: reset the state.
+        GstState state = GST_STATE_PAUSED;
+        gst_element_get_state(pipeline.get(), &state, nullptr, 0);
+        gst_element_set_state(pipeline.get(), GST_STATE_READY);
+        gst_element_set_state(pipeline.get(), state);
+      }
+    });
   }
 
   bool HasAudio() const override { return StreamCount("n-audio") > 0; }
 
   void SetVolume(int hundredths_db) override {
+    if (!pipeline_)
+      return;
     const double linear = hundredths_db <= -10000 ? 0.0 : std::pow(10.0, hundredths_db / 2000.0);
-    g_object_set(pipeline_, "volume", linear, nullptr);
+    g_object_set(pipeline_.get(), "volume", linear, nullptr);
   }
 
   bool HasVideo() const override { return StreamCount("n-video") > 0; }
 
-  void SetVideoOwner(std::uintptr_t owner, int x, int y, int width, int height) override {
-    owner_ = owner;
-    rect_ = {x, y, width, height};
-    ApplyOverlay();
+  void SetVideoOwner(std::function<std::uintptr_t()> owner, int x, int y, int width,
+                     int height) override {
+    owner_ = std::move(owner);
+    if (session_)
+      session_->owner = owner_;
+    SetVideoPosition(x, y, width, height);
   }
 
   void SetVideoPosition(int x, int y, int width, int height) override {
     rect_ = {x, y, width, height};
-    ApplyOverlay();
+    UpdateOverlay();
   }
 
-  void SetFullScreen(bool on) override {
+  void SetFullScreen(bool) override {
     // Full screen is the owner window's business (it grows to the screen); the video follows
     // its size through SetVideoPosition.
-    full_screen_ = on;
   }
 
   void SetVideoVisible(bool visible) override {
     visible_ = visible;
-    ApplyOverlay();
+    UpdateOverlay();
   }
 
  private:
-  struct Rect {
-    int x = 0, y = 0, width = 0, height = 0;
-  };
-
-  static GstBusSyncReply SyncHandler(GstBus*, GstMessage* msg, gpointer data) {
-    if (!gst_is_video_overlay_prepare_window_handle_message(msg))
-      return GST_BUS_PASS;
-    auto* self = static_cast<GstMediaGraph*>(data);
-    GstVideoOverlay* overlay = GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(msg));
-    self->overlay_.store(overlay);
-    if (self->owner_) {
-      gst_video_overlay_set_window_handle(overlay, self->owner_);
-      self->ApplyRectangle(overlay);
-    }
-    gst_message_unref(msg);
-    return GST_BUS_DROP;
+  bool ChangeState(GstState state) {
+    if (!pipeline_)
+      return false;
+    RunOnStateThread([session = session_, pipeline = pipeline_, state] {
+      // A refusal shows up as an error message on the bus, and so as an event.
+      if (session->alive)
+        gst_element_set_state(pipeline.get(), state);
+    });
+    return true;
   }
 
-  void ApplyRectangle(GstVideoOverlay* overlay) {
-    if (visible_ && rect_.width > 0 && rect_.height > 0) {
-      gst_video_overlay_set_render_rectangle(overlay, rect_.x, rect_.y, rect_.width, rect_.height);
-    } else {
-      gst_video_overlay_set_render_rectangle(overlay, -2, -2, 1, 1);
+  void StartTimeout(const SessionPtr& session) {
+    GstClock* clock = gst_system_clock_obtain();
+    const GstClockTime deadline = gst_clock_get_time(clock) +
+                                  static_cast<GstClockTime>(render_timeout_.count()) * GST_MSECOND;
+    GstClockID id = gst_clock_new_single_shot_id(clock, deadline);
+    gst_object_unref(clock);
+    {
+      std::lock_guard lock(session->overlay_mutex);
+      if (session->timeout_id) {
+        gst_clock_id_unschedule(session->timeout_id);
+        gst_clock_id_unref(session->timeout_id);
+      }
+      session->timeout_id = id;
     }
-    gst_video_overlay_expose(overlay);
+    gst_clock_id_wait_async(id, &OnRenderTimeout, new SessionPtr(session), &DeleteSessionRef);
   }
 
-  void ApplyOverlay() {
-    if (GstVideoOverlay* overlay = overlay_.load()) {
-      if (owner_)
-        gst_video_overlay_set_window_handle(overlay, owner_);
-      ApplyRectangle(overlay);
+  void UpdateOverlay() {
+    if (!session_)
+      return;
+    GstVideoOverlay* overlay = nullptr;
+    {
+      std::lock_guard lock(session_->overlay_mutex);
+      session_->rect = rect_;
+      session_->visible = visible_;
+      if (session_->overlay && session_->window)
+        overlay = static_cast<GstVideoOverlay*>(gst_object_ref(session_->overlay));
+    }
+    if (overlay) {
+      ApplyRectangle(overlay, rect_, visible_);
+      gst_object_unref(overlay);
     }
   }
 
   int StreamCount(const char* property) const {
     gint n = 0;
     if (pipeline_)
-      g_object_get(pipeline_, property, &n, nullptr);
+      g_object_get(pipeline_.get(), property, &n, nullptr);
     return n;
   }
 
-  // Nobody listens for the messages of a running graph; dropping them keeps the bus small.
-  void DrainBus() {
-    if (!pipeline_)
-      return;
-    GstBus* bus = gst_element_get_bus(pipeline_);
-    while (GstMessage* msg = gst_bus_pop(bus))
-      gst_message_unref(msg);
-    gst_object_unref(bus);
-  }
-
-  GstElement* pipeline_ = nullptr;
-  std::uintptr_t owner_ = 0;
+  MainThreadQueue& main_;
+  const std::chrono::milliseconds render_timeout_;
+  GstPtr<GstElement> pipeline_;
+  SessionPtr session_;
+  MediaEventSink sink_;
+  std::function<std::uintptr_t()> owner_;
   Rect rect_;
   bool visible_ = true;
-  bool full_screen_ = false;
-  std::atomic<GstVideoOverlay*> overlay_{nullptr};
 };
 
 }  // namespace
 
-GstMediaFramework::GstMediaFramework() {
-  if (!gst_is_initialized())
-    gst_init(nullptr, nullptr);
-  // GStreamer ranks the FFmpeg MP3 decoder and mpg123's alike and picks the former, which loads
-  // all of libavcodec and libavfilter (about 30 MiB more while a song plays). mpg123 decodes
-  // MP3 as well with a fraction of that.
-  if (GstPluginFeature* mpg123 =
-          gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec")) {
-    gst_plugin_feature_set_rank(mpg123, GST_RANK_PRIMARY + 1);
-    gst_object_unref(mpg123);
-  }
+GstMediaFramework::GstMediaFramework(MainThreadQueue& main) : main_(main) {
+  EnsureGstreamer();
 }
 
 std::unique_ptr<MediaGraph> GstMediaFramework::CreateGraph() {
-  return std::make_unique<GstMediaGraph>();
+  return std::make_unique<GstMediaGraph>(main_, render_timeout());
 }
 
 }  // namespace miravon

@@ -1,16 +1,21 @@
-// The media graph over GStreamer's playbin, and the framework that makes one per file.
-// The audio sink comes from $MIRAVON_AUDIO_SINK when set (tests use "fakesink"), the video sink
-// from $MIRAVON_VIDEO_SINK.
+// The media graph over GStreamer's playbin, and the framework that makes one per file. The
+// graph never waits for GStreamer on the caller's thread: its news arrives through the
+// main-thread queue it is given.
 #pragma once
 
+#include "core/ports/main_thread.h"
 #include "core/ports/media_graph.h"
 
 namespace miravon {
 
 class GstMediaFramework final : public MediaFramework {
  public:
-  GstMediaFramework();
+  // main must outlive every graph made here.
+  explicit GstMediaFramework(MainThreadQueue& main);
   std::unique_ptr<MediaGraph> CreateGraph() override;
+
+ private:
+  MainThreadQueue& main_;
 };
 
 }  // namespace miravon

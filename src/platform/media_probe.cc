@@ -4,18 +4,19 @@
 
 #include <initializer_list>
 
+#include "platform/gst_ptr.h"
+#include "platform/playbin_factory.h"
+
 namespace miravon {
 
 bool HasFlashPlayer(int version) noexcept {
   if (version < 1 || version > 9)
     return false;
-  if (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, nullptr))
+  if (!EnsureGstreamer())
     return false;
-  for (const char* name : {"flvdemux", "decodebin", "audioconvert", "videoconvert"}) {
-    GstElementFactory* factory = gst_element_factory_find(name);
-    if (!factory)
+  for (const char* name : {"playbin", "flvdemux", "decodebin", "audioconvert", "videoconvert"}) {
+    if (!GstPtr<GstElementFactory>::Adopt(gst_element_factory_find(name)))
       return false;
-    gst_object_unref(factory);
   }
   return true;
 }

@@ -1,70 +1,251 @@
 #include "platform/gst_media_graph.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
+#include <vector>
 
+#include "core/metadata/mp3_read.h"
+#include "core/playback/fake_media.h"
+#include "core/playback/manual_main_thread.h"
+#include "core/playback/play_object.h"
 #include "support/test_support.h"
 
 namespace miravon {
 namespace {
 
 using namespace std::chrono_literals;
+using Kind = MediaEvent::Kind;
 
-// Silent CBR MPEG-1 Layer III frames: 128 kbit/s, 44.1 kHz, 26.12 ms each.
-std::string SilentMp3(int frames) {
-  std::string frame(417, '\0');
-  frame[0] = '\xFF', frame[1] = '\xFB', frame[2] = '\x90', frame[3] = '\x64';
+// Silent MPEG-1 Layer III frames at 44.1 kHz, 26.12 ms each, of the given bit-rate index
+// (0x9 = 128 kbit/s, 417 bytes; 0xE = 320 kbit/s, 1044 bytes; 0x1 = 32 kbit/s, 104 bytes).
+std::string SilentFrames(int frames, int rate_index = 0x9) {
+  static constexpr int kRates[] = {0,   32,  40,  48,  56,  64,  80, 96,
+                                   112, 128, 160, 192, 224, 256, 320};
+  std::string frame(static_cast<std::size_t>(kRates[rate_index] * 1000 * 144 / 44100), '\0');
+  frame[0] = '\xFF', frame[1] = '\xFB', frame[2] = static_cast<char>(rate_index << 4);
+  frame[3] = '\x64';
   std::string out;
   for (int i = 0; i < frames; ++i)
     out += frame;
   return out;
 }
 
+// A listening socket on 127.0.0.1 with a port of the system's choosing.
+class LocalServer {
+ public:
+  LocalServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(fd_, 4), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~LocalServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    if (thread_.joinable())
+      thread_.join();
+    for (int client : clients_)
+      ::close(client);
+  }
+  std::string Url(const std::string& name) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
+  }
+  // Accepts connections and never answers them.
+  void Silent() {
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int client = ::accept(fd_, nullptr, nullptr);
+        if (client < 0)
+          return;
+        clients_.push_back(client);
+      }
+    });
+  }
+  // Answers every request with body, without a length, and closes: a stream that just ends.
+  void Serve(std::string body) {
+    thread_ = std::thread([this, body = std::move(body)] {
+      for (;;) {
+        const int client = ::accept(fd_, nullptr, nullptr);
+        if (client < 0)
+          return;
+        char request[4096];
+        (void)::recv(client, request, sizeof request, 0);
+        const std::string reply =
+            "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n" + body;
+        for (std::size_t sent = 0; sent < reply.size();) {
+          const ssize_t n = ::send(client, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+          if (n <= 0)
+            break;
+          sent += static_cast<std::size_t>(n);
+        }
+        ::close(client);
+      }
+    });
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::vector<int> clients_;
+};
+
 class GstGraphTest : public ::testing::Test {
  protected:
   void SetUp() override { ::setenv("MIRAVON_AUDIO_SINK", "fakesink sync=true", 1); }
-  void TearDown() override { ::unsetenv("MIRAVON_AUDIO_SINK"); }
+  void TearDown() override {
+    graph.reset();
+    ::unsetenv("MIRAVON_AUDIO_SINK");
+  }
+
+  // A fresh active graph whose events are recorded.
+  void MakeGraph() {
+    graph = framework.CreateGraph();
+    graph->SetEventSink([this](const MediaEvent& e) { events.push_back(e); });
+    graph->Activate();
+  }
+  std::optional<MediaEvent> First(Kind kind) const {
+    for (const MediaEvent& e : events) {
+      if (e.kind == kind)
+        return e;
+    }
+    return std::nullopt;
+  }
+  bool WaitFor(Kind kind, std::chrono::milliseconds deadline = 30s) {
+    return main.RunUntil([&] { return First(kind).has_value(); }, deadline);
+  }
+  // Polls the condition, letting posted work run, until it holds or the deadline passes.
+  bool Poll(const std::function<bool()>& condition, std::chrono::milliseconds deadline = 30s) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end)
+        return false;
+      main.RunPending();
+      std::this_thread::sleep_for(20ms);
+    }
+    return true;
+  }
+
   test::TempDir dir;
-  GstMediaFramework framework;
+  test::ManualMainThread main;
+  GstMediaFramework framework{main};
+  std::unique_ptr<MediaGraph> graph;
+  std::vector<MediaEvent> events;
 };
 
 TEST_F(GstGraphTest, PlaysSeeksAndReportsTimes) {
-  test::WriteFile(dir / "song.mp3", SilentMp3(400));  // about 10.4 s
-  auto graph = framework.CreateGraph();
-  EXPECT_FALSE(graph->active());
-  graph->Activate();
-  ASSERT_EQ(graph->RenderFile(dir / "song.mp3"), MediaGraph::RenderResult::kSuccess);
+  test::WriteFile(dir / "song.mp3", SilentFrames(400));  // about 10.4 s
+  MakeGraph();
+  EXPECT_TRUE(graph->active());
+  graph->Render(dir / "song.mp3");
+  ASSERT_TRUE(WaitFor(Kind::kRendered));
+  ASSERT_EQ(First(Kind::kRendered)->result, MediaGraph::RenderResult::kSuccess)
+      << First(Kind::kRendered)->text;
   EXPECT_TRUE(graph->HasAudio());
   EXPECT_FALSE(graph->HasVideo());
   ASSERT_TRUE(graph->Run());
-  std::this_thread::sleep_for(600ms);
-  const std::int64_t position = graph->CurrentPosition();
-  EXPECT_GT(position, 2'000'000);  // more than 0.2 s in 100 ns units
-  EXPECT_LT(position, 50'000'000);
-  const std::int64_t duration = graph->Duration();
-  EXPECT_NEAR(static_cast<double>(duration), 104'490'000.0, 2'000'000.0);
+  ASSERT_TRUE(Poll([&] { return graph->CurrentPosition() > 2'000'000; }));  // past 0.2 s
+  // The length may be known only a little later (a kDurationChanged says when).
+  EXPECT_TRUE(Poll([&] { return graph->Duration() > 0; }));
+  EXPECT_NEAR(static_cast<double>(graph->Duration()), 104'490'000.0, 2'000'000.0);
   graph->SetCurrentPosition(80'000'000);
-  std::this_thread::sleep_for(200ms);
-  EXPECT_GE(graph->CurrentPosition(), 79'000'000);
+  ASSERT_TRUE(Poll([&] { return graph->CurrentPosition() >= 79'000'000; }));
   graph->SetVolume(-2500);
   graph->SetVolume(-10000);
   EXPECT_TRUE(graph->Pause());
   EXPECT_TRUE(graph->Stop());
   graph->Deactivate();
   EXPECT_FALSE(graph->active());
+  // Whatever the streams said after the deactivation is dropped.
+  const std::size_t seen = events.size();
+  main.RunUntil([] { return false; }, 300ms);
+  EXPECT_EQ(events.size(), seen);
 }
 
-TEST_F(GstGraphTest, UndecodableFilesFail) {
+TEST_F(GstGraphTest, UndecodableFilesFailWithTheEnginesWords) {
   test::WriteFile(dir / "text.mp3", std::string(5000, 'x'));
   test::WriteFile(dir / "empty.wav", "");
   for (const char* name : {"text.mp3", "empty.wav"}) {
-    auto graph = framework.CreateGraph();
-    graph->Activate();
-    EXPECT_EQ(graph->RenderFile(dir / name), MediaGraph::RenderResult::kError) << name;
+    events.clear();
+    MakeGraph();
+    graph->Render(dir / name);
+    ASSERT_TRUE(WaitFor(Kind::kRendered)) << name;
+    EXPECT_EQ(First(Kind::kRendered)->result, MediaGraph::RenderResult::kError) << name;
+    EXPECT_FALSE(First(Kind::kRendered)->text.empty()) << name;
   }
+}
+
+TEST_F(GstGraphTest, ASourceThatNeverPrerollsFailsAfterTheTimeOutWithoutHoldingTheCaller) {
+  LocalServer server;
+  server.Silent();
+  framework.set_render_timeout(1500ms);
+  MakeGraph();
+  graph->Render(server.Url("x.mp3"));
+  // Render came back at once: nothing can be known yet, since the server never answers and
+  // the time-out is still ahead (a render that waited would have its answer queued by now).
+  main.RunPending();
+  EXPECT_FALSE(First(Kind::kRendered).has_value());
+  ASSERT_TRUE(WaitFor(Kind::kRendered));
+  EXPECT_EQ(First(Kind::kRendered)->result, MediaGraph::RenderResult::kError);
+  graph->Deactivate();  // does not wait for the hanging source either
+}
+
+TEST_F(GstGraphTest, AnHttpStreamPlaysToItsEnd) {
+  LocalServer server;
+  server.Serve(SilentFrames(60));  // about 1.6 s
+  MakeGraph();
+  graph->Render(server.Url("stream.mp3"));
+  ASSERT_TRUE(WaitFor(Kind::kRendered));
+  ASSERT_EQ(First(Kind::kRendered)->result, MediaGraph::RenderResult::kSuccess)
+      << First(Kind::kRendered)->text;
+  EXPECT_TRUE(graph->HasAudio());
+  ASSERT_TRUE(graph->Run());
+  ASSERT_TRUE(Poll([&] { return graph->CurrentPosition() > 0; }));
+  ASSERT_TRUE(WaitFor(Kind::kEndOfStream));
+  EXPECT_FALSE(First(Kind::kStreamError).has_value());
+}
+
+TEST_F(GstGraphTest, AVbrMp3WithoutXingPlaysToTheEndOfItsStream) {
+  // One 320 kbit/s frame, then 32 kbit/s ones: the frame reader takes the first frame's rate
+  // for the whole file and reads about 1 s; the stream lasts about 10.5 s.
+  ::setenv("MIRAVON_AUDIO_SINK", "fakesink sync=false", 1);
+  ::setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+  test::WriteFile(dir / "vbr.mp3", SilentFrames(1, 0xE) + SilentFrames(400, 0x1));
+  const std::int64_t estimate_ms = TMP3Read(dir / "vbr.mp3").Duration() / 10000;
+  ASSERT_GT(estimate_ms, 0);
+  ASSERT_LT(estimate_ms, 2000);
+  TPlayObject player(
+      framework, test::ManualTimers(), dir / "vbr.mp3", [] { return std::uintptr_t{0}; }, 0, 0);
+  std::vector<Kind> heard;
+  player.SetStreamListener([&heard](const MediaEvent& e) { heard.push_back(e.kind); });
+  std::optional<OpenOutcome> outcome;
+  ASSERT_FALSE(player.Open([&outcome](const OpenOutcome& o) { outcome = o; }));
+  ASSERT_TRUE(main.RunUntil([&] { return outcome.has_value(); }));
+  ASSERT_EQ(outcome->kind, OpenOutcome::Kind::kOpened) << outcome->text;
+  ASSERT_TRUE(main.RunUntil(
+      [&] { return std::find(heard.begin(), heard.end(), Kind::kEndOfStream) != heard.end(); }));
+  // The whole stream was played and its length is the framework's, not the estimate.
+  EXPECT_GT(player.graph().CurrentPosition(), 100'000'000);
+  EXPECT_GT(player.Duration(), 10'000);
+  for (int i = 0; i < 100; ++i)
+    player.ClockTick();
+  EXPECT_GE(player.Position(), 10'000) << "the clock runs on past the estimate";
+  ::unsetenv("XDG_CACHE_HOME");
 }
 
 }  // namespace

@@ -63,8 +63,10 @@ std::uint64_t FindFirstFrame(const ByteSource& source) noexcept {
   // blocks the size of a file window are read once and looked at again from there.
   constexpr std::size_t kBlock = FileSource::kWindowBytes;
   unsigned char block[kBlock];
-  while (pos < size && size - pos >= 4) {
-    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, size - pos));
+  const std::uint64_t search_end = std::min(size, pos + kFrameSearchLimit + 3);
+  while (pos < search_end && search_end - pos >= 4) {
+    const std::uint64_t left = search_end - pos;
+    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, left));
     const std::uint64_t resident = source.resident_prefix();
     if (pos < resident && resident - pos >= 4) {
       n = static_cast<std::size_t>(std::min<std::uint64_t>(n, resident - pos));

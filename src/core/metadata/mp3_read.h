@@ -9,8 +9,13 @@
 
 namespace miravon {
 
+// How far past the leading tags the search looks for the first frame. A song's first frame
+// follows its tags within bytes; a file with none in its first MiB (zeros, a video renamed .mp3)
+// is not scanned to its end, which for a file of gigabytes froze the caller for seconds.
+constexpr std::uint64_t kFrameSearchLimit = 1024 * 1024;
+
 // Offset of the first frame header that the search accepts (leading ID3v2 tags skipped), or
-// the source's size when there is none.
+// the source's size when there is none within kFrameSearchLimit bytes after the tags.
 std::uint64_t FindFirstFrame(const ByteSource& source) noexcept;
 
 // True for the first three bytes of a frame header that the search accepts: a sync byte, a

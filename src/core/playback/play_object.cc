@@ -1,8 +1,14 @@
 #include "core/playback/play_object.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "core/app/files.h"
@@ -10,7 +16,6 @@
 #include "core/app/utilities.h"
 #include "core/metadata/mp3_read.h"
 #include "core/metadata/tag_presence.h"
-#include "core/ports/prompter.h"
 
 namespace miravon {
 namespace {
@@ -23,41 +28,92 @@ class PlaybackError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Copies source from offset to its end into target, in pieces.
-void CopyTail(const std::string& source, std::uint64_t offset, const std::string& target) {
-  std::ifstream in(source, std::ios::binary);
-  std::ofstream out(target, std::ios::binary | std::ios::trunc);
-  if (!in || !out)
-    throw PlaybackError("cannot make the stripped copy " + target);
-  in.seekg(static_cast<std::streamoff>(offset));
-  char buffer[64 * 1024];
-  while (in) {
-    in.read(buffer, sizeof buffer);
-    out.write(buffer, in.gcount());
-  }
-  if (!out.flush())
-    throw PlaybackError("cannot write the stripped copy " + target);
+std::string ErrnoText() {
+  return std::strerror(errno);
 }
 
-void Tell(PromptIcon icon, const std::string& text) {
-  CurrentPrompter().Ask({"提示", text, icon, PromptButtons::kOk});
+void MakePrivateFolder(const std::string& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    throw PlaybackError("cannot make the folder " + folder + ": " + ErrnoText());
+}
+
+// Creates a new file in folder named stem + ".mp3", or stem + "-n.mp3" when that is taken,
+// never opening (let alone truncating) a file that exists. Returns its descriptor and path.
+int CreateFreshFile(const std::string& folder, const std::string& stem, std::string& path) {
+  for (int n = 0; n < 1000; ++n) {
+    path = folder + stem + (n == 0 ? "" : "-" + std::to_string(n)) + ".mp3";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0)
+      return fd;
+    if (errno != EEXIST)
+      throw PlaybackError("cannot create " + path + ": " + ErrnoText());
+  }
+  throw PlaybackError("no free name for a copy in " + folder);
+}
+
+// Copies source from offset to its end into the open descriptor out, in pieces.
+void CopyTail(const std::string& source, std::uint64_t offset, int out, const std::string& target) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0)
+    throw PlaybackError("cannot read " + source + ": " + ErrnoText());
+  char buffer[64 * 1024];
+  auto position = static_cast<off_t>(offset);
+  for (;;) {
+    const ssize_t got = ::pread(in, buffer, sizeof buffer, position);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0) {
+      const std::string reason = ErrnoText();
+      ::close(in);
+      throw PlaybackError("cannot read " + source + ": " + reason);
+    }
+    if (got == 0)
+      break;
+    position += got;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno == EINTR)
+        continue;
+      if (put < 0) {
+        const std::string reason = ErrnoText();
+        ::close(in);
+        throw PlaybackError("cannot write " + target + ": " + reason);
+      }
+      done += put;
+    }
+  }
+  ::close(in);
+}
+
+// A path that names something other than a regular file (a named pipe, a device, a socket, a
+// folder): opening it could block for ever or read endlessly.
+bool IsOtherThanRegularFile(const std::string& path) noexcept {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+// An address (http://...) is handed to the framework as it is: there is no file to look at.
+bool IsAddress(const std::string& name) noexcept {
+  return name.find("://") != std::string::npos;
 }
 
 }  // namespace
 
 TPlayObject::TPlayObject(MediaFramework& framework, const TimerFactory& timers,
-                         std::string file_name, std::uintptr_t owner_window, int video_width,
-                         int video_height)
+                         std::string file_name, std::function<std::uintptr_t()> owner_window,
+                         int video_width, int video_height)
     : file_name_(std::move(file_name)),
       video_width_(video_width),
       video_height_(video_height),
-      owner_window_(owner_window),
+      owner_window_(std::move(owner_window)),
       graph_(framework.CreateGraph()) {
   tick_timer_ = timers(std::chrono::milliseconds(200), [this] { ClockTick(); });
   tick_timer_->SetEnabled(true);
   if (file_name_.find(".mp3") != std::string::npos) {
     not_mp3_ = 0;
-    frame_reader_ = std::make_unique<TMP3Read>(file_name_);
+    // Only a regular file is read: a pipe named x.mp3 would block the reader's open.
+    frame_reader_ =
+        std::make_unique<TMP3Read>(IsOtherThanRegularFile(file_name_) ? std::string() : file_name_);
   }
 }
 
@@ -78,71 +134,179 @@ int TPlayObject::VolumeForFraction(double fraction) noexcept {
   return static_cast<int>(std::trunc(std::sqrt(fraction) * 5000)) - 5000;
 }
 
+std::string TPlayObject::CopyFolder() {
+  std::string base;
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') {
+    base = cache;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::string(home) + "/.cache";
+  } else {
+    throw PlaybackError("no cache folder: neither XDG_CACHE_HOME nor HOME is set");
+  }
+  MakePrivateFolder(base);
+  if (base.back() != '/')
+    base += '/';
+  const std::string folder = base + "miravon/";
+  MakePrivateFolder(folder);
+  return folder;
+}
+
 std::int64_t TPlayObject::ReaderDurationMs() const noexcept {
   return frame_reader_ ? frame_reader_->Duration() / kUnitsPerMs : 0;
 }
 
-bool TPlayObject::RenderWithRetry() {
-  const MediaGraph::RenderResult first = graph_->RenderFile(file_name_);
-  if (first != MediaGraph::RenderResult::kError)
-    return first == MediaGraph::RenderResult::kSuccess;
-  if (!mp3_mode() || !HasAnyTag(file_name_))
+std::optional<OpenOutcome> TPlayObject::Open(OpenDone done) {
+  if (IsOtherThanRegularFile(file_name_))
+    return OpenOutcome{OpenOutcome::Kind::kUnsupported, file_name_ + " is not a regular file"};
+  if (!IsAddress(file_name_) && !FileExists(file_name_))
+    return OpenOutcome{OpenOutcome::Kind::kMissing, {}};
+  if (graph_->active())
+    return OpenOutcome{OpenOutcome::Kind::kOpened, {}};
+  done_ = std::move(done);
+  clock_.exchange(0);
+  phase_ = Phase::kRendering;
+  try {
+    StartRender(file_name_);
+  } catch (const std::exception& e) {
+    done_ = nullptr;
+    return Abandon(e.what());
+  }
+  return std::nullopt;
+}
+
+void TPlayObject::StartRender(const std::string& path) {
+  const std::uint64_t generation = ++generation_;
+  graph_->SetEventSink(
+      [this, generation](const MediaEvent& event) { OnGraphEvent(generation, event); });
+  graph_->Activate();
+  // The owner goes first, so that a video never opens a window of its own.
+  graph_->SetVideoOwner(owner_window_, 0, 0, video_width_, video_height_);
+  graph_->Render(path);
+}
+
+void TPlayObject::OnGraphEvent(std::uint64_t generation, const MediaEvent& event) {
+  if (generation != generation_)
+    return;  // news of a graph given up since
+  if (event.kind == MediaEvent::Kind::kRendered) {
+    if (phase_ == Phase::kRendering || phase_ == Phase::kRetrying)
+      OnRendered(event);
+    return;
+  }
+  if (phase_ != Phase::kOpen)
+    return;
+  if (event.kind == MediaEvent::Kind::kEndOfStream || event.kind == MediaEvent::Kind::kStreamError)
+    playing_ = false;
+  // A copy: the listener may end this object (the next song replaces it), and with it the
+  // stored function.
+  if (StreamListener listener = stream_listener_)
+    listener(event);
+}
+
+void TPlayObject::OnRendered(const MediaEvent& event) {
+  try {
+    if (event.result == MediaEvent::RenderResult::kError && phase_ == Phase::kRendering) {
+      if (StartRetry())
+        return;
+    }
+    Finish(event.result == MediaEvent::RenderResult::kSuccess, event.text);
+  } catch (const std::exception& e) {
+    Fail(e.what());
+  }
+}
+
+bool TPlayObject::StartRetry() {
+  if (!mp3_mode() || IsAddress(file_name_) || !HasAnyTag(file_name_))
     return false;
   if (frame_reader_->FirstFrameOffset() < 0 ||
       static_cast<std::uint64_t>(frame_reader_->FirstFrameOffset()) >= frame_reader_->file_size()) {
     return false;
   }
-  const std::size_t slash = file_name_.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "" : file_name_.substr(0, slash + 1);
-  copy_path_ = folder + std::to_string(TickCount()) + ".mp3";
-  CopyTail(file_name_, static_cast<std::uint64_t>(frame_reader_->FirstFrameOffset()), copy_path_);
+  // The copy goes to a private folder of ours, never beside the song: a name that exists there
+  // is left alone, so no file of the user's can be overwritten or, later, deleted.
+  const std::string folder = CopyFolder();
+  std::string path;
+  const int fd = CreateFreshFile(folder, std::to_string(TickCount()), path);
+  copy_path_ = path;
+  try {
+    CopyTail(file_name_, static_cast<std::uint64_t>(frame_reader_->FirstFrameOffset()), fd, path);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (::close(fd) != 0)
+    throw PlaybackError("cannot write " + path + ": " + ErrnoText());
   // The failed render may have left the graph half built: start it afresh for the copy.
   graph_->Deactivate();
-  graph_->Activate();
-  return graph_->RenderFile(copy_path_) == MediaGraph::RenderResult::kSuccess;
+  phase_ = Phase::kRetrying;
+  StartRender(copy_path_);
+  return true;
 }
 
-bool TPlayObject::Open() {
-  if (!FileExists(file_name_)) {
-    Tell(PromptIcon::kInformation, "要播放的文件：" + file_name_ + " 已经不存在，无法播放！");
-    return false;
+void TPlayObject::Finish(bool rendered, const std::string& text) {
+  // The graph is asked to run whatever the render gave, as a refused file still holds it.
+  if (!graph_->Run())
+    throw PlaybackError("the media framework refused to run");
+  if (!rendered) {
+    phase_ = Phase::kOpen;
+    Complete({OpenOutcome::Kind::kNotRendered, text});
+    return;
   }
-  if (graph_->active())
-    return true;
-  try {
-    clock_.exchange(0);
-    graph_->Activate();
-    const bool rendered = RenderWithRetry();
-    if (!graph_->Run())
-      throw PlaybackError("the media framework refused to run");
-    if (rendered) {
-      playing_ = true;
-      audio_ = graph_->HasAudio();
-      video_ = graph_->HasVideo();
-      if (video_)
-        graph_->SetVideoOwner(owner_window_, 0, 0, video_width_, video_height_);
-    }
-    return rendered;
-  } catch (const std::exception&) {
+  audio_ = graph_->HasAudio();
+  video_ = graph_->HasVideo();
+  // A song without sound (a picture renamed .mp3, say) would show "playing" at 00:00 for ever.
+  if (!audio_ && !IsAddress(file_name_) && IsAudioFile(file_name_)) {
+    graph_->Stop();
     graph_->Deactivate();
-    Tell(PromptIcon::kError, IsFileLocked(file_name_) ? "文件正在被其他程序使用，不能播放！"
-                                                      : "目前程序不支持本文件格式！");
-    return false;
+    ++generation_;
+    phase_ = Phase::kIdle;
+    video_ = false;
+    Complete({OpenOutcome::Kind::kUnsupported, file_name_ + " holds no audio stream"});
+    return;
   }
+  phase_ = Phase::kOpen;
+  playing_ = true;
+  if (video_)
+    graph_->SetVideoPosition(0, 0, video_width_, video_height_);
+  Complete({OpenOutcome::Kind::kOpened, {}});
+}
+
+OpenOutcome TPlayObject::Abandon(const std::string& text) {
+  graph_->Deactivate();
+  ++generation_;
+  phase_ = Phase::kIdle;
+  playing_ = false;
+  return {IsFileLocked(file_name_) ? OpenOutcome::Kind::kInUse : OpenOutcome::Kind::kUnsupported,
+          text};
+}
+
+void TPlayObject::Fail(const std::string& text) {
+  Complete(Abandon(text));
+}
+
+void TPlayObject::Complete(OpenOutcome outcome) {
+  OpenDone done = std::move(done_);
+  done_ = nullptr;
+  if (done)
+    done(outcome);
 }
 
 void TPlayObject::Pause() {
   tick_timer_->SetEnabled(false);
-  graph_->Pause();
+  if (graph_->active())
+    graph_->Pause();
 }
 
 void TPlayObject::Resume() {
   tick_timer_->SetEnabled(true);
-  if (graph_->Run())
+  if (graph_->active() && graph_->Run())
     playing_ = true;
 }
 
 void TPlayObject::Stop() {
+  // A pending open is abandoned: its news is no longer wanted.
+  ++generation_;
+  done_ = nullptr;
+  phase_ = Phase::kIdle;
   if (!graph_->active())
     return;
   if (graph_->Stop())
@@ -157,7 +321,7 @@ void TPlayObject::Seek(double fraction) {
   const auto target = static_cast<std::int64_t>(std::trunc(fraction * static_cast<double>(stop)));
   if (mp3_mode()) {
     clock_.exchange(
-        static_cast<std::int32_t>(std::trunc(fraction * static_cast<double>(ReaderDurationMs()))));
+        static_cast<std::int32_t>(std::trunc(fraction * static_cast<double>(Duration()))));
   }
   graph_->SetCurrentPosition(target);
 }
@@ -185,9 +349,12 @@ std::int64_t TPlayObject::Position() {
 std::int64_t TPlayObject::Duration() {
   if (!graph_->active())
     return 0;
-  if (mp3_mode())
-    return ReaderDurationMs();
-  return graph_->Duration() / kUnitsPerMs;
+  const std::int64_t framework_ms = graph_->Duration() / kUnitsPerMs;
+  if (!mp3_mode())
+    return framework_ms;
+  // The frame reader only estimates (a VBR stream without a Xing header reads far too short);
+  // once the framework knows the length, its figure is the one shown and the clock's limit.
+  return framework_ms > 0 ? framework_ms : ReaderDurationMs();
 }
 
 void TPlayObject::FullScreenOn() {
@@ -213,9 +380,13 @@ void TPlayObject::SetVideoVisible(bool visible) {
 void TPlayObject::ClockTick() noexcept {
   if (!graph_->active() || !mp3_mode())
     return;
-  const std::int32_t now = clock_.load();
-  if (now < ReaderDurationMs())
-    clock_.exchange(now + 200);
+  try {
+    const std::int32_t now = clock_.load();
+    if (now < Duration())
+      clock_.exchange(now + 200);
+  } catch (...) {
+    // A tick never fails: the clock waits for the next one.
+  }
 }
 
 }  // namespace miravon

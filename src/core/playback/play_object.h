@@ -1,15 +1,23 @@
 // TPlayObject: plays one media file through a media graph. One object serves one file. For MP3
 // files (".mp3" in the path) it keeps its own position clock, advanced every 200 ms, and takes
-// the duration from the MPEG frame reader; when the framework refuses a tagged MP3 it retries
-// with a copy of the file that starts at the first audio frame.
+// the duration from the MPEG frame reader until the framework knows it; when the framework
+// refuses a tagged MP3 it retries with a copy of the file that starts at the first audio frame.
 //
-// Threads: every call and the tick run on the main thread; the clock is still written through
-// an atomic exchange, so a reader on another thread never sees a torn value.
+// Opening is asynchronous: Open answers at once only what needs no framework (a missing file, a
+// file that is no regular file, an object already open); otherwise the outcome arrives later
+// through the callback, after the render (and the retry, when there is one) finished. The
+// object shows no message: its outcomes carry a kind and the engine's text, and the caller
+// words them.
+//
+// Threads: every call, the tick and every graph event run on the main thread; the clock is still
+// written through an atomic exchange, so a reader on another thread never sees a torn value.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/ports/media_graph.h"
@@ -19,15 +27,40 @@ namespace miravon {
 
 class TMP3Read;
 
+struct OpenOutcome {
+  enum class Kind {
+    kOpened,       // rendered and running
+    kNotRendered,  // the framework could not render it (or only part of it): no message
+    kMissing,      // the file does not exist
+    kInUse,        // another program holds the file
+    kUnsupported,  // not a file the framework plays (no audio in an audio song, no regular file)
+  };
+  Kind kind = Kind::kOpened;
+  std::string text;  // the engine's words, when it gave any
+};
+
 class TPlayObject {
  public:
+  using OpenDone = std::function<void(const OpenOutcome&)>;
+  // Events of the open graph after a successful open: end of stream, stream errors, duration.
+  using StreamListener = std::function<void(const MediaEvent&)>;
+
+  // owner_window is asked for the native window only when the file turns out to hold video.
   TPlayObject(MediaFramework& framework, const TimerFactory& timers, std::string file_name,
-              std::uintptr_t owner_window, int video_width, int video_height);
+              std::function<std::uintptr_t()> owner_window, int video_width, int video_height);
   ~TPlayObject();
   TPlayObject(const TPlayObject&) = delete;
   TPlayObject& operator=(const TPlayObject&) = delete;
 
-  bool Open();
+  // The outcome when it is known at once; otherwise std::nullopt, and done gets it later (never
+  // from inside Open, unless the graph itself answers at once). A Stop, or the object's end,
+  // abandons a pending open: done is then never called.
+  std::optional<OpenOutcome> Open(OpenDone done);
+  bool opening() const noexcept {
+    return phase_ == Phase::kRendering || phase_ == Phase::kRetrying;
+  }
+  void SetStreamListener(StreamListener listener) { stream_listener_ = std::move(listener); }
+
   void Pause();
   void Resume();
   void Stop();
@@ -58,15 +91,28 @@ class TPlayObject {
 
   // trunc(sqrt(x) * 5000) - 5000: the volume in hundredths of a decibel for a slider fraction.
   static int VolumeForFraction(double fraction) noexcept;
+  // Where stripped copies are made: $XDG_CACHE_HOME/miravon/, else ~/.cache/miravon/ (created
+  // private to the user when missing). Ends in "/".
+  static std::string CopyFolder();
 
  private:
-  bool RenderWithRetry();
+  enum class Phase { kIdle, kRendering, kRetrying, kOpen };
+
+  void StartRender(const std::string& path);
+  void OnGraphEvent(std::uint64_t generation, const MediaEvent& event);
+  void OnRendered(const MediaEvent& event);
+  bool StartRetry();
+  void Finish(bool rendered, const std::string& text);
+  // Gives the graph up after a failure and words the outcome (the file in use, or unsupported).
+  OpenOutcome Abandon(const std::string& text);
+  void Fail(const std::string& text);
+  void Complete(OpenOutcome outcome);
   std::int64_t ReaderDurationMs() const noexcept;
 
   std::string file_name_;
   int video_width_;
   int video_height_;
-  std::uintptr_t owner_window_;
+  std::function<std::uintptr_t()> owner_window_;
   std::unique_ptr<MediaGraph> graph_;
   bool audio_ = false;
   bool video_ = false;
@@ -77,6 +123,11 @@ class TPlayObject {
   std::unique_ptr<RepeatingTimer> tick_timer_;
   std::unique_ptr<TMP3Read> frame_reader_;
   std::string copy_path_;
+  Phase phase_ = Phase::kIdle;
+  // Bumped by every activation and stop, so the news of an abandoned graph finds no listener.
+  std::uint64_t generation_ = 0;
+  OpenDone done_;
+  StreamListener stream_listener_;
 };
 
 }  // namespace miravon

@@ -68,19 +68,82 @@ void PlaybackControl::OpenFailed() {
   view_.SetPositionTimerEnabled(false);
 }
 
+// Holds PlayLock for a scope; when the outermost hold lets go, the messages raised meanwhile
+// are shown.
+class PlayLockHold {
+ public:
+  explicit PlayLockHold(PlaybackControl& control) : control_(control), lock_(control.play_lock_) {
+    ++control_.play_lock_depth_;
+  }
+  ~PlayLockHold() {
+    --control_.play_lock_depth_;
+    lock_.unlock();
+    if (control_.play_lock_depth_ == 0)
+      control_.FlushMessages();
+  }
+  PlayLockHold(const PlayLockHold&) = delete;
+  PlayLockHold& operator=(const PlayLockHold&) = delete;
+
+ private:
+  PlaybackControl& control_;
+  std::unique_lock<std::recursive_mutex> lock_;
+};
+
+std::optional<PromptRequest> PlaybackControl::MessageFor(const OpenOutcome& outcome,
+                                                         const std::string& path) {
+  switch (outcome.kind) {
+    case OpenOutcome::Kind::kMissing:
+      return PromptRequest{"提示", "要播放的文件：" + path + " 已经不存在，无法播放！",
+                           PromptIcon::kInformation, PromptButtons::kOk};
+    case OpenOutcome::Kind::kInUse:
+      return PromptRequest{"提示", "文件正在被其他程序使用，不能播放！", PromptIcon::kError,
+                           PromptButtons::kOk};
+    case OpenOutcome::Kind::kUnsupported:
+      return PromptRequest{"提示", "目前程序不支持本文件格式！", PromptIcon::kError,
+                           PromptButtons::kOk};
+    case OpenOutcome::Kind::kOpened:
+    case OpenOutcome::Kind::kNotRendered:
+      break;
+  }
+  return std::nullopt;
+}
+
+PromptRequest PlaybackControl::StreamErrorMessage(const std::string& engine_text) {
+  return {"提示", "播放时出错，已停止播放：" + engine_text, PromptIcon::kError, PromptButtons::kOk};
+}
+
+void PlaybackControl::Tell(PromptRequest request) {
+  pending_messages_.push_back(std::move(request));
+  if (play_lock_depth_ == 0)
+    FlushMessages();
+}
+
+void PlaybackControl::FlushMessages() {
+  // A message box runs a nested loop in which anything may happen: take the list first.
+  std::vector<PromptRequest> messages;
+  messages.swap(pending_messages_);
+  for (const PromptRequest& request : messages)
+    view_.ShowPlaybackMessage(request);
+}
+
+bool PlaybackControl::opening() const noexcept {
+  return player_ && player_->opening();
+}
+
 void PlaybackControl::PlayFile(const std::string& path) {
   if (path.empty())
     return;
-  std::lock_guard lock(play_lock_);
+  PlayLockHold hold(*this);
   StopPlayback();
   current_path_ = path;
   const int volume = view_.VolumePosition();
 
   if (video_mode_ || !IsFlvSong(path)) {
     player_.reset();
-    player_ =
-        std::make_unique<TPlayObject>(*deps_.framework, deps_.timers, path, view_.VideoOwner(),
-                                      view_.VideoWidth(), view_.VideoHeight());
+    player_ = std::make_unique<TPlayObject>(
+        *deps_.framework, deps_.timers, path, [this] { return view_.VideoOwner(); },
+        view_.VideoWidth(), view_.VideoHeight());
+    player_->SetStreamListener([this](const MediaEvent& event) { OnStreamEvent(event); });
     if (!video_mode_) {
       if (LyricFileExists()) {
         SetupLyrics(lyric_path_);
@@ -88,42 +151,76 @@ void PlaybackControl::PlayFile(const std::string& path) {
         view_.SetAddLyricsLabelVisible(true);
       }
     }
-    if (player_->Open()) {
-      if (muted_) {
-        player_->Mute();
-      } else {
-        player_->SetVolume(volume / 100.0);
-      }
-      stopped_flag_ = false;
-      state_ = kPlaying;
-      ShowStarted();
-    } else {
-      OpenFailed();
-    }
-  } else {
-    if (deps_.has_flash_player && !deps_.has_flash_player(9)) {
-      view_.Inform(kNoFlashPlayer);
-      return;
-    }
-    TFlashBridge* bridge = deps_.flash_bridge ? deps_.flash_bridge() : nullptr;
-    if (!bridge)
-      return;
-    bridge->Load(path);
-    bridge->SetVolume(volume);
-    state_ = kPlaying;
-    stopped_flag_ = false;
-    // A lyric given by address is fetched here once the service's lyric fetch exists.
-    if (LyricFileExists()) {
-      SetupLyrics(lyric_path_);
-    } else {
-      view_.SetAddLyricsLabelVisible(true);
-    }
-    ShowStarted();
-    bridge->SetVolume(muted_ ? 0 : volume);
+    // The rest runs when the open completes (perhaps at once). Nothing may follow this call:
+    // the completion can already have replaced the player.
+    if (auto outcome = player_->Open([this](const OpenOutcome& o) { OnOpened(o); }))
+      OnOpened(*outcome);
+    return;
   }
+  if (deps_.has_flash_player && !deps_.has_flash_player(9)) {
+    view_.Inform(kNoFlashPlayer);
+    return;
+  }
+  TFlashBridge* bridge = deps_.flash_bridge ? deps_.flash_bridge() : nullptr;
+  if (!bridge)
+    return;
+  bridge->Load(path);
+  bridge->SetVolume(volume);
+  state_ = kPlaying;
+  stopped_flag_ = false;
+  // A lyric given by address is fetched here once the service's lyric fetch exists.
+  if (LyricFileExists()) {
+    SetupLyrics(lyric_path_);
+  } else {
+    view_.SetAddLyricsLabelVisible(true);
+  }
+  ShowStarted();
+  bridge->SetVolume(muted_ ? 0 : volume);
+  FinishPlayFile();
+}
+
+void PlaybackControl::OnOpened(const OpenOutcome& outcome) {
+  if (!player_)
+    return;
+  if (outcome.kind == OpenOutcome::Kind::kOpened) {
+    if (muted_) {
+      player_->Mute();
+    } else {
+      player_->SetVolume(view_.VolumePosition() / 100.0);
+    }
+    stopped_flag_ = false;
+    state_ = kPlaying;
+    ShowStarted();
+  } else {
+    OpenFailed();
+  }
+  FinishPlayFile();
+  if (auto message = MessageFor(outcome, player_->file_name()))
+    Tell(std::move(*message));
+}
+
+void PlaybackControl::FinishPlayFile() {
   view_.SetStopButtonStopped(false);
   view_.RepaintLists();
   view_.PlaybackChanged();
+}
+
+void PlaybackControl::OnStreamEvent(const MediaEvent& event) {
+  switch (event.kind) {
+    case MediaEvent::Kind::kEndOfStream:
+      // The stream's end is the song's end, whatever length was estimated for it.
+      PlayNext();
+      break;
+    case MediaEvent::Kind::kStreamError:
+      StopPlayback();
+      Tell(StreamErrorMessage(event.text));
+      break;
+    case MediaEvent::Kind::kDurationChanged:
+      view_.PlaybackChanged();
+      break;
+    case MediaEvent::Kind::kRendered:
+      break;
+  }
 }
 
 void PlaybackControl::StopPlayback() {
@@ -307,14 +404,18 @@ void PlaybackControl::PositionTick() {
     if (duration_s >= 1)
       view_.SetProgress(ProgressPercent(position_s, duration_s));
     view_.SetTimeText(TimeText(position_s, duration));
-    if (duration_s == position_s) {
-      player_->Stop();
-      PlayNext();
-      return;
+    // The own clock of an MP3 only estimates: such a song ends with its stream (end of stream),
+    // never because the clock reached a length that may be short.
+    if (!player_->mp3_mode()) {
+      if (duration_s == position_s) {
+        player_->Stop();
+        PlayNext();
+        return;
+      }
+      // A stream whose length is not known (duration 0) plays on rather than ending at once.
+      if (duration > 0 && player_->Position() >= duration)
+        PlayNext();
     }
-    // A stream whose length is not known (duration 0) plays on rather than ending at once.
-    if (duration > 0 && player_->Position() >= duration)
-      PlayNext();
     if (!video_mode_ && lyrics_ && player_ && LyricFileExists()) {
       lyrics_->SetPosition(player_->Position());
       view_.RepaintLyrics();

@@ -4,22 +4,32 @@
 // time text, lyrics, end of song), enables the progress bar, and handles volume, mute, seeking
 // and the play-mode button. What it shows goes through PlaybackView, so the windows stay thin.
 //
-// Threads: everything runs on the main thread; PlayLock still serialises PlayFile.
+// A song opens asynchronously: PlayFile starts the player's open and returns; the steps after a
+// successful open run when the open completes, and a PlayFile or StopPlayback in the meantime
+// abandons it. End of stream plays the next song; an error of a running stream stops and is
+// reported. Messages go through the view, never while PlayLock is held: those raised inside
+// PlayFile wait until it has let go.
+//
+// Threads: everything runs on the main thread (graph events arrive there too); PlayLock still
+// serialises PlayFile.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/ports/media_graph.h"
+#include "core/ports/prompter.h"
 #include "core/ports/timer.h"
 
 namespace miravon {
 
 class TPlayObject;
+struct OpenOutcome;
 class TFlashBridge;
 class TMusicFileList;
 struct TSongRecord;
@@ -60,6 +70,9 @@ class PlaybackView {
   // Builds the lyric display for a file with the skin's colours; nullptr when it cannot.
   virtual std::unique_ptr<LyricDisplay> CreateLyricDisplay(const std::string& lrc_path) = 0;
   virtual void Inform(const std::string& text) = 0;  // the information box
+  // A message of the player (a missing or unplayable file, a stream that broke off). Never
+  // called while PlayLock is held.
+  virtual void ShowPlaybackMessage(const PromptRequest& request) { CurrentPrompter().Ask(request); }
   // Tell whoever follows playback (the desktop's media controls) that something changed.
   virtual void PlaybackChanged() {}
 };
@@ -126,6 +139,17 @@ class PlaybackControl {
   std::int64_t DurationMs();
   void SeekToMs(std::int64_t position_ms);
 
+  // True while PlayFile runs (messages wait until it is false).
+  bool play_lock_held() const noexcept { return play_lock_depth_ > 0; }
+  // True between PlayFile and the completion of the player's open.
+  bool opening() const noexcept;
+
+  // The message a player outcome is shown with; nullopt for outcomes shown without one.
+  static std::optional<PromptRequest> MessageFor(const OpenOutcome& outcome,
+                                                 const std::string& path);
+  // The message for an error of a running stream, with the engine's text.
+  static PromptRequest StreamErrorMessage(const std::string& engine_text);
+
   // "MM:SS/MM:SS" as the time label shows it.
   static std::string TimeText(std::int64_t position_s, std::int64_t duration_ms);
   // pos / durS * 100 rounded to the nearest integer, a half to the even neighbour.
@@ -136,10 +160,18 @@ class PlaybackControl {
   void ShowStarted();
   void OpenFailed();
   void DropLyrics();
+  void OnOpened(const OpenOutcome& outcome);
+  void OnStreamEvent(const MediaEvent& event);
+  void FinishPlayFile();
+  void Tell(PromptRequest request);
+  void FlushMessages();
+  friend class PlayLockHold;
 
   PlaybackView& view_;
   PlaybackDependencies deps_;
   std::recursive_mutex play_lock_;
+  int play_lock_depth_ = 0;
+  std::vector<PromptRequest> pending_messages_;
   std::unique_ptr<TPlayObject> player_;
   std::unique_ptr<LyricDisplay> lyrics_;
   std::string current_path_;

@@ -1,45 +1,78 @@
 // What the player object needs from a media framework: one graph per file that renders it,
 // runs, pauses, stops, seeks, sets the volume and hosts video in a window of the caller.
 // Times are in units of 100 ns.
+//
+// Nothing here waits for the framework. Render starts the work and returns; how it went, and
+// everything the streams report later, arrives as a MediaEvent handed to the event sink on the
+// main thread, on a later turn of its loop. Events of a graph that was deactivated (or
+// destroyed) are dropped, so a new owner never sees the old file's news.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace miravon {
 
+struct MediaEvent {
+  enum class Kind {
+    kRendered,         // the render finished: see result and text
+    kEndOfStream,      // the last stream ran out
+    kStreamError,      // a running graph failed (a decoding error mid-song): see text
+    kDurationChanged,  // the framework knows the length better now: ask Duration again
+  };
+  // kSuccess: every stream of the file is linked. kPartial: the graph built but some stream
+  // (the audio, say) could not be decoded. kError: rendering failed outright, or did not finish
+  // within the framework's render time-out.
+  enum class RenderResult { kSuccess, kPartial, kError };
+
+  Kind kind = Kind::kRendered;
+  RenderResult result = RenderResult::kSuccess;
+  std::string text;  // the engine's own words for an error or a partial render
+};
+
+using MediaEventSink = std::function<void(const MediaEvent&)>;
+
 class MediaGraph {
  public:
-  // kSuccess: every stream of the file is linked. kPartial: the graph built but some stream
-  // (the audio, say) could not be decoded. kError: rendering failed outright.
-  enum class RenderResult { kSuccess, kPartial, kError };
+  using RenderResult = MediaEvent::RenderResult;
 
   virtual ~MediaGraph() = default;
 
+  // Where events go; called on the main thread, before Render.
+  virtual void SetEventSink(MediaEventSink sink) = 0;
+
   virtual void Activate() = 0;
-  // Releases the file and everything built for it.
+  // Releases the file and everything built for it, without waiting for the framework; events
+  // still on their way are dropped.
   virtual void Deactivate() noexcept = 0;
   virtual bool active() const noexcept = 0;
 
-  virtual RenderResult RenderFile(const std::string& path) = 0;
-  // Each returns false when the framework refused the request.
+  // Starts loading the file; a kRendered event tells how it went.
+  virtual void Render(const std::string& path) = 0;
+  // Each asks and returns at once: false only when the request could not even be made.
   virtual bool Run() = 0;
   virtual bool Pause() = 0;
   virtual bool Stop() = 0;
 
   virtual std::int64_t StopPosition() = 0;
   virtual std::int64_t CurrentPosition() = 0;
+  // 0 while unknown.
   virtual std::int64_t Duration() = 0;
   virtual void SetCurrentPosition(std::int64_t position) = 0;
 
+  // Meaningful once the render succeeded.
   virtual bool HasAudio() const = 0;
   // Hundredths of a decibel: 0 is full volume, -10000 silence.
   virtual void SetVolume(int hundredths_db) = 0;
 
   virtual bool HasVideo() const = 0;
-  // Shows the video inside the native window owner at the given place.
-  virtual void SetVideoOwner(std::uintptr_t owner, int x, int y, int width, int height) = 0;
+  // Given before Render, so that video never shows in a window of its own. owner is asked (on
+  // the main thread) for the native window only when the file turns out to hold video.
+  virtual void SetVideoOwner(std::function<std::uintptr_t()> owner, int x, int y, int width,
+                             int height) = 0;
   virtual void SetVideoPosition(int x, int y, int width, int height) = 0;
   virtual void SetFullScreen(bool on) = 0;
   virtual void SetVideoVisible(bool visible) = 0;
@@ -47,8 +80,18 @@ class MediaGraph {
 
 class MediaFramework {
  public:
+  static constexpr std::chrono::milliseconds kDefaultRenderTimeout{15000};
+
   virtual ~MediaFramework() = default;
   virtual std::unique_ptr<MediaGraph> CreateGraph() = 0;
+
+  // A render that has not finished after this long fails as a render error does. Applies to
+  // graphs made afterwards.
+  void set_render_timeout(std::chrono::milliseconds timeout) noexcept { render_timeout_ = timeout; }
+  std::chrono::milliseconds render_timeout() const noexcept { return render_timeout_; }
+
+ private:
+  std::chrono::milliseconds render_timeout_ = kDefaultRenderTimeout;
 };
 
 }  // namespace miravon

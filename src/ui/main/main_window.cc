@@ -36,6 +36,7 @@
 #include "platform/gst_media_graph.h"
 #include "platform/media_probe.h"
 #include "platform/process_launch.h"
+#include "ui/common/qt_main_thread.h"
 #include "ui/common/qt_timer.h"
 #include "ui/common/window_shape.h"
 #include "ui/controls/bg_bmp.h"
@@ -217,7 +218,7 @@ TFrmMain::TFrmMain(DeviceIdentityLibrary& identity, std::string command_line_fil
       command_line_file_(std::move(command_line_file)),
       parts_(std::move(parts)) {
   if (!parts_.framework)
-    parts_.framework = std::make_unique<GstMediaFramework>();
+    parts_.framework = std::make_unique<GstMediaFramework>(QtMainThreadQueue::Instance());
   // The controls exist before the creation handler runs, as a form's components do; the
   // handler only dresses them, so a failing start-up step leaves a window that still works.
   BuildControls();

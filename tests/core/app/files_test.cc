@@ -19,6 +19,15 @@ TEST(Files, ReadWholeAndHead) {
   EXPECT_EQ(ReadFileBytes(dir / "empty"), "");
 }
 
+TEST(Files, OnlyRegularFilesAreRead) {
+  // Opening a named pipe for reading waits for a writer for ever: it must give nothing at once.
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "x.mp3").c_str(), 0600), 0);
+  EXPECT_EQ(ReadFileHead(dir / "x.mp3", 16), std::nullopt);
+  EXPECT_EQ(ReadFileBytes(dir / "x.mp3"), std::nullopt);
+  EXPECT_EQ(ReadFileHead("/dev/null", 16), std::nullopt);
+}
+
 TEST(Files, AtomicWriteReplacesAndKeepsMode) {
   test::TempDir dir;
   WriteFileAtomically(dir / "a", "one", 0600);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "core/metadata/mp3_fixtures.h"
@@ -237,6 +238,46 @@ TEST(Duration, FrameInTheLastBytesNeverGivesANegativeLength) {
   EXPECT_FALSE(r.is_vbr());
   EXPECT_EQ(r.stream_bytes(), -6);
   EXPECT_EQ(r.Duration(), 0);
+}
+
+// A source of any size that holds zeros and counts what is read of it.
+class CountingZeros final : public ByteSource {
+ public:
+  explicit CountingZeros(std::uint64_t size) : size_(size) {}
+  std::uint64_t size() const noexcept override { return size_; }
+  bool ReadAt(std::uint64_t offset, void* out, std::size_t n) const noexcept override {
+    if (offset > size_ || n > size_ - offset)
+      return false;
+    std::memset(out, 0, n);
+    read_ += n;
+    return true;
+  }
+  std::uint64_t resident_prefix() const noexcept override { return 0; }
+  std::uint64_t read() const { return read_; }
+
+ private:
+  std::uint64_t size_;
+  mutable std::uint64_t read_ = 0;
+};
+
+TEST(FrameSearch, TheSearchStopsAMiBPastTheTags) {
+  // 2 GB without a frame: the search gives up after its limit instead of reading it all.
+  const CountingZeros huge(std::uint64_t{2} << 30);
+  EXPECT_EQ(FindFirstFrame(huge), huge.size());
+  EXPECT_LT(huge.read(), 2 * kFrameSearchLimit);
+  // The limit counts from the end of the tags: a frame starting in its last byte is found, one
+  // starting just after it not.
+  const std::string tag = EmptyId3Tag(5000);
+  struct Case {
+    std::uint64_t gap;
+    bool found;
+  };
+  for (const Case c :
+       {Case{0, true}, Case{kFrameSearchLimit - 1, true}, Case{kFrameSearchLimit, false}}) {
+    const std::string file = tag + std::string(c.gap, '\0') + CbrAudio(1);
+    EXPECT_EQ(FindFirstFrame(MemorySource(file)), c.found ? tag.size() + c.gap : file.size())
+        << c.gap;
+  }
 }
 
 TEST(NoFrame, ZeroByteFilesAndEmptyFiles) {

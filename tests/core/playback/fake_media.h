@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/playback/manual_main_thread.h"
 #include "core/ports/media_graph.h"
 #include "core/ports/timer.h"
 
@@ -14,7 +15,13 @@ namespace miravon::test {
 
 // A graph that records what the player asked and answers as scripted.
 struct GraphScript {
-  std::vector<MediaGraph::RenderResult> renders;  // one answer per RenderFile, in order
+  std::vector<MediaGraph::RenderResult> renders;  // one answer per Render, in order
+  std::string render_text;                        // the engine's words with a failed render
+  // True: a render answers from inside Render, as if the file loaded at once (what tests of the
+  // windows rely on). False: the answer is posted to the framework's main-thread queue, and
+  // the test runs it when it likes (or never, for a render that hangs).
+  bool answer_at_once = true;
+  bool hang = false;  // with answer_at_once false: renders never answer
   bool run_ok = true;
   bool stop_ok = true;
   bool audio = true;
@@ -26,30 +33,57 @@ struct GraphScript {
   std::vector<int> volumes;
   std::vector<std::int64_t> seeks;
   int runs = 0;
+  int stops = 0;
   int activations = 0;
+  int deactivations = 0;
+  int owner_resolved = 0;  // how often the video owner was asked for its window
   std::uintptr_t video_owner = 0;
 };
 
 class FakeGraph final : public MediaGraph {
  public:
-  explicit FakeGraph(GraphScript& s) : s_(s) {}
+  FakeGraph(GraphScript& s, MainThreadQueue& main) : s_(s), main_(main) {}
+  ~FakeGraph() override { Deactivate(); }
+
+  void SetEventSink(MediaEventSink sink) override { sink_ = std::move(sink); }
   void Activate() override {
+    if (active_)
+      return;
     active_ = true;
+    alive_ = std::make_shared<bool>(true);
     ++s_.activations;
   }
-  void Deactivate() noexcept override { active_ = false; }
+  void Deactivate() noexcept override {
+    if (!active_)
+      return;
+    active_ = false;
+    *alive_ = false;
+    ++s_.deactivations;
+  }
   bool active() const noexcept override { return active_; }
-  RenderResult RenderFile(const std::string& path) override {
+  void Render(const std::string& path) override {
     s_.rendered.push_back(path);
-    if (s_.renders.empty())
-      return RenderResult::kSuccess;
-    const RenderResult r = s_.renders.front();
-    s_.renders.erase(s_.renders.begin());
-    return r;
+    MediaEvent event;
+    event.result = RenderResult::kSuccess;
+    if (!s_.renders.empty()) {
+      event.result = s_.renders.front();
+      s_.renders.erase(s_.renders.begin());
+    }
+    if (event.result != RenderResult::kSuccess)
+      event.text = s_.render_text;
+    if (s_.video && owner_) {
+      ++s_.owner_resolved;
+      s_.video_owner = owner_();
+    }
+    if (s_.answer_at_once) {
+      Deliver(event);
+    } else if (!s_.hang) {
+      Post(event);
+    }
   }
   bool Run() override { return ++s_.runs, s_.run_ok; }
   bool Pause() override { return true; }
-  bool Stop() override { return s_.stop_ok; }
+  bool Stop() override { return ++s_.stops, s_.stop_ok; }
   std::int64_t StopPosition() override { return s_.duration; }
   std::int64_t CurrentPosition() override { return s_.position; }
   std::int64_t Duration() override { return s_.duration; }
@@ -57,20 +91,56 @@ class FakeGraph final : public MediaGraph {
   bool HasAudio() const override { return s_.audio; }
   void SetVolume(int v) override { s_.volumes.push_back(v); }
   bool HasVideo() const override { return s_.video; }
-  void SetVideoOwner(std::uintptr_t owner, int, int, int, int) override { s_.video_owner = owner; }
+  void SetVideoOwner(std::function<std::uintptr_t()> owner, int, int, int, int) override {
+    owner_ = std::move(owner);
+  }
   void SetVideoPosition(int, int, int, int) override {}
   void SetFullScreen(bool) override {}
   void SetVideoVisible(bool) override {}
 
+  // Hands an event to the sink through the main-thread queue, as the streams would report it.
+  void Post(const MediaEvent& event) {
+    main_.Post([alive = alive_, sink = sink_, event] {
+      if (alive && *alive && sink)
+        sink(event);
+    });
+  }
+
  private:
+  void Deliver(const MediaEvent& event) {
+    MediaEventSink sink = sink_;  // a copy: the sink may end this graph's owner
+    if (sink)
+      sink(event);
+  }
+
   GraphScript& s_;
+  MainThreadQueue& main_;
+  MediaEventSink sink_;
+  std::function<std::uintptr_t()> owner_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(false);
   bool active_ = false;
 };
 
 class FakeFramework final : public MediaFramework {
  public:
   GraphScript script;
-  std::unique_ptr<MediaGraph> CreateGraph() override { return std::make_unique<FakeGraph>(script); }
+  ManualMainThread main;
+  FakeGraph* last_graph = nullptr;  // the graph made last (valid while its owner lives)
+
+  std::unique_ptr<MediaGraph> CreateGraph() override {
+    auto graph = std::make_unique<FakeGraph>(script, main);
+    last_graph = graph.get();
+    return graph;
+  }
+
+  // Posts an event of the last graph (end of stream, a stream error...) and runs the queue.
+  void Emit(MediaEvent::Kind kind, std::string text = {}) {
+    MediaEvent event;
+    event.kind = kind;
+    event.text = std::move(text);
+    last_graph->Post(event);
+    main.RunPending();
+  }
 };
 
 class ManualTimer final : public RepeatingTimer {

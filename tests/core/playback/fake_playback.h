@@ -25,6 +25,10 @@ struct FakeView final : PlaybackView {
   bool mute_look = false;
   bool timer = false;
   std::vector<std::string> informed;
+  // Messages of the player, and whether PlayLock was held when each was shown.
+  std::vector<PromptRequest> messages;
+  std::vector<bool> shown_under_lock;
+  const PlaybackControl* control = nullptr;  // set by tests that check the lock
   std::vector<std::int64_t> lyric_positions;
   int lyric_clears = 0;
 
@@ -56,6 +60,10 @@ struct FakeView final : PlaybackView {
     return std::make_unique<Lyrics>(*this);
   }
   void Inform(const std::string& text) override { informed.push_back(text); }
+  void ShowPlaybackMessage(const PromptRequest& request) override {
+    messages.push_back(request);
+    shown_under_lock.push_back(control && control->play_lock_held());
+  }
 };
 
 struct FakeMovie final : FlashMovie {

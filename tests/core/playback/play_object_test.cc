@@ -1,10 +1,13 @@
 #include "core/playback/play_object.h"
 
-#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <optional>
 #include <vector>
 
 #include "core/app/files.h"
+#include "core/app/run_state.h"
 #include "core/metadata/mp3_read.h"
 #include "fake_media.h"
 #include "support/test_support.h"
@@ -16,63 +19,101 @@ using test::FakeFramework;
 using test::GraphScript;
 using test::ManualTimers;
 using test::Mp3Bytes;
+using Kind = OpenOutcome::Kind;
+using Render = MediaGraph::RenderResult;
 
 class PlayObjectTest : public ::testing::Test {
  protected:
-  FakeFramework framework;
+  PlayObjectTest() {
+    const char* old = std::getenv("XDG_CACHE_HOME");
+    if (old)
+      saved_cache_ = old;
+    ::setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+  }
+  ~PlayObjectTest() override {
+    if (saved_cache_) {
+      ::setenv("XDG_CACHE_HOME", saved_cache_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_CACHE_HOME");
+    }
+  }
+
+  std::unique_ptr<TPlayObject> Make(const std::string& name, std::uintptr_t owner = 0) {
+    return std::make_unique<TPlayObject>(
+        framework, ManualTimers(), dir / name, [owner] { return owner; }, 320, 240);
+  }
+
+  // Opens and returns the outcome: at once, or after the graph's news has been run.
+  std::optional<OpenOutcome> OpenAndRun(TPlayObject& player) {
+    std::optional<OpenOutcome> later;
+    auto now = player.Open([&later](const OpenOutcome& o) { later = o; });
+    framework.main.RunPending();
+    framework.main.RunPending();  // a retry answers on a later turn still
+    return now ? now : later;
+  }
+
   test::TempDir dir;
-  test::ScriptedPrompter prompter;
+  std::optional<std::string> saved_cache_;
+  FakeFramework framework;
 };
 
 TEST_F(PlayObjectTest, Mp3ModeOnlyForLowerCaseExtension) {
   test::WriteFile(dir / "a.mp3", Mp3Bytes(100, false));
   test::WriteFile(dir / "b.MP3", Mp3Bytes(100, false));
-  TPlayObject lower(framework, ManualTimers(), dir / "a.mp3", 0, 0, 0);
-  TPlayObject upper(framework, ManualTimers(), dir / "b.MP3", 0, 0, 0);
-  EXPECT_TRUE(lower.mp3_mode());
-  EXPECT_FALSE(upper.mp3_mode());
-  framework.script.duration = 52'000'000;  // 5.2 s from the framework
+  auto lower = Make("a.mp3");
+  auto upper = Make("b.MP3");
+  EXPECT_TRUE(lower->mp3_mode());
+  EXPECT_FALSE(upper->mp3_mode());
   framework.script.position = 12'345'678;
-  ASSERT_TRUE(upper.Open());
-  EXPECT_EQ(upper.Duration(), 5200);
-  EXPECT_EQ(upper.Position(), 1234);
-  ASSERT_TRUE(lower.Open());
-  EXPECT_EQ(lower.Duration(), TMP3Read(dir / "a.mp3").Duration() / 10000);
-  EXPECT_GT(lower.Duration(), 0);
-  EXPECT_EQ(lower.Position(), 0);
+  ASSERT_EQ(OpenAndRun(*upper)->kind, Kind::kOpened);
+  ASSERT_EQ(OpenAndRun(*lower)->kind, Kind::kOpened);
+  EXPECT_EQ(upper->Position(), 1234);
+  EXPECT_EQ(lower->Position(), 0) << "the own clock, not the framework's";
+  // Until the framework knows the length, an MP3's is the frame reader's; then the framework's.
+  EXPECT_EQ(lower->Duration(), TMP3Read(dir / "a.mp3").Duration() / 10000);
+  EXPECT_GT(lower->Duration(), 0);
+  EXPECT_EQ(upper->Duration(), 0);
+  framework.script.duration = 52'000'000;
+  EXPECT_EQ(upper->Duration(), 5200);
+  EXPECT_EQ(lower->Duration(), 5200);
 }
 
 TEST_F(PlayObjectTest, ClockRunsInStepsOf200AndStopsAtTheDuration) {
   test::WriteFile(dir / "a.mp3", Mp3Bytes(100, false));
-  TPlayObject player(framework, ManualTimers(), dir / "a.mp3", 0, 0, 0);
-  player.ClockTick();  // not open: nothing moves
-  EXPECT_EQ(player.Position(), 0);
-  ASSERT_TRUE(player.Open());
-  const std::int64_t duration = player.Duration();
+  auto player = Make("a.mp3");
+  player->ClockTick();  // not open: nothing moves
+  EXPECT_EQ(player->Position(), 0);
+  ASSERT_EQ(OpenAndRun(*player)->kind, Kind::kOpened);
+  const std::int64_t duration = player->Duration();
   ASSERT_GT(duration, 0);
   for (int i = 0; i < 1000; ++i)
-    player.ClockTick();
-  const std::int64_t stopped_at = (duration + 199) / 200 * 200;
-  EXPECT_EQ(player.Position(), stopped_at);
-  EXPECT_TRUE(player.tick_timer().enabled());
-  player.Pause();
-  EXPECT_FALSE(player.tick_timer().enabled());
-  player.Resume();
-  EXPECT_TRUE(player.tick_timer().enabled());
+    player->ClockTick();
+  EXPECT_EQ(player->Position(), (duration + 199) / 200 * 200);
+  // A VBR stream the reader underestimated: once the framework tells the real length, the
+  // clock runs on up to it.
+  framework.script.duration = 460'000'000;
+  for (int i = 0; i < 1000; ++i)
+    player->ClockTick();
+  EXPECT_EQ(player->Position(), 46000);
+  EXPECT_TRUE(player->tick_timer().enabled());
+  player->Pause();
+  EXPECT_FALSE(player->tick_timer().enabled());
+  player->Resume();
+  EXPECT_TRUE(player->tick_timer().enabled());
 }
 
 TEST_F(PlayObjectTest, SeekSetsTheClockAtOnceAndThePositionFromTheStopPosition) {
   test::WriteFile(dir / "a.mp3", Mp3Bytes(100, false));
-  TPlayObject player(framework, ManualTimers(), dir / "a.mp3", 0, 0, 0);
-  framework.script.duration = 30'000'000;
-  player.Seek(0.5);  // not open
+  auto player = Make("a.mp3");
+  player->Seek(0.5);  // not open
   EXPECT_TRUE(framework.script.seeks.empty());
-  ASSERT_TRUE(player.Open());
-  player.Seek(0.5);
+  ASSERT_EQ(OpenAndRun(*player)->kind, Kind::kOpened);
+  framework.script.duration = 30'000'000;
+  player->Seek(0.5);
   EXPECT_EQ(framework.script.seeks, std::vector<std::int64_t>{15'000'000});
-  EXPECT_EQ(player.Position(), player.Duration() / 2);
-  player.Seek(1.5);
-  player.Seek(-0.1);
+  EXPECT_EQ(player->Position(), 1500);
+  player->Seek(1.5);
+  player->Seek(-0.1);
   EXPECT_EQ(framework.script.seeks.size(), 1u);
 }
 
@@ -85,103 +126,218 @@ TEST_F(PlayObjectTest, VolumeLawAndMute) {
     EXPECT_EQ(TPlayObject::VolumeForFraction(c.fraction), c.volume) << c.fraction;
   }
   test::WriteFile(dir / "a.wav", "RIFF");
-  TPlayObject player(framework, ManualTimers(), dir / "a.wav", 0, 0, 0);
-  player.SetVolume(1);  // no audio control before the open
+  auto player = Make("a.wav");
+  player->SetVolume(1);  // no audio control before the open
   EXPECT_TRUE(framework.script.volumes.empty());
-  ASSERT_TRUE(player.Open());
-  player.SetVolume(0.25);
-  player.SetVolume(1.01);
-  player.Mute();
-  player.SetVolume(1);  // ignored while muted
-  player.SetMuted(false);
-  player.SetVolume(1);
+  ASSERT_EQ(OpenAndRun(*player)->kind, Kind::kOpened);
+  player->SetVolume(0.25);
+  player->SetVolume(1.01);
+  player->Mute();
+  player->SetVolume(1);  // ignored while muted
+  player->SetMuted(false);
+  player->SetVolume(1);
   EXPECT_EQ(framework.script.volumes, (std::vector<int>{-2500, -10000, 0}));
 }
 
 TEST_F(PlayObjectTest, OpenTwiceDoesNotReload) {
   test::WriteFile(dir / "a.wav", "RIFF");
-  TPlayObject player(framework, ManualTimers(), dir / "a.wav", 0, 0, 0);
-  ASSERT_TRUE(player.Open());
-  ASSERT_TRUE(player.Open());
+  auto player = Make("a.wav");
+  ASSERT_EQ(OpenAndRun(*player)->kind, Kind::kOpened);
+  auto again = player->Open(nullptr);
+  ASSERT_TRUE(again.has_value()) << "an open object answers at once";
+  EXPECT_EQ(again->kind, Kind::kOpened);
   EXPECT_EQ(framework.script.rendered.size(), 1u);
-  EXPECT_TRUE(player.playing());
-  player.Stop();
-  EXPECT_FALSE(player.playing());
-  EXPECT_EQ(player.Position(), 0);
-  EXPECT_EQ(player.Duration(), 0);
-  ASSERT_TRUE(player.Open());  // stopped: renders again
+  EXPECT_TRUE(player->playing());
+  player->Stop();
+  EXPECT_FALSE(player->playing());
+  EXPECT_EQ(player->Position(), 0);
+  EXPECT_EQ(player->Duration(), 0);
+  ASSERT_EQ(OpenAndRun(*player)->kind, Kind::kOpened);  // stopped: renders again
   EXPECT_EQ(framework.script.rendered.size(), 2u);
 }
 
-TEST_F(PlayObjectTest, MissingFileIsReported) {
-  TPlayObject player(framework, ManualTimers(), dir / "gone.mp3", 0, 0, 0);
-  EXPECT_FALSE(player.Open());
-  ASSERT_EQ(prompter.asked().size(), 1u);
-  EXPECT_EQ(prompter.asked()[0].caption, "提示");
-  EXPECT_EQ(prompter.asked()[0].text,
-            "要播放的文件：" + (dir / "gone.mp3") + " 已经不存在，无法播放！");
-  EXPECT_EQ(prompter.asked()[0].icon, PromptIcon::kInformation);
+TEST_F(PlayObjectTest, ImmediateOutcomesNeedNoFramework) {
+  ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir((dir / "folder.mp3").c_str(), 0700), 0);
+  struct Case {
+    const char* name;
+    Kind kind;
+  };
+  for (const Case c : {Case{"gone.mp3", Kind::kMissing}, Case{"pipe.mp3", Kind::kUnsupported},
+                       Case{"folder.mp3", Kind::kUnsupported}}) {
+    // Making the object for a pipe named .mp3 must not block in the frame reader either.
+    auto player = Make(c.name);
+    bool called = false;
+    const auto outcome = player->Open([&called](const OpenOutcome&) { called = true; });
+    ASSERT_TRUE(outcome.has_value()) << c.name;
+    EXPECT_EQ(outcome->kind, c.kind) << c.name;
+    EXPECT_FALSE(called) << c.name;
+    EXPECT_FALSE(player->opening()) << c.name;
+  }
+  EXPECT_TRUE(framework.script.rendered.empty());
 }
 
-TEST_F(PlayObjectTest, RefusedTaggedMp3PlaysThroughAStrippedCopy) {
+TEST_F(PlayObjectTest, OpenCompletesOnALaterTurn) {
+  test::WriteFile(dir / "a.wma", "asf");
+  framework.script.answer_at_once = false;
+  auto player = Make("a.wma");
+  std::vector<Kind> outcomes;
+  EXPECT_FALSE(player->Open([&](const OpenOutcome& o) { outcomes.push_back(o.kind); }));
+  EXPECT_TRUE(outcomes.empty()) << "nothing is known before the graph answers";
+  EXPECT_TRUE(player->opening());
+  EXPECT_FALSE(player->playing());
+  EXPECT_EQ(framework.script.runs, 0);
+  framework.main.RunPending();
+  EXPECT_EQ(outcomes, std::vector<Kind>{Kind::kOpened});
+  EXPECT_TRUE(player->playing());
+  EXPECT_EQ(framework.script.runs, 1);
+}
+
+TEST_F(PlayObjectTest, StopAbandonsAPendingOpen) {
+  test::WriteFile(dir / "a.wma", "asf");
+  framework.script.answer_at_once = false;
+  auto player = Make("a.wma");
+  bool called = false;
+  player->Open([&called](const OpenOutcome&) { called = true; });
+  player->Stop();
+  framework.main.RunPending();
+  EXPECT_FALSE(called) << "the render's answer belongs to a graph given up";
+  EXPECT_FALSE(player->opening());
+  EXPECT_EQ(framework.script.runs, 0);
+  player.reset();
+  framework.main.RunPending();  // nothing left that could reach the gone object
+}
+
+TEST_F(PlayObjectTest, RefusedTaggedMp3PlaysThroughAPrivateStrippedCopy) {
   const std::string bytes = Mp3Bytes(50, true);
   test::WriteFile(dir / "tagged.mp3", bytes);
-  framework.script.renders = {MediaGraph::RenderResult::kError, MediaGraph::RenderResult::kSuccess};
+  framework.script.answer_at_once = false;
+  framework.script.renders = {Render::kError, Render::kSuccess};
   std::string copy;
   {
-    TPlayObject player(framework, ManualTimers(), dir / "tagged.mp3", 0, 0, 0);
-    ASSERT_TRUE(player.Open());
-    copy = player.copy_path();
+    auto player = Make("tagged.mp3");
+    std::vector<Kind> outcomes;
+    player->Open([&](const OpenOutcome& o) { outcomes.push_back(o.kind); });
+    framework.main.RunPending();  // the first render fails: the retry starts
+    EXPECT_TRUE(outcomes.empty());
     ASSERT_EQ(framework.script.rendered.size(), 2u);
+    copy = player->copy_path();
     EXPECT_EQ(framework.script.rendered[1], copy);
-    EXPECT_EQ(copy.rfind(dir.path(), 0), 0u) << "the copy sits beside the song";
+    framework.main.RunPending();
+    EXPECT_EQ(outcomes, std::vector<Kind>{Kind::kOpened});
+    EXPECT_EQ(copy.rfind(dir / "cache/miravon/", 0), 0u) << copy;
     EXPECT_EQ(copy.substr(copy.size() - 4), ".mp3");
     EXPECT_EQ(test::ReadFile(copy), bytes.substr(30));  // from the first frame on
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "cache/miravon").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
   }
   EXPECT_FALSE(FileExists(copy)) << "the copy goes with the player";
+  EXPECT_EQ(test::ReadFile(dir / "tagged.mp3"), bytes);
+}
+
+TEST_F(PlayObjectTest, TheCopyNeverOverwritesAFileThatExists) {
+  test::WriteFile(dir / "tagged.mp3", Mp3Bytes(10, true));
+  ASSERT_EQ(::mkdir((dir / "cache").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((dir / "cache/miravon").c_str(), 0700), 0);
+  // Whatever tick count the copy is named by, a file of that name is left alone: take a run of
+  // names around now.
+  const std::uint32_t now = TickCount();
+  for (std::uint32_t t = now; t < now + 3000; t += 1)
+    test::WriteFile(dir / ("cache/miravon/" + std::to_string(t) + ".mp3"), "keep");
+  framework.script.renders = {Render::kError, Render::kSuccess};
+  auto player = Make("tagged.mp3");
+  ASSERT_EQ(OpenAndRun(*player)->kind, Kind::kOpened);
+  const std::string copy = player->copy_path();
+  ASSERT_FALSE(copy.empty());
+  for (std::uint32_t t = now; t < now + 3000; t += 1) {
+    const std::string kept = dir / ("cache/miravon/" + std::to_string(t) + ".mp3");
+    ASSERT_NE(kept, copy);
+    ASSERT_EQ(test::ReadFile(kept), "keep") << kept;
+  }
 }
 
 TEST_F(PlayObjectTest, RefusedFilesWithoutRetry) {
   struct Case {
     const char* name;
     std::string bytes;
-    MediaGraph::RenderResult render;
+    Render render;
   };
   const Case cases[] = {
-      {"untagged.mp3", Mp3Bytes(20, false), MediaGraph::RenderResult::kError},
-      {"partial.mp3", Mp3Bytes(20, true), MediaGraph::RenderResult::kPartial},
-      {"noframes.mp3", std::string("ID3\x03\x00\x00\x00\x00\x00\x00", 10) + "junk",
-       MediaGraph::RenderResult::kError},
+      {"untagged.mp3", Mp3Bytes(20, false), Render::kError},
+      {"partial.mp3", Mp3Bytes(20, true), Render::kPartial},
+      {"noframes.mp3", std::string("ID3\x03\x00\x00\x00\x00\x00\x00", 10) + "junk", Render::kError},
   };
   for (const auto& c : cases) {
     framework.script = GraphScript{};
     framework.script.renders = {c.render};
+    framework.script.render_text = "engine says no";
     test::WriteFile(dir / c.name, c.bytes);
-    TPlayObject player(framework, ManualTimers(), dir / c.name, 0, 0, 0);
-    EXPECT_FALSE(player.Open()) << c.name;
+    auto player = Make(c.name);
+    const auto outcome = OpenAndRun(*player);
+    ASSERT_TRUE(outcome) << c.name;
+    EXPECT_EQ(outcome->kind, Kind::kNotRendered) << c.name;
+    EXPECT_EQ(outcome->text, "engine says no") << c.name;
     EXPECT_EQ(framework.script.rendered.size(), 1u) << c.name;
-    EXPECT_TRUE(player.copy_path().empty()) << c.name;
-    EXPECT_FALSE(player.playing()) << c.name;
+    EXPECT_TRUE(player->copy_path().empty()) << c.name;
+    EXPECT_FALSE(player->playing()) << c.name;
   }
 }
 
-TEST_F(PlayObjectTest, RunFailureGivesTheFormatMessage) {
+TEST_F(PlayObjectTest, RunRefusedGivesTheUnsupportedOutcome) {
   test::WriteFile(dir / "a.wma", "not really");
   framework.script.run_ok = false;
-  TPlayObject player(framework, ManualTimers(), dir / "a.wma", 0, 0, 0);
-  EXPECT_FALSE(player.Open());
-  ASSERT_EQ(prompter.asked().size(), 1u);
-  EXPECT_EQ(prompter.asked()[0].text, "目前程序不支持本文件格式！");
-  EXPECT_EQ(prompter.asked()[0].icon, PromptIcon::kError);
+  auto player = Make("a.wma");
+  const auto outcome = OpenAndRun(*player);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->kind, Kind::kUnsupported);
+  EXPECT_FALSE(player->graph().active());
 }
 
-TEST_F(PlayObjectTest, VideoIsPlacedInTheOwnerWindow) {
-  test::WriteFile(dir / "a.avi", "RIFF");
+TEST_F(PlayObjectTest, AnAudioSongWithoutAudioIsRefused) {
+  // A picture renamed .mp3 renders (as a still video) but has nothing to hear.
+  test::WriteFile(dir / "picture.mp3", "\x89PNG\r\n");
+  framework.script.audio = false;
   framework.script.video = true;
-  TPlayObject player(framework, ManualTimers(), dir / "a.avi", 0x4242, 320, 240);
-  ASSERT_TRUE(player.Open());
-  EXPECT_TRUE(player.has_video());
+  auto player = Make("picture.mp3");
+  const auto outcome = OpenAndRun(*player);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->kind, Kind::kUnsupported);
+  EXPECT_FALSE(player->playing());
+  EXPECT_FALSE(player->graph().active());
+  // A video file without sound still plays.
+  test::WriteFile(dir / "silent.avi", "RIFF");
+  auto video = Make("silent.avi");
+  EXPECT_EQ(OpenAndRun(*video)->kind, Kind::kOpened);
+}
+
+TEST_F(PlayObjectTest, VideoOwnerIsGivenBeforeTheRenderAndAskedOnlyForVideo) {
+  test::WriteFile(dir / "a.avi", "RIFF");
+  test::WriteFile(dir / "b.wma", "asf");
+  auto audio = Make("b.wma", 0x1111);
+  ASSERT_EQ(OpenAndRun(*audio)->kind, Kind::kOpened);
+  EXPECT_EQ(framework.script.owner_resolved, 0) << "no native window for a song";
+  framework.script.video = true;
+  auto player = Make("a.avi", 0x4242);
+  ASSERT_EQ(OpenAndRun(*player)->kind, Kind::kOpened);
+  EXPECT_TRUE(player->has_video());
+  EXPECT_EQ(framework.script.owner_resolved, 1);
   EXPECT_EQ(framework.script.video_owner, 0x4242u);
+}
+
+TEST_F(PlayObjectTest, StreamEventsReachTheListenerOnlyWhileOpen) {
+  test::WriteFile(dir / "a.wma", "asf");
+  auto player = Make("a.wma");
+  std::vector<MediaEvent::Kind> heard;
+  player->SetStreamListener([&heard](const MediaEvent& e) { heard.push_back(e.kind); });
+  ASSERT_EQ(OpenAndRun(*player)->kind, Kind::kOpened);
+  framework.Emit(MediaEvent::Kind::kDurationChanged);
+  framework.Emit(MediaEvent::Kind::kEndOfStream);
+  EXPECT_FALSE(player->playing());
+  player->Stop();
+  framework.Emit(MediaEvent::Kind::kStreamError, "late");
+  EXPECT_EQ(heard, (std::vector<MediaEvent::Kind>{MediaEvent::Kind::kDurationChanged,
+                                                  MediaEvent::Kind::kEndOfStream}));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ using test::Mp3Bytes;
 
 class PlaybackControlTest : public ::testing::Test {
  protected:
-  PlaybackControlTest() : bridge(movie), control(view, Deps()) {}
+  PlaybackControlTest() : bridge(movie), control(view, Deps()) { view.control = &control; }
 
   PlaybackDependencies Deps() {
     PlaybackDependencies d;
@@ -104,12 +104,122 @@ TEST_F(PlaybackControlTest, PlayFileStartsAndStopPlaybackResets) {
   EXPECT_FALSE(view.add_lyrics);
 }
 
-TEST_F(PlaybackControlTest, FailedOpenLeavesEverythingStopped) {
-  control.PlayFile(dir / "missing.mp3");
+TEST_F(PlaybackControlTest, FailedOpensAreWordedAfterPlayLockIsLetGo) {
+  test::WriteFile(dir / "picture.mp3", "\x89PNG");
+  test::WriteFile(dir / "broken.wma", "asf");
+  struct Case {
+    std::string path;
+    bool audio;
+    MediaGraph::RenderResult render;
+    std::string message;  // empty: none
+  };
+  const Case cases[] = {
+      {dir / "missing.mp3", true, MediaGraph::RenderResult::kSuccess,
+       "要播放的文件：" + (dir / "missing.mp3") + " 已经不存在，无法播放！"},
+      {dir / "picture.mp3", false, MediaGraph::RenderResult::kSuccess,
+       "目前程序不支持本文件格式！"},
+      // A render the framework refuses shows nothing, as before.
+      {dir / "broken.wma", true, MediaGraph::RenderResult::kError, ""},
+  };
+  for (const Case& c : cases) {
+    view.messages.clear();
+    view.shown_under_lock.clear();
+    framework.script.audio = c.audio;
+    framework.script.renders = {c.render};
+    control.PlayFile(c.path);
+    EXPECT_EQ(control.play_state(), PlaybackControl::kStopped) << c.path;
+    EXPECT_TRUE(control.stopped_flag()) << c.path;
+    EXPECT_FALSE(view.timer) << c.path;
+    if (c.message.empty()) {
+      EXPECT_TRUE(view.messages.empty()) << c.path;
+      continue;
+    }
+    ASSERT_EQ(view.messages.size(), 1u) << c.path;
+    EXPECT_EQ(view.messages[0].text, c.message);
+    EXPECT_EQ(view.messages[0].caption, "提示");
+    EXPECT_EQ(view.shown_under_lock, std::vector<bool>{false}) << c.path;
+  }
+  EXPECT_TRUE(prompter.asked().empty()) << "the core no longer prompts by itself";
+}
+
+TEST_F(PlaybackControlTest, OpenCompletesLaterAndThenStartsTheSong) {
+  AddSongs(1);
+  framework.script.answer_at_once = false;
+  control.PlayFile(queue.At(0)->FilePath.str());
+  EXPECT_TRUE(control.opening());
   EXPECT_EQ(control.play_state(), PlaybackControl::kStopped);
   EXPECT_TRUE(control.stopped_flag());
   EXPECT_FALSE(view.timer);
-  EXPECT_EQ(prompter.asked().size(), 1u);  // the player's own message
+  EXPECT_TRUE(framework.script.volumes.empty());
+  framework.main.RunPending();
+  EXPECT_FALSE(control.opening());
+  EXPECT_EQ(control.play_state(), PlaybackControl::kPlaying);
+  EXPECT_FALSE(control.stopped_flag());
+  EXPECT_TRUE(view.timer);
+  EXPECT_TRUE(view.transport_playing);
+  EXPECT_FALSE(view.stop_stopped);
+  EXPECT_EQ(framework.script.volumes.back(), TPlayObject::VolumeForFraction(0.7));
+}
+
+TEST_F(PlaybackControlTest, APendingOpenIsAbandonedByTheNextPlayOrAStop) {
+  AddSongs(2);
+  framework.script.answer_at_once = false;
+  const std::string first = queue.At(0)->FilePath.str();
+  const std::string second = queue.At(1)->FilePath.str();
+  control.PlayFile(first);
+  control.PlayFile(second);
+  framework.main.RunPending();
+  EXPECT_EQ(control.play_state(), PlaybackControl::kPlaying);
+  ASSERT_NE(control.player(), nullptr);
+  EXPECT_EQ(control.player()->file_name(), second);
+  EXPECT_EQ(framework.script.runs, 1) << "only the second song was started";
+
+  control.PlayFile(first);
+  control.StopPlayback();
+  framework.main.RunPending();
+  EXPECT_EQ(control.play_state(), PlaybackControl::kStopped);
+  EXPECT_FALSE(view.timer);
+  EXPECT_EQ(framework.script.runs, 1);
+}
+
+TEST_F(PlaybackControlTest, ATaggedMp3RefusedAtFirstPlaysThroughTheRetry) {
+  ::setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+  test::WriteFile(dir / "tagged.mp3", Mp3Bytes(100, true));
+  framework.script.answer_at_once = false;
+  framework.script.renders = {MediaGraph::RenderResult::kError, MediaGraph::RenderResult::kSuccess};
+  control.PlayFile(dir / "tagged.mp3");
+  framework.main.RunPending();
+  EXPECT_TRUE(control.opening()) << "the retry is on its way";
+  framework.main.RunPending();
+  EXPECT_EQ(control.play_state(), PlaybackControl::kPlaying);
+  EXPECT_EQ(framework.script.rendered.size(), 2u);
+  EXPECT_TRUE(view.messages.empty());
+  control.StopPlayback();
+  ::unsetenv("XDG_CACHE_HOME");
+}
+
+TEST_F(PlaybackControlTest, EndOfStreamPlaysTheNextSong) {
+  AddSongs(2);
+  control.PlayNext();
+  ASSERT_EQ(control.current_path(), queue.At(0)->FilePath.str());
+  framework.Emit(MediaEvent::Kind::kEndOfStream);
+  EXPECT_EQ(control.current_path(), queue.At(1)->FilePath.str());
+  EXPECT_EQ(control.play_state(), PlaybackControl::kPlaying);
+  framework.Emit(MediaEvent::Kind::kEndOfStream);  // the end of the list: stop
+  EXPECT_EQ(control.play_state(), PlaybackControl::kStopped);
+}
+
+TEST_F(PlaybackControlTest, AnErrorMidSongStopsAndIsReportedWithTheEnginesText) {
+  AddSongs(2);
+  control.PlayNext();
+  framework.Emit(MediaEvent::Kind::kStreamError, "Internal data stream error.");
+  EXPECT_EQ(control.play_state(), PlaybackControl::kStopped);
+  EXPECT_EQ(control.player(), nullptr);
+  EXPECT_EQ(control.current_path(), queue.At(0)->FilePath.str()) << "no next song";
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(view.messages[0].text, "播放时出错，已停止播放：Internal data stream error.");
+  EXPECT_EQ(view.messages[0].icon, PromptIcon::kError);
+  EXPECT_EQ(view.shown_under_lock, std::vector<bool>{false});
 }
 
 TEST_F(PlaybackControlTest, NextInEachModeAndTheEndOfTheList) {
@@ -166,11 +276,28 @@ TEST_F(PlaybackControlTest, PositionFollowUpAndTheEndOfASong) {
   EXPECT_EQ(view.title, "Title 0");
   EXPECT_EQ(view.time, PlaybackControl::TimeText(1, duration));
   EXPECT_EQ(view.progress, PlaybackControl::ProgressPercent(1, duration / 1000));
+  // The clock reaching the estimated length does not end an MP3: a VBR stream may well be
+  // longer than the frame reader thought. Its end of stream does.
   for (int i = 0; i < 100; ++i)
     player->ClockTick();
   control.PositionTick();
+  EXPECT_EQ(control.current_path(), queue.At(0)->FilePath.str());
+  EXPECT_EQ(control.player(), player);
+  framework.Emit(MediaEvent::Kind::kEndOfStream);
   EXPECT_EQ(control.current_path(), queue.At(1)->FilePath.str()) << "the next song starts";
   EXPECT_EQ(control.play_state(), PlaybackControl::kPlaying);
+}
+
+TEST_F(PlaybackControlTest, FrameworkClockSongsEndWhenThePositionReachesTheLength) {
+  for (const char* name : {"a.wma", "b.wma"}) {
+    test::WriteFile(dir / name, "asf");
+    queue.Add(-1, name, name, dir / name, "WMA", "", "", "", "", 0, 0);
+  }
+  control.PlayNext();
+  framework.script.duration = 30'000'000;
+  framework.script.position = 30'000'000;
+  control.PositionTick();
+  EXPECT_EQ(control.current_path(), dir / "b.wma");
 }
 
 TEST_F(PlaybackControlTest, PauseResumeAndThePlayButton) {
