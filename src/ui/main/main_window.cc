@@ -32,10 +32,6 @@
 #include "core/ports/flash_movie.h"
 #include "core/skin/skin_loader.h"
 #include "core/text/strings.h"
-#include "platform/device_identity.h"
-#include "platform/gst_media_graph.h"
-#include "platform/media_probe.h"
-#include "platform/process_launch.h"
 #include "ui/common/qt_timer.h"
 #include "ui/common/window_shape.h"
 #include "ui/controls/bg_bmp.h"
@@ -54,8 +50,6 @@
 namespace miravon {
 namespace {
 
-constexpr char kShareBlockName[] = "Pelomap";
-constexpr std::size_t kShareBlockSize = 1024;
 constexpr char kNoFlashPlayer[] = "需要安装安装Flash9或者更高版本Flash插件才能正常运行程序！";
 
 // Layout the skin does not give: the caption strip, the places of the account texts and links
@@ -75,11 +69,6 @@ constexpr int kTabLeft = 8;
 constexpr int kTabTop = 8;
 constexpr int kSearchFieldWidth = 170;
 constexpr int kVolBarWidth = 96;
-
-// Thrown by a start-up step that cannot go on; the guard turns it into one log record.
-struct StartupFailure : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 void SetTextColor(QWidget* widget, const QColor& color) {
   QPalette palette = widget->palette();
@@ -207,17 +196,14 @@ class TFrmMain::AppFilter : public QObject {
   TFrmMain& window_;
 };
 
-TFrmMain::TFrmMain(DeviceIdentityLibrary& identity, std::string command_line_file, QWidget* parent)
-    : TFrmMain(identity, std::move(command_line_file), MainWindowParts{}, parent) {}
-
-TFrmMain::TFrmMain(DeviceIdentityLibrary& identity, std::string command_line_file,
-                   MainWindowParts parts, QWidget* parent)
-    : QWidget(parent),
-      identity_(identity),
-      command_line_file_(std::move(command_line_file)),
-      parts_(std::move(parts)) {
+TFrmMain::TFrmMain(std::string command_line_file, MainWindowParts parts, QWidget* parent)
+    : QWidget(parent), command_line_file_(std::move(command_line_file)), parts_(std::move(parts)) {
   if (!parts_.framework)
-    parts_.framework = std::make_unique<GstMediaFramework>();
+    throw std::invalid_argument("the main window needs a media framework");
+  // Step 15's lyric bitmap and step 16's search type are the window's from the start.
+  lyric_bitmap_ = QImage(TImgLrcRead::kMinimumWidth, 300, QImage::Format_RGB888);
+  lyric_bitmap_.fill(Qt::black);
+  search_type_ = "song";
   // The controls exist before the creation handler runs, as a form's components do; the
   // handler only dresses them, so a failing start-up step leaves a window that still works.
   BuildControls();
@@ -482,6 +468,8 @@ void TFrmMain::CreatePlayback() {
   };
   deps.flash_bridge = [this]() -> TFlashBridge* {
     TFrmFlashPlay* window = FlashWindow();
+    if (!window)
+      return nullptr;
     window->show();
     return &window->bridge();
   };
@@ -517,91 +505,29 @@ void TFrmMain::FormCreate() {
   AppRunState().Net = NetState::kUnknown;
   // 9.
   WaitMs(100);
-  RunGuardedStartupSteps();
-}
-
-void TFrmMain::RunGuardedStartupSteps() {
-  try {
-    last_startup_step_ = 10;
-    // 11. The data folder was fixed by process entry (it is needed to load the identity
-    // library); make sure it exists.
-    const AppPaths& paths = Paths();
-    if (!CreateFolderPath(paths.AppDir))
-      throw StartupFailure("cannot create " + paths.AppDir);
-    last_startup_step_ = 11;
-    // 12-13. The version, then the updater, started without a shell and without waiting.
-    AppVersion() = LoadVersion(paths.AppDir);
-    if (!FileExists(paths.AppDir + kVersionIni)) {
-      WriteFileAtomically(paths.AppDir + kVersionIni, "");
-    }
-    StartDetached(paths.AppDir + LoadUpdaterName(paths.AppDir), {"test"});
-    last_startup_step_ = 13;
-    // 14. The banner's local page is Paths().AdPage.
-    // 15. The lyric bitmap; the play lock is the playback control's, made with the window.
-    lyric_bitmap_ = QImage(TImgLrcRead::kMinimumWidth, 300, QImage::Format_RGB888);
-    lyric_bitmap_.fill(Qt::black);
-    last_startup_step_ = 15;
-    // 16-17. The search type; the connected state.
-    search_type_ = "song";
-    AppRunState().IsOnline = IsInternetConnected();
-    last_startup_step_ = 17;
-    // 18. The shared block other processes look for.
-    if (!share_block_.Create(kShareBlockName, kShareBlockSize)) {
-      throw StartupFailure(std::string("cannot create shared memory ") + kShareBlockName);
-    }
-    // 19. The folders, one level each.
-    for (const std::string& folder : {paths.LrcDir, paths.DownDir, paths.UserFaceDir}) {
-      if (!DirectoryExists(folder) && !CreateFolder(folder)) {
-        throw StartupFailure("cannot create " + folder);
-      }
-    }
-    last_startup_step_ = 19;
-    // 20. The settings.
-    AppSettings() = LoadSettings(paths.AppDir + kSystemIni, paths.AppDir);
-    last_startup_step_ = 20;
-    // 21. The skin the settings name, without writing the choice back. A bad colour value
-    // throws and ends the start-up here, logged.
-    LoadSkin(paths.AppDir + AppSettings().CurrSkinFile, true);
-    last_startup_step_ = 21;
-    // 22. The background at the design size, the window's size, text colour and shape, and the
-    // controls dressed from the skin.
-    background_ = std::make_unique<TBGBmp>(kDesignWidth, kDesignHeight);
-    resize(kDesignWidth, kDesignHeight);
-    SetTextColor(this, ToQColor(CurrentSkin().Colors.LabelColor));
-    RoundBottomCorners(this);
-    DressWindow();
-    last_startup_step_ = 22;
-    // 23. The first view; no content window yet; empty song and time texts.
-    view_index_ = 0;
-    content_window_ = nullptr;
-    ui_.LbMusic->clear();
-    ui_.lbTime->clear();
-    last_startup_step_ = 23;
-    // 24-25. The drive lists and the removable-device watcher, and the search-results window,
-    // are created here once the device watcher and the service pages exist.
-    // 26. The machine identity. The two key requests that go with it are queued here once the
-    // service request queue exists.
-    if (const auto id = identity_.ReadDeviceId())
-      AppRunState().DeviceId = *id;
-    last_startup_step_ = 26;
-    // 27. Map the shared block; a failed view closes it.
-    share_block_.Map();
-    last_startup_step_ = 27;
-    // 28-30. The hidden page window, the "PlayerInfo" request and the remembered login are
-    // queued here once the service client exists.
-    // 31. The file associations are registered on the first run here once they exist; until
-    // then IsReged stays as it is, so the first run after they land still registers them.
-    // 32. No mini window on restore, no login under way; the skin menu.
-    mini_on_restore_ = false;
-    login_busy_ = false;
-    RebuildSkinMenu();
-    last_startup_step_ = 32;
-  } catch (const std::exception& e) {
-    // One record: the last system error's message, a blank, the failure's message.
-    WriteLogQuietly(std::string(std::strerror(errno)) + " " + e.what());
-  }
   // The banner keeps itself up to date from the start.
   timer2_.start();
+}
+
+void TFrmMain::DressAtStart() {
+  background_ = std::make_unique<TBGBmp>(kDesignWidth, kDesignHeight);
+  resize(kDesignWidth, kDesignHeight);
+  SetTextColor(this, ToQColor(CurrentSkin().Colors.LabelColor));
+  RoundBottomCorners(this);
+  DressWindow();
+}
+
+void TFrmMain::ResetView() {
+  view_index_ = 0;
+  content_window_ = nullptr;
+  ui_.LbMusic->clear();
+  ui_.lbTime->clear();
+}
+
+void TFrmMain::FinishStartup() {
+  mini_on_restore_ = false;
+  login_busy_ = false;
+  RebuildSkinMenu();
 }
 
 void TFrmMain::showEvent(QShowEvent* event) {
@@ -647,6 +573,7 @@ void TFrmMain::FormShow() {
   // 8.
   if (TImgLrcRead* reader = lyric_reader())
     reader->SetMode(TImgLrcRead::kPlainMode);
+  emit firstShown();
 }
 
 // ---- Shut-down ------------------------------------------------------------------------------
@@ -672,7 +599,7 @@ void TFrmMain::FormDestroy() {
     // The player stops and goes (with the lyric display), then the FLV movie.
     playback_.reset();
     flash_window_.reset();
-    share_block_.Close();
+    // The shared block is the start-up steps' and goes with them.
   } catch (const std::exception& e) {
     WriteLogQuietly(e.what());
   }
@@ -1538,15 +1465,16 @@ TImgLrcRead* TFrmMain::lyric_reader() {
 }
 
 TFrmFlashPlay* TFrmMain::FlashWindow() {
-  if (!flash_window_) {
-    flash_window_ = std::make_unique<TFrmFlashPlay>(
-        parts_.make_flash_movie ? parts_.make_flash_movie() : nullptr);
+  if (!flash_window_ && parts_.make_flash_movie) {
+    if (std::unique_ptr<FlashMovie> movie = parts_.make_flash_movie())
+      flash_window_ = std::make_unique<TFrmFlashPlay>(std::move(movie));
   }
   return flash_window_.get();
 }
 
 bool TFrmMain::HasFlash(int version) const {
-  return parts_.has_flash_player ? parts_.has_flash_player(version) : HasFlashPlayer(version);
+  // Without a movie to play with there is no Flash player, whatever the presence test says.
+  return parts_.make_flash_movie && parts_.has_flash_player && parts_.has_flash_player(version);
 }
 
 // ---- PlaybackView ---------------------------------------------------------------------------
