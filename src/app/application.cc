@@ -56,6 +56,8 @@ Application::Application(int argc, char** argv) {
   }
   // Over it, the start-up messages wait for the main window to be shown.
   startup_prompts_ = std::make_unique<StartupPrompts>();
+  if (!command_line_file_.empty())
+    startup_prompts_->set_subject(command_line_file_);
   InstallEventPump([] { QCoreApplication::processEvents(); });
   WatchTerminationSignals();
 }

@@ -13,8 +13,12 @@ StartupPrompts::~StartupPrompts() {
 int StartupPrompts::Ask(const PromptRequest& request) {
   if (!holding_ || request.buttons != PromptButtons::kOk)
     return AskBelow(request);
+  auto names_subject = [this](const PromptRequest& r) {
+    return !subject_.empty() && r.text.find(subject_) != std::string::npos;
+  };
   const bool known = std::any_of(held_.begin(), held_.end(), [&](const PromptRequest& kept) {
-    return kept.text == request.text && kept.caption == request.caption;
+    return (kept.text == request.text && kept.caption == request.caption) ||
+           (names_subject(kept) && names_subject(request));
   });
   if (!known)
     held_.push_back(request);

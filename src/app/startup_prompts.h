@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/ports/prompter.h"
@@ -23,6 +24,9 @@ class StartupPrompts final : public Prompter {
   // question cannot wait for its answer and goes to the prompter underneath at once. After
   // Release every prompt goes straight through.
   int Ask(const PromptRequest& request) override;
+  // Messages naming subject (the command-line file) are about one problem, found by several
+  // readers of the file: only the first of them is kept.
+  void set_subject(std::string subject) { subject_ = std::move(subject); }
   // Shows the kept boxes in their order through the prompter underneath; before each one, stop
   // is asked whether the program is ending, and then the rest are dropped.
   void Release(const std::function<bool()>& stop = {});
@@ -34,6 +38,7 @@ class StartupPrompts final : public Prompter {
 
   Prompter* below_ = nullptr;  // nullptr: the process's default prompter
   bool holding_ = true;
+  std::string subject_;
   std::vector<PromptRequest> held_;
 };
 
