@@ -34,6 +34,8 @@ class TBKPanel;
 class TClickLabel;
 class TFrmFlashPlay;
 class TImgLrcRead;
+class TMediaColumn;
+class TSearchBar;
 class TMusicFileList;
 class TVxDragBar;
 class TVxImage;
@@ -147,7 +149,6 @@ class TFrmMain : public QWidget, public PlaybackView {
  public:
   static constexpr int kDesignWidth = 1024;
   static constexpr int kDesignHeight = 700;
-  static constexpr char kSearchHint[] = "请在这儿输入搜索关键字";
 
   // Runs the creation steps that belong to the window (FormCreate 1 to 9); the start-up steps
   // that follow are the composition root's, which calls the window's part of them below.
@@ -225,7 +226,7 @@ class TFrmMain : public QWidget, public PlaybackView {
   int window_mode() const { return window_mode_; }
   int view_index() const { return view_index_; }
   int tab_index() const { return tab_index_; }
-  const std::string& search_type() const { return search_type_; }
+  const std::string& search_type() const;
   const QTimer& timer1() const { return timer1_; }
   const QTimer& tm_status() const { return tm_status_; }
   bool banner_local() const { return banner_local_; }
@@ -311,7 +312,8 @@ class TFrmMain : public QWidget, public PlaybackView {
   QImage lyric_bitmap_;
   std::unique_ptr<TFrmFlashPlay> flash_window_;
   std::unique_ptr<PlaybackControl> playback_;
-  QActionGroup* search_group_ = nullptr;
+  TSearchBar* search_bar_ = nullptr;
+  TMediaColumn* media_column_ = nullptr;
   QActionGroup* skin_group_ = nullptr;
   QTimer timer1_;
   QTimer tm_status_;
@@ -319,7 +321,6 @@ class TFrmMain : public QWidget, public PlaybackView {
   QPointer<QWidget> music_window_;
   QPointer<QWidget> music_service_panel_;
   QPointer<QWidget> content_window_;
-  std::string search_type_;
   int window_mode_ = 0;
   int view_index_ = 0;
   int tab_index_ = 0;
