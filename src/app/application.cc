@@ -4,15 +4,25 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
 #include "app/resource_seed.h"
+#include "app/startup_prompts.h"
+#include "app/startup_steps.h"
+#include "app/window_startup.h"
 #include "core/app/app_paths.h"
 #include "core/app/files.h"
 #include "core/library/database.h"
 #include "core/ports/event_pump.h"
+#include "platform/flv_movie.h"
+#include "platform/gst_media_graph.h"
+#include "platform/media_probe.h"
+#include "ui/common/qt_main_thread.h"
 #include "ui/common/qt_prompter.h"
 #include "ui/main/flash_play_window.h"
 #include "ui/main/main_window.h"
@@ -26,8 +36,12 @@ namespace {
 int signal_pipe[2] = {-1, -1};
 
 void OnTerminationSignal(int) {
+  // Both ends are non-blocking: with the pipe full a byte is already waiting, and the write
+  // fails at once instead of hanging the handler.
+  const int saved_errno = errno;
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = ::write(signal_pipe[1], &byte, 1);
+  errno = saved_errno;
 }
 
 }  // namespace
@@ -41,7 +55,12 @@ Application::Application(int argc, char** argv) {
     prompter_ = std::make_unique<QtPrompter>();
     InstallPrompter(prompter_.get());
   }
+  // Over it, the start-up messages wait for the main window to be shown.
+  startup_prompts_ = std::make_unique<StartupPrompts>();
+  if (!command_line_file_.empty())
+    startup_prompts_->set_subject(command_line_file_);
   InstallEventPump([] { QCoreApplication::processEvents(); });
+  WatchTerminationSignals();
 }
 
 Application::~Application() {
@@ -53,7 +72,10 @@ Application::~Application() {
     main_window_->SetHooks({});
   music_window_.reset();
   main_window_.reset();
+  // The shared block is unmapped with the main window's other start-up objects.
+  startup_steps_.reset();
   dm_.reset();
+  startup_prompts_.reset();
   InstallEventPump(nullptr);
   if (prompter_)
     InstallPrompter(nullptr);
@@ -70,19 +92,44 @@ int Application::Run() {
   QApplication::setApplicationDisplayName(QStringLiteral("Miravon"));
   QApplication::setQuitOnLastWindowClosed(true);
 
-  // Creation order: the main window (its FormCreate runs now), the data module, the playlist
-  // window. The FLV movie window is made by the main window on the first FLV song: it costs a
-  // pipeline and most runs never need it.
-  main_window_ = std::make_unique<TFrmMain>(identity_, command_line_file_);
+  // The adapters the windows play with: chosen here, and only here.
+  MainWindowParts parts;
+  parts.framework = std::make_unique<GstMediaFramework>(QtMainThreadQueue::Instance());
+  parts.make_flash_movie = [] { return std::make_unique<GstFlvMovie>(); };
+  parts.has_flash_player = [](int version) { return HasFlashPlayer(version); };
+
+  // Creation order: the main window (its FormCreate runs now, then the start-up steps it is
+  // dressed by), the data module, the playlist window. The FLV movie window is made by the main
+  // window on the first FLV song: it costs a pipeline and most runs never need it.
+  main_window_ = std::make_unique<TFrmMain>(command_line_file_, std::move(parts));
+  startup_steps_ = std::make_unique<StartupSteps>(identity_, WindowStartupHooks(*main_window_));
+  startup_steps_->Run();
   dm_ = std::make_unique<TDm>(Paths().AppDir);
   ConnectMusicWindow();
   ConnectMediaKeys();
 
-  WatchTerminationSignals();
-  main_window_->show();
-  const int status = QApplication::exec();
+  // The messages held during start-up appear over the main window once it is on the screen.
+  connect(main_window_.get(), &TFrmMain::firstShown, this,
+          [this] { QTimer::singleShot(0, this, &Application::ShowStartupMessages); });
+  int status = 0;
+  if (!shutting_down_)
+    main_window_->show();
+  running_ = true;
+  if (shutting_down_) {
+    // A signal came while the program was starting: straight to the shut-down order.
+    main_window_->close();
+  } else {
+    status = QApplication::exec();
+  }
   identity_.Release();
   return status;
+}
+
+void Application::ShowStartupMessages() {
+  if (!startup_prompts_)
+    return;
+  startup_prompts_->Release([this] { return shutting_down_; });
+  startup_prompts_.reset();
 }
 
 void Application::ConnectMusicWindow() {
@@ -143,9 +190,9 @@ void Application::ConnectMediaKeys() {
 }
 
 void Application::CatchTerminationSignals() {
-  // From the first moment: a signal that comes while the windows are still being made waits in
-  // the pipe until the event loop runs, instead of killing the process half started.
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signal_pipe) != 0)
+  if (signal_pipe[0] >= 0)
+    return;
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, signal_pipe) != 0)
     return;
   struct sigaction action {};
   action.sa_handler = OnTerminationSignal;
@@ -157,17 +204,32 @@ void Application::CatchTerminationSignals() {
 }
 
 void Application::WatchTerminationSignals() {
-  // A logout or kill asks the main window to close, so the shut-down order runs as for the close
-  // button.
   if (signal_pipe[0] < 0)
     return;
   signal_notifier_ = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, this);
   connect(signal_notifier_, &QSocketNotifier::activated, this, [this] {
-    char byte;
-    [[maybe_unused]] const ssize_t n = ::read(signal_pipe[0], &byte, 1);
-    if (main_window_)
-      main_window_->close();
+    // A burst of signals is one request.
+    char bytes[64];
+    while (::read(signal_pipe[0], bytes, sizeof bytes) > 0) {
+    }
+    RequestShutdown();
   });
+}
+
+void Application::RequestShutdown() {
+  shutting_down_ = true;
+  // An open box runs its own event loop, which would keep the program alive: dismiss it (as its
+  // Cancel or close button would) first.
+  for (int open = 0; open < 16; ++open) {
+    auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!box)
+      break;
+    box->reject();
+  }
+  // A logout or kill closes the main window, so the shut-down order runs as for the close
+  // button. While start-up is still making the windows, Run() closes it once it exists.
+  if (running_ && main_window_)
+    main_window_->close();
 }
 
 }  // namespace miravon

@@ -1,5 +1,10 @@
-// The composition root: creates, owns and wires every long-lived piece of the program in the
-// start-up order, and takes them down in the shut-down order.
+// The composition root: chooses the adapters (GStreamer, the FLV movie, the Flash presence
+// test), creates, owns and wires every long-lived piece of the program in the start-up order,
+// and takes them down in the shut-down order.
+//
+// Threads: everything here runs on the main thread except OnTerminationSignal, the signal
+// handler, which only writes a byte to the non-blocking self-pipe; the pipe is read on the main
+// thread by the socket notifier.
 #pragma once
 
 #include <QObject>
@@ -18,34 +23,46 @@ class TDm;
 class Prompter;
 class MprisService;
 class PlaybackMpris;
+class StartupPrompts;
+class StartupSteps;
 
 class Application : public QObject {
   Q_OBJECT
 
  public:
+  // The QApplication exists: termination signals are watched from here on.
   Application(int argc, char** argv);
   ~Application() override;
 
   // Runs process entry steps 4 to 9: returns the exit status.
   int Run();
-  // Call first thing: termination signals are held until the main window can close.
+  // Call on the first line of main: termination signals wait in a pipe until the event loop can
+  // act on them, instead of killing the process half started.
   static void CatchTerminationSignals();
 
  private:
   void ConnectMusicWindow();
   void ConnectMediaKeys();
   void WatchTerminationSignals();
+  // A termination signal: any open box is dismissed, then the main window closes through the
+  // shut-down order (at once when it is running, else as soon as start-up has made it).
+  void RequestShutdown();
+  void ShowStartupMessages();
 
   std::string command_line_file_;
   std::unique_ptr<Prompter> prompter_;
+  std::unique_ptr<StartupPrompts> startup_prompts_;
   DeviceIdentityLibrary identity_;
   std::unique_ptr<TFrmMain> main_window_;
+  std::unique_ptr<StartupSteps> startup_steps_;
   std::unique_ptr<TDm> dm_;
   std::unique_ptr<TFrmMusicLst> music_window_;
   std::unique_ptr<PlaybackMpris> mpris_player_;
   std::unique_ptr<MprisService> mpris_;
   std::string mpris_track_path_;
   QSocketNotifier* signal_notifier_ = nullptr;
+  bool running_ = false;
+  bool shutting_down_ = false;
 };
 
 }  // namespace miravon

@@ -1,4 +1,4 @@
-// Process entry: one copy per user, then the application.
+// Process entry: signals first, then one copy per user, then the application.
 #include <QApplication>
 #include <cstdlib>
 
@@ -6,11 +6,12 @@
 #include "platform/single_instance.h"
 
 int main(int argc, char** argv) {
+  // Before anything that can wait: a signal from here on closes the program in order.
+  miravon::Application::CatchTerminationSignals();
   // A second copy ends here: no window, no message, its argument not passed on.
   auto guard = miravon::SingleInstanceLock::Acquire("PelorinPlayer.exe");
   if (!guard)
     return 0;
-  miravon::Application::CatchTerminationSignals();
 
   // The program places its own windows, which Wayland does not allow: prefer X11 (XWayland).
   if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY")) {

@@ -1,5 +1,6 @@
 // Starts the real program under the offscreen platform with its own data folder and follows
 // start-up, the single-instance guard and the shut-down order from outside.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -36,13 +37,15 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 
 class Program {
  public:
-  Program(const std::string& home, const std::string& runtime, std::vector<std::string> args) {
-    std::vector<std::string> env_text = {"MIRAVON_HOME=" + home,
-                                         "XDG_RUNTIME_DIR=" + runtime,
-                                         "QT_QPA_PLATFORM=offscreen",
-                                         "MIRAVON_PROMPTS=stderr",
-                                         "HOME=" + home,
+  // Boxes are answered on standard error (written to stderr_path when given), or with
+  // real_boxes shown as modal boxes that nobody answers.
+  Program(const std::string& home, const std::string& runtime, std::vector<std::string> args,
+          const std::string& stderr_path = "", bool real_boxes = false) {
+    std::vector<std::string> env_text = {"MIRAVON_HOME=" + home, "XDG_RUNTIME_DIR=" + runtime,
+                                         "QT_QPA_PLATFORM=offscreen", "HOME=" + home,
                                          "PATH=/usr/bin:/bin"};
+    if (!real_boxes)
+      env_text.push_back("MIRAVON_PROMPTS=stderr");
     std::vector<char*> env;
     for (auto& e : env_text)
       env.push_back(e.data());
@@ -53,9 +56,16 @@ class Program {
     for (auto& a : argv_text)
       argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, MIRAVON_PROGRAM, nullptr, nullptr, argv.data(), env.data()) != 0) {
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (!stderr_path.empty()) {
+      ::posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    if (::posix_spawn(&pid_, MIRAVON_PROGRAM, &actions, nullptr, argv.data(), env.data()) != 0) {
       pid_ = -1;
     }
+    ::posix_spawn_file_actions_destroy(&actions);
   }
   ~Program() {
     if (pid_ > 0 && !exited_) {
@@ -140,6 +150,67 @@ TEST(StartupE2E, MissingVersionFileIsCreatedAndBadFilesDoNotStopStartUp) {
   EXPECT_EQ(program.WaitExit(20s), 0);
   EXPECT_EQ(test::ReadFile(home / "Music.db"), "this is not a database")
       << "a damaged database is never overwritten";
+}
+
+// How many lines of text hold needle.
+int LinesWith(const std::string& text, const std::string& needle) {
+  int count = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos)
+      end = text.size();
+    count += text.substr(start, end - start).find(needle) != std::string::npos;
+    start = end + 1;
+  }
+  return count;
+}
+
+TEST(StartupE2E, AMissingCommandLineFileGivesOneMessageNamingIt) {
+  test::TempDir home;
+  test::TempDir runtime;
+  const std::string missing = home / "gone.mp3";
+  const std::string errors = home / "stderr.txt";
+  Program program(home.path(), runtime.path(), {missing}, errors);
+  ASSERT_TRUE(program.started());
+  // The message comes once the window is shown, from the event loop.
+  ASSERT_TRUE(WaitFor([&] { return LinesWith(test::ReadFile(errors), "gone.mp3") > 0; }, 20s))
+      << test::ReadFile(errors);
+  EXPECT_EQ(program.WaitExit(300ms), -1) << "the message does not end the program";
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.WaitExit(20s), 0);
+  const std::string text = test::ReadFile(errors);
+  EXPECT_EQ(LinesWith(text, "gone.mp3"), 1) << text;
+  EXPECT_EQ(LinesWith(text, "已经不存在"), 1) << text;
+}
+
+TEST(StartupE2E, SignalsCloseTheProgramThroughAnOpenStartUpBox) {
+  struct Case {
+    const char* what;
+    int signal;
+    int burst;  // how many are sent at once
+  };
+  const Case cases[] = {
+      {"SIGTERM", SIGTERM, 1},
+      {"SIGHUP", SIGHUP, 1},
+      {"a burst of SIGTERM", SIGTERM, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir home;
+    test::TempDir runtime;
+    // Real boxes that nobody answers: the missing file's message stays open over the window.
+    Program program(home.path(), runtime.path(), {home / "gone.mp3"}, "", true);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(WaitFor([&] { return FileExists(home / "Music.db"); }, 20s));
+    ASSERT_TRUE(WaitFor([&] { return ::access("/dev/shm/Pelomap", F_OK) == 0; }, 20s));
+    EXPECT_EQ(program.WaitExit(500ms), -1) << "the box keeps the program waiting";
+    for (int i = 0; i < c.burst; ++i)
+      program.Signal(c.signal);
+    // The shut-down order ran: status 0 and the shared block released.
+    EXPECT_EQ(program.WaitExit(20s), 0);
+    EXPECT_NE(::access("/dev/shm/Pelomap", F_OK), 0);
+  }
 }
 
 }  // namespace

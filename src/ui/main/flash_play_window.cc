@@ -1,13 +1,15 @@
 #include "ui/main/flash_play_window.h"
 
-#include "platform/flv_movie.h"
+#include <stdexcept>
+
+#include "core/ports/flash_movie.h"
 
 namespace miravon {
 
 TFrmFlashPlay::TFrmFlashPlay(std::unique_ptr<FlashMovie> movie, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                           Qt::FramelessWindowHint),
-      movie_(movie ? std::move(movie) : std::make_unique<GstFlvMovie>()),
+      movie_(movie ? std::move(movie) : throw std::invalid_argument("no FLV movie")),
       bridge_(std::make_unique<TFlashBridge>(*movie_)) {
   setWindowTitle(QStringLiteral("Miravon"));
   // Shown, it must neither take the focus from the main window nor appear on the screen.

@@ -19,8 +19,8 @@ class TFrmFlashPlay : public QWidget {
   static constexpr int kHeight = 383;
   static constexpr int kLeft = -1000;
 
-  // Plays with movie; without one, with the GStreamer FLV movie.
-  explicit TFrmFlashPlay(std::unique_ptr<FlashMovie> movie = nullptr, QWidget* parent = nullptr);
+  // Plays with movie, which the composition root's maker gives (required).
+  explicit TFrmFlashPlay(std::unique_ptr<FlashMovie> movie, QWidget* parent = nullptr);
   ~TFrmFlashPlay() override;
 
   TFlashBridge& bridge() { return *bridge_; }

@@ -32,11 +32,6 @@
 #include "core/ports/flash_movie.h"
 #include "core/skin/skin_loader.h"
 #include "core/text/strings.h"
-#include "platform/device_identity.h"
-#include "platform/gst_media_graph.h"
-#include "platform/media_probe.h"
-#include "platform/process_launch.h"
-#include "ui/common/qt_main_thread.h"
 #include "ui/common/qt_timer.h"
 #include "ui/common/window_shape.h"
 #include "ui/controls/bg_bmp.h"
@@ -50,13 +45,13 @@
 #include "ui/main/click_label.h"
 #include "ui/main/edge_anchors.h"
 #include "ui/main/flash_play_window.h"
+#include "ui/main/media_column.h"
+#include "ui/main/search_bar.h"
 #include "ui/skin/skin.h"
 
 namespace miravon {
 namespace {
 
-constexpr char kShareBlockName[] = "Pelomap";
-constexpr std::size_t kShareBlockSize = 1024;
 constexpr char kNoFlashPlayer[] = "需要安装安装Flash9或者更高版本Flash插件才能正常运行程序！";
 
 // Layout the skin does not give: the caption strip, the places of the account texts and links
@@ -74,13 +69,7 @@ constexpr int kServiceLinkWidth = 90;
 constexpr int kLinkHeight = 20;
 constexpr int kTabLeft = 8;
 constexpr int kTabTop = 8;
-constexpr int kSearchFieldWidth = 170;
 constexpr int kVolBarWidth = 96;
-
-// Thrown by a start-up step that cannot go on; the guard turns it into one log record.
-struct StartupFailure : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 void SetTextColor(QWidget* widget, const QColor& color) {
   QPalette palette = widget->palette();
@@ -106,12 +95,6 @@ TClickLabel* NewLabel(QWidget* parent, const char* text) {
   label->setText(QString::fromUtf8(text));
   label->adjustSize();
   return label;
-}
-
-// A focus change that comes from another window or a menu, not from moving inside the window.
-bool IsWindowFocusChange(QEvent* event) {
-  const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-  return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
 }
 
 // Black or white, whichever reads better on the colour.
@@ -145,28 +128,6 @@ void DressMenu(QMenu* menu, const SkinValues& s) {
 int Middle(int bar_height, int height) {
   return (bar_height - height) / 2;
 }
-
-// The search field's frame: a white box with the content panel's border colour along its top
-// and bottom, so that it joins the type button and the search button into one bar.
-class FieldFrame final : public QWidget {
- public:
-  using QWidget::QWidget;
-  void SetBorder(const QColor& color) {
-    border_ = color;
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    p.fillRect(0, 0, width(), 1, border_);
-    p.fillRect(0, height() - 1, width(), 1, border_);
-  }
-
- private:
-  QColor border_{Qt::white};
-};
 
 // The lyric display of a song: the lyric painter over the main window's lyric bitmap.
 class ImgLyricDisplay final : public LyricDisplay {
@@ -208,17 +169,14 @@ class TFrmMain::AppFilter : public QObject {
   TFrmMain& window_;
 };
 
-TFrmMain::TFrmMain(DeviceIdentityLibrary& identity, std::string command_line_file, QWidget* parent)
-    : TFrmMain(identity, std::move(command_line_file), MainWindowParts{}, parent) {}
-
-TFrmMain::TFrmMain(DeviceIdentityLibrary& identity, std::string command_line_file,
-                   MainWindowParts parts, QWidget* parent)
-    : QWidget(parent),
-      identity_(identity),
-      command_line_file_(std::move(command_line_file)),
-      parts_(std::move(parts)) {
+TFrmMain::TFrmMain(std::string command_line_file, MainWindowParts parts, QWidget* parent)
+    : QWidget(parent), command_line_file_(std::move(command_line_file)), parts_(std::move(parts)) {
   if (!parts_.framework)
-    parts_.framework = std::make_unique<GstMediaFramework>(QtMainThreadQueue::Instance());
+    throw std::invalid_argument("the main window needs a media framework");
+  // Step 15's lyric bitmap is the window's from the start (step 16's search type the search
+  // bar's).
+  lyric_bitmap_ = QImage(TImgLrcRead::kMinimumWidth, 300, QImage::Format_RGB888);
+  lyric_bitmap_.fill(Qt::black);
   // The controls exist before the creation handler runs, as a form's components do; the
   // handler only dresses them, so a failing start-up step leaves a window that still works.
   BuildControls();
@@ -309,46 +267,26 @@ void TFrmMain::BuildControls() {
   ui_.LabelTab2 = NewLabel(ui_.VxPanel1, "Miravon排行音榜");
   ui_.Panel1 = new QWidget(ui_.VxPanel1);
   ui_.Panel1->setAutoFillBackground(true);
-  ui_.PanSearch = new QWidget(ui_.VxPanel1);
-  ui_.PanSearch->setAutoFillBackground(true);
-  ui_.ImgSearchType = NewButton(ui_.PanSearch);
-  ui_.ImgSearchType->setCursor(Qt::PointingHandCursor);
-  ui_.Label5 = NewLabel(ui_.PanSearch, "歌曲名称");
-  ui_.Label5->setAlignment(Qt::AlignCenter);
-  ui_.Label5->setCursor(Qt::PointingHandCursor);
-  ui_.Image2 = new FieldFrame(ui_.PanSearch);
-  ui_.Edit1 = new QLineEdit(ui_.PanSearch);
-  ui_.Edit1->setFrame(false);
-  ui_.Edit1->setText(QString::fromUtf8(kSearchHint));
-  ui_.ImgMusicSch = NewButton(ui_.PanSearch);
-  ui_.ImgMusicSch->setCursor(Qt::PointingHandCursor);
-  ui_.PopupMenu1 = new QMenu(this);
-  search_group_ = new QActionGroup(this);
-  search_group_->setExclusive(true);
-  auto add_type = [this](const char* caption, int tag) {
-    QAction* item = ui_.PopupMenu1->addAction(QString::fromUtf8(caption));
-    item->setCheckable(true);
-    item->setData(tag);
-    search_group_->addAction(item);
-    return item;
-  };
-  ui_.N1 = add_type("歌曲名称", 0);
-  ui_.N3 = add_type("歌词", 2);
-  ui_.N4 = add_type("专辑", 3);
-  ui_.N1->setChecked(true);
+  search_bar_ = new TSearchBar(ui_.VxPanel1);
+  ui_.PanSearch = search_bar_;
+  ui_.Image2 = search_bar_->Image2;
+  ui_.Edit1 = search_bar_->Edit1;
+  ui_.ImgSearchType = search_bar_->ImgSearchType;
+  ui_.Label5 = search_bar_->Label5;
+  ui_.ImgMusicSch = search_bar_->ImgMusicSch;
+  ui_.PopupMenu1 = search_bar_->PopupMenu1;
+  ui_.N1 = search_bar_->N1;
+  ui_.N3 = search_bar_->N3;
+  ui_.N4 = search_bar_->N4;
 
   // Media column.
-  ui_.PanMusic = new TVxPanel(this);
-  ui_.ImgMusic = NewButton(ui_.PanMusic);
-  ui_.ImgVideo = NewButton(ui_.PanMusic);
-  ui_.ImgPic = NewButton(ui_.PanMusic);
-  ui_.ImgDownload = NewButton(ui_.PanMusic);
-  ui_.ImgSync = NewButton(ui_.PanMusic);
-  int tag = 0;
-  for (TVxImage* b : {ui_.ImgMusic, ui_.ImgVideo, ui_.ImgPic, ui_.ImgDownload, ui_.ImgSync}) {
-    b->setProperty("Tag", tag++);
-    b->setCursor(Qt::PointingHandCursor);
-  }
+  media_column_ = new TMediaColumn(this);
+  ui_.PanMusic = media_column_;
+  ui_.ImgMusic = media_column_->ImgMusic;
+  ui_.ImgVideo = media_column_->ImgVideo;
+  ui_.ImgPic = media_column_->ImgPic;
+  ui_.ImgDownload = media_column_->ImgDownload;
+  ui_.ImgSync = media_column_->ImgSync;
 
   // Bottom bar.
   ui_.ProBar = new TVxDragBar(this);
@@ -430,19 +368,11 @@ void TFrmMain::ConnectControls() {
   connect(ui_.LabelTab1, &TClickLabel::clicked, this, &TFrmMain::LabelTab1Click);
   connect(ui_.ImgTab2, &TVxImage::clicked, this, &TFrmMain::LabelTab2Click);
   connect(ui_.LabelTab2, &TClickLabel::clicked, this, &TFrmMain::LabelTab2Click);
-  connect(ui_.ImgSearchType, &TVxImage::clicked, this, &TFrmMain::ImgSearchTypeClick);
-  connect(ui_.Label5, &TClickLabel::clicked, this, &TFrmMain::ImgSearchTypeClick);
-  connect(ui_.ImgMusicSch, &TVxImage::clicked, this, &TFrmMain::ImgMusicSchClick);
-  connect(ui_.Edit1, &QLineEdit::returnPressed, this, &TFrmMain::ImgMusicSchClick);
-  ui_.Edit1->installEventFilter(this);
-  connect(search_group_, &QActionGroup::triggered, this, &TFrmMain::SearchTypeChosen);
+  connect(search_bar_, &TSearchBar::searchRequested, this, &TFrmMain::ImgMusicSchClick);
 
   // Media column.
-  for (TVxImage* b : {ui_.ImgMusic, ui_.ImgVideo, ui_.ImgPic, ui_.ImgDownload}) {
-    connect(b, &TVxImage::clicked, this,
-            [this, b] { MediaButtonClick(b->property("Tag").toInt()); });
-  }
-  connect(ui_.ImgSync, &TVxImage::clicked, this, &TFrmMain::ImgSyncClick);
+  connect(media_column_, &TMediaColumn::viewClicked, this, &TFrmMain::MediaButtonClick);
+  connect(media_column_, &TMediaColumn::syncClicked, this, &TFrmMain::ImgSyncClick);
 
   // Bottom bar.
   connect(ui_.ImgPlay, &TVxImage::clicked, this, &TFrmMain::ImgPlayClick);
@@ -483,6 +413,8 @@ void TFrmMain::CreatePlayback() {
   };
   deps.flash_bridge = [this]() -> TFlashBridge* {
     TFrmFlashPlay* window = FlashWindow();
+    if (!window)
+      return nullptr;
     window->show();
     return &window->bridge();
   };
@@ -518,91 +450,29 @@ void TFrmMain::FormCreate() {
   AppRunState().Net = NetState::kUnknown;
   // 9.
   WaitMs(100);
-  RunGuardedStartupSteps();
-}
-
-void TFrmMain::RunGuardedStartupSteps() {
-  try {
-    last_startup_step_ = 10;
-    // 11. The data folder was fixed by process entry (it is needed to load the identity
-    // library); make sure it exists.
-    const AppPaths& paths = Paths();
-    if (!CreateFolderPath(paths.AppDir))
-      throw StartupFailure("cannot create " + paths.AppDir);
-    last_startup_step_ = 11;
-    // 12-13. The version, then the updater, started without a shell and without waiting.
-    AppVersion() = LoadVersion(paths.AppDir);
-    if (!FileExists(paths.AppDir + kVersionIni)) {
-      WriteFileAtomically(paths.AppDir + kVersionIni, "");
-    }
-    StartDetached(paths.AppDir + LoadUpdaterName(paths.AppDir), {"test"});
-    last_startup_step_ = 13;
-    // 14. The banner's local page is Paths().AdPage.
-    // 15. The lyric bitmap; the play lock is the playback control's, made with the window.
-    lyric_bitmap_ = QImage(TImgLrcRead::kMinimumWidth, 300, QImage::Format_RGB888);
-    lyric_bitmap_.fill(Qt::black);
-    last_startup_step_ = 15;
-    // 16-17. The search type; the connected state.
-    search_type_ = "song";
-    AppRunState().IsOnline = IsInternetConnected();
-    last_startup_step_ = 17;
-    // 18. The shared block other processes look for.
-    if (!share_block_.Create(kShareBlockName, kShareBlockSize)) {
-      throw StartupFailure(std::string("cannot create shared memory ") + kShareBlockName);
-    }
-    // 19. The folders, one level each.
-    for (const std::string& folder : {paths.LrcDir, paths.DownDir, paths.UserFaceDir}) {
-      if (!DirectoryExists(folder) && !CreateFolder(folder)) {
-        throw StartupFailure("cannot create " + folder);
-      }
-    }
-    last_startup_step_ = 19;
-    // 20. The settings.
-    AppSettings() = LoadSettings(paths.AppDir + kSystemIni, paths.AppDir);
-    last_startup_step_ = 20;
-    // 21. The skin the settings name, without writing the choice back. A bad colour value
-    // throws and ends the start-up here, logged.
-    LoadSkin(paths.AppDir + AppSettings().CurrSkinFile, true);
-    last_startup_step_ = 21;
-    // 22. The background at the design size, the window's size, text colour and shape, and the
-    // controls dressed from the skin.
-    background_ = std::make_unique<TBGBmp>(kDesignWidth, kDesignHeight);
-    resize(kDesignWidth, kDesignHeight);
-    SetTextColor(this, ToQColor(CurrentSkin().Colors.LabelColor));
-    RoundBottomCorners(this);
-    DressWindow();
-    last_startup_step_ = 22;
-    // 23. The first view; no content window yet; empty song and time texts.
-    view_index_ = 0;
-    content_window_ = nullptr;
-    ui_.LbMusic->clear();
-    ui_.lbTime->clear();
-    last_startup_step_ = 23;
-    // 24-25. The drive lists and the removable-device watcher, and the search-results window,
-    // are created here once the device watcher and the service pages exist.
-    // 26. The machine identity. The two key requests that go with it are queued here once the
-    // service request queue exists.
-    if (const auto id = identity_.ReadDeviceId())
-      AppRunState().DeviceId = *id;
-    last_startup_step_ = 26;
-    // 27. Map the shared block; a failed view closes it.
-    share_block_.Map();
-    last_startup_step_ = 27;
-    // 28-30. The hidden page window, the "PlayerInfo" request and the remembered login are
-    // queued here once the service client exists.
-    // 31. The file associations are registered on the first run here once they exist; until
-    // then IsReged stays as it is, so the first run after they land still registers them.
-    // 32. No mini window on restore, no login under way; the skin menu.
-    mini_on_restore_ = false;
-    login_busy_ = false;
-    RebuildSkinMenu();
-    last_startup_step_ = 32;
-  } catch (const std::exception& e) {
-    // One record: the last system error's message, a blank, the failure's message.
-    WriteLogQuietly(std::string(std::strerror(errno)) + " " + e.what());
-  }
   // The banner keeps itself up to date from the start.
   timer2_.start();
+}
+
+void TFrmMain::DressAtStart() {
+  background_ = std::make_unique<TBGBmp>(kDesignWidth, kDesignHeight);
+  resize(kDesignWidth, kDesignHeight);
+  SetTextColor(this, ToQColor(CurrentSkin().Colors.LabelColor));
+  RoundBottomCorners(this);
+  DressWindow();
+}
+
+void TFrmMain::ResetView() {
+  view_index_ = 0;
+  content_window_ = nullptr;
+  ui_.LbMusic->clear();
+  ui_.lbTime->clear();
+}
+
+void TFrmMain::FinishStartup() {
+  mini_on_restore_ = false;
+  login_busy_ = false;
+  RebuildSkinMenu();
 }
 
 void TFrmMain::showEvent(QShowEvent* event) {
@@ -648,6 +518,7 @@ void TFrmMain::FormShow() {
   // 8.
   if (TImgLrcRead* reader = lyric_reader())
     reader->SetMode(TImgLrcRead::kPlainMode);
+  emit firstShown();
 }
 
 // ---- Shut-down ------------------------------------------------------------------------------
@@ -673,7 +544,7 @@ void TFrmMain::FormDestroy() {
     // The player stops and goes (with the lyric display), then the FLV movie.
     playback_.reset();
     flash_window_.reset();
-    share_block_.Close();
+    // The shared block is the start-up steps' and goes with them.
   } catch (const std::exception& e) {
     WriteLogQuietly(e.what());
   }
@@ -721,25 +592,10 @@ void TFrmMain::DressWindow() {
     ui_.Panel1->setPalette(p);
   }
 
-  // 3. The media column: the buttons stacked without gaps.
-  ui_.PanMusic->move(s.ImgMusicBt.Left, ui_.VxPanel1->y());
-  ui_.ImgMusic->loadTriple(s.ImgMusicBt.ImgMusicBt1, s.ImgMusicBt.ImgMusicBt2,
-                           s.ImgMusicBt.ImgMusicBt3);
-  ui_.ImgVideo->loadTriple(s.ImgMovieBt.ImgMovieBt1, s.ImgMovieBt.ImgMovieBt2,
-                           s.ImgMovieBt.ImgMovieBt3);
-  ui_.ImgPic->loadTriple(s.ImgPictureBt.ImgPictureBt1, s.ImgPictureBt.ImgPictureBt2,
-                         s.ImgPictureBt.ImgPictureBt3);
-  ui_.ImgDownload->loadTriple(s.ImgDownLoadBt.ImgDownLoadBt1, s.ImgDownLoadBt.ImgDownLoadBt2,
-                              s.ImgDownLoadBt.ImgDownLoadBt3);
-  ui_.ImgSync->loadTriple(s.ImgSyncBt.ImgSyncBt1, s.ImgSyncBt.ImgSyncBt2, s.ImgSyncBt.ImgSyncBt3);
-  int y = 0;
-  for (TVxImage* b : {ui_.ImgMusic, ui_.ImgVideo, ui_.ImgPic, ui_.ImgDownload, ui_.ImgSync}) {
-    b->move(0, y);
-    y += b->height();
-  }
-  ui_.PanMusic->resize(ui_.ImgMusic->width(), ui_.VxPanel1->height());
-  ui_.PanMusic->setColor(ToQColor(s.mp.Color));
-  ui_.PanMusic->setBorderColor(ToQColor(s.mp.Color));
+  // 3. The media column dresses itself; it stands beside the content panel, as high.
+  media_column_->Dress();
+  ui_.PanMusic->setGeometry(s.ImgMusicBt.Left, ui_.VxPanel1->y(), ui_.PanMusic->width(),
+                            ui_.VxPanel1->height());
   anchors_->Anchor(ui_.PanMusic, Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge);
 
   // 4.
@@ -811,13 +667,7 @@ void TFrmMain::DressWindow() {
   ui_.VxImage2->loadTriple(s.BP.ImgMiniBtn, std::string(), s.BP.ImgMiniBtn1);
   ui_.VxImage2->move(s.BP.ImgMiniBtnLeft, s.BP.ImgMiniBtnTop);
 
-  // 18. The search type's caption over its button.
-  SetTextColor(ui_.Label5, sel);
-  ui_.Label5->adjustSize();
-  ui_.Label5->setGeometry(
-      ui_.ImgSearchType->x() + 5,
-      ui_.ImgSearchType->y() + ui_.ImgSearchType->height() - ui_.Label5->height() - 3,
-      std::max(0, ui_.ImgSearchType->width() - 20), ui_.Label5->height());
+  // 18. The search type's caption over its button: the search bar's (step 13).
 
   // 19. The version after the logo.
   ui_.lbVersion->setText(QStringLiteral("版本：") + Q(AppVersion()));
@@ -983,36 +833,11 @@ void TFrmMain::DressBottomBar() {
 }
 
 void TFrmMain::DressSearchBar() {
-  const SkinValues& s = CurrentSkin();
-  // 13.
-  ui_.ImgSearchType->loadTriple(s.ImgSearchStyle.ImgSearchStyle, s.ImgSearchStyle.ImgSearchStyle,
-                                s.ImgSearchStyle.ImgSearchStyle);
-  ui_.ImgMusicSch->loadTriple(s.ImgMusicSch.ImgMusicSch1, s.ImgMusicSch.ImgMusicSch2,
-                              s.ImgMusicSch.ImgMusicSch3);
-  QPalette bar = ui_.PanSearch->palette();
-  bar.setColor(QPalette::Window, ToQColor(s.mp.Color));
-  ui_.PanSearch->setPalette(bar);
-
-  // The bar at the top right of the content panel, level with the tabs: the type button, the
-  // field, the search button.
-  const int field_h = std::max(ui_.ImgSearchType->height(), 20);
-  const int bar_h = std::max(ui_.ImgTab1->height(), field_h);
-  const int bar_w = ui_.ImgSearchType->width() + kSearchFieldWidth + ui_.ImgMusicSch->width();
-  ui_.PanSearch->setGeometry(ui_.VxPanel1->width() - 8 - bar_w, ui_.ImgTab1->y(), bar_w, bar_h);
+  // 13. The bar dresses itself as high as the tabs; it sits at the top right of the content
+  // panel, level with them.
+  search_bar_->Dress(ui_.ImgTab1->height());
+  ui_.PanSearch->move(ui_.VxPanel1->width() - 8 - ui_.PanSearch->width(), ui_.ImgTab1->y());
   anchors_->Anchor(ui_.PanSearch, Qt::TopEdge | Qt::RightEdge);
-  const int y = Middle(bar_h, field_h);
-  ui_.ImgSearchType->move(0, Middle(bar_h, ui_.ImgSearchType->height()));
-  ui_.Image2->setGeometry(ui_.ImgSearchType->width(), y, kSearchFieldWidth, field_h);
-  ui_.Edit1->setGeometry(ui_.Image2->x() + 6, y + 1, kSearchFieldWidth - 10, field_h - 2);
-  ui_.ImgMusicSch->move(ui_.Image2->x() + kSearchFieldWidth,
-                        Middle(bar_h, ui_.ImgMusicSch->height()));
-  // A white field: the text typed is black, the hint a soft grey (see the focus rules).
-  static_cast<FieldFrame*>(ui_.Image2)->SetBorder(ToQColor(s.mp.MPBorderColor));
-  QPalette edit = ui_.Edit1->palette();
-  edit.setColor(QPalette::Base, Qt::white);
-  edit.setColor(QPalette::Text, ui_.Edit1->hasFocus() ? QColor(Qt::black)
-                                                      : palette().color(QPalette::PlaceholderText));
-  ui_.Edit1->setPalette(edit);
 }
 
 void TFrmMain::PlaceProBar() {
@@ -1150,40 +975,6 @@ void TFrmMain::mouseReleaseEvent(QMouseEvent*) {
 // ---- Events of the controls and of the whole application ---------------------------------------
 
 bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ui_.Edit1) {
-    switch (event->type()) {
-      case QEvent::FocusIn:
-      case QEvent::MouseButtonRelease: {
-        // Entering or clicking the box takes the focus, selects its text and writes black.
-        // Coming back to the window, or a menu closing, only keeps the black.
-        const bool entering =
-            event->type() == QEvent::MouseButtonRelease || !IsWindowFocusChange(event);
-        if (event->type() == QEvent::MouseButtonRelease)
-          ui_.Edit1->setFocus(Qt::MouseFocusReason);
-        QPalette p = ui_.Edit1->palette();
-        p.setColor(QPalette::Text, Qt::black);
-        ui_.Edit1->setPalette(p);
-        // After the press has placed the cursor, so the selection stays.
-        if (entering)
-          QTimer::singleShot(0, ui_.Edit1, [edit = ui_.Edit1] { edit->selectAll(); });
-        break;
-      }
-      case QEvent::FocusOut: {
-        // Leaving gives the hint back, whatever was typed; another window or a menu taking the
-        // focus for a while is no leaving.
-        if (IsWindowFocusChange(event))
-          break;
-        QPalette p = ui_.Edit1->palette();
-        p.setColor(QPalette::Text, palette().color(QPalette::PlaceholderText));
-        ui_.Edit1->setPalette(p);
-        ui_.Edit1->setText(QString::fromUtf8(kSearchHint));
-        break;
-      }
-      default:
-        break;
-    }
-    return false;
-  }
   // The caption, the logo and the version text move the window.
   if (event->type() == QEvent::MouseMove) {
     FollowWindowDrag(static_cast<QMouseEvent*>(event));
@@ -1322,8 +1113,7 @@ void TFrmMain::MediaButtonClick(int tag) {
     return;
   }
   // 1.
-  for (TVxImage* b : {ui_.ImgMusic, ui_.ImgVideo, ui_.ImgPic, ui_.ImgDownload})
-    b->setImageStyle(b->property("Tag").toInt() == tag ? 1 : 0);
+  media_column_->MarkView(tag);
   // 2. The music view: the playlist window with its service panel hidden.
   if (music_service_panel_)
     music_service_panel_->hide();
@@ -1373,39 +1163,26 @@ void TFrmMain::LabelTab2Click() {
 // ---- Search bar -----------------------------------------------------------------------------
 
 QPoint TFrmMain::SearchTypeMenuPosition() const {
-  const QPoint origin = mapToGlobal(QPoint(0, 0));
-  return QPoint(
-      origin.x() + ui_.VxPanel1->x() + ui_.PanSearch->x() + ui_.ImgSearchType->x() + 1,
-      origin.y() + ui_.VxPanel1->y() + ui_.PanSearch->y() + ui_.ImgSearchType->height() + 10);
+  return search_bar_->TypeMenuPosition();
+}
+
+const std::string& TFrmMain::search_type() const {
+  return search_bar_->search_type();
 }
 
 void TFrmMain::ImgSearchTypeClick() {
-  ui_.PopupMenu1->popup(SearchTypeMenuPosition());
+  search_bar_->OpenTypeMenu();
 }
 
 void TFrmMain::SearchTypeChosen(QAction* item) {
-  if (!item)
-    return;
-  switch (item->data().toInt()) {
-    case 2:
-      search_type_ = "lyrics";
-      break;
-    case 3:
-      search_type_ = "album";
-      break;
-    default:
-      search_type_ = "song";
-      break;
-  }
-  item->setChecked(true);
-  ui_.Label5->setText(item->text());
+  search_bar_->ChooseType(item);
 }
 
 void TFrmMain::ImgMusicSchClick() {
   // The search page opens in the content window's service panel; the service's search comes
   // with the service pages, through the hook.
   if (hooks_.search)
-    hooks_.search(ui_.Edit1->text().toStdString(), search_type_);
+    hooks_.search(ui_.Edit1->text().toStdString(), search_bar_->search_type());
 }
 
 // ---- Caption --------------------------------------------------------------------------------
@@ -1539,15 +1316,16 @@ TImgLrcRead* TFrmMain::lyric_reader() {
 }
 
 TFrmFlashPlay* TFrmMain::FlashWindow() {
-  if (!flash_window_) {
-    flash_window_ = std::make_unique<TFrmFlashPlay>(
-        parts_.make_flash_movie ? parts_.make_flash_movie() : nullptr);
+  if (!flash_window_ && parts_.make_flash_movie) {
+    if (std::unique_ptr<FlashMovie> movie = parts_.make_flash_movie())
+      flash_window_ = std::make_unique<TFrmFlashPlay>(std::move(movie));
   }
   return flash_window_.get();
 }
 
 bool TFrmMain::HasFlash(int version) const {
-  return parts_.has_flash_player ? parts_.has_flash_player(version) : HasFlashPlayer(version);
+  // Without a movie to play with there is no Flash player, whatever the presence test says.
+  return parts_.make_flash_movie && parts_.has_flash_player && parts_.has_flash_player(version);
 }
 
 // ---- PlaybackView ---------------------------------------------------------------------------

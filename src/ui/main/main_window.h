@@ -19,7 +19,6 @@
 #include "core/playback/playback_control.h"
 #include "core/ports/flash_movie.h"
 #include "core/ports/media_graph.h"
-#include "platform/shared_memory.h"
 
 class QAction;
 class QActionGroup;
@@ -29,13 +28,14 @@ class QTextBrowser;
 
 namespace miravon {
 
-class DeviceIdentityLibrary;
 class EdgeAnchors;
 class TBGBmp;
 class TBKPanel;
 class TClickLabel;
 class TFrmFlashPlay;
 class TImgLrcRead;
+class TMediaColumn;
+class TSearchBar;
 class TMusicFileList;
 class TVxDragBar;
 class TVxImage;
@@ -65,7 +65,8 @@ struct MainWindowHooks {
   std::function<void(const std::string& keyword, const std::string& type)> search;
 };
 
-// What the window plays with. Empty members take the real ones (GStreamer); tests give fakes.
+// What the window plays with, chosen by the composition root (tests give fakes). The framework
+// is required; without a Flash presence test or a movie maker there is no Flash player.
 struct MainWindowParts {
   std::unique_ptr<MediaFramework> framework;
   std::function<std::unique_ptr<FlashMovie>()> make_flash_movie;
@@ -148,13 +149,10 @@ class TFrmMain : public QWidget, public PlaybackView {
  public:
   static constexpr int kDesignWidth = 1024;
   static constexpr int kDesignHeight = 700;
-  static constexpr char kSearchHint[] = "请在这儿输入搜索关键字";
 
-  // identity is the device identity library that process entry loaded (or failed to load).
-  TFrmMain(DeviceIdentityLibrary& identity, std::string command_line_file,
-           QWidget* parent = nullptr);
-  TFrmMain(DeviceIdentityLibrary& identity, std::string command_line_file, MainWindowParts parts,
-           QWidget* parent = nullptr);
+  // Runs the creation steps that belong to the window (FormCreate 1 to 9); the start-up steps
+  // that follow are the composition root's, which calls the window's part of them below.
+  TFrmMain(std::string command_line_file, MainWindowParts parts, QWidget* parent = nullptr);
   ~TFrmMain() override;
 
   // --- For the composition root ---
@@ -176,6 +174,15 @@ class TFrmMain : public QWidget, public PlaybackView {
   void LyricsAttached(const std::string& lrc_path);
   // Moves the volume bar (0 to 100) and acts as a change of it by the user does.
   void SetVolumePosition(int position);
+
+  // --- The window's share of the start-up steps ---
+  // Step 22: the background at the design size, the window's size, text colour and shape, and
+  // the controls dressed from the skin.
+  void DressAtStart();
+  // Step 23: the first view, no content window, empty song and time texts.
+  void ResetView();
+  // Step 32: no mini window on restore, no login under way; the skin menu.
+  void FinishStartup();
 
   // --- The window's operations ---
   void DressWindow();
@@ -219,10 +226,7 @@ class TFrmMain : public QWidget, public PlaybackView {
   int window_mode() const { return window_mode_; }
   int view_index() const { return view_index_; }
   int tab_index() const { return tab_index_; }
-  const std::string& search_type() const { return search_type_; }
-  bool share_block_mapped() const { return share_block_.data() != nullptr; }
-  // How far FormCreate got: the last start-up step that completed (32 when all did).
-  int last_startup_step() const { return last_startup_step_; }
+  const std::string& search_type() const;
   const QTimer& timer1() const { return timer1_; }
   const QTimer& tm_status() const { return tm_status_; }
   bool banner_local() const { return banner_local_; }
@@ -249,6 +253,10 @@ class TFrmMain : public QWidget, public PlaybackView {
   void Inform(const std::string& text) override;
   void PlaybackChanged() override;
 
+ signals:
+  // FormShow has run: the window is on the screen for the first time.
+  void firstShown();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -269,7 +277,6 @@ class TFrmMain : public QWidget, public PlaybackView {
   void ConnectControls();
   void CreatePlayback();
   void FormCreate();
-  void RunGuardedStartupSteps();
   void FormShow();
   bool FormCloseQuery();
   void FormClose();
@@ -295,19 +302,18 @@ class TFrmMain : public QWidget, public PlaybackView {
   bool HasFlash(int version) const;
   int PlayMode();
 
-  DeviceIdentityLibrary& identity_;
   std::string command_line_file_;
   MainWindowParts parts_;
   MainWindowHooks hooks_;
   MainControls ui_;
   EdgeAnchors* anchors_ = nullptr;
   std::unique_ptr<AppFilter> app_filter_;
-  SharedMemoryBlock share_block_;
   std::unique_ptr<TBGBmp> background_;
   QImage lyric_bitmap_;
   std::unique_ptr<TFrmFlashPlay> flash_window_;
   std::unique_ptr<PlaybackControl> playback_;
-  QActionGroup* search_group_ = nullptr;
+  TSearchBar* search_bar_ = nullptr;
+  TMediaColumn* media_column_ = nullptr;
   QActionGroup* skin_group_ = nullptr;
   QTimer timer1_;
   QTimer tm_status_;
@@ -315,11 +321,9 @@ class TFrmMain : public QWidget, public PlaybackView {
   QPointer<QWidget> music_window_;
   QPointer<QWidget> music_service_panel_;
   QPointer<QWidget> content_window_;
-  std::string search_type_;
   int window_mode_ = 0;
   int view_index_ = 0;
   int tab_index_ = 0;
-  int last_startup_step_ = 0;
   bool shown_once_ = false;
   bool login_busy_ = false;
   bool mini_on_restore_ = false;

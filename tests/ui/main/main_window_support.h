@@ -5,7 +5,14 @@
 #include <QApplication>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "app/startup_steps.h"
+#include "app/window_startup.h"
+#include "core/playback/fake_media.h"
+#include "core/playback/fake_playback.h"
+#include "ui/main/main_window.h"
 
 namespace miravon::test {
 
@@ -28,6 +35,24 @@ inline void SeedShippedSkins(const std::string& folder) {
 inline std::string ShippedResource(const std::string& name) {
   const char* root = std::getenv("MIRAVON_TEST_SOURCE_DIR");
   return std::string(root ? root : ".") + "/resources/" + name;
+}
+
+// Parts with a fake framework, a Flash player present and fake movies.
+inline MainWindowParts FakeParts() {
+  MainWindowParts parts;
+  parts.framework = std::make_unique<FakeFramework>();
+  parts.has_flash_player = [](int) { return true; };
+  parts.make_flash_movie = [] { return std::make_unique<FakeMovie>(); };
+  return parts;
+}
+
+// Runs the start-up steps for window as the composition root does; the steps own the shared
+// block, so they live as long as the window.
+inline std::unique_ptr<StartupSteps> RunStartupSteps(TFrmMain& window,
+                                                     DeviceIdentityLibrary& identity) {
+  auto steps = std::make_unique<StartupSteps>(identity, WindowStartupHooks(window));
+  steps->Run();
+  return steps;
 }
 
 }  // namespace miravon::test

@@ -1,8 +1,11 @@
+// The main window made and dressed by the start-up steps, as the composition root runs them.
 #include "ui/main/main_window.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
+#include <ctime>
 
 #include "core/app/app_paths.h"
 #include "core/app/files.h"
@@ -11,9 +14,19 @@
 #include "main_window_support.h"
 #include "platform/device_identity.h"
 #include "support/test_support.h"
+#include "ui/main/click_label.h"
 
 namespace miravon {
 namespace {
+
+std::string TodaysLog(const test::TempDir& home) {
+  char name[16];
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  std::strftime(name, sizeof name, "%Y%m%d.log", &tm);
+  return FileExists(home / name) ? test::ReadFile(home / name) : std::string();
+}
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -24,10 +37,14 @@ class MainWindowTest : public ::testing::Test {
   DeviceIdentityLibrary identity;  // not loaded: no identity
 };
 
-TEST_F(MainWindowTest, CreationRunsTheStartUpSteps) {
+TEST_F(MainWindowTest, TheStartUpStepsDressTheWindow) {
+  test::SeedShippedSkins(home.path());
   test::WriteFile(home / "system.ini", "[Skins]\nCurrSkinFile=Skin3.ini\n");
-  TFrmMain window(identity, "");
-  EXPECT_EQ(window.last_startup_step(), 32);
+  TFrmMain window("", test::FakeParts());
+  // Before the steps the window exists but is not dressed.
+  EXPECT_TRUE(window.controls().lbVersion->text() == "版本：");
+  auto steps = test::RunStartupSteps(window, identity);
+  EXPECT_EQ(steps->last_step(), StartupSteps::kLastStep);
   EXPECT_EQ(window.size(), QSize(1024, 700));
   EXPECT_EQ(window.windowTitle(), "Miravon");
   EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
@@ -38,38 +55,46 @@ TEST_F(MainWindowTest, CreationRunsTheStartUpSteps) {
   }
   EXPECT_TRUE(FileExists(home / "Version.ini"));
   EXPECT_EQ(AppVersion(), "1.0.0.4");
+  EXPECT_EQ(window.controls().lbVersion->text(), "版本：1.0.0.4");
   EXPECT_EQ(AppSettings().CurrSkinFile, "Skin3.ini");
-  EXPECT_TRUE(window.share_block_mapped());
+  EXPECT_EQ(window.controls().pmSkin->actions().size(), 3) << "the skin menu is built";
+  EXPECT_TRUE(steps->share_block_mapped());
   EXPECT_TRUE(AppRunState().DeviceId.empty());
+  EXPECT_TRUE(TodaysLog(home).empty()) << TodaysLog(home);
 }
 
 TEST_F(MainWindowTest, AFailingStepIsLoggedAndTheWindowStillOpens) {
   // A file where the lyric folder should be makes step 19 fail.
   test::WriteFile(home / "LRC", "not a folder");
-  TFrmMain window(identity, "");
-  EXPECT_EQ(window.last_startup_step(), 17);
-  const std::string log = test::ReadFile(home / [] {
-    char name[16];
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    std::strftime(name, sizeof name, "%Y%m%d.log", &tm);
-    return std::string(name);
-  }());
-  EXPECT_NE(log.find(home / "LRC/"), std::string::npos);
+  TFrmMain window("", test::FakeParts());
+  auto steps = test::RunStartupSteps(window, identity);
+  EXPECT_EQ(steps->last_step(), 17);
+  EXPECT_NE(TodaysLog(home).find(home / "LRC/"), std::string::npos);
   window.show();
   EXPECT_TRUE(window.isVisible());
   window.close();
 }
 
 TEST_F(MainWindowTest, ShowAndCloseFollowTheOrder) {
-  TFrmMain window(identity, "");
+  TFrmMain window("", test::FakeParts());
+  auto steps = test::RunStartupSteps(window, identity);
+  int first_shows = 0;
+  QObject::connect(&window, &TFrmMain::firstShown, [&] { ++first_shows; });
   window.show();
   EXPECT_EQ(window.window_mode(), 0);
-  // The FLV movie's elements are installed, so no message about a missing Flash player.
+  EXPECT_EQ(first_shows, 1);
+  // The Flash player is present, so no message about it.
   EXPECT_TRUE(prompter.asked().empty());
   EXPECT_TRUE(window.close());
   EXPECT_FALSE(window.isVisible());
+  window.show();
+  EXPECT_EQ(first_shows, 1) << "FormShow runs once";
+}
+
+TEST_F(MainWindowTest, WithoutAFrameworkThereIsNoWindow) {
+  MainWindowParts parts = test::FakeParts();
+  parts.framework.reset();
+  EXPECT_THROW(TFrmMain("", std::move(parts)), std::invalid_argument);
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ class MainWindowViewTest : public ::testing::Test {
       movie = made.get();
       return made;
     };
-    window = std::make_unique<TFrmMain>(identity, "", std::move(parts));
+    window = std::make_unique<TFrmMain>("", std::move(parts));
+    steps = test::RunStartupSteps(*window, identity);
     content = new FakeContent();
     service_panel = new QWidget(content);
     field = new QLineEdit(content);
@@ -98,6 +99,7 @@ class MainWindowViewTest : public ::testing::Test {
   }
   ~MainWindowViewTest() override {
     window.reset();
+    steps.reset();
     delete content;
   }
 
@@ -126,6 +128,7 @@ class MainWindowViewTest : public ::testing::Test {
   bool has_flash = true;
   TMusicFileList queue{[](std::size_t) { return std::size_t{0}; }};
   std::unique_ptr<TFrmMain> window;
+  std::unique_ptr<StartupSteps> steps;
   FakeContent* content = nullptr;
   QWidget* service_panel = nullptr;
   QLineEdit* field = nullptr;
@@ -137,7 +140,7 @@ class MainWindowViewTest : public ::testing::Test {
 };
 
 TEST_F(MainWindowViewTest, DressingPlacesTheControlsWhereTheSkinSays) {
-  ASSERT_EQ(window->last_startup_step(), 32);
+  ASSERT_EQ(steps->last_step(), StartupSteps::kLastStep);
   ASSERT_EQ(AppSettings().CurrSkinName, "经典");
   const SkinValues& s = skin();
   // The content panel: its size is given against 1024 x 768.

@@ -15,16 +15,21 @@
 #include <set>
 #include <tuple>
 
+#include "app/startup_steps.h"
+#include "app/window_startup.h"
 #include "core/app/app_paths.h"
 #include "core/app/settings.h"
 #include "core/skin/skin_files.h"
 #include "platform/device_identity.h"
+#include "platform/flv_movie.h"
+#include "platform/gst_media_graph.h"
 #include "support/test_support.h"
 #include "ui/controls/bg_bmp.h"
 #include "ui/controls/bk_panel.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_drag_bar.h"
 #include "ui/controls/vx_image.h"
+#include "ui/common/qt_main_thread.h"
 #include "ui/controls/vx_img_label.h"
 #include "ui/controls/vx_panel.h"
 #include "ui/controls/vx_sharde_line.h"
@@ -216,21 +221,26 @@ class FakeContent : public QWidget {
 
 // The real main window in the skin that system.ini names, playing a song of a stand-in
 // playlist, with the banner's local page.
-std::unique_ptr<TFrmMain> MakeMainWindow(DeviceIdentityLibrary& identity, FakeContent* content) {
+std::unique_ptr<TFrmMain> MakeMainWindow(FakeContent* content) {
   MainWindowParts parts;
+  parts.framework = std::make_unique<GstMediaFramework>(QtMainThreadQueue::Instance());
+  parts.make_flash_movie = [] { return std::make_unique<GstFlvMovie>(); };
   parts.has_flash_player = [](int) { return true; };
-  auto main = std::make_unique<TFrmMain>(identity, "", std::move(parts));
+  auto main = std::make_unique<TFrmMain>("", std::move(parts));
   main->SetMusicWindow(content, nullptr);
-  main->show();
-  main->Timer2Tick();  // the banner's page
-  // What the bottom bar shows while a song plays, set through the playback view.
-  main->SetSongTitle("晴天 - 周杰伦");
-  main->SetTimeText("01:47/04:29");
-  main->SetProgress(40);
-  main->SetTransportPlaying(true);
-  main->SetStopButtonStopped(false);
-  main->SetPlayModeLook(1);
   return main;
+}
+
+// Shown after the start-up steps dressed it, with what the bottom bar shows while a song plays.
+void StartMainWindow(TFrmMain& main) {
+  main.show();
+  main.Timer2Tick();  // the banner's page
+  main.SetSongTitle("晴天 - 周杰伦");
+  main.SetTimeText("01:47/04:29");
+  main.SetProgress(40);
+  main.SetTransportPlaying(true);
+  main.SetStopButtonStopped(false);
+  main.SetPlayModeLook(1);
 }
 
 QWidget* BuildNormalWindow() {
@@ -411,8 +421,11 @@ TEST_F(ShippedSkinsTest, Gallery) {
     test::WriteFile(dir / "system.ini", std::string("[Skins]\nCurrSkinFile=") + skin.file + "\n");
     DeviceIdentityLibrary identity;
     auto* content = new FakeContent();
-    std::unique_ptr<TFrmMain> main = MakeMainWindow(identity, content);
-    ASSERT_EQ(main->last_startup_step(), 32);
+    std::unique_ptr<TFrmMain> main = MakeMainWindow(content);
+    StartupSteps steps(identity, WindowStartupHooks(*main));
+    steps.Run();
+    ASSERT_EQ(steps.last_step(), StartupSteps::kLastStep);
+    StartMainWindow(*main);
     ASSERT_EQ(AppSettings().CurrSkinFile, skin.file);
     const QImage main_img = Render(main.get());
     // The rules put the pieces where the skin says: back colour between them, the close

@@ -1,0 +1,205 @@
+#include "ui/main/search_bar.h"
+
+#include <QActionGroup>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+#include <algorithm>
+
+#include "ui/controls/vx_image.h"
+#include "ui/main/click_label.h"
+#include "ui/main/skin_part.h"
+
+namespace miravon {
+namespace {
+
+constexpr int kSearchFieldWidth = 170;
+
+// The search field's frame: a white box with the content panel's border colour along its top
+// and bottom, so that it joins the type button and the search button into one bar.
+class FieldFrame final : public QWidget {
+ public:
+  using QWidget::QWidget;
+  void SetBorder(const QColor& color) {
+    border_ = color;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    p.fillRect(0, 0, width(), 1, border_);
+    p.fillRect(0, height() - 1, width(), 1, border_);
+  }
+
+ private:
+  QColor border_{Qt::white};
+};
+
+// A focus change that comes from another window or a menu, not from moving inside the window.
+bool IsWindowFocusChange(QEvent* event) {
+  const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+  return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+
+int Middle(int bar_height, int height) {
+  return (bar_height - height) / 2;
+}
+
+void SetTextColor(QWidget* widget, const QColor& color) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::WindowText, color);
+  widget->setPalette(palette);
+}
+
+TVxImage* NewButton(QWidget* parent) {
+  auto* button = new TVxImage(parent);
+  button->setAutoSize(true);
+  button->resize(0, 0);
+  button->setCursor(Qt::PointingHandCursor);
+  return button;
+}
+
+}  // namespace
+
+TSearchBar::TSearchBar(QWidget* parent) : QWidget(parent) {
+  setAutoFillBackground(true);
+  ImgSearchType = NewButton(this);
+  Label5 = new TClickLabel(this);
+  Label5->setText(QStringLiteral("歌曲名称"));
+  Label5->adjustSize();
+  Label5->setAlignment(Qt::AlignCenter);
+  Label5->setCursor(Qt::PointingHandCursor);
+  Image2 = new FieldFrame(this);
+  Edit1 = new QLineEdit(this);
+  Edit1->setFrame(false);
+  Edit1->setText(QString::fromUtf8(kSearchHint));
+  ImgMusicSch = NewButton(this);
+  PopupMenu1 = new QMenu(this);
+  group_ = new QActionGroup(this);
+  group_->setExclusive(true);
+  auto add_type = [this](const char* caption, int tag) {
+    QAction* item = PopupMenu1->addAction(QString::fromUtf8(caption));
+    item->setCheckable(true);
+    item->setData(tag);
+    group_->addAction(item);
+    return item;
+  };
+  N1 = add_type("歌曲名称", 0);
+  N3 = add_type("歌词", 2);
+  N4 = add_type("专辑", 3);
+  N1->setChecked(true);
+
+  connect(ImgSearchType, &TVxImage::clicked, this, &TSearchBar::OpenTypeMenu);
+  connect(Label5, &TClickLabel::clicked, this, &TSearchBar::OpenTypeMenu);
+  connect(ImgMusicSch, &TVxImage::clicked, this, &TSearchBar::searchRequested);
+  connect(Edit1, &QLineEdit::returnPressed, this, &TSearchBar::searchRequested);
+  connect(group_, &QActionGroup::triggered, this, &TSearchBar::ChooseType);
+  Edit1->installEventFilter(this);
+  FollowSkin(this, [this] { Dress(row_height_); });
+}
+
+void TSearchBar::Dress(int row_height) {
+  row_height_ = row_height;
+  const SkinValues& s = CurrentSkin();
+  ImgSearchType->loadTriple(s.ImgSearchStyle.ImgSearchStyle, s.ImgSearchStyle.ImgSearchStyle,
+                            s.ImgSearchStyle.ImgSearchStyle);
+  ImgMusicSch->loadTriple(s.ImgMusicSch.ImgMusicSch1, s.ImgMusicSch.ImgMusicSch2,
+                          s.ImgMusicSch.ImgMusicSch3);
+  QPalette bar = palette();
+  bar.setColor(QPalette::Window, ToQColor(s.mp.Color));
+  setPalette(bar);
+
+  // The type button, the field, the search button.
+  const int field_h = std::max(ImgSearchType->height(), 20);
+  const int bar_h = std::max(row_height, field_h);
+  const int bar_w = ImgSearchType->width() + kSearchFieldWidth + ImgMusicSch->width();
+  resize(bar_w, bar_h);
+  const int y = Middle(bar_h, field_h);
+  ImgSearchType->move(0, Middle(bar_h, ImgSearchType->height()));
+  Image2->setGeometry(ImgSearchType->width(), y, kSearchFieldWidth, field_h);
+  Edit1->setGeometry(Image2->x() + 6, y + 1, kSearchFieldWidth - 10, field_h - 2);
+  ImgMusicSch->move(Image2->x() + kSearchFieldWidth, Middle(bar_h, ImgMusicSch->height()));
+  // A white field: the text typed is black, the hint a soft grey (see the focus rules).
+  static_cast<FieldFrame*>(Image2)->SetBorder(ToQColor(s.mp.MPBorderColor));
+  QPalette edit = Edit1->palette();
+  edit.setColor(QPalette::Base, Qt::white);
+  edit.setColor(QPalette::Text,
+                Edit1->hasFocus() ? QColor(Qt::black) : palette().color(QPalette::PlaceholderText));
+  Edit1->setPalette(edit);
+
+  // The type's caption over its button.
+  SetTextColor(Label5, ToQColor(s.Colors.SelColor));
+  Label5->adjustSize();
+  Label5->setGeometry(ImgSearchType->x() + 5,
+                      ImgSearchType->y() + ImgSearchType->height() - Label5->height() - 3,
+                      std::max(0, ImgSearchType->width() - 20), Label5->height());
+}
+
+QPoint TSearchBar::TypeMenuPosition() const {
+  return mapToGlobal(QPoint(ImgSearchType->x() + 1, ImgSearchType->height() + 10));
+}
+
+void TSearchBar::OpenTypeMenu() {
+  PopupMenu1->popup(TypeMenuPosition());
+}
+
+void TSearchBar::ChooseType(QAction* item) {
+  if (!item)
+    return;
+  switch (item->data().toInt()) {
+    case 2:
+      search_type_ = "lyrics";
+      break;
+    case 3:
+      search_type_ = "album";
+      break;
+    default:
+      search_type_ = "song";
+      break;
+  }
+  item->setChecked(true);
+  Label5->setText(item->text());
+}
+
+bool TSearchBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != Edit1)
+    return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::MouseButtonRelease: {
+      // Entering or clicking the box takes the focus, selects its text and writes black.
+      // Coming back to the window, or a menu closing, only keeps the black.
+      const bool entering =
+          event->type() == QEvent::MouseButtonRelease || !IsWindowFocusChange(event);
+      if (event->type() == QEvent::MouseButtonRelease)
+        Edit1->setFocus(Qt::MouseFocusReason);
+      QPalette p = Edit1->palette();
+      p.setColor(QPalette::Text, Qt::black);
+      Edit1->setPalette(p);
+      // After the press has placed the cursor, so the selection stays.
+      if (entering)
+        QTimer::singleShot(0, Edit1, [edit = Edit1] { edit->selectAll(); });
+      break;
+    }
+    case QEvent::FocusOut: {
+      // Leaving gives the hint back, whatever was typed; another window or a menu taking the
+      // focus for a while is no leaving.
+      if (IsWindowFocusChange(event))
+        break;
+      QPalette p = Edit1->palette();
+      p.setColor(QPalette::Text, palette().color(QPalette::PlaceholderText));
+      Edit1->setPalette(p);
+      Edit1->setText(QString::fromUtf8(kSearchHint));
+      break;
+    }
+    default:
+      break;
+  }
+  return false;
+}
+
+}  // namespace miravon

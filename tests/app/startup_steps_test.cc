@@ -1,0 +1,123 @@
+// The start-up steps without a window: their order, the failure guard and its log record, and
+// the shared block that may fail without harm.
+#include "app/startup_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/app/app_paths.h"
+#include "core/app/files.h"
+#include "core/app/settings.h"
+#include "platform/device_identity.h"
+#include "support/test_support.h"
+
+namespace miravon {
+namespace {
+
+std::string TodaysLog(const test::TempDir& home) {
+  char name[16];
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  std::strftime(name, sizeof name, "%Y%m%d.log", &tm);
+  return FileExists(home / name) ? test::ReadFile(home / name) : std::string();
+}
+
+class StartupStepsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetAppPaths(AppPaths::ForDataFolder(home.path())); }
+
+  // Hooks that record what ran, and what the steps had done by then.
+  StartupHooks Recording() {
+    StartupHooks hooks;
+    hooks.load_skin = [this](const std::string& path) {
+      calls.push_back("skin " + path.substr(path.rfind('/') + 1));
+      if (throw_in_skin)
+        throw std::runtime_error("bad colour value");
+    };
+    hooks.dress = [this] {
+      calls.push_back(std::string("dress") + (settings_loaded() ? " after settings" : ""));
+    };
+    hooks.reset_view = [this] { calls.push_back("view"); };
+    hooks.finish = [this] { calls.push_back("finish"); };
+    return hooks;
+  }
+  bool settings_loaded() const { return AppSettings().CurrSkinFile == "Skin3.ini"; }
+
+  test::TempDir home;
+  DeviceIdentityLibrary identity;  // not loaded: no identity
+  std::vector<std::string> calls;
+  bool throw_in_skin = false;
+};
+
+TEST_F(StartupStepsTest, TheStepsRunInOrderAndTheWindowTakesItsTurns) {
+  test::WriteFile(home / "system.ini", "[Skins]\nCurrSkinFile=Skin3.ini\n");
+  StartupSteps steps(identity, Recording(), "miravon-test-block-order");
+  EXPECT_EQ(steps.last_step(), 0);
+  steps.Run();
+  EXPECT_EQ(steps.last_step(), StartupSteps::kLastStep);
+  const std::vector<std::string> expected = {"skin Skin3.ini", "dress after settings", "view",
+                                             "finish"};
+  EXPECT_EQ(calls, expected);
+  EXPECT_TRUE(FileExists(home / "Version.ini"));
+  for (const char* folder : {"LRC/", "download/", "UserFacePath/"})
+    EXPECT_TRUE(DirectoryExists(home / folder)) << folder;
+  EXPECT_TRUE(steps.share_block_mapped());
+  steps.Close();
+  EXPECT_FALSE(steps.share_block_mapped());
+  EXPECT_TRUE(TodaysLog(home).empty());
+}
+
+TEST_F(StartupStepsTest, AFailingStepEndsTheRunWithOneLogRecord) {
+  struct Case {
+    const char* what;
+    bool file_for_lyric_folder;
+    bool bad_skin;
+    int last_step;
+    std::size_t calls;  // hooks that ran
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"a file where the lyric folder goes", true, false, 17, 0, "LRC/"},
+      {"a bad colour value in the skin", false, true, 20, 1, "bad colour value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir folder;
+    SetAppPaths(AppPaths::ForDataFolder(folder.path()));
+    calls.clear();
+    throw_in_skin = c.bad_skin;
+    if (c.file_for_lyric_folder)
+      test::WriteFile(folder / "LRC", "not a folder");
+    StartupSteps steps(identity, Recording(), "miravon-test-block-guard");
+    steps.Run();
+    EXPECT_EQ(steps.last_step(), c.last_step);
+    EXPECT_EQ(calls.size(), c.calls) << "the window is not dressed after a failure";
+    const std::string log = TodaysLog(folder);
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    // One record (between its two rules): the system's message, a blank, the failure's message.
+    int texts = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+      texts += !line.empty() && line[0] != '=';
+    EXPECT_EQ(texts, 1) << log;
+  }
+}
+
+TEST_F(StartupStepsTest, ASharedBlockThatCannotBeMadeIsOnlyLogged) {
+  // A name the system refuses (a slash inside it).
+  StartupSteps steps(identity, Recording(), "no/such/block");
+  steps.Run();
+  EXPECT_EQ(steps.last_step(), StartupSteps::kLastStep);
+  EXPECT_FALSE(steps.share_block_mapped());
+  EXPECT_EQ(calls.size(), 4u) << "the window was still dressed";
+  EXPECT_NE(TodaysLog(home).find("cannot create shared memory no/such/block"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace miravon
