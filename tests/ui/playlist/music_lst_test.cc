@@ -716,6 +716,8 @@ TEST_F(PlaylistWindowTest, AFolderOfManyFilesKeepsTheWindowLive) {
   EXPECT_EQ(window->view_kind(), ViewKind::kFolder);
   EXPECT_EQ(RowCount(), kFiles);
   EXPECT_EQ(window->ShownList().Count(), static_cast<std::size_t>(kFiles));
+  if (const char* dir = std::getenv("MIRAVON_RENDER_DIR"))
+    window->grab().save(QString::fromStdString(std::string(dir) + "/playlist-folder.png"));
   std::vector<std::string> listing;
   ListAudioFiles(big, listing);
   for (int row : {0, kFiles / 2, kFiles - 1}) {
