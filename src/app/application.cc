@@ -135,11 +135,11 @@ void Application::ShowStartupMessages() {
 void Application::ConnectMusicWindow() {
   TFrmMain& m = *main_window_;
   MusicLstHost host;
-  host.playback = &m.playback();
+  host.playback = std::make_shared<PlaybackControlBinding>(
+      m.playback(), [&m](const std::string& path) { m.LyricsAttached(path); });
   host.flash_loaded = [&m] { return m.flash_window() && m.flash_window()->loaded(); };
   host.show_music_tab = [&m] { m.LabelTab1Click(); };
   host.play_pause = [&m] { m.SpacePlayPause(); };
-  host.lyrics_attached = [&m](const std::string& path) { m.LyricsAttached(path); };
   host.lyric_bitmap = &m.LyricBitmap();
   music_window_ = std::make_unique<TFrmMusicLst>(*dm_, std::move(host), command_line_file_);
   TFrmMusicLst* music = music_window_.get();

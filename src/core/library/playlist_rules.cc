@@ -4,10 +4,15 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "core/app/files.h"
 #include "core/app/utilities.h"
 #include "core/library/database.h"
 #include "core/library/play_queue.h"
 #include "core/lyrics/lyric_lookup.h"
+#include "core/metadata/apev2.h"
+#include "core/metadata/byte_source.h"
+#include "core/metadata/id3v1.h"
+#include "core/metadata/id3v2.h"
 #include "core/metadata/mp3_info.h"
 #include "core/metadata/tag_presence.h"
 #include "core/text/strings.h"
@@ -312,6 +317,28 @@ TSongRecord DroppedFileRecord(const std::string& path, std::int32_t index, bool*
   if (has_tag)
     return TaggedRecord(path, -(index + 1), lrc);
   return TitleOnlyRecord(path, -index, lrc);
+}
+
+DroppedFile ReadDroppedFile(const std::string& path, std::int32_t index) {
+  DroppedFile file;
+  const std::string lrc = FindLocalLyrics(path);
+  file.missing = !path.empty() && !FileExists(path);
+  if (!path.empty() && !file.missing) {
+    // The has-a-tag test, minus its message.
+    try {
+      const FileSource source(path);
+      file.tagged = TID3v2::HasTag(source) || TID3v1::Read(source) || TAPEv2::Read(source);
+    } catch (const std::exception&) {
+      file.tagged = false;  // there but unreadable: no tag can be seen
+    }
+  }
+  file.song =
+      file.tagged ? TaggedRecord(path, -(index + 1), lrc) : TitleOnlyRecord(path, -index, lrc);
+  return file;
+}
+
+std::string MissingSongMessage(std::string_view path) {
+  return "当前Mp3文件：" + std::string(path) + " 已经不存在！";
 }
 
 bool DeleteOwnListRow(TDm& dm, const TSongRecord& song) {

@@ -148,6 +148,17 @@ TSongRecord AddedFileRecord(const std::string& path, std::int32_t index);
 // -(index + 1) when it has any tag, else its file title and the id -index. *tagged tells which.
 TSongRecord DroppedFileRecord(const std::string& path, std::int32_t index, bool* tagged = nullptr);
 
+// A dropped file read without asking the user anything, so that a worker thread can read it:
+// missing tells that the file is not there, and the caller shows MissingSongMessage for it on
+// the main thread, as the has-a-tag test does.
+struct DroppedFile {
+  TSongRecord song;
+  bool tagged = false;
+  bool missing = false;
+};
+DroppedFile ReadDroppedFile(const std::string& path, std::int32_t index);
+std::string MissingSongMessage(std::string_view path);
+
 // Deletes the song's own row of a stored list: the row with the song's id, only when that row
 // holds the song's path, so that a record carrying another table's id never deletes another
 // song. True when the row is gone or there was none of its own; false on a failure (shown).

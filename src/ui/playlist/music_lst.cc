@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTreeWidgetItem>
@@ -20,9 +21,6 @@
 #include "core/library/database.h"
 #include "core/lyrics/lyric_lookup.h"
 #include "core/metadata/tag_presence.h"
-#include "core/playback/play_object.h"
-#include "core/playback/playback_control.h"
-#include "core/ports/event_pump.h"
 #include "core/ports/prompter.h"
 #include "core/skin/skin_loader.h"
 #include "core/text/strings.h"
@@ -42,9 +40,6 @@ namespace {
 constexpr int kListIdRole = Qt::UserRole;
 constexpr int kCommittedCaptionRole = Qt::UserRole + 1;
 constexpr char kCaptionProperty[] = "miravonCaption";
-// Songs stored per transaction while files are added.
-constexpr std::size_t kStoreChunk = 500;
-
 constexpr int kMargin = 4;
 constexpr int kHeaderHeight = 24;
 constexpr int kLeftWidth = 168;
@@ -126,41 +121,40 @@ class LyricBox : public QWidget {
   QColor background_{0x1D, 0x1D, 0x1D};
 };
 
-// Marks a long operation: list operations wait until it ends, and the cursor shows it.
-class TFrmMusicLst::BusyScope {
- public:
-  explicit BusyScope(TFrmMusicLst& owner) : owner_(owner), alive_(owner.alive_) {
-    ++owner_.busy_;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-  }
-  ~BusyScope() {
-    QApplication::restoreOverrideCursor();
-    if (*alive_)
-      --owner_.busy_;
-  }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  TFrmMusicLst& owner_;
-  std::shared_ptr<bool> alive_;
-};
-
 TFrmMusicLst::TFrmMusicLst(TDm& dm, MusicLstHost host, const std::string& command_line_file,
                            QWidget* parent)
     : QWidget(parent), dm_(dm), host_(std::move(host)) {
+  TMusicFileList* now_playing = host_.now_playing;
+  if (now_playing == nullptr) {
+    own_now_playing_ = std::make_unique<TMusicFileList>();
+    now_playing = own_now_playing_.get();
+  }
+  // Batches from the worker come back through the window's own queue of events; a window that
+  // is gone gets none (and the controller is ended before the window goes).
+  QPointer<TFrmMusicLst> self(this);
+  controller_ = std::make_unique<PlaylistController>(
+      dm_, *now_playing, static_cast<PlaylistObserver&>(*this), [self](std::function<void()> task) {
+        if (self.isNull())
+          return;
+        QMetaObject::invokeMethod(self.data(), std::move(task), Qt::QueuedConnection);
+      });
+  controller_->SetPlayback(host_.playback.get());
   FormCreate(command_line_file);
 }
 
 TFrmMusicLst::~TFrmMusicLst() {
   *alive_ = false;
   FormDestroy();
-  // The rows point into the queues, which go before the child widgets.
+  // The rows point into the queues, and the worker must end before the window's parts go.
   lst_view_->songs().Clear();
+  if (controller_->busy())
+    QApplication::restoreOverrideCursor();
+  controller_.reset();
 }
 
 void TFrmMusicLst::SetHost(MusicLstHost host) {
   host_ = std::move(host);
+  controller_->SetPlayback(host_.playback.get());
   lrc_box_->SetBitmap(host_.lyric_bitmap);
   lrc_box_->update();
 }
@@ -225,7 +219,7 @@ void TFrmMusicLst::FormCreate(const std::string& command_line_file) {
                            static_cast<QObject*>(st_view_), static_cast<QObject*>(lst_view_)}) {
     watched->installEventFilter(this);
   }
-  lst_view_->songs().SetPlayingPath([this] { return PlayingPath(); });
+  lst_view_->songs().SetPlayingPath([this] { return controller_->PlayingPath(); });
   lst_view_->songs().SetSiteHost([] { return AppSettings().SiteHost; });
   DressFromSkin();
   connect(&SkinNotifier::Instance(), &SkinNotifier::skinApplied, this,
@@ -234,27 +228,19 @@ void TFrmMusicLst::FormCreate(const std::string& command_line_file) {
   // 2. The list tree from the database.
   BuildTree();
 
-  // 3. The now-playing list from the History table, in stored order.
-  for (const TSongRecord& song : dm_.LoadHistory().rows)
-    now_playing_.Add(song);
-
-  // 4. The program's argument is queued and marked as playing.
-  const std::string argument(TrimBlanks(command_line_file));
-  const bool queued = !argument.empty() && IsAudioFile(argument);
-  if (queued) {
-    TSongRecord* entry = now_playing_.Add(CommandLineRecord(argument));
-    playing_ = entry != nullptr ? entry : now_playing_.Find(argument);
-  }
+  // 3 and 4. The now-playing list from the History table, in stored order, and the program's
+  // argument queued and marked as playing.
+  const std::string argument = controller_->LoadNowPlaying(command_line_file);
 
   // 5. The now-playing list is shown.
   if (tv_->topLevelItemCount() > 1) {
-    view_kind_ = ViewKind::kNowPlaying;
+    controller_->set_view_kind(ViewKind::kNowPlaying);
     tv_->setCurrentItem(now_playing_node_);
     TVClick();
   }
 
   // 6. The argument's entry becomes the cursor position and the title.
-  if (queued)
+  if (!argument.empty())
     SelectPlayingPath(argument);
 
   // 7. Both counts.
@@ -266,10 +252,7 @@ void TFrmMusicLst::FormCreate(const std::string& command_line_file) {
 }
 
 void TFrmMusicLst::FormDestroy() {
-  if (destroyed_)
-    return;
-  destroyed_ = true;
-  dm_.UpdateSongLengths(EndOfRunLengths(now_playing_));
+  controller_->StoreLengths();
 }
 
 void TFrmMusicLst::BuildTree() {
@@ -528,12 +511,8 @@ void TFrmMusicLst::SpaceKey() {
     host_.play_pause();
     return;
   }
-  if (host_.playback != nullptr) {
-    if (host_.playback->play_state() == PlaybackControl::kPlaying)
-      host_.playback->PausePlayback();
-    else
-      host_.playback->PlayClick();
-  }
+  if (host_.playback != nullptr)
+    host_.playback->PlayPause();
   window()->raise();
 }
 
@@ -571,7 +550,7 @@ std::string TFrmMusicLst::SelectedNodeCaption() const {
 
 void TFrmMusicLst::UpdateNowPlayingCaption() {
   updating_tree_ = true;
-  now_playing_node_->setText(0, Q(NowPlayingCaption(now_playing_.Count())));
+  now_playing_node_->setText(0, Q(NowPlayingCaption(NowPlaying().Count())));
   updating_tree_ = false;
 }
 
@@ -584,63 +563,29 @@ void TFrmMusicLst::SetDownloadedCaption(std::int32_t count) {
 void TFrmMusicLst::TVClick() {
   if (busy())
     return;
-  QTreeWidgetItem* item = tv_->currentItem();
-  if (item == nullptr)
-    return;
-  if (host_.show_music_tab)
-    host_.show_music_tab();
-  tv_->SetSelectionShown(true);
-  st_view_->SetSelectionShown(false);
-  add_enabled_ = AddEnabledForNode(S(item->text(0)));
-  panel2_->hide();
-  switch (KindOf(item)) {
-    case NodeKind::kServiceList: {
-      view_kind_ = ViewKind::kServiceList;
-      const auto songs = service_songs_.find(item);
-      ShowServiceList(songs != service_songs_.end() ? songs->second : std::vector<TSongRecord>{});
-      break;
-    }
-    case NodeKind::kServiceRoot:
-      // The node carries no list: it shows none (and so nothing can act on a stored list).
-      view_kind_ = ViewKind::kServiceList;
-      ShowServiceList({});
-      break;
-    case NodeKind::kNowPlaying:
-      view_kind_ = ViewKind::kNowPlaying;
-      ShowQueue(now_playing_, false);
-      break;
-    default:
-      view_kind_ = ViewKind::kStoredList;
-      ShowDatabaseList(ListIdOf(item));
-      break;
-  }
+  ShowNodeOfTree();
 }
 
 void TFrmMusicLst::RefreshTreeClick() {
-  TVClick();
+  ShowNodeOfTree();
 }
 
 void TFrmMusicLst::ShowDatabaseList(std::int32_t list_id) {
-  const TRows<TSongRecord> rows = dm_.LoadListSongs(list_id);  // a failure is shown there
-  ClearQueue(shown_list_);
-  for (const TSongRecord& song : rows.rows)
-    shown_list_.Add(song);
-  ShowQueue(shown_list_, false);
+  controller_->LoadStoredList(list_id);  // a failure is shown there; what was read shows
+  ShowQueue(ShownList(), false);
   if (list_id == kDownloadedListId)
-    SetDownloadedCaption(static_cast<std::int32_t>(shown_list_.Count()));
+    SetDownloadedCaption(static_cast<std::int32_t>(ShownList().Count()));
 }
 
 void TFrmMusicLst::ShowServiceList(const std::vector<TSongRecord>& songs) {
-  ClearQueue(shown_list_);
-  for (const TSongRecord& song : songs)
-    shown_list_.Add(song);
-  ShowQueue(shown_list_, false);
+  controller_->LoadServiceList(songs);
+  ShowQueue(ShownList(), false);
 }
 
 void TFrmMusicLst::ShowQueue(TMusicFileList& queue, bool focus) {
-  if (&queue == &now_playing_ && view_kind_ != ViewKind::kNowPlaying) {
+  if (&queue == &NowPlaying() && view_kind() != ViewKind::kNowPlaying) {
     // The rows show the now-playing list, so every action must treat them as such.
-    view_kind_ = ViewKind::kNowPlaying;
+    controller_->set_view_kind(ViewKind::kNowPlaying);
     add_enabled_ = true;
     updating_tree_ = true;
     tv_->setCurrentItem(now_playing_node_);
@@ -652,9 +597,9 @@ void TFrmMusicLst::ShowQueue(TMusicFileList& queue, bool focus) {
   rows.reserve(queue.Count());
   for (std::size_t i = 0; i < queue.Count(); ++i)
     rows.push_back(queue.At(i));
-  lst_view_->songs().SetRows(std::move(rows), view_kind_);
+  lst_view_->songs().SetRows(std::move(rows), view_kind());
   lst_view_->LayoutColumns();
-  lst_view_->SelectRow(lst_view_->songs().RowOfPath(CurrentPath()));
+  lst_view_->SelectRow(lst_view_->songs().RowOfPath(controller_->CurrentPath()));
   if (focus && isVisible())
     lst_view_->setFocus();
   UpdateNowPlayingCaption();
@@ -662,13 +607,9 @@ void TFrmMusicLst::ShowQueue(TMusicFileList& queue, bool focus) {
 }
 
 void TFrmMusicLst::SelectPlayingPath(const std::string& path) {
-  TSongRecord* entry = now_playing_.Find(path);
+  TSongRecord* entry = controller_->SelectPlayingPath(path);
   if (entry == nullptr)
     return;
-  now_playing_.SetIndex(now_playing_.PositionOf(entry));
-  playing_ = entry;
-  if (host_.playback != nullptr)
-    host_.playback->set_title(entry->MusicName.str());
   lst_view_->SelectRow(lst_view_->songs().RowOf(entry));
   RepaintRows();
 }
@@ -696,63 +637,13 @@ void TFrmMusicLst::STViewClick() {
 void TFrmMusicLst::ShowFolder(const std::string& folder) {
   if (busy())
     return;
-  const std::shared_ptr<bool> alive = alive_;
-  view_kind_ = ViewKind::kFolder;
-  std::vector<std::string> files;
-  {
-    BusyScope busy(*this);
-    ClearQueue(shown_list_);
-    ListAudioFiles(WithTrailingSlash(folder), files);
-    if (!*alive)
-      return;
-  }
-  AddFiles(files, shown_list_);
-  if (!*alive)
-    return;
-  ShowQueue(shown_list_, false);
+  // The rows fill as the songs are read; the folder tree's selection shows what they are.
+  controller_->ShowFolder(folder, [this] {
+    ShowQueue(ShownList(), false);
+    panel2_->hide();
+  });
+  ShowQueue(ShownList(), false);
   panel2_->hide();
-}
-
-void TFrmMusicLst::AddFiles(const std::vector<std::string>& paths, TMusicFileList& queue) {
-  const std::shared_ptr<bool> alive = alive_;
-  BusyScope busy(*this);
-  ClearQueue(queue);
-  if (&queue == &now_playing_)
-    emit nowPlayingChanged();
-  // The list shown when the adding started gets the rows, whatever is clicked meanwhile.
-  const std::int32_t list_id = ListIdOf(tv_->currentItem());
-  const bool store = view_kind_ == ViewKind::kStoredList && list_id >= 0;
-  std::vector<TSongRecord> pending;
-  const auto flush = [&] {
-    if (pending.empty())
-      return;
-    std::vector<const TSongRecord*> songs;
-    songs.reserve(pending.size());
-    for (const TSongRecord& song : pending)
-      songs.push_back(&song);
-    const std::vector<std::int32_t> ids = dm_.AddListEntries(list_id, songs);
-    for (std::size_t i = 0; i < pending.size() && i < ids.size(); ++i) {
-      if (ids[i] == 0)
-        continue;
-      if (TSongRecord* entry = queue.Find(pending[i].FilePath))
-        entry->Id = ids[i];
-    }
-    pending.clear();
-  };
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    TSongRecord* entry = queue.Add(AddedFileRecord(paths[i], static_cast<std::int32_t>(i)));
-    if (entry != nullptr && store) {
-      pending.push_back(*entry);
-      if (pending.size() >= kStoreChunk)
-        flush();
-    }
-    ProcessPendingEvents();
-    if (!*alive)
-      return;
-  }
-  flush();
-  if (&queue == &now_playing_)
-    emit nowPlayingChanged();
 }
 
 void TFrmMusicLst::RefreshFolderTree() {
@@ -761,43 +652,9 @@ void TFrmMusicLst::RefreshFolderTree() {
 
 // --- The queues ---
 
-void TFrmMusicLst::RemoveFromQueue(TMusicFileList& queue, TSongRecord* record) {
-  if (record == nullptr || queue.PositionOf(record) < 0)
-    return;
-  lst_view_->songs().RemoveRecord(record);
-  if (record == playing_)
-    playing_ = nullptr;
-  queue.Remove(record);
-}
-
-void TFrmMusicLst::ClearQueue(TMusicFileList& queue) {
-  // Rows never point at freed records: a row of this queue would be the first one shown.
-  const std::vector<TSongRecord*>& rows = lst_view_->songs().rows();
-  if (!rows.empty() && queue.PositionOf(rows.front()) >= 0)
-    lst_view_->songs().Clear();
-  if (&queue == &now_playing_)
-    playing_ = nullptr;
-  queue.Clear();
-}
-
 void TFrmMusicLst::SetPlayingRecord(TSongRecord* record) {
-  playing_ = (record != nullptr && now_playing_.PositionOf(record) >= 0) ? record : nullptr;
+  controller_->SetPlayingRecord(record);
   RepaintRows();
-}
-
-std::string TFrmMusicLst::PlayingPath() const {
-  return playing_ != nullptr ? playing_->FilePath.str() : std::string();
-}
-
-std::string TFrmMusicLst::CurrentPath() const {
-  if (host_.playback != nullptr)
-    return host_.playback->current_path();
-  return PlayingPath();
-}
-
-bool TFrmMusicLst::PlayerPlaying() const {
-  return host_.playback != nullptr && host_.playback->player() != nullptr &&
-         host_.playback->player()->playing();
 }
 
 void TFrmMusicLst::RepaintRows() {
@@ -827,22 +684,7 @@ TSongRecord* TFrmMusicLst::FocusedRecord() const {
 // --- Playing ---
 
 void TFrmMusicLst::PlaySong(const TSongRecord& song) {
-  const TSongRecord values = song;  // the row's record may belong to a queue that changes
-  TSongRecord* entry = now_playing_.Find(values.FilePath);
-  if (entry == nullptr) {
-    entry = now_playing_.Add(values);
-    if (entry == nullptr)
-      return;
-    // The entry carries its own History row's id, so that deleting it deletes that row.
-    const std::int32_t history_id = dm_.AddHistoryEntry(*entry);
-    if (history_id > 0)
-      entry->Id = history_id;
-    emit nowPlayingChanged();
-  }
-  now_playing_.Select(entry);
-  playing_ = entry;
-  if (host_.playback != nullptr)
-    host_.playback->PlayEntry(entry);
+  controller_->PlaySong(song);
   UpdateNowPlayingCaption();
   RepaintRows();
 }
@@ -855,89 +697,24 @@ void TFrmMusicLst::N9Click() {
 }
 
 void TFrmMusicLst::AddDroppedFiles(const std::vector<std::string>& paths) {
-  const std::shared_ptr<bool> alive = alive_;
-  const std::int32_t list_id = ListIdOf(tv_->currentItem());
-  const bool store = view_kind_ == ViewKind::kStoredList && list_id >= 0;
-  std::vector<TSongRecord> pending;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    const std::string& path = paths[i];
-    if (playing_ != nullptr && playing_->FilePath.view() == path && host_.playback != nullptr)
-      host_.playback->StopPlayback();
-    bool tagged = false;
-    const TSongRecord song = DroppedFileRecord(path, static_cast<std::int32_t>(i), &tagged);
-    TSongRecord* entry = now_playing_.Add(song);
-    if (tagged && i == 0) {
-      TSongRecord* first = entry;
-      if (first == nullptr)
-        first = now_playing_.Find(path);
-      if (first == nullptr)
-        first = now_playing_.FindByPath(path);
-      if (first != nullptr) {
-        playing_ = first;
-        if (host_.playback != nullptr)
-          host_.playback->set_title(first->MusicName.str());
-      }
-    }
-    if (entry != nullptr && store)
-      pending.push_back(*entry);
-    ProcessPendingEvents();
-    if (!*alive)
-      return;
-  }
-  // The rows stored in the list shown: the queue's records keep their own ids.
-  for (std::size_t from = 0; from < pending.size(); from += kStoreChunk) {
-    std::vector<const TSongRecord*> songs;
-    for (std::size_t i = from; i < pending.size() && i < from + kStoreChunk; ++i)
-      songs.push_back(&pending[i]);
-    dm_.AddListEntries(list_id, songs);
-  }
-  ShowQueue(now_playing_, false);
-  emit nowPlayingChanged();
+  controller_->AddDroppedFiles(paths, StoreListId(), [this] { ShowQueue(NowPlaying(), false); });
 }
 
 void TFrmMusicLst::AddAndPlay(const std::vector<std::string>& paths) {
-  if (paths.empty())
-    return;
-  const std::shared_ptr<bool> alive = alive_;
-  AddDroppedFiles(paths);
-  if (!*alive)
-    return;
-  const std::string& first = paths.front();
-  TSongRecord* entry = now_playing_.Find(first);
-  if (entry == nullptr)
-    entry = now_playing_.Find(std::string(TrimBlanks(first)));
-  if (entry != nullptr) {
-    now_playing_.Select(entry);
-    playing_ = entry;
-    if (host_.playback != nullptr)
-      host_.playback->PlayEntry(entry);
-  } else if (host_.playback != nullptr) {
-    host_.playback->PlayFile(first);
-  }
-  RepaintRows();
+  controller_->AddAndPlay(paths, StoreListId(), [this] {
+    ShowQueue(NowPlaying(), false);
+    RepaintRows();
+  });
 }
 
 // --- Menus ---
 
 void TFrmMusicLst::UpdateSongMenu() {
-  SongMenuFacts facts;
-  facts.view = view_kind_;
-  facts.add_enabled_by_tree = add_enabled_;
-  const std::vector<int> rows = lst_view_->SelectedRows();
-  facts.selected_count = rows.size();
-  if (const TSongRecord* focused = FocusedRecord())
-    facts.selected_path = focused->FilePath.str();
-  const std::string playing = PlayingPath();
-  if (!playing.empty()) {
-    for (int row : rows) {
-      const TSongRecord* song = lst_view_->songs().RecordAt(row);
-      if (song != nullptr && song->FilePath.view() == playing)
-        facts.selection_has_playing = true;
-    }
-  }
-  facts.player_playing = PlayerPlaying();
-  facts.flash_loaded = host_.flash_loaded && host_.flash_loaded();
-  const SongMenuState state = ComputeSongMenuState(facts);
+  std::vector<const TSongRecord*> selected;
+  for (int row : lst_view_->SelectedRows())
+    selected.push_back(lst_view_->songs().RecordAt(row));
+  const SongMenuState state = ComputeSongMenuState(controller_->MenuFacts(
+      selected, FocusedRecord(), add_enabled_, host_.flash_loaded && host_.flash_loaded()));
   n2_->setEnabled(state.add);
   n3_->setEnabled(state.remove);
   n9_->setEnabled(state.play);
@@ -947,7 +724,7 @@ void TFrmMusicLst::UpdateSongMenu() {
   const std::string node = SelectedNodeCaption();
   for (QAction* item : n7_->actions()) {
     item->setEnabled(
-        AddToItemEnabled(S(item->property(kCaptionProperty).toString()), node, view_kind_));
+        AddToItemEnabled(S(item->property(kCaptionProperty).toString()), node, view_kind()));
   }
 }
 
@@ -982,22 +759,23 @@ void TFrmMusicLst::N2Click() {
   UpdateSongMenu();
   if (!n2_->isEnabled())
     return;
-  const std::vector<std::string> files = ChooseSongFiles();
-  if (files.empty())
-    return;
   const std::shared_ptr<bool> alive = alive_;
-  const ViewKind view = view_kind_;
-  AddFiles(files, view == ViewKind::kNowPlaying ? now_playing_ : shown_list_);
-  if (!*alive)
+  const std::vector<std::string> files = ChooseSongFiles();
+  if (!*alive || files.empty() || busy())
     return;
-  if (view == ViewKind::kFolder)
-    ShowQueue(shown_list_, false);  // the chosen files stay in view
-  else
-    RefreshTreeClick();
+  const ViewKind view = view_kind();
+  TMusicFileList& queue = view == ViewKind::kNowPlaying ? NowPlaying() : ShownList();
+  controller_->AddFiles(files, queue, StoreListId(), [this, view] {
+    if (view == ViewKind::kFolder)
+      ShowQueue(ShownList(), false);  // the chosen files stay in view
+    else
+      RefreshTreeClick();
+  });
+  ShowQueue(queue, false);
 }
 
 void TFrmMusicLst::N3Click() {
-  if (busy() || lst_view_->SelectedRows().empty() || view_kind_ == ViewKind::kFolder)
+  if (busy() || lst_view_->SelectedRows().empty() || view_kind() == ViewKind::kFolder)
     return;
   UpdateSongMenu();
   if (!n3_->isEnabled())
@@ -1006,54 +784,19 @@ void TFrmMusicLst::N3Click() {
           PromptButtons::kYesNo) != kAnswerYes) {
     return;
   }
-  const std::shared_ptr<bool> alive = alive_;
-  const ViewKind view = view_kind_;
+  const ViewKind view = view_kind();
   const std::vector<TSongRecord> songs = SelectedSongs();
-  {
-    BusyScope busy(*this);
-    // The rows go first, all at once (the view is filled again below); row by row, a long
-    // list would be laid out again for every song.
-    lst_view_->songs().Clear();
-    for (const TSongRecord& song : songs) {
-      if (view == ViewKind::kNowPlaying) {
-        if (TSongRecord* entry = now_playing_.Find(song.FilePath)) {
-          dm_.DeleteHistoryRow(entry->Id, entry->FilePath);
-          RemoveFromQueue(now_playing_, entry);
-        }
-      } else {
-        DeleteOwnListRow(dm_, song);
-        RemoveFromQueue(shown_list_, shown_list_.Find(song.FilePath));
-      }
-      ProcessPendingEvents();
-      if (!*alive)
-        return;
-    }
-  }
+  // The rows go first, all at once (the view is filled again below); row by row, a long list
+  // would be laid out again for every song.
+  lst_view_->songs().Clear();
+  controller_->RemoveSongs(songs, view);
   SyncQueueOrder();
-  if (view == ViewKind::kNowPlaying)
-    emit nowPlayingChanged();
   RefreshTreeClick();
   UpdateNowPlayingCaption();
 }
 
 void TFrmMusicLst::SyncQueueOrder() {
-  TMusicFileList* queue = nullptr;
-  if (view_kind_ == ViewKind::kNowPlaying)
-    queue = &now_playing_;
-  else if (view_kind_ == ViewKind::kFolder)
-    queue = &shown_list_;
-  if (queue == nullptr)
-    return;
-  const std::vector<TSongRecord*>& rows = lst_view_->songs().rows();
-  if (!queue->SetOrder(rows))
-    return;  // the rows show another list
-  const std::string playing = PlayingPath();
-  if (!playing.empty()) {
-    if (TSongRecord* entry = queue->Find(playing))
-      queue->SetIndex(queue->PositionOf(entry));
-  }
-  if (queue == &now_playing_)
-    emit nowPlayingChanged();
+  controller_->SyncOrder(view_kind(), lst_view_->songs().rows());
 }
 
 void TFrmMusicLst::SwapRows(int from, int to) {
@@ -1076,24 +819,13 @@ void TFrmMusicLst::N5Click() {
     ShowInfo("该文件不是mp3格式文件！");
     return;
   }
-  TMusicFileList& owner = view_kind_ == ViewKind::kNowPlaying ? now_playing_ : shown_list_;
+  const ViewKind view = view_kind();
   const std::shared_ptr<bool> alive = alive_;
-  std::optional<TagEdits> saved;
-  {
-    BusyScope busy(*this);
-    saved = EditMp3File(path, this);
-  }
+  const std::optional<TagEdits> saved = EditMp3File(path, this);
   if (!*alive || !saved)
     return;
-  // Found again: the dialog let events run.
-  if (TSongRecord* entry = owner.Find(path)) {
-    TSongRecord values = *entry;
-    values.MusicName = saved->title;
-    values.Singers = saved->artist;
-    values.Disc = saved->album;
-    values.Pop = saved->genre;
-    owner.Fill(entry, values);
-  }
+  // Found again by path: the dialog let events run.
+  controller_->ApplyTagEdits(view, path, saved->title, saved->artist, saved->album, saved->genre);
   RepaintRows();
 }
 
@@ -1108,9 +840,9 @@ void TFrmMusicLst::N10Click() {
 }
 
 void TFrmMusicLst::Label3Click() {
-  if (busy() || playing_ == nullptr)
+  if (busy() || PlayingRecord() == nullptr)
     return;
-  AttachLyricsTo(playing_->FilePath.str());
+  AttachLyricsTo(PlayingRecord()->FilePath.str());
 }
 
 void TFrmMusicLst::AttachLyricsTo(const std::string& song_path) {
@@ -1118,31 +850,10 @@ void TFrmMusicLst::AttachLyricsTo(const std::string& song_path) {
     return;
   const std::shared_ptr<bool> alive = alive_;
   const std::string chosen = ChooseLyricFile();
-  if (!*alive || chosen.empty())
+  if (!*alive || chosen.empty() || busy())
     return;
-  if (view_kind_ == ViewKind::kFolder) {
-    // A copy where the lyric look-up finds it for this song; an existing one stays.
-    const std::string target = Paths().LrcDir + LyricFileNameForSong(song_path);
-    std::error_code error;
-    CreateFolderPath(Paths().LrcDir);
-    std::filesystem::copy_file(chosen, target, std::filesystem::copy_options::skip_existing, error);
-    if (error)
-      WriteLog("AttachLyrics Error: " + target + ": " + error.message());
-  }
-  dm_.AttachLyrics(song_path, chosen);
-  if (host_.playback != nullptr && host_.playback->current_path() == song_path) {
-    host_.playback->set_lyric_path(chosen);
-    if (host_.lyrics_attached)
-      host_.lyrics_attached(chosen);
+  if (controller_->AttachLyrics(song_path, chosen))
     SetAddLyricsVisible(false);
-  }
-  for (TMusicFileList* queue : {&now_playing_, &shown_list_}) {
-    if (TSongRecord* entry = queue->Find(song_path)) {
-      TSongRecord values = *entry;
-      values.LrcFile = chosen;
-      queue->Fill(entry, values);
-    }
-  }
 }
 
 // --- Lists ---
@@ -1161,7 +872,7 @@ void TFrmMusicLst::N8Click() {
 
 QTreeWidgetItem* TFrmMusicLst::CreateListNode(const std::string& name) {
   const std::string trimmed(TrimBlanks(name));
-  const std::int32_t id = dm_.CreateList(trimmed);
+  const std::int32_t id = controller_->CreateList(trimmed);
   if (id <= 0)
     return nullptr;
   QTreeWidgetItem* node = AddUserListNode(id, trimmed);
@@ -1177,29 +888,16 @@ void TFrmMusicLst::ListRenamed(QTreeWidgetItem* item) {
   if (item == nullptr || KindOf(item) != NodeKind::kUserList)
     return;
   const QString committed = item->data(0, kCommittedCaptionRole).toString();
-  const std::string name(TrimBlanks(S(item->text(0))));
   const auto show = [&](const QString& caption) {
     updating_tree_ = true;
     item->setText(0, caption);
     item->setData(0, kCommittedCaptionRole, caption);
     updating_tree_ = false;
   };
-  if (name == S(committed) || name.empty()) {
-    show(committed);
-    return;
-  }
   const std::int32_t id = ListIdOf(item);
-  const std::optional<bool> taken = dm_.IsListNameTaken(name, id);
-  if (!taken) {
-    show(committed);  // the failure has been shown
-    return;
-  }
-  if (*taken) {
-    Ask("提示信息", "同名列表已经存在，请修改！", PromptIcon::kWarning, PromptButtons::kOk);
-    show(committed);
-    return;
-  }
-  if (!dm_.RenameList(id, name)) {
+  const std::string name(TrimBlanks(S(item->text(0))));
+  if (controller_->RenameList(id, S(committed), name) !=
+      PlaylistController::RenameResult::kRenamed) {
     show(committed);
     return;
   }
@@ -1226,7 +924,7 @@ void TFrmMusicLst::N1Click() {
   switch (KindOf(item)) {
     case NodeKind::kUserList: {
       const std::int32_t id = ListIdOf(item);
-      if (!dm_.DeleteList(id))
+      if (!controller_->DeleteList(id))
         return;
       if (QAction* add_to = AddToItemFor(id)) {
         n7_->removeAction(add_to);
@@ -1275,26 +973,12 @@ void TFrmMusicLst::AddToItemClick(QAction* item) {
 
 void TFrmMusicLst::PutSongs(const std::vector<TSongRecord>& songs, std::int32_t list_id,
                             bool to_now_playing) {
-  const std::shared_ptr<bool> alive = alive_;
-  {
-    BusyScope busy(*this);
-    for (const TSongRecord& song : songs) {
-      if (to_now_playing)
-        now_playing_.Add(song);
-      else
-        dm_.CopySongToList(song, list_id);
-      ProcessPendingEvents();
-      if (!*alive)
-        return;
-    }
-  }
-  if (to_now_playing) {
+  controller_->PutSongs(songs, list_id, to_now_playing);
+  if (to_now_playing)
     UpdateNowPlayingCaption();
-    emit nowPlayingChanged();
-  } else if (list_id == kDownloadedListId) {
+  else if (list_id == kDownloadedListId)
     SetDownloadedCaption(dm_.CountDownloadedSongs());
-  }
-  if (view_kind_ == ViewKind::kNowPlaying || view_kind_ == ViewKind::kStoredList)
+  if (view_kind() == ViewKind::kNowPlaying || view_kind() == ViewKind::kStoredList)
     RefreshTreeClick();
 }
 
@@ -1361,6 +1045,89 @@ bool TFrmMusicLst::lyric_box_visible() const {
 
 void TFrmMusicLst::RepaintLyricBox() {
   lrc_box_->update();
+}
+
+void TFrmMusicLst::ShowNodeOfTree() {
+  QTreeWidgetItem* item = tv_->currentItem();
+  if (item == nullptr)
+    return;
+  if (host_.show_music_tab)
+    host_.show_music_tab();
+  tv_->SetSelectionShown(true);
+  st_view_->SetSelectionShown(false);
+  add_enabled_ = AddEnabledForNode(S(item->text(0)));
+  panel2_->hide();
+  switch (KindOf(item)) {
+    case NodeKind::kServiceList: {
+      controller_->set_view_kind(ViewKind::kServiceList);
+      const auto songs = service_songs_.find(item);
+      ShowServiceList(songs != service_songs_.end() ? songs->second : std::vector<TSongRecord>{});
+      break;
+    }
+    case NodeKind::kServiceRoot:
+      // The node carries no list: it shows none (and so nothing can act on a stored list).
+      controller_->set_view_kind(ViewKind::kServiceList);
+      ShowServiceList({});
+      break;
+    case NodeKind::kNowPlaying:
+      controller_->set_view_kind(ViewKind::kNowPlaying);
+      ShowQueue(NowPlaying(), false);
+      break;
+    default:
+      controller_->set_view_kind(ViewKind::kStoredList);
+      ShowDatabaseList(ListIdOf(item));
+      break;
+  }
+}
+
+std::int32_t TFrmMusicLst::StoreListId() const {
+  const std::int32_t list_id = ListIdOf(tv_->currentItem());
+  return view_kind() == ViewKind::kStoredList && list_id >= 0 ? list_id : -1;
+}
+
+void TFrmMusicLst::RecordsGoing(const TMusicFileList& queue, const TSongRecord* record) {
+  SongListModel& rows = lst_view_->songs();
+  if (record != nullptr) {
+    rows.RemoveRecord(record);
+    return;
+  }
+  // Rows never point at freed records: a row of this queue would be the first one shown.
+  if (!rows.rows().empty() && queue.PositionOf(rows.rows().front()) >= 0)
+    rows.Clear();
+}
+
+void TFrmMusicLst::SongsAdded(TMusicFileList& queue) {
+  // The rows follow the queue being filled when they show it (or show nothing yet).
+  const std::vector<TSongRecord*>& rows = lst_view_->songs().rows();
+  const bool shows_queue =
+      rows.empty() ? (&queue == &ShownList()
+                          ? view_kind() == ViewKind::kFolder || view_kind() == ViewKind::kStoredList
+                          : view_kind() == ViewKind::kNowPlaying)
+                   : queue.PositionOf(rows.front()) >= 0;
+  if (!shows_queue) {
+    if (&queue == &NowPlaying())
+      UpdateNowPlayingCaption();
+    return;
+  }
+  std::vector<TSongRecord*> all;
+  all.reserve(queue.Count());
+  for (std::size_t i = 0; i < queue.Count(); ++i)
+    all.push_back(queue.At(i));
+  // Appended rows keep the selection and the scroll position of those already there.
+  lst_view_->songs().AppendRows(all);
+  UpdateNowPlayingCaption();
+}
+
+void TFrmMusicLst::NowPlayingChanged() {
+  emit nowPlayingChanged();
+}
+
+void TFrmMusicLst::BusyChanged(bool busy) {
+  if (busy)
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+  else
+    QApplication::restoreOverrideCursor();
+  emit busyChanged(busy);
 }
 
 }  // namespace miravon

@@ -1,12 +1,14 @@
 // TFrmMusicLst: the playlist window that fills the main window's music tab: the list tree and the
-// folder tree on the left, the song rows in the middle, the lyric strip on the right. It owns the
-// two long-lived queues (NowPlaying and ShownList), keeps the list tree in step with the
-// database, and offers every list operation; playback goes through the main window's
-// PlaybackControl.
+// folder tree on the left, the song rows in the middle, the lyric strip on the right. It is the
+// view of a PlaylistController, which holds the queues and makes the database calls; the window
+// keeps the list tree and the add-to items in step and turns clicks into the controller's
+// operations. Playback is reached through the PlaylistPlayback port the host gives.
 //
-// Threads: everything runs on the main thread. Long loops over files and songs let pending window
-// events run between items; while one runs, the window refuses new list operations (so no
-// queue it is filling changes under it), and a window destroyed meanwhile ends the loop.
+// Threads: the window lives on the main thread. Files and folders are read by the controller's
+// worker and arrive here in batches on the main thread; nothing here runs the event loop. While
+// an adding job runs the window refuses its own list operations (busy()); drops and songs handed
+// over to be played are queued by the controller. Destroying the window ends the controller
+// first, so no batch reaches a window being destroyed.
 #pragma once
 
 #include <QImage>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "core/library/play_queue.h"
+#include "core/library/playlist_controller.h"
 #include "core/library/playlist_rules.h"
 
 class QAction;
@@ -28,7 +31,6 @@ class QTreeWidgetItem;
 namespace miravon {
 
 class TDm;
-class PlaybackControl;
 class TListTree;
 class TFolderTree;
 class TLstView;
@@ -39,16 +41,17 @@ class LyricBox;
 // What the playlist window needs from the main window. Every member may be left empty.
 struct MusicLstHost {
   // Starts and stops songs; the window drives playback only through it.
-  PlaybackControl* playback = nullptr;
+  std::shared_ptr<PlaylistPlayback> playback;
+  // The now-playing queue, owned outside (by whoever owns playback); when none is given the
+  // window keeps its own.
+  TMusicFileList* now_playing = nullptr;
   // The FLV movie bridge's "loaded" flag.
   std::function<bool()> flash_loaded;
   // Switches the main window to its music tab (a click in either tree).
   std::function<void()> show_music_tab;
   // The main window's play/pause (Space) and bringing it to the front. Without it, Space pauses
-  // or plays through the playback control.
+  // or plays through the playback port.
   std::function<void()> play_pause;
-  // The playing song got the lyric file: the main window rebuilds its lyric display from it.
-  std::function<void(const std::string& lrc_path)> lyrics_attached;
   // The main window's lyric bitmap, painted in the lyric strip.
   QImage* lyric_bitmap = nullptr;
   // The open-file dialogs (tests answer them): several song files, one lyric file. Empty when
@@ -57,7 +60,7 @@ struct MusicLstHost {
   std::function<std::string()> choose_lyric_file;
 };
 
-class TFrmMusicLst : public QWidget {
+class TFrmMusicLst : public QWidget, private PlaylistObserver {
   Q_OBJECT
 
  public:
@@ -72,20 +75,23 @@ class TFrmMusicLst : public QWidget {
   MusicLstHost& host() { return host_; }
 
   // --- Used by the main window and other windows ---
-  TMusicFileList& NowPlaying() { return now_playing_; }
-  TMusicFileList& ShownList() { return shown_list_; }
+  PlaylistController& controller() { return *controller_; }
+  TMusicFileList& NowPlaying() { return controller_->NowPlaying(); }
+  TMusicFileList& ShownList() { return controller_->ShownList(); }
   // The NowPlaying entry being played, or nullptr.
-  TSongRecord* PlayingRecord() const { return playing_; }
+  TSongRecord* PlayingRecord() const { return controller_->PlayingRecord(); }
   // Marks an entry of NowPlaying as the one played (the playback control's on_entry_started).
   void SetPlayingRecord(TSongRecord* record);
-  ViewKind view_kind() const { return view_kind_; }
+  ViewKind view_kind() const { return controller_->view_kind(); }
 
   void ShowQueue(TMusicFileList& queue, bool focus);
   // Plays a song of the rows (double-click, "播放").
   void PlaySong(const TSongRecord& song);
-  // Files dropped on the main window: queued in NowPlaying (and stored in the list shown).
+  // Files dropped on the main window: queued in NowPlaying (and stored in the list shown). Read
+  // off the main thread; while another adding runs, this one waits for it.
   void AddDroppedFiles(const std::vector<std::string>& paths);
-  // AddDroppedFiles, then plays the first path; nothing for an empty list.
+  // AddDroppedFiles, then plays the first path once the files are in; nothing for an empty
+  // list. Waits, as AddDroppedFiles does, behind a running adding.
   void AddAndPlay(const std::vector<std::string>& paths);
   void AddServiceLists(const std::string& reply_text);
   void RemoveServiceLists();
@@ -162,12 +168,15 @@ class TFrmMusicLst : public QWidget {
   // The list id a node carries (-1 for none).
   static std::int32_t ListIdOf(const QTreeWidgetItem* item);
   NodeKind KindOf(const QTreeWidgetItem* item) const;
-  bool busy() const { return busy_ > 0; }
+  // An adding job runs or waits: the window's own list operations are refused meanwhile.
+  bool busy() const { return controller_->busy(); }
 
  signals:
   // NowPlaying gained, lost or reordered entries (the compact playlist and the desktop's media
   // controls follow it).
   void nowPlayingChanged();
+  // busy() changed; false when every adding has ended.
+  void busyChanged(bool busy);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -175,7 +184,11 @@ class TFrmMusicLst : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  class BusyScope;
+  // PlaylistObserver
+  void RecordsGoing(const TMusicFileList& queue, const TSongRecord* record) override;
+  void SongsAdded(TMusicFileList& queue) override;
+  void NowPlayingChanged() override;
+  void BusyChanged(bool busy) override;
 
   void FormCreate(const std::string& command_line_file);
   void BuildTree();
@@ -187,22 +200,17 @@ class TFrmMusicLst : public QWidget {
   void ShowDatabaseList(std::int32_t list_id);
   void ShowServiceList(const std::vector<TSongRecord>& songs);
   void SelectPlayingPath(const std::string& path);
-  // Fills a queue from files; the chosen files replace the queue's songs.
-  void AddFiles(const std::vector<std::string>& paths, TMusicFileList& queue);
+  // The tree click's view, without the busy guard (the follow-up of an adding that ended).
+  void ShowNodeOfTree();
+  // The list id to store added songs in: the node shown when it is a stored list, else -1.
+  std::int32_t StoreListId() const;
   // Songs of the selected rows, copied: the loops over them let events run.
   std::vector<TSongRecord> SelectedSongs() const;
   TSongRecord* FocusedRecord() const;
-  void CopyToList(std::int32_t list_id, bool to_now_playing);
   void PutSongs(const std::vector<TSongRecord>& songs, std::int32_t list_id, bool to_now_playing);
   void AttachLyricsTo(const std::string& song_path);
   void SyncQueueOrder();
-  // Takes records out of a queue, their rows first and the playing mark with them.
-  void RemoveFromQueue(TMusicFileList& queue, TSongRecord* record);
-  void ClearQueue(TMusicFileList& queue);
   void RefreshTreeClick();
-  std::string PlayingPath() const;
-  std::string CurrentPath() const;
-  bool PlayerPlaying() const;
   void SpaceKey();
   std::string SelectedNodeCaption() const;
   std::vector<std::string> ChooseSongFiles();
@@ -210,13 +218,10 @@ class TFrmMusicLst : public QWidget {
 
   TDm& dm_;
   MusicLstHost host_;
-  TMusicFileList now_playing_;
-  TMusicFileList shown_list_;
-  TSongRecord* playing_ = nullptr;
-  ViewKind view_kind_ = ViewKind::kNowPlaying;
+  std::unique_ptr<TMusicFileList> own_now_playing_;
+  // Declared after everything it may reach, and ended first by the destructor.
+  std::unique_ptr<PlaylistController> controller_;
   bool add_enabled_ = true;  // "添加" as the last tree click left it
-  int busy_ = 0;
-  bool destroyed_ = false;
   bool folder_click_running_ = false;
   bool updating_tree_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -34,6 +34,18 @@ void SongListModel::Clear() {
   SetRows({}, view_);
 }
 
+void SongListModel::AppendRows(const std::vector<TSongRecord*>& rows) {
+  if (rows.size() < rows_.size() || !std::equal(rows_.begin(), rows_.end(), rows.begin())) {
+    SetRows(rows, view_);
+    return;
+  }
+  if (rows.size() == rows_.size())
+    return;
+  beginInsertRows(QModelIndex(), static_cast<int>(rows_.size()), static_cast<int>(rows.size()) - 1);
+  rows_.insert(rows_.end(), rows.begin() + static_cast<std::ptrdiff_t>(rows_.size()), rows.end());
+  endInsertRows();
+}
+
 void SongListModel::RemoveRecord(const TSongRecord* record) {
   const int row = RowOf(record);
   if (row < 0)

@@ -38,6 +38,9 @@ class SongListModel : public QAbstractTableModel {
   // The rows carry records owned by a queue; whoever frees a record removes its row first.
   void SetRows(std::vector<TSongRecord*> rows, ViewKind view);
   void Clear();
+  // The rows become rows: when the rows shown are the beginning of it, only the rest is
+  // inserted (the selection and the scroll position stay), else every row is set anew.
+  void AppendRows(const std::vector<TSongRecord*>& rows);
   void RemoveRecord(const TSongRecord* record);
   void SwapRows(int a, int b);
   // Every row repaints (the playing row or the look changed).

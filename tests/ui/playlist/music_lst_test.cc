@@ -23,6 +23,7 @@
 #include "core/app/app_paths.h"
 #include "core/app/files.h"
 #include "core/app/settings.h"
+#include "core/app/utilities.h"
 #include "core/library/database.h"
 #include "core/metadata/mp3_info.h"
 #include "core/playback/fake_media.h"
@@ -118,6 +119,7 @@ class PlaylistWindowTest : public ::testing::Test {
     InstallEventPump(nullptr);
     window.reset();
     control.reset();
+    now_playing.reset();
     dm.reset();
   }
 
@@ -144,12 +146,15 @@ class PlaylistWindowTest : public ::testing::Test {
       started.push_back(record->FilePath.str());
       window->SetPlayingRecord(record);
     };
+    control.reset();
+    now_playing = std::make_unique<TMusicFileList>();
     control = std::make_unique<PlaybackControl>(playback_view, std::move(deps));
     MusicLstHost host;
-    host.playback = control.get();
+    host.playback = std::make_shared<PlaybackControlBinding>(
+        *control, [this](const std::string& path) { attached.push_back(path); });
+    host.now_playing = now_playing.get();
     host.flash_loaded = [this] { return flash_loaded; };
     host.show_music_tab = [this] { ++music_tab; };
-    host.lyrics_attached = [this](const std::string& path) { attached.push_back(path); };
     host.lyric_bitmap = &lyric_bitmap;
     host.choose_song_files = [this] { return chosen_files; };
     host.choose_lyric_file = [this] { return chosen_lyric; };
@@ -157,6 +162,11 @@ class PlaylistWindowTest : public ::testing::Test {
     window->resize(880, 440);
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+  // Adding runs off the main thread: waits until every adding has ended, running events.
+  void WaitIdle() {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->busy(); }, 60000));
   }
 
   TLstView& Rows() { return *window->song_view(); }
@@ -264,6 +274,7 @@ class PlaylistWindowTest : public ::testing::Test {
   std::unique_ptr<TDm> dm;
   test::FakeFramework framework;
   FakePlaybackView playback_view;
+  std::unique_ptr<TMusicFileList> now_playing;
   std::unique_ptr<PlaybackControl> control;
   std::unique_ptr<TFrmMusicLst> window;
   QImage lyric_bitmap;
@@ -367,6 +378,7 @@ TEST_F(PlaylistWindowTest, EachKindOfNodeShowsItsSongs) {
   window->folder_tree()->SetRoots({home.path()});
   ASSERT_TRUE(window->folder_tree()->SelectPath(music.substr(0, music.size() - 1)));
   window->STViewClick();
+  WaitIdle();
   EXPECT_EQ(window->view_kind(), ViewKind::kFolder);
   EXPECT_TRUE(window->folder_tree()->selection_shown());
   EXPECT_FALSE(window->list_tree()->selection_shown());
@@ -454,6 +466,7 @@ TEST_F(PlaylistWindowTest, SongMenuStatesFollowTheViewAndThePlayingSong) {
 
   // A folder: everything but deleting, and every add-to item.
   window->ShowFolder(music);
+  WaitIdle();
   Rows().SelectRow(0);
   const MenuStates folder = SongMenu();
   EXPECT_TRUE(folder.add);
@@ -617,6 +630,7 @@ TEST_F(PlaylistWindowTest, TheAddToMenuCopiesFolderSongsEachTime) {
   Song("f.mp3", "文件夹歌曲", "某人");
   Open();
   window->ShowFolder(music);
+  WaitIdle();
   SelectRows({0});
   prompter.QueueAnswer(kAnswerYes);
   window->AddToItemClick(AddToItem("我的最爱"));
@@ -644,6 +658,7 @@ TEST_F(PlaylistWindowTest, AddingFilesToAStoredListStoresThemInOneGo) {
   chosen_files = {Song("x.mp3", "歌X", "人"), Song("y.mp3"), music + "z.wma"};
   test::WriteFile(music + "z.wma", "not really");
   window->N2Click();
+  WaitIdle();
   const auto rows = dm->LoadListSongs(trip).rows;
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].MusicName.str(), "歌X");
@@ -653,7 +668,7 @@ TEST_F(PlaylistWindowTest, AddingFilesToAStoredListStoresThemInOneGo) {
   // The records carry their rows' ids.
   for (int row = 0; row < RowCount(); ++row)
     EXPECT_EQ(Rows().songs().RecordAt(row)->Id, rows[static_cast<std::size_t>(row)].Id);
-  EXPECT_GE(pumped, 3);
+  EXPECT_EQ(pumped, 0);  // no loop runs the window's events from inside
 
   // In the now-playing view the chosen files take the queue's place.
   const std::string old = Song("old.mp3");
@@ -661,12 +676,14 @@ TEST_F(PlaylistWindowTest, AddingFilesToAStoredListStoresThemInOneGo) {
   Click(window->now_playing_node());
   chosen_files = {music + "y.mp3"};
   window->N2Click();
+  WaitIdle();
   EXPECT_EQ(Titles(), (std::vector<std::string>{"y"}));
   EXPECT_EQ(dm->LoadHistory().rows.size(), 1u);  // the History rows stay
 
   // Cancelled: nothing.
   chosen_files.clear();
   window->N2Click();
+  WaitIdle();
   EXPECT_EQ(Titles(), (std::vector<std::string>{"y"}));
 }
 
@@ -678,43 +695,74 @@ TEST_F(PlaylistWindowTest, AFolderOfManyFilesKeepsTheWindowLive) {
   for (int i = 0; i < kFiles; ++i)
     test::WriteFile(big + "song" + std::to_string(i) + ".mp3", bytes);
   Open();
-  const std::int32_t trip = dm->CreateList("旅行");
-  (void)trip;
-  int refused_clicks = 0;
-  on_pump = [&] {
-    // A click while the folder is read changes nothing under the loop.
-    if (pumped == 100) {
-      window->list_tree()->setCurrentItem(window->favourites_node());
-      window->TVClick();
-      refused_clicks += window->view_kind() == ViewKind::kFolder ? 1 : 0;
-    }
-  };
+  int busy_signals = 0;
+  QObject::connect(window.get(), &TFrmMusicLst::busyChanged, [&] { ++busy_signals; });
   window->ShowFolder(big);
-  on_pump = nullptr;
-  EXPECT_EQ(refused_clicks, 1);
-  EXPECT_GE(pumped, kFiles);
+  EXPECT_EQ(window->view_kind(), ViewKind::kFolder);
+  ASSERT_TRUE(window->busy());
+  // The window answers while the folder is read: a timer fires, and a click in the tree is
+  // refused, so nothing changes under the adding.
+  bool timer_fired = false;
+  QTimer::singleShot(0, [&] { timer_fired = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return timer_fired; }, 60000));
+  if (window->busy()) {
+    window->list_tree()->setCurrentItem(window->favourites_node());
+    window->TVClick();
+    EXPECT_EQ(window->view_kind(), ViewKind::kFolder);
+  }
+  WaitIdle();
+  EXPECT_EQ(pumped, 0);  // nothing ran the event loop from inside
+  EXPECT_EQ(busy_signals, 2);
   EXPECT_EQ(window->view_kind(), ViewKind::kFolder);
   EXPECT_EQ(RowCount(), kFiles);
   EXPECT_EQ(window->ShownList().Count(), static_cast<std::size_t>(kFiles));
-  EXPECT_FALSE(window->busy());
+  if (const char* dir = std::getenv("MIRAVON_RENDER_DIR"))
+    window->grab().save(QString::fromStdString(std::string(dir) + "/playlist-folder.png"));
+  std::vector<std::string> listing;
+  ListAudioFiles(big, listing);
+  for (int row : {0, kFiles / 2, kFiles - 1}) {
+    EXPECT_EQ(Rows().songs().RecordAt(row)->FilePath.str(), listing[static_cast<std::size_t>(row)]);
+  }
 }
 
-TEST_F(PlaylistWindowTest, ClosingTheWindowWhileFilesAreAddedEndsTheLoop) {
-  for (int i = 0; i < 50; ++i)
+TEST_F(PlaylistWindowTest, ADropWhileAFolderIsReadWaitsItsTurn) {
+  const std::string big = home / "big/";
+  CreateFolderPath(big);
+  for (int i = 0; i < 1000; ++i)
+    test::WriteFile(big + "song" + std::to_string(i) + ".mp3", test::AudioFrames(2));
+  const std::string dropped = Song("dropped.mp3", "拖入", "人");
+  Open();
+  window->ShowFolder(big);
+  ASSERT_TRUE(window->busy());
+  // As a drop on the main window and the desktop's OpenUri arrive.
+  window->AddAndPlay({dropped});
+  EXPECT_TRUE(control->current_path().empty());
+  WaitIdle();
+  EXPECT_EQ(window->ShownList().Count(), 1000u);
+  EXPECT_EQ(control->current_path(), dropped);
+  EXPECT_EQ(window->PlayingRecord(), window->NowPlaying().Find(dropped));
+  EXPECT_EQ(window->view_kind(), ViewKind::kNowPlaying);  // the drop shows the now-playing list
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"拖入"}));
+}
+
+TEST_F(PlaylistWindowTest, ClosingTheWindowWhileFilesAreAddedDropsTheRest) {
+  for (int i = 0; i < 600; ++i)
     Song("s" + std::to_string(i) + ".mp3");
   Open();
-  on_pump = [&] {
-    if (pumped == 10 && window)
-      window.reset();
-  };
   std::vector<std::string> files;
-  for (int i = 0; i < 50; ++i)
+  for (int i = 0; i < 600; ++i)
     files.push_back(music + "s" + std::to_string(i) + ".mp3");
-  // The window goes in the middle of the drop; nothing may touch it afterwards.
-  TFrmMusicLst* raw = window.get();
-  raw->AddDroppedFiles(files);
-  EXPECT_EQ(window, nullptr);
-  on_pump = nullptr;
+  window->AddDroppedFiles(files);
+  // Closed once the first songs are in; the worker's later batches find no window.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return RowCount() > 0 || !window->busy(); }, 60000));
+  window.reset();
+  const std::size_t queued = now_playing->Count();
+  // The batches still waiting among the events are dropped: the queue, which outlives the
+  // window, gains nothing more.
+  bool settled = false;
+  QTimer::singleShot(0, [&] { settled = true; });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settled; }, 60000));
+  EXPECT_EQ(now_playing->Count(), queued);
 }
 
 // --- Deleting and reordering ---
@@ -777,6 +825,7 @@ TEST_F(PlaylistWindowTest, DeletingFromAStoredListAndNotWhilePlaying) {
 
   // Folders have no deleting.
   window->ShowFolder(music);
+  WaitIdle();
   SelectRows({0});
   window->N3Click();
   EXPECT_EQ(prompter.asked().size(), 1u);
@@ -872,6 +921,7 @@ TEST_F(PlaylistWindowTest, AttachingALyricFile) {
 
   // In a folder the file is also copied into the lyrics folder.
   window->ShowFolder(music);
+  WaitIdle();
   SelectRows({0});
   const std::string song = Rows().songs().RecordAt(0)->FilePath.str();
   window->N10Click();
@@ -979,6 +1029,7 @@ TEST_F(PlaylistWindowTest, AHundredMixedFilesDroppedAndPlayed) {
   }
   files.push_back(files.front());  // twice
   window->AddAndPlay(files);
+  WaitIdle();
   EXPECT_EQ(window->NowPlaying().Count(), 100u);
   EXPECT_EQ(window->view_kind(), ViewKind::kNowPlaying);
   EXPECT_EQ(RowCount(), 100);
