@@ -22,9 +22,12 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 echo "== platform and playback under ThreadSanitizer"
 # Only the two test programs where our threads meet GStreamer's and each other are built.
+# GLib and GStreamer are not instrumented and hand data over through their own futex-based
+# locks, which ThreadSanitizer cannot see: the copies and frees they make through its
+# interceptors (memcpy, free...) are therefore not checked. Every access our code makes still is.
 cmake --preset tsan > /dev/null
 cmake --build build/tsan -j "$jobs" --target platform_test playback_test
-TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1" \
   ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^(platform_test|playback_test)\.'
 
 echo "== fuzz harnesses"
