@@ -1,22 +1,38 @@
-# miravon_add_test(NAME SOURCES src... [LIBS lib...] [GUI])
-# Adds one GoogleTest executable and registers it with CTest. GUI tests link the UI library
-# and run under Qt's offscreen platform. Every test gets its own temporary MIRAVON_HOME
-# (tests make it themselves through the shared test helpers).
+# miravon_add_test(NAME SOURCES src... [LIBS lib...] [GUI] [LABEL label] [RESOURCE_LOCK lock])
+# Adds one GoogleTest executable and registers each of its test cases as its own CTest entry,
+# named "<NAME>.<Suite>.<Case>". GUI tests link the UI library and run under Qt's offscreen
+# platform. LABEL replaces the default label ("core" or "gui"); RESOURCE_LOCK keeps the cases
+# of tests that share something machine-wide from running at once. Every test gets its own
+# temporary MIRAVON_HOME (tests make it themselves through the shared test helpers).
+#
+# The cases are listed when the tests run (PRE_TEST), not at build time, so a build with
+# sanitizers or without a display never runs test binaries while building.
+include(GoogleTest)
+
 function(miravon_add_test name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "LABEL;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE miravon_test_support GTest::gtest GTest::gtest_main
     miravon_warnings ${ARG_LIBS})
+  # The discovery script splits every list it is given, so each property below holds a single
+  # value: the second variable goes through ENVIRONMENT_MODIFICATION instead of a list.
+  set(properties ENVIRONMENT "MIRAVON_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" TIMEOUT 300)
+  set(label core)
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE miravon-ui)
+    list(APPEND properties ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
+    set(label gui)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
-  set(env "MIRAVON_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
-  if(ARG_GUI)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
-    set_tests_properties(${name} PROPERTIES LABELS "gui")
-  else()
-    set_tests_properties(${name} PROPERTIES LABELS "core")
+  if(ARG_LABEL)
+    set(label ${ARG_LABEL})
   endif()
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  list(APPEND properties LABELS ${label})
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${properties})
 endfunction()

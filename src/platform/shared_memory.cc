@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace miravon {
@@ -10,13 +11,26 @@ SharedMemoryBlock::~SharedMemoryBlock() {
   Close();
 }
 
+std::string SharedMemoryBlock::ObjectName(const std::string& name, uid_t uid) {
+  return "/" + name + "." + std::to_string(uid);
+}
+
 bool SharedMemoryBlock::Create(const std::string& name, std::size_t size) {
   Close();
-  name_ = "/" + name;
-  size_ = size;
-  fd_ = ::shm_open(name_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0)
+  const uid_t uid = ::geteuid();
+  const std::string object_name = ObjectName(name, uid);
+  const int fd = ::shm_open(object_name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0)
     return false;
+  // An object someone else made under this user's name is not ours to use or to remove.
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_uid != uid) {
+    ::close(fd);
+    return false;
+  }
+  name_ = object_name;
+  size_ = size;
+  fd_ = fd;
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
     Close();
     return false;

@@ -25,6 +25,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The shared block "Pelomap" is per user: its object carries the user id.
+bool ShareBlockExists() {
+  const std::string object = "/dev/shm/Pelomap." + std::to_string(::geteuid());
+  return ::access(object.c_str(), F_OK) == 0;
+}
+
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
@@ -112,7 +118,7 @@ TEST(StartupE2E, FirstStartSecondStartAndShutdown) {
   }
   EXPECT_TRUE(WaitFor([&] { return FileExists(home / "updater-ran"); }, 10s));
   EXPECT_EQ(test::ReadFile(home / "updater-ran"), "test\n");
-  EXPECT_EQ(::access("/dev/shm/Pelomap", F_OK), 0) << "the shared block exists while running";
+  EXPECT_TRUE(ShareBlockExists()) << "the shared block exists while running";
   EXPECT_TRUE(WaitFor([&] { return FileExists(home / "Music.db"); }, 10s));
 
   // A second copy ends at once with status 0 and leaves the first running.
@@ -126,11 +132,11 @@ TEST(StartupE2E, FirstStartSecondStartAndShutdown) {
   // Closing goes through the shut-down order: the shared block is released, status 0.
   first.Signal(SIGTERM);
   EXPECT_EQ(first.WaitExit(20s), 0);
-  EXPECT_NE(::access("/dev/shm/Pelomap", F_OK), 0);
+  EXPECT_FALSE(ShareBlockExists());
 
   // Now a new copy may start again.
   Program third(home.path(), runtime.path(), {});
-  ASSERT_TRUE(WaitFor([&] { return ::access("/dev/shm/Pelomap", F_OK) == 0; }, 20s));
+  ASSERT_TRUE(WaitFor(ShareBlockExists, 20s));
   third.Signal(SIGTERM);
   EXPECT_EQ(third.WaitExit(20s), 0);
 }
@@ -144,7 +150,7 @@ TEST(StartupE2E, MissingVersionFileIsCreatedAndBadFilesDoNotStopStartUp) {
   ASSERT_TRUE(program.started());
   ASSERT_TRUE(WaitFor([&] { return FileExists(home / "Version.ini"); }, 20s));
   EXPECT_EQ(test::ReadFile(home / "Version.ini"), "");
-  ASSERT_TRUE(WaitFor([&] { return ::access("/dev/shm/Pelomap", F_OK) == 0; }, 20s));
+  ASSERT_TRUE(WaitFor(ShareBlockExists, 20s));
   EXPECT_EQ(program.WaitExit(500ms), -1) << "bad files must not stop the program";
   program.Signal(SIGTERM);
   EXPECT_EQ(program.WaitExit(20s), 0);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <limits>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "core/app/files.h"
@@ -506,6 +508,21 @@ int TDm::PurgeMissingFiles() {
     SqlConnection& db = Connection();
     // Paths are told apart exactly: file names on this platform are case-sensitive, so a path
     // that differs from a missing one only in letter case may well name a file that exists.
+    // A missing file whose folder is missing too is most likely on an unplugged drive or an
+    // unmounted share: it stays listed for when the drive comes back. Folders are looked up once.
+    std::unordered_map<std::string, bool> folder_exists;
+    const auto is_gone = [&](const std::string& file) {
+      if (FileExists(file))
+        return false;
+      const std::size_t slash = file.rfind('/');
+      if (slash == std::string::npos)
+        return true;  // no folder at all: it can never be found
+      const std::string folder = slash == 0 ? "/" : file.substr(0, slash);
+      auto [known, inserted] = folder_exists.try_emplace(folder, false);
+      if (inserted)
+        known->second = DirectoryExists(folder);
+      return known->second;
+    };
     std::vector<std::string> missing;
     {
       SqlQuery paths = db.Query("SELECT DISTINCT FilePath COLLATE BINARY FROM MusicListDetail");
@@ -513,7 +530,7 @@ int TDm::PurgeMissingFiles() {
         const std::string_view path = paths.Text(0);
         if (IsUrlPath(path))
           continue;
-        if (!FileExists(std::string(TrimBlanks(path))))
+        if (is_gone(std::string(TrimBlanks(path))))
           missing.emplace_back(path);
       }
     }

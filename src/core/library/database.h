@@ -172,8 +172,9 @@ class TDm {
                           std::int32_t state);
   bool DeleteDownloadTask(std::int32_t task_id);
 
-  // Removes from every list and from History the songs whose local file no longer exists;
-  // URLs ("HTTP" in any case) stay. Runs at open; the number of paths removed.
+  // Removes from every list and from History the songs whose local file no longer exists while
+  // its folder does; a song whose folder is gone as well (an unplugged drive, an unmounted share)
+  // stays, and so do URLs ("HTTP" in any case). Runs at open; the number of paths removed.
   int PurgeMissingFiles();
 
   // --- Statements of the windows ---

@@ -930,5 +930,43 @@ TEST_F(DatabaseTest, PurgeRemovesSongsWhoseFilesAreGoneFromEveryListAndHistory) 
   EXPECT_EQ(dm->PurgeMissingFiles(), 0);
 }
 
+// A song on a drive that is not plugged in (or a share that is not mounted) has lost its folder
+// as well as its file: it stays listed, while a song deleted from a folder that is there goes.
+TEST_F(DatabaseTest, PurgeKeepsSongsWhoseFolderIsGone) {
+  struct Case {
+    const char* what;
+    std::string path;
+    bool purged;
+  };
+  std::filesystem::create_directories(dir_ / "album");
+  std::filesystem::create_directories(dir_ / "usb/album");
+  const std::vector<Case> cases = {
+      {"file deleted, folder present", MakeFile("album/deleted.mp3"), true},
+      {"file present", MakeFile("album/present.mp3"), false},
+      {"drive unplugged", MakeFile("usb/album/unplugged.mp3"), false},
+      {"share never mounted", dir_ / "share/music/song.mp3", false},
+      {"in a file system's root", "/miravon-no-such-song.mp3", true},
+  };
+  {
+    auto dm = OpenDm();
+    for (const Case& c : cases) {
+      dm->AddListEntry(kFavouritesListId, Song(0, c.path));
+      dm->AddHistoryEntry(Song(0, c.path));
+    }
+    ExpectNoMessage();
+  }
+  std::filesystem::remove(cases[0].path);
+  std::filesystem::remove_all(dir_ / "usb");  // the drive with its folders
+
+  auto dm = OpenDm();
+  ExpectNoMessage();
+  RawDb raw(DbPath());
+  for (const Case& c : cases) {
+    const int expected = c.purged ? 0 : 1;
+    EXPECT_EQ(raw.Count("MusicListDetail", "FilePath = '" + c.path + "'"), expected) << c.what;
+    EXPECT_EQ(raw.Count("History", "FilePath = '" + c.path + "'"), expected) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace miravon
