@@ -209,13 +209,13 @@ TEST(StartupE2E, SignalsCloseTheProgramThroughAnOpenStartUpBox) {
     Program program(home.path(), runtime.path(), {home / "gone.mp3"}, "", true);
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(WaitFor([&] { return FileExists(home / "Music.db"); }, 20s));
-    ASSERT_TRUE(WaitFor([&] { return ::access("/dev/shm/Pelomap", F_OK) == 0; }, 20s));
+    ASSERT_TRUE(WaitFor([&] { return ShareBlockExists(); }, 20s));
     EXPECT_EQ(program.WaitExit(500ms), -1) << "the box keeps the program waiting";
     for (int i = 0; i < c.burst; ++i)
       program.Signal(c.signal);
     // The shut-down order ran: status 0 and the shared block released.
     EXPECT_EQ(program.WaitExit(20s), 0);
-    EXPECT_NE(::access("/dev/shm/Pelomap", F_OK), 0);
+    EXPECT_FALSE(ShareBlockExists());
   }
 }
 
