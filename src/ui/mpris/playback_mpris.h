@@ -1,32 +1,53 @@
-// The player as MPRIS sees it: every call goes through the same playback operations as the
-// main window's buttons.
+// The player session as MPRIS sees it: every call goes through the session's operations, the
+// same ones the windows' buttons use, and what the session tells its observers reaches the
+// desktop as PropertiesChanged and Seeked.
+//
+// Threads: main thread only.
 #pragma once
 
+#include <QStringList>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/playback/player_observer.h"
 #include "ui/mpris/mpris_service.h"
 
 namespace miravon {
 
 class PlaybackControl;
+class PlayerSession;
 class TMusicFileList;
 
 struct PlaybackMprisHooks {
-  std::function<TMusicFileList*()> now_playing;
   // Adds files to the now-playing list and plays the first, as a drop of them does.
   std::function<void(const std::vector<std::string>&)> add_and_play;
-  std::function<int()> volume_position;          // the volume bar, 0 to 100
-  std::function<void(int)> set_volume_position;  // moves the bar (which sets the volume)
   std::function<void()> raise;
   std::function<void()> quit;
+  // What the media framework can read: http and https addresses (the root asks the framework
+  // for an http source), and the MIME types of the files it decodes.
+  bool http_playable = false;
+  QStringList mime_types{QStringLiteral("audio/mpeg"), QStringLiteral("audio/x-wav"),
+                         QStringLiteral("audio/wav")};
+
+  // Only for the transitional constructor over a PlaybackControl owned by a window.
+  std::function<TMusicFileList*()> now_playing;
+  std::function<int()> volume_position;          // the volume bar, 0 to 100
+  std::function<void(int)> set_volume_position;  // moves the bar (which sets the volume)
 };
 
-class PlaybackMpris final : public MprisPlayer {
+class PlaybackMpris final : public MprisPlayer, private PlayerObserver {
  public:
+  // Observes the session until destroyed.
+  PlaybackMpris(PlayerSession& session, PlaybackMprisHooks hooks);
+  // Transitional: over the playback control a window still owns, until the windows observe the
+  // session. Changes then reach the desktop when the owner calls MprisService's Notify methods.
   PlaybackMpris(PlaybackControl& control, PlaybackMprisHooks hooks);
+  ~PlaybackMpris() override;
 
+  QStringList SupportedUriSchemes() override;
+  QStringList SupportedMimeTypes() override;
   QString PlaybackStatus() override;
   MprisTrack CurrentTrack() override;
   qint64 PositionUs() override;
@@ -47,10 +68,15 @@ class PlaybackMpris final : public MprisPlayer {
   void Quit() override;
 
  private:
-  PlaybackControl& control_;
+  class OverControl;
+
+  // PlayerObserver: one announcement per operation of the session.
+  void OnSettled() override { TellChanged(); }
+  void OnSeeked(std::int64_t position_ms) override { TellSeeked(position_ms * 1000); }
+
+  PlayerSession* session_ = nullptr;
+  std::unique_ptr<OverControl> over_control_;
   PlaybackMprisHooks hooks_;
-  std::string track_path_;
-  int track_id_ = 0;
 };
 
 }  // namespace miravon

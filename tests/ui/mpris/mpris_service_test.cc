@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMetaObject>
 #include <QProcess>
 #include <vector>
 
@@ -38,13 +39,27 @@ struct FakePlayer final : MprisPlayer {
   void SetPositionUs(qint64 p) override {
     position = p;
     calls.push_back("SetPosition " + std::to_string(p));
+    TellSeeked(p);
   }
   void OpenUri(const QString& uri) override { opened = uri; }
   void Raise() override { calls.push_back("Raise"); }
   void Quit() override { calls.push_back("Quit"); }
 };
 
-// Runs dbus-send from outside while this process keeps answering on the bus.
+// Lets what is queued on the main loop now run: calls from the bus act on a later turn, and a
+// task posted after them runs after them.
+void Settle() {
+  bool done = false;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [&done] { done = true; }, Qt::QueuedConnection);
+  QElapsedTimer timer;
+  timer.start();
+  while (!done && timer.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Runs dbus-send from outside while this process keeps answering on the bus; what the call
+// started has run when it returns.
 QString DbusSend(const QStringList& args) {
   QProcess process;
   process.start("dbus-send",
@@ -56,6 +71,7 @@ QString DbusSend(const QStringList& args) {
   while (process.state() != QProcess::NotRunning && timer.elapsed() < 10000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
+  Settle();
   return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
 }
 
@@ -147,6 +163,35 @@ TEST_F(MprisTest, CallsAndPropertiesOverTheBus) {
   EXPECT_TRUE(DbusSend({"org.freedesktop.DBus.Properties.Get", "string:org.mpris.MediaPlayer2",
                         "string:Identity"})
                   .contains("Miravon"));
+}
+
+TEST_F(MprisTest, SchemesAndTypesAreThePlayersAndAnEmptyPlayerHasNoTrack) {
+  FakePlayer player;  // no song yet (id 0), the default schemes and types
+  MprisService service(player);
+  ASSERT_TRUE(service.Register());
+  const QString schemes = DbusSend({"org.freedesktop.DBus.Properties.Get",
+                                    "string:org.mpris.MediaPlayer2", "string:SupportedUriSchemes"});
+  EXPECT_TRUE(schemes.contains("\"file\"")) << schemes.toStdString();
+  EXPECT_FALSE(schemes.contains("http")) << schemes.toStdString();
+  const QString metadata = GetProperty("Metadata");
+  EXPECT_TRUE(metadata.contains("/org/mpris/MediaPlayer2/TrackList/NoTrack"))
+      << metadata.toStdString();
+  EXPECT_FALSE(metadata.contains("xesam")) << metadata.toStdString();
+}
+
+TEST(MprisUri, LocalPathsBecomePercentEncodedFileUris) {
+  struct Case {
+    const char* path;
+    const char* uri;
+  };
+  for (const Case c : {
+           Case{"/m/a.mp3", "file:///m/a.mp3"},
+           Case{"/m/晴天 1.mp3", "file:///m/%E6%99%B4%E5%A4%A9%201.mp3"},
+           Case{"/m/a#b%c?.mp3", "file:///m/a%23b%25c%3F.mp3"},
+           Case{"http://host/x y.mp3", "http://host/x%20y.mp3"},
+       }) {
+    EXPECT_EQ(UriForPath(QString::fromUtf8(c.path)).toStdString(), c.uri) << c.path;
+  }
 }
 
 TEST_F(MprisTest, SecondRegistrationOfTheNameFails) {

@@ -1,0 +1,385 @@
+#include "core/playback/player_session.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/app/utilities.h"
+#include "core/library/play_queue.h"
+#include "core/playback/flash_bridge.h"
+#include "core/playback/play_object.h"
+#include "fake_media.h"
+#include "fake_playback.h"
+#include "support/test_support.h"
+
+namespace miravon {
+namespace {
+
+using test::FakeFramework;
+using test::Mp3Bytes;
+
+// Timers the test switches by hand; the session's 100 ms ticks are called directly.
+class HandTimer final : public RepeatingTimer {
+ public:
+  void SetEnabled(bool e) override { enabled_ = e; }
+  bool enabled() const override { return enabled_; }
+
+ private:
+  bool enabled_ = false;
+};
+
+// Writes what the observers are told as short words, so a test compares whole sequences.
+struct Recorder final : PlayerObserver {
+  std::vector<std::string> events;
+  std::vector<std::string> titles;
+  std::vector<bool> transport;
+  TrackInfo last_track;
+  std::function<void()> on_state;  // run inside OnStateChanged
+
+  static std::string Name(PlayState s) {
+    return s == PlayState::kPlaying ? "playing" : s == PlayState::kPaused ? "paused" : "stopped";
+  }
+  void OnStateChanged(PlayState s) override {
+    events.push_back("state " + Name(s));
+    if (on_state)
+      on_state();
+  }
+  void OnTrackChanged(const TrackInfo& t) override {
+    last_track = t;
+    events.push_back("track " + t.title);
+  }
+  void OnDurationKnown(std::int64_t ms) override {
+    events.push_back("duration " + std::to_string(ms));
+  }
+  void OnVolumeChanged(int v) override { events.push_back("volume " + std::to_string(v)); }
+  void OnMuteChanged(bool m) override { events.push_back(m ? "muted" : "unmuted"); }
+  void OnPlayModeChanged(int m) override { events.push_back("mode " + std::to_string(m)); }
+  void OnSeeked(std::int64_t ms) override { events.push_back("seeked " + std::to_string(ms)); }
+  void OnNowPlayingChanged() override { events.push_back("queue"); }
+  void OnPlayingEntryChanged(TSongRecord* r) override {
+    events.push_back(r ? "entry " + r->MusicName.str() : "entry none");
+  }
+  void OnSettled() override { events.push_back("settled"); }
+  void OnTitleText(const std::string& t) override { titles.push_back(t); }
+  void OnTransportLook(bool playing) override { transport.push_back(playing); }
+};
+
+class PlayerSessionTest : public ::testing::Test {
+ protected:
+  PlayerSessionTest() : session(Parts()) { session.AddObserver(&recorder); }
+
+  PlayerSessionParts Parts() {
+    PlayerSessionParts p;
+    p.framework = &framework;
+    p.timers = [this](std::chrono::milliseconds interval, std::function<void()>) {
+      intervals.push_back(interval.count());
+      auto timer = std::make_unique<HandTimer>();
+      timers.push_back(timer.get());
+      return timer;
+    };
+    p.post_to_main = [this](std::function<void()> task) { posted.push_back(std::move(task)); };
+    p.video_place = [] { return VideoPlace{91, 320, 240}; };
+    p.lyric_display = [](const std::string&) { return nullptr; };
+    p.flash_bridge = [] { return nullptr; };
+    p.has_flash_player = [](int) { return false; };
+    p.random = [](std::size_t) { return std::size_t{0}; };
+    return p;
+  }
+
+  // Songs of the now-playing queue: "Song 0", "Song 1", ... by "Singer" on "Album". An
+  // extension other than ".mp3" takes the length from the framework (the fake graph).
+  void AddSongs(int count, const std::string& extension = ".mp3") {
+    for (int i = 0; i < count; ++i) {
+      const std::string path = dir / ("s" + std::to_string(i) + extension);
+      test::WriteFile(path, Mp3Bytes(100, false));
+      session.NowPlaying().Add(-(i + 1), "s" + std::to_string(i) + extension,
+                               "Song " + std::to_string(i), path, "MP3", "Singer", "Album", "", "",
+                               0, 0);
+    }
+  }
+  std::string PathOf(int i) {
+    return session.NowPlaying().At(static_cast<std::size_t>(i))->FilePath.str();
+  }
+  std::vector<std::string> Take() {
+    std::vector<std::string> out;
+    out.swap(recorder.events);
+    return out;
+  }
+  void RunPosted() {
+    auto tasks = std::move(posted);
+    posted.clear();
+    for (auto& task : tasks)
+      task();
+  }
+
+  test::TempDir dir;
+  test::ScriptedPrompter prompter;
+  FakeFramework framework;
+  std::vector<long> intervals;
+  std::vector<HandTimer*> timers;
+  std::vector<std::function<void()>> posted;
+  Recorder recorder;
+  PlayerSession session;
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(PlayerSessionTest, EachOperationIsToldOnceWithWhatItChanged) {
+  AddSongs(3);
+  // Each step runs after the previous one, on the same session.
+  struct Step {
+    const char* what;
+    std::function<void(PlayerSession&)> act;
+    Events told;
+  };
+  const std::vector<Step> steps = {
+      {"play from a fresh queue",
+       [](PlayerSession& s) { s.PlayClick(); },
+       {"track Song 0", "state playing", "entry Song 0", "settled"}},
+      {"pause", [](PlayerSession& s) { s.Pause(); }, {"state paused", "settled"}},
+      {"pause again changes nothing", [](PlayerSession& s) { s.Pause(); }, {}},
+      {"resume", [](PlayerSession& s) { s.PlayClick(); }, {"state playing", "settled"}},
+      {"next while playing: a new song, the state stays",
+       [](PlayerSession& s) { s.PlayNext(); },
+       {"track Song 1", "entry Song 1", "settled"}},
+      {"previous",
+       [](PlayerSession& s) { s.PlayPrevious(); },
+       {"track Song 0", "entry Song 0", "settled"}},
+      {"space pauses", [](PlayerSession& s) { s.PlayPause(); }, {"state paused", "settled"}},
+      {"space plays", [](PlayerSession& s) { s.PlayPause(); }, {"state playing", "settled"}},
+      {"volume from the bar", [](PlayerSession& s) { s.SetVolume(40); }, {"volume 40", "settled"}},
+      {"the same volume again", [](PlayerSession& s) { s.SetVolume(40); }, {}},
+      {"mute", [](PlayerSession& s) { s.ToggleMute(); }, {"muted", "settled"}},
+      {"unmute", [](PlayerSession& s) { s.ToggleMute(); }, {"unmuted", "settled"}},
+      {"mode button", [](PlayerSession& s) { s.StepPlayMode(); }, {"mode 1", "settled"}},
+      {"mode set to what it is", [](PlayerSession& s) { s.SetPlayMode(1); }, {}},
+      {"mode set out of range", [](PlayerSession& s) { s.SetPlayMode(9); }, {}},
+      {"mode set", [](PlayerSession& s) { s.SetPlayMode(3); }, {"mode 3", "settled"}},
+      {"progress dragged to the middle",
+       [](PlayerSession& s) { s.SeekToPercent(50); },
+       {"seeked HALF", "settled"}},
+      {"seek in ms", [](PlayerSession& s) { s.SeekToMs(1000); }, {"seeked 1000", "settled"}},
+      {"the same file played again is a new opening",
+       [](PlayerSession& s) { s.PlayFile(s.current_path()); },
+       {"track Song 0", "settled"}},
+      {"stop", [](PlayerSession& s) { s.Stop(); }, {"state stopped", "settled"}},
+      {"seek while stopped does nothing", [](PlayerSession& s) { s.SeekToPercent(30); }, {}},
+      {"pause while stopped does nothing", [](PlayerSession& s) { s.Pause(); }, {}},
+      {"stop again changes nothing", [](PlayerSession& s) { s.Stop(); }, {}},
+  };
+  for (const Step& step : steps) {
+    // HALF: half the song's length, as the player places a seek to 50 %.
+    Events expected = step.told;
+    for (std::string& e : expected) {
+      if (e == "seeked HALF")
+        e = "seeked " + std::to_string(session.DurationMs() / 2);
+    }
+    step.act(session);
+    EXPECT_EQ(Take(), expected) << step.what;
+  }
+  EXPECT_EQ(session.state(), PlayState::kStopped);
+}
+
+TEST_F(PlayerSessionTest, TheOpenedSongCarriesItsRecordAndAGeneration) {
+  AddSongs(2);
+  EXPECT_EQ(session.track().generation, 0);
+  session.PlayNext();
+  const TrackInfo first = session.track();
+  EXPECT_EQ(first.generation, 1);
+  EXPECT_EQ(first.path, PathOf(0));
+  EXPECT_EQ(first.title, "Song 0");
+  EXPECT_EQ(first.artist, "Singer");
+  EXPECT_EQ(first.album, "Album");
+  EXPECT_EQ(first.duration_ms, session.DurationMs());
+  EXPECT_GT(first.duration_ms, 0);
+  EXPECT_EQ(recorder.last_track.path, first.path);
+
+  // A file that is not in the queue: the title given, no artist.
+  const std::string loose = dir / "loose.mp3";
+  test::WriteFile(loose, Mp3Bytes(50, false));
+  session.PlayFile(loose, "", "");
+  EXPECT_EQ(session.track().generation, 2);
+  EXPECT_EQ(session.track().title, "loose") << "no title: the file's name";
+  EXPECT_EQ(session.track().artist, "");
+
+  // A song that does not open keeps the last opened song as the track.
+  Take();
+  session.PlayFile(dir / "gone.mp3", "Gone", "");
+  EXPECT_EQ(session.state(), PlayState::kStopped);
+  EXPECT_EQ(session.track().generation, 2);
+  EXPECT_EQ(Take(), (Events{"state stopped", "settled"}));
+}
+
+TEST_F(PlayerSessionTest, TheLengthLearnedLaterIsTold) {
+  AddSongs(2, ".wav");
+  framework.script.duration = 0;
+  session.PlayNext();
+  EXPECT_EQ(session.track().duration_ms, 0);
+  Take();
+  session.PositionTick();
+  EXPECT_EQ(Take(), Events{}) << "still unknown: nothing to tell";
+  framework.script.duration = 46'000 * 10'000LL;  // 100 ns units
+  session.PositionTick();
+  EXPECT_EQ(Take(), (Events{"duration 46000", "settled"}));
+  EXPECT_EQ(session.track().duration_ms, 46000);
+  session.PositionTick();
+  EXPECT_EQ(Take(), Events{}) << "told once";
+}
+
+TEST_F(PlayerSessionTest, TheEndOfASongStartsTheNextAndTheEndOfTheListStops) {
+  AddSongs(2, ".wav");
+  framework.script.duration = 5'000 * 10'000LL;
+  session.PlayNext();
+  EXPECT_TRUE(session.position_timer_enabled());
+  Take();
+  framework.script.position = 5'000 * 10'000LL;  // at the end
+  session.PositionTick();
+  EXPECT_EQ(session.current_path(), PathOf(1));
+  EXPECT_EQ(Take(), (Events{"track Song 1", "entry Song 1", "settled"}));
+  session.PositionTick();  // mode 0, last entry: stop
+  EXPECT_EQ(session.state(), PlayState::kStopped);
+  EXPECT_FALSE(session.position_timer_enabled());
+  EXPECT_EQ(Take(), (Events{"state stopped", "settled"}));
+}
+
+TEST_F(PlayerSessionTest, TimersAreTheSessionsOwn) {
+  // Timer1 and tmStatus at 100 ms; tmStatus runs from the start, Timer1 only while playing.
+  ASSERT_GE(intervals.size(), 2u);
+  EXPECT_EQ(intervals[0], 100);
+  EXPECT_EQ(intervals[1], 100);
+  EXPECT_FALSE(timers[0]->enabled());
+  EXPECT_TRUE(timers[1]->enabled());
+  AddSongs(1);
+  session.PlayClick();
+  EXPECT_TRUE(timers[0]->enabled());
+  session.Pause();
+  EXPECT_FALSE(timers[0]->enabled());
+}
+
+TEST_F(PlayerSessionTest, VolumeAndMuteReachThePlayer) {
+  AddSongs(1);
+  EXPECT_EQ(session.volume(), 70);
+  session.SetVolume(150);
+  EXPECT_EQ(session.volume(), 100);
+  session.SetVolume(-3);
+  EXPECT_EQ(session.volume(), 0);
+  session.SetVolume(40);
+  session.PlayClick();
+  EXPECT_EQ(framework.script.volumes.back(), TPlayObject::VolumeForFraction(0.4));
+  session.SetVolume(90);
+  EXPECT_EQ(framework.script.volumes.back(), TPlayObject::VolumeForFraction(0.9));
+  session.ToggleMute();
+  EXPECT_EQ(framework.script.volumes.back(), -10000);
+  session.SetVolume(20);
+  EXPECT_EQ(framework.script.volumes.back(), -10000) << "muted stays silent";
+  session.PlayNext();  // mode 0, one song: stops
+  session.PlayClick();
+  EXPECT_EQ(framework.script.volumes.back(), -10000) << "a new song starts silent";
+  session.ToggleMute();
+  EXPECT_EQ(framework.script.volumes.back(), TPlayObject::VolumeForFraction(0.2));
+}
+
+TEST_F(PlayerSessionTest, InformationBoxesWaitForTheMainLoop) {
+  // The player's own message for a missing file, and the FLV message of the playback control.
+  struct Case {
+    std::string path;
+    std::string text_part;
+  };
+  for (const Case& c :
+       {Case{dir / "missing.mp3", "已经不存在"}, Case{"http://host/a.flv", "Flash9"}}) {
+    prompter.Clear();
+    session.PlayFile(c.path);
+    EXPECT_TRUE(prompter.asked().empty()) << c.path << ": not shown inside the operation";
+    ASSERT_EQ(posted.size(), 1u) << c.path;
+    RunPosted();
+    ASSERT_EQ(prompter.asked().size(), 1u) << c.path;
+    EXPECT_NE(prompter.asked()[0].text.find(c.text_part), std::string::npos) << c.path;
+  }
+  // Between operations the program's prompter is back.
+  EXPECT_EQ(&CurrentPrompter(), &prompter);
+}
+
+TEST_F(PlayerSessionTest, QuestionsAreStillAnsweredAtOnce) {
+  // Only plain boxes are deferred: a question asked inside an operation needs its answer.
+  struct Asking final : PlayerObserver {
+    int answer = 0;
+    void OnTitleText(const std::string&) override {
+      if (answer == 0)
+        answer = AskOkCancel("sure?");
+    }
+  } asking;
+  session.AddObserver(&asking);
+  prompter.QueueAnswer(kAnswerOk);
+  AddSongs(1);
+  session.PlayClick();  // Stop inside PlayFile clears the title: the question is asked there
+  EXPECT_EQ(asking.answer, kAnswerOk);
+  EXPECT_EQ(prompter.asked().size(), 1u);
+  session.RemoveObserver(&asking);
+}
+
+TEST_F(PlayerSessionTest, TheQueueAndTheEntryBeingPlayed) {
+  AddSongs(3);
+  TMusicFileList& queue = session.NowPlaying();
+  session.PlayEntry(queue.At(2));
+  EXPECT_EQ(session.PlayingRecord(), queue.At(2));
+  EXPECT_EQ(queue.Current(), queue.At(2));
+  EXPECT_EQ(queue.Index(), 2);
+  Take();
+
+  session.RemoveEntry(queue.At(2));
+  EXPECT_EQ(session.PlayingRecord(), nullptr);
+  EXPECT_EQ(queue.Count(), 2u);
+  EXPECT_EQ(Take(), (Events{"entry none", "queue", "settled"}));
+
+  session.SetPlayingRecord(queue.At(0));
+  EXPECT_EQ(Take(), (Events{"entry Song 0", "settled"}));
+  TSongRecord stranger{};
+  session.SetPlayingRecord(&stranger);
+  EXPECT_EQ(session.PlayingRecord(), nullptr) << "only an entry of the queue";
+  Take();
+
+  queue.Add(-9, "x.mp3", "X", dir / "x.mp3", "MP3", "", "", "", "", 0, 0);
+  session.NowPlayingChanged();
+  EXPECT_EQ(Take(), (Events{"queue", "settled"}));
+
+  session.ClearNowPlaying();
+  EXPECT_EQ(queue.Count(), 0u);
+  session.PlayNext();
+  EXPECT_EQ(session.state(), PlayState::kStopped);
+}
+
+TEST_F(PlayerSessionTest, ObserversMayComeAndGoWhileTold) {
+  AddSongs(2);
+  Recorder second;
+  // The first observer takes the second away and starts an operation of its own while told.
+  recorder.on_state = [&] {
+    session.RemoveObserver(&second);
+    recorder.on_state = nullptr;
+    session.SetVolume(10);
+  };
+  session.AddObserver(&second);
+  session.PlayClick();
+  EXPECT_EQ(second.events, Events{"track Song 0"}) << "nothing after it left";
+  // The nested operation is told inside, and the outer one goes on after it.
+  EXPECT_EQ(Take(), (Events{"track Song 0", "state playing", "volume 10", "settled", "entry Song 0",
+                            "settled"}));
+  EXPECT_EQ(session.volume(), 10);
+}
+
+TEST_F(PlayerSessionTest, LooksReachTheWindows) {
+  AddSongs(1, ".wav");
+  framework.script.duration = 60'000 * 10'000LL;
+  session.PlayClick();
+  EXPECT_EQ(recorder.transport.back(), true);
+  framework.script.position = 2'000 * 10'000LL;
+  session.PositionTick();
+  EXPECT_EQ(recorder.titles.back(), "Song 0");
+  session.Stop();
+  EXPECT_EQ(recorder.titles.back(), "");
+  EXPECT_EQ(recorder.transport.back(), false);
+}
+
+}  // namespace
+}  // namespace miravon
