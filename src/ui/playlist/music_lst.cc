@@ -3,43 +3,26 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPointer>
-#include <QScrollBar>
 #include <QTreeWidgetItem>
-#include <algorithm>
 
 #include "core/app/settings.h"
 #include "core/app/utilities.h"
 #include "core/library/database.h"
-#include "core/metadata/tag_presence.h"
-#include "core/ports/prompter.h"
 #include "core/skin/skin_loader.h"
 #include "core/text/strings.h"
-#include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_sharde_line.h"
 #include "ui/playlist/list_tree_nodes.h"
 #include "ui/playlist/list_trees.h"
 #include "ui/playlist/lyric_strip.h"
-#include "ui/playlist/playlist_dialogs.h"
 #include "ui/playlist/song_list_view.h"
-#include "ui/properties/mp3_prop.h"
 #include "ui/skin/skin.h"
 
 namespace miravon {
 namespace {
 
-QString Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 std::string S(const QString& text) {
   return text.toStdString();
-}
-
-int Ask(const std::string& caption, const std::string& text, PromptIcon icon,
-        PromptButtons buttons) {
-  return CurrentPrompter().Ask(PromptRequest{caption, text, icon, buttons});
 }
 
 }  // namespace
@@ -203,86 +186,6 @@ QTreeWidgetItem* TFrmMusicLst::AddUserListNode(std::int32_t id, const std::strin
   QTreeWidgetItem* item = nodes_->AddUserList(id, name);
   menus_->AddAddToItem(id, name);
   return item;
-}
-
-// --- Skin and layout ---
-
-void TFrmMusicLst::DressFromSkin() {
-  const SkinValues& skin = CurrentSkin();
-  const QColor panel = ToQColor(skin.mp.PanelColor);
-  const QColor list_back = ToQColor(skin.FrmPicList.BackColor);
-  const QColor text = ToQColor(skin.FrmPicList.LabelColor);
-  const QColor sel = ToQColor(skin.Colors.SelColor);
-  const QColor line1 = ToQColor(skin.ListView.Line1);
-  const QColor line2 = ToQColor(skin.ListView.Line2);
-  const QFont font = SongFont(12);
-  setFont(font);
-
-  QPalette own = palette();
-  own.setColor(QPalette::Window, panel);
-  own.setColor(QPalette::WindowText, ToQColor(skin.Colors.LabelColor));
-  setPalette(own);
-  panel2_->setPalette(own);
-
-  const TreeLook look{list_back, text, Blend(sel, list_back, 0.30), text.lighter(115)};
-  tv_->setFont(font);
-  tv_->SetLook(look);
-  st_view_->setFont(font);
-  st_view_->SetLook(look, ToQColor(skin.mp.LabelColor));
-
-  lst_view_->setFont(font);
-  QPalette rows = lst_view_->palette();
-  rows.setColor(QPalette::Base, list_back);
-  rows.setColor(QPalette::Window, list_back);
-  rows.setColor(QPalette::Text, text);
-  rows.setColor(QPalette::Highlight, Blend(sel, line1, 0.30));
-  rows.setColor(QPalette::HighlightedText, text.lighter(115));
-  lst_view_->setPalette(rows);
-  lst_view_->songs().SetLook(SongListModel::Look{line1, line2, text, sel, font});
-
-  const QString bars =
-      ScrollBarStyle(list_back, Blend(text, list_back, 0.25), Blend(sel, list_back, 0.55));
-  for (QAbstractScrollArea* area :
-       {static_cast<QAbstractScrollArea*>(tv_), static_cast<QAbstractScrollArea*>(st_view_),
-        static_cast<QAbstractScrollArea*>(lst_view_)}) {
-    area->verticalScrollBar()->setStyleSheet(bars);
-  }
-
-  lyric_strip_->Dress(panel, sel);
-  for (TVxShardeLine* line : {left_line_, right_line_}) {
-    line->setColor1(ToQColor(skin.shardeLine.Color1));
-    line->setColor2(ToQColor(skin.shardeLine.color2));
-  }
-  // The tree's pictures follow the selection colour.
-  nodes_->DressIcons(sel);
-  update();
-}
-
-void TFrmMusicLst::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  LayoutControls();
-}
-
-void TFrmMusicLst::LayoutControls() {
-  layout_ = PlaylistLayout::For(size());
-  tv_->setGeometry(layout_.list_tree);
-  st_view_->setGeometry(layout_.folder_tree);
-  left_line_->setGeometry(layout_.left_line);
-  right_line_->setGeometry(layout_.right_line);
-  lst_view_->setGeometry(layout_.song_view);
-  panel2_->setGeometry(layout_.service_panel);
-  lyric_strip_->SetGeometry(layout_.lyric_box);
-  update();
-}
-
-QSize TFrmMusicLst::LyricBoxSize() const {
-  return lyric_strip_->BoxSize();
-}
-
-void TFrmMusicLst::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setFont(font());
-  PaintPlaylistFrame(p, rect(), layout_, *lst_view_->header(), HeaderLookFromSkin(CurrentSkin()));
 }
 
 // --- Keys ---
@@ -472,254 +375,6 @@ void TFrmMusicLst::AddAndPlay(const std::vector<std::string>& paths) {
     ShowQueue(NowPlaying(), false);
     RepaintRows();
   });
-}
-
-// --- Menus ---
-
-void TFrmMusicLst::UpdateSongMenu() {
-  std::vector<const TSongRecord*> selected;
-  for (int row : lst_view_->SelectedRows())
-    selected.push_back(lst_view_->songs().RecordAt(row));
-  const SongMenuState state = ComputeSongMenuState(controller_->MenuFacts(
-      selected, FocusedRecord(), add_enabled_, host_.flash_loaded && host_.flash_loaded()));
-  menus_->ApplySongMenu(state, nodes_->SelectedCaption(), view_kind());
-}
-
-void TFrmMusicLst::UpdateTreeMenu() {
-  const QTreeWidgetItem* item = tv_->currentItem();
-  menus_->ApplyTreeMenu(
-      ComputeTreeMenuState(item != nullptr ? std::optional(KindOf(item)) : std::nullopt));
-}
-
-std::vector<std::string> TFrmMusicLst::ChooseSongFiles() {
-  return host_.choose_song_files ? host_.choose_song_files() : ChooseSongFilesDialog(this);
-}
-
-std::string TFrmMusicLst::ChooseLyricFile() {
-  return host_.choose_lyric_file ? host_.choose_lyric_file() : ChooseLyricFileDialog(this);
-}
-
-void TFrmMusicLst::N2Click() {
-  if (busy())
-    return;
-  UpdateSongMenu();
-  if (!action_add()->isEnabled())
-    return;
-  const std::shared_ptr<bool> alive = alive_;
-  const std::vector<std::string> files = ChooseSongFiles();
-  if (!*alive || files.empty() || busy())
-    return;
-  const ViewKind view = view_kind();
-  TMusicFileList& queue = view == ViewKind::kNowPlaying ? NowPlaying() : ShownList();
-  controller_->AddFiles(files, queue, StoreListId(), [this, view] {
-    if (view == ViewKind::kFolder)
-      ShowQueue(ShownList(), false);  // the chosen files stay in view
-    else
-      RefreshTreeClick();
-  });
-  ShowQueue(queue, false);
-}
-
-void TFrmMusicLst::N3Click() {
-  if (busy() || lst_view_->SelectedRows().empty() || view_kind() == ViewKind::kFolder)
-    return;
-  UpdateSongMenu();
-  if (!action_delete()->isEnabled())
-    return;
-  if (Ask("提示信息", "确定要将文件从列表中删除吗？", PromptIcon::kQuestion,
-          PromptButtons::kYesNo) != kAnswerYes) {
-    return;
-  }
-  const ViewKind view = view_kind();
-  const std::vector<TSongRecord> songs = SelectedSongs();
-  // The rows go first, all at once (the view is filled again below); row by row, a long list
-  // would be laid out again for every song.
-  lst_view_->songs().Clear();
-  controller_->RemoveSongs(songs, view);
-  SyncQueueOrder();
-  RefreshTreeClick();
-  UpdateNowPlayingCaption();
-}
-
-void TFrmMusicLst::SyncQueueOrder() {
-  controller_->SyncOrder(view_kind(), lst_view_->songs().rows());
-}
-
-void TFrmMusicLst::SwapRows(int from, int to) {
-  if (busy() || !CanReorder(lst_view_->SelectedRows().size(), from, to))
-    return;
-  lst_view_->songs().SwapRows(from, to);
-  lst_view_->SelectRow(to);
-  SyncQueueOrder();
-}
-
-void TFrmMusicLst::N5Click() {
-  if (busy())
-    return;
-  UpdateSongMenu();
-  const TSongRecord* song = FocusedRecord();
-  if (song == nullptr || !action_properties()->isEnabled())
-    return;
-  const std::string path = song->FilePath.str();
-  if (!HasAnyTag(path)) {
-    ShowInfo("该文件不是mp3格式文件！");
-    return;
-  }
-  const ViewKind view = view_kind();
-  const std::shared_ptr<bool> alive = alive_;
-  const std::optional<TagEdits> saved = EditMp3File(path, this);
-  if (!*alive || !saved)
-    return;
-  // Found again by path: the dialog let events run.
-  controller_->ApplyTagEdits(view, path, saved->title, saved->artist, saved->album, saved->genre);
-  RepaintRows();
-}
-
-void TFrmMusicLst::N10Click() {
-  if (busy())
-    return;
-  UpdateSongMenu();
-  const TSongRecord* song = FocusedRecord();
-  if (song == nullptr || !action_add_lyrics()->isEnabled())
-    return;
-  AttachLyricsTo(song->FilePath.str());
-}
-
-void TFrmMusicLst::Label3Click() {
-  if (busy() || PlayingRecord() == nullptr)
-    return;
-  AttachLyricsTo(PlayingRecord()->FilePath.str());
-}
-
-void TFrmMusicLst::AttachLyricsTo(const std::string& song_path) {
-  if (song_path.empty())
-    return;
-  const std::shared_ptr<bool> alive = alive_;
-  const std::string chosen = ChooseLyricFile();
-  if (!*alive || chosen.empty() || busy())
-    return;
-  if (controller_->AttachLyrics(song_path, chosen))
-    SetAddLyricsVisible(false);
-}
-
-// --- Lists ---
-
-void TFrmMusicLst::N8Click() {
-  if (busy())
-    return;
-  UpdateTreeMenu();
-  if (!action_new_list()->isEnabled())
-    return;
-  CreateListNode(NextNewListName(nodes_->UserListNames()));
-}
-
-QTreeWidgetItem* TFrmMusicLst::CreateListNode(const std::string& name) {
-  const std::string trimmed(TrimBlanks(name));
-  const std::int32_t id = controller_->CreateList(trimmed);
-  if (id <= 0)
-    return nullptr;
-  QTreeWidgetItem* node = AddUserListNode(id, trimmed);
-  nodes_->user_lists()->setExpanded(true);
-  tv_->setCurrentItem(node);
-  // The view follows the selection, so the rows never belong to another list than the node.
-  TVClick();
-  tv_->editItem(node);
-  return node;
-}
-
-void TFrmMusicLst::ListRenamed(QTreeWidgetItem* item) {
-  if (item == nullptr || KindOf(item) != NodeKind::kUserList)
-    return;
-  const QString committed = ListTreeNodes::CommittedCaption(item);
-  const std::int32_t id = ListIdOf(item);
-  const std::string name(TrimBlanks(S(item->text(0))));
-  if (controller_->RenameList(id, S(committed), name) !=
-      PlaylistController::RenameResult::kRenamed) {
-    nodes_->CommitCaption(item, committed);
-    return;
-  }
-  nodes_->CommitCaption(item, Q(name));
-  menus_->RenameAddToItem(id, name);
-}
-
-void TFrmMusicLst::N1Click() {
-  if (busy())
-    return;
-  UpdateTreeMenu();
-  QTreeWidgetItem* item = tv_->currentItem();
-  if (item == nullptr || item->parent() == nullptr || !action_delete_list()->isEnabled())
-    return;
-  if (Ask("提示信息", DeleteListQuestion(S(item->text(0))), PromptIcon::kQuestion,
-          PromptButtons::kYesNo) != kAnswerYes) {
-    return;
-  }
-  switch (KindOf(item)) {
-    case NodeKind::kUserList: {
-      const std::int32_t id = ListIdOf(item);
-      if (!controller_->DeleteList(id))
-        return;
-      menus_->RemoveAddToItem(id);
-      delete item;
-      break;
-    }
-    case NodeKind::kServiceList:
-      nodes_->RemoveServiceList(item);
-      break;
-    default:
-      return;
-  }
-  RefreshTreeClick();
-}
-
-void TFrmMusicLst::MovetoTreeList(QTreeWidgetItem* target) {
-  if (busy() || target == nullptr || !NodeAcceptsSongs(KindOf(target)))
-    return;
-  const std::vector<TSongRecord> songs = SelectedSongs();
-  if (songs.empty())
-    return;
-  const std::string question =
-      MoveSongsQuestion(songs.size(), songs.front().MusicName.view(), S(target->text(0)));
-  if (Ask("提示信息", question, PromptIcon::kQuestion, PromptButtons::kYesNo) != kAnswerYes)
-    return;
-  PutSongs(songs, ListIdOf(target), target == tv_->topLevelItem(1));
-}
-
-void TFrmMusicLst::AddToItemClick(QAction* item) {
-  if (busy() || item == nullptr)
-    return;
-  const std::vector<TSongRecord> songs = SelectedSongs();
-  if (songs.empty())
-    return;
-  if (Ask("系统提示", CopySongsQuestion(PlaylistMenus::CaptionOf(item)), PromptIcon::kQuestion,
-          PromptButtons::kYesNo) != kAnswerYes) {
-    return;
-  }
-  const std::int32_t id = PlaylistMenus::ListIdOf(item);
-  PutSongs(songs, id, id == kNowPlayingListId);
-}
-
-void TFrmMusicLst::PutSongs(const std::vector<TSongRecord>& songs, std::int32_t list_id,
-                            bool to_now_playing) {
-  controller_->PutSongs(songs, list_id, to_now_playing);
-  if (to_now_playing)
-    UpdateNowPlayingCaption();
-  else if (list_id == kDownloadedListId)
-    SetDownloadedCaption(dm_.CountDownloadedSongs());
-  if (view_kind() == ViewKind::kNowPlaying || view_kind() == ViewKind::kStoredList)
-    RefreshTreeClick();
-}
-
-// --- The service's song lists ---
-
-void TFrmMusicLst::AddServiceLists(const std::string& reply_text) {
-  nodes_->AddServiceLists(reply_text);
-  DressFromSkin();
-}
-
-void TFrmMusicLst::RemoveServiceLists() {
-  // The rows show copies (ShownList's), which stay valid; the view follows the new selection.
-  if (nodes_->RemoveServiceLists())
-    TVClick();
 }
 
 // --- Pieces the playback control drives ---
