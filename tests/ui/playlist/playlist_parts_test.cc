@@ -90,7 +90,10 @@ TEST(PlaylistMenusTest, ChoosingAnAddToItemIsReported) {
 
 class ListTreeNodesTest : public ::testing::Test {
  protected:
-  ListTreeNodesTest() { EnsureApp(); }
+  // The application must be there before the tree is made.
+  struct App {
+    App() { EnsureApp(); }
+  } app;
   TListTree tree;
   ListTreeNodes nodes{tree};
 };
