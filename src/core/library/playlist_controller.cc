@@ -290,6 +290,15 @@ void PlaylistController::ApplyTagEdits(ViewKind view, const std::string& path,
   }
 }
 
+bool PlaylistController::RowsShowQueue(const TMusicFileList& queue,
+                                       const TSongRecord* first_row) const {
+  if (first_row != nullptr)
+    return queue.PositionOf(first_row) >= 0;
+  if (&queue == &shown_list_)
+    return view_kind_ == ViewKind::kFolder || view_kind_ == ViewKind::kStoredList;
+  return &queue == &now_playing_ && view_kind_ == ViewKind::kNowPlaying;
+}
+
 SongMenuFacts PlaylistController::MenuFacts(const std::vector<const TSongRecord*>& selected,
                                             const TSongRecord* focused, bool add_enabled_by_tree,
                                             bool flash_loaded) const {

@@ -152,6 +152,11 @@ class PlaylistController {
   // The tags of a song were edited: its entry in the queue the view shows takes them.
   void ApplyTagEdits(ViewKind view, const std::string& path, const std::string& title,
                      const std::string& artist, const std::string& album, const std::string& genre);
+  // Whether rows beginning with first_row (nullptr when there are none) show queue, so that the
+  // songs an adding job appends to it join them: rows of that queue, or no rows while the view
+  // is one that queue fills (the now-playing view, or a folder or stored list for the list
+  // shown).
+  bool RowsShowQueue(const TMusicFileList& queue, const TSongRecord* first_row) const;
   // The song menu's facts, from the selected songs and the focused one.
   SongMenuFacts MenuFacts(const std::vector<const TSongRecord*>& selected,
                           const TSongRecord* focused, bool add_enabled_by_tree,

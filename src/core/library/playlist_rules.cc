@@ -142,6 +142,31 @@ bool NodeCanBeDeleted(NodeKind kind) noexcept {
   return kind == NodeKind::kUserList || kind == NodeKind::kServiceList;
 }
 
+ViewKind ViewKindForNode(NodeKind kind) noexcept {
+  switch (kind) {
+    case NodeKind::kServiceRoot:
+    case NodeKind::kServiceList:
+      return ViewKind::kServiceList;
+    case NodeKind::kNowPlaying:
+      return ViewKind::kNowPlaying;
+    default:
+      return ViewKind::kStoredList;
+  }
+}
+
+std::int32_t StoreListIdFor(ViewKind view, std::int32_t node_list_id) noexcept {
+  return view == ViewKind::kStoredList && node_list_id >= 0 ? node_list_id : -1;
+}
+
+TreeMenuState ComputeTreeMenuState(std::optional<NodeKind> selected) noexcept {
+  TreeMenuState state;
+  if (selected) {
+    state.new_list = *selected == NodeKind::kUserLists;
+    state.delete_list = NodeCanBeDeleted(*selected);
+  }
+  return state;
+}
+
 std::string SourceText(std::string_view file_path) {
   return IsUrlPath(file_path) ? "网络" : "本地";
 }

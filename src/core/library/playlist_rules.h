@@ -67,6 +67,20 @@ bool NodeAcceptsSongs(NodeKind kind) noexcept;
 // Only the user lists can be renamed; any child node can be deleted.
 bool NodeCanBeRenamed(NodeKind kind) noexcept;
 bool NodeCanBeDeleted(NodeKind kind) noexcept;
+// The view a click on a node shows: a service list (or the service node, which shows none), the
+// now-playing queue, or a stored list for every other node.
+ViewKind ViewKindForNode(NodeKind kind) noexcept;
+// The list that added songs are also stored in: the selected node's list while a stored list is
+// shown, else -1 (none).
+std::int32_t StoreListIdFor(ViewKind view, std::int32_t node_list_id) noexcept;
+
+// The tree menu: "新建歌单" on "歌单列表" only, "删除歌单" on any child node; both off without a
+// selected node.
+struct TreeMenuState {
+  bool new_list = false;
+  bool delete_list = false;
+};
+TreeMenuState ComputeTreeMenuState(std::optional<NodeKind> selected) noexcept;
 
 // "网络" for a service song, "本地" for a local file.
 std::string SourceText(std::string_view file_path);

@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QWidget>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +23,9 @@
 #include "core/library/play_queue.h"
 #include "core/library/playlist_controller.h"
 #include "core/library/playlist_rules.h"
+#include "ui/playlist/list_tree_nodes.h"
+#include "ui/playlist/playlist_frame.h"
+#include "ui/playlist/playlist_menus.h"
 
 class QAction;
 class QTreeWidgetItem;
@@ -34,9 +36,8 @@ class TDm;
 class TListTree;
 class TFolderTree;
 class TLstView;
-class TVxImgLabel;
 class TVxShardeLine;
-class LyricBox;
+class LyricStrip;
 
 // What the playlist window needs from the main window. Every member may be left empty.
 struct MusicLstHost {
@@ -150,21 +151,21 @@ class TFrmMusicLst : public QWidget, private PlaylistObserver {
   TListTree* list_tree() const { return tv_; }
   TFolderTree* folder_tree() const { return st_view_; }
   TLstView* song_view() const { return lst_view_; }
-  QMenu* song_menu() const { return pop_lst_v_; }
-  QMenu* tree_menu() const { return pop_tree_; }
-  QMenu* add_to_menu() const { return n7_; }
-  QAction* action_add() const { return n2_; }
-  QAction* action_delete() const { return n3_; }
-  QAction* action_play() const { return n9_; }
-  QAction* action_properties() const { return n5_; }
-  QAction* action_add_lyrics() const { return n10_; }
-  QAction* action_new_list() const { return n8_; }
-  QAction* action_delete_list() const { return n1_; }
-  QTreeWidgetItem* favourites_node() const { return favourites_node_; }
-  QTreeWidgetItem* now_playing_node() const { return now_playing_node_; }
-  QTreeWidgetItem* downloaded_node() const { return downloaded_node_; }
-  QTreeWidgetItem* user_lists_node() const { return user_lists_node_; }
-  QTreeWidgetItem* service_node() const;
+  QMenu* song_menu() const { return menus_->song_menu(); }
+  QMenu* tree_menu() const { return menus_->tree_menu(); }
+  QMenu* add_to_menu() const { return menus_->add_to_menu(); }
+  QAction* action_add() const { return menus_->action_add(); }
+  QAction* action_delete() const { return menus_->action_delete(); }
+  QAction* action_play() const { return menus_->action_play(); }
+  QAction* action_properties() const { return menus_->action_properties(); }
+  QAction* action_add_lyrics() const { return menus_->action_add_lyrics(); }
+  QAction* action_new_list() const { return menus_->action_new_list(); }
+  QAction* action_delete_list() const { return menus_->action_delete_list(); }
+  QTreeWidgetItem* favourites_node() const { return nodes_->favourites(); }
+  QTreeWidgetItem* now_playing_node() const { return nodes_->now_playing(); }
+  QTreeWidgetItem* downloaded_node() const { return nodes_->downloaded(); }
+  QTreeWidgetItem* user_lists_node() const { return nodes_->user_lists(); }
+  QTreeWidgetItem* service_node() const { return nodes_->service_root(); }
   // The list id a node carries (-1 for none).
   static std::int32_t ListIdOf(const QTreeWidgetItem* item);
   NodeKind KindOf(const QTreeWidgetItem* item) const;
@@ -191,12 +192,11 @@ class TFrmMusicLst : public QWidget, private PlaylistObserver {
   void BusyChanged(bool busy) override;
 
   void FormCreate(const std::string& command_line_file);
+  void CreateControls();
+  void ConnectControls();
   void BuildTree();
-  void BuildMenus();
   void LayoutControls();
   QTreeWidgetItem* AddUserListNode(std::int32_t id, const std::string& name);
-  void AddAddToItem(std::int32_t id, const std::string& caption);
-  QAction* AddToItemFor(std::int32_t id) const;
   void ShowDatabaseList(std::int32_t list_id);
   void ShowServiceList(const std::vector<TSongRecord>& songs);
   void SelectPlayingPath(const std::string& path);
@@ -212,7 +212,6 @@ class TFrmMusicLst : public QWidget, private PlaylistObserver {
   void SyncQueueOrder();
   void RefreshTreeClick();
   void SpaceKey();
-  std::string SelectedNodeCaption() const;
   std::vector<std::string> ChooseSongFiles();
   std::string ChooseLyricFile();
 
@@ -223,36 +222,18 @@ class TFrmMusicLst : public QWidget, private PlaylistObserver {
   std::unique_ptr<PlaylistController> controller_;
   bool add_enabled_ = true;  // "添加" as the last tree click left it
   bool folder_click_running_ = false;
-  bool updating_tree_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
   TListTree* tv_ = nullptr;
   TFolderTree* st_view_ = nullptr;
   TLstView* lst_view_ = nullptr;
-  LyricBox* lrc_box_ = nullptr;
-  TVxImgLabel* label3_ = nullptr;
+  LyricStrip* lyric_strip_ = nullptr;  // LrcBox and Label3
   QWidget* panel2_ = nullptr;
   TVxShardeLine* left_line_ = nullptr;
   TVxShardeLine* right_line_ = nullptr;
-  QRect lists_header_, folders_header_, songs_header_, lyric_header_;
-
-  QTreeWidgetItem* favourites_node_ = nullptr;
-  QTreeWidgetItem* now_playing_node_ = nullptr;
-  QTreeWidgetItem* downloaded_node_ = nullptr;
-  QTreeWidgetItem* user_lists_node_ = nullptr;
-  // The songs of each service list, owned by its node.
-  std::map<const QTreeWidgetItem*, std::vector<TSongRecord>> service_songs_;
-
-  QMenu* pop_tree_ = nullptr;
-  QAction* n8_ = nullptr;
-  QAction* n1_ = nullptr;
-  QMenu* pop_lst_v_ = nullptr;
-  QAction* n2_ = nullptr;
-  QAction* n3_ = nullptr;
-  QAction* n9_ = nullptr;
-  QMenu* n7_ = nullptr;
-  QAction* n5_ = nullptr;
-  QAction* n10_ = nullptr;
+  PlaylistLayout layout_;
+  ListTreeNodes* nodes_ = nullptr;
+  PlaylistMenus* menus_ = nullptr;
 };
 
 }  // namespace miravon

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 namespace miravon {
@@ -156,8 +157,30 @@ QStringList SongListModel::mimeTypes() const {
   return {QString::fromLatin1(kSongDragMime)};
 }
 
+namespace {
+
+// Rows keep the playing song's colour when selected, and show no focus frame.
+class SongRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->state &= ~QStyle::State_HasFocus;
+    const QVariant font = index.data(Qt::FontRole);
+    if (font.isValid() && font.value<QFont>().bold()) {
+      const QColor colour = index.data(Qt::ForegroundRole).value<QColor>();
+      option->palette.setColor(QPalette::HighlightedText, colour);
+    }
+  }
+};
+
+}  // namespace
+
 TLstView::TLstView(QWidget* parent) : QTreeView(parent) {
   setModel(&model_);
+  setItemDelegate(new SongRowDelegate(this));
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);

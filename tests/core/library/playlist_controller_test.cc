@@ -494,5 +494,44 @@ TEST_F(PlaylistControllerTest, MenuFactsKnowThePlayingSong) {
   EXPECT_FALSE(ComputeSongMenuState(controller->MenuFacts(selected, &other, true, true)).remove);
 }
 
+TEST_F(PlaylistControllerTest, RowsFollowTheQueueTheyShow) {
+  controller->PlaySong(MakeSongRecord(0, "a.mp3", "甲", Song("a.mp3"), "", "", "", "", "", 0, 0));
+  controller->LoadServiceList(
+      {MakeSongRecord(0, "b", "乙", "http://x/b", "", "", "", "", "", 0, 0)});
+  const TSongRecord* playing_entry = now_playing.At(0);
+  const TSongRecord* shown_entry = controller->ShownList().At(0);
+  ASSERT_NE(playing_entry, nullptr);
+  ASSERT_NE(shown_entry, nullptr);
+
+  // Rows that are there follow the queue they belong to, whatever the view.
+  for (ViewKind view : {ViewKind::kNowPlaying, ViewKind::kStoredList, ViewKind::kFolder}) {
+    controller->set_view_kind(view);
+    EXPECT_TRUE(controller->RowsShowQueue(now_playing, playing_entry));
+    EXPECT_FALSE(controller->RowsShowQueue(now_playing, shown_entry));
+    EXPECT_TRUE(controller->RowsShowQueue(controller->ShownList(), shown_entry));
+    EXPECT_FALSE(controller->RowsShowQueue(controller->ShownList(), playing_entry));
+  }
+  // Without rows, the view tells which queue fills them.
+  struct Case {
+    ViewKind view;
+    bool now_playing_fills, shown_list_fills;
+  };
+  const Case cases[] = {
+      {ViewKind::kNowPlaying, true, false},
+      {ViewKind::kStoredList, false, true},
+      {ViewKind::kFolder, false, true},
+      {ViewKind::kServiceList, false, false},
+  };
+  for (const Case& c : cases) {
+    controller->set_view_kind(c.view);
+    EXPECT_EQ(controller->RowsShowQueue(now_playing, nullptr), c.now_playing_fills)
+        << static_cast<int>(c.view);
+    EXPECT_EQ(controller->RowsShowQueue(controller->ShownList(), nullptr), c.shown_list_fills)
+        << static_cast<int>(c.view);
+  }
+  TMusicFileList elsewhere;
+  EXPECT_FALSE(controller->RowsShowQueue(elsewhere, nullptr));
+}
+
 }  // namespace
 }  // namespace miravon

@@ -96,21 +96,43 @@ TEST(PlaylistNodes, WhatEachNodeAllows) {
   EXPECT_FALSE(AddEnabledForNode("网络歌曲"));
   EXPECT_TRUE(AddEnabledForNode("网络歌曲2"));
 
+  // What each node allows, the view its click shows and its tree menu.
   struct Case {
     NodeKind kind;
     bool accepts, rename, remove;
+    ViewKind view;
+    bool new_list;
   };
   const Case cases[] = {
-      {NodeKind::kFavourites, true, false, false},  {NodeKind::kNowPlaying, true, false, false},
-      {NodeKind::kDownloaded, true, false, false},  {NodeKind::kUserLists, false, false, false},
-      {NodeKind::kUserList, true, true, true},      {NodeKind::kServiceRoot, false, false, false},
-      {NodeKind::kServiceList, false, false, true},
+      {NodeKind::kFavourites, true, false, false, ViewKind::kStoredList, false},
+      {NodeKind::kNowPlaying, true, false, false, ViewKind::kNowPlaying, false},
+      {NodeKind::kDownloaded, true, false, false, ViewKind::kStoredList, false},
+      {NodeKind::kUserLists, false, false, false, ViewKind::kStoredList, true},
+      {NodeKind::kUserList, true, true, true, ViewKind::kStoredList, false},
+      {NodeKind::kServiceRoot, false, false, false, ViewKind::kServiceList, false},
+      {NodeKind::kServiceList, false, false, true, ViewKind::kServiceList, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NodeAcceptsSongs(c.kind), c.accepts) << static_cast<int>(c.kind);
     EXPECT_EQ(NodeCanBeRenamed(c.kind), c.rename) << static_cast<int>(c.kind);
     EXPECT_EQ(NodeCanBeDeleted(c.kind), c.remove) << static_cast<int>(c.kind);
+    EXPECT_EQ(ViewKindForNode(c.kind), c.view) << static_cast<int>(c.kind);
+    const TreeMenuState menu = ComputeTreeMenuState(c.kind);
+    EXPECT_EQ(menu.new_list, c.new_list) << static_cast<int>(c.kind);
+    EXPECT_EQ(menu.delete_list, c.remove) << static_cast<int>(c.kind);
   }
+  const TreeMenuState nothing_selected = ComputeTreeMenuState(std::nullopt);
+  EXPECT_FALSE(nothing_selected.new_list);
+  EXPECT_FALSE(nothing_selected.delete_list);
+}
+
+TEST(PlaylistNodes, AddedSongsAreStoredOnlyInAStoredListShown) {
+  EXPECT_EQ(StoreListIdFor(ViewKind::kStoredList, 0), 0);
+  EXPECT_EQ(StoreListIdFor(ViewKind::kStoredList, 17), 17);
+  // The "歌单列表" node carries 3 and shows that stored list; a node without a list stores nothing.
+  EXPECT_EQ(StoreListIdFor(ViewKind::kStoredList, -1), -1);
+  for (ViewKind view : {ViewKind::kNowPlaying, ViewKind::kFolder, ViewKind::kServiceList})
+    EXPECT_EQ(StoreListIdFor(view, 17), -1) << static_cast<int>(view);
 }
 
 TEST(PlaylistRows, TextsOfTheSevenColumns) {

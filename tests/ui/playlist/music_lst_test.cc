@@ -63,7 +63,8 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "playlist_test";
   static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
+  // Other test files of this program may have made it.
+  static QApplication* app = qApp != nullptr ? qApp : new QApplication(argc, argv);
   return *app;
 }
 
