@@ -1,6 +1,7 @@
-// The main window TFrmMain: the borderless 1024 x 700 player window drawn from the skin, with
-// the account area, the banner, the content panel with its tabs and search bar, the media
-// column and the bottom bar with the transport controls. Its creation runs the start-up steps
+// The main window TFrmMain: the borderless 1024 x 700 player window drawn from the skin, made of
+// parts that dress themselves (the caption bar, the account plate, the banner, the search bar,
+// the media column) with the content panel and its tabs, and the bottom bar with the transport
+// controls. Its creation runs the start-up steps
 // that belong to the window (FormCreate), its first show FormShow, and its closing the shut-down
 // order (FormCloseQuery, FormClose, FormDestroy). It owns playback: the playback control and
 // what it plays with, and it is the view that control drives.
@@ -21,7 +22,6 @@
 #include "core/ports/media_graph.h"
 
 class QAction;
-class QActionGroup;
 class QLineEdit;
 class QMenu;
 class QTextBrowser;
@@ -29,11 +29,15 @@ class QTextBrowser;
 namespace miravon {
 
 class EdgeAnchors;
-class TBGBmp;
+class MainAppFilter;
+class TAccountPlate;
+class TBanner;
 class TBKPanel;
+class TCaptionBar;
 class TClickLabel;
 class TFrmFlashPlay;
 class TImgLrcRead;
+class TMainBackground;
 class TMediaColumn;
 class TSearchBar;
 class TMusicFileList;
@@ -41,6 +45,7 @@ class TVxDragBar;
 class TVxImage;
 class TVxImgLabel;
 class TVxPanel;
+class WindowDrag;
 struct TSongRecord;
 
 // What the window reaches in other windows. The composition root fills these once the playlist
@@ -229,7 +234,7 @@ class TFrmMain : public QWidget, public PlaybackView {
   const std::string& search_type() const;
   const QTimer& timer1() const { return timer1_; }
   const QTimer& tm_status() const { return tm_status_; }
-  bool banner_local() const { return banner_local_; }
+  bool banner_local() const;
 
   // --- PlaybackView ---
   void SetTransportPlaying(bool playing) override;
@@ -268,11 +273,8 @@ class TFrmMain : public QWidget, public PlaybackView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  class AppFilter;
-
   void BuildControls();
   void ConnectControls();
   void CreatePlayback();
@@ -281,23 +283,18 @@ class TFrmMain : public QWidget, public PlaybackView {
   bool FormCloseQuery();
   void FormClose();
   void FormDestroy();
-  // Pieces of the dressing.
+  // Pieces of the dressing. The parts are dressed here once; a skin switch re-dresses them by
+  // themselves, and the window then only dresses its own controls and places the parts.
+  void DressParts();
   void DressTabs();
-  void DressAccountArea();
   void DressBottomBar();
   void DressSearchBar();
   void PlaceProBar();
   void SetPlayTypeImages(int mode);
   void SetTabLook(int selected);
   void ShowContentWindow();
-  void PaintBackground(QImage& target);
-  // A press that starts moving the window (on the caption, the logo, the version text or the
-  // window's own surface).
-  void StartWindowDrag(Qt::MouseButton button, QPoint global_pos);
-  void FollowWindowDrag(QMouseEvent* event);
-  bool InsideWindow(QObject* object) const;
-  // The application-wide filter's share: Space, file drops, right clicks on the banner.
-  bool FilterApplicationEvent(QObject* watched, QEvent* event);
+  // No control under the point, or only a part's own surface: the window's surface.
+  bool IsWindowSurface(QPoint pos) const;
   TFrmFlashPlay* FlashWindow();
   bool HasFlash(int version) const;
   int PlayMode();
@@ -307,16 +304,21 @@ class TFrmMain : public QWidget, public PlaybackView {
   MainWindowHooks hooks_;
   MainControls ui_;
   EdgeAnchors* anchors_ = nullptr;
-  std::unique_ptr<AppFilter> app_filter_;
-  std::unique_ptr<TBGBmp> background_;
+  WindowDrag* drag_ = nullptr;
+  std::unique_ptr<MainAppFilter> app_filter_;
+  std::unique_ptr<TMainBackground> background_;
   QImage lyric_bitmap_;
   std::unique_ptr<TFrmFlashPlay> flash_window_;
   std::unique_ptr<PlaybackControl> playback_;
+  TCaptionBar* caption_bar_ = nullptr;
+  TAccountPlate* account_plate_ = nullptr;
+  TBanner* banner_ = nullptr;
   TSearchBar* search_bar_ = nullptr;
   TMediaColumn* media_column_ = nullptr;
-  QActionGroup* skin_group_ = nullptr;
   QTimer timer1_;
   QTimer tm_status_;
+  // Never started: the banner keeps its own Timer2. Only CreatePlayback still names this one,
+  // and it goes when that does.
   QTimer timer2_;
   QPointer<QWidget> music_window_;
   QPointer<QWidget> music_service_panel_;
@@ -327,11 +329,6 @@ class TFrmMain : public QWidget, public PlaybackView {
   bool shown_once_ = false;
   bool login_busy_ = false;
   bool mini_on_restore_ = false;
-  bool banner_local_ = false;
-  bool drag_pending_ = false;
-  bool manual_drag_ = false;
-  QPoint drag_start_;
-  QPoint drag_offset_;
 };
 
 }  // namespace miravon

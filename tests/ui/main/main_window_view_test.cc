@@ -105,6 +105,10 @@ class MainWindowViewTest : public ::testing::Test {
 
   const MainControls& ui() const { return window->controls(); }
   const SkinValues& skin() const { return CurrentSkin(); }
+  // Where a control lies in the window, whichever part holds it.
+  QRect InWindow(const QWidget* control) const {
+    return QRect(control->mapTo(window.get(), QPoint(0, 0)), control->size());
+  }
 
   // A song file of the now-playing queue (WMA: the fake graph gives its clock).
   std::string AddSong(const std::string& name, const std::string& lrc = "") {
@@ -166,20 +170,25 @@ TEST_F(MainWindowViewTest, DressingPlacesTheControlsWhereTheSkinSays) {
   EXPECT_EQ(ui().Panel1->geometry(), QRect(8, panel_top, ui().VxPanel1->width() - 16,
                                            ui().VxPanel1->height() - panel_top - 8));
   // The caption: logo, version after it, buttons counted from the right edge.
-  EXPECT_EQ(ui().Image1->pos(), QPoint(s.ImgCation.Left, s.ImgCation.Top));
-  EXPECT_EQ(ui().lbVersion->x(), ui().Image1->x() + ui().Image1->width() + 10);
+  EXPECT_EQ(InWindow(ui().Image1).topLeft(), QPoint(s.ImgCation.Left, s.ImgCation.Top));
+  EXPECT_EQ(InWindow(ui().lbVersion).x(), InWindow(ui().Image1).right() + 1 + 10);
   EXPECT_EQ(ui().lbVersion->text(), "版本：1.0.0.4");
-  EXPECT_EQ(ui().ImgClose->pos(), QPoint(1024 + s.ImgCloseBt.Left, s.ImgCloseBt.Top));
-  EXPECT_EQ(ui().ImgMax->pos(), QPoint(1024 + s.ImgMaxBt.Left, s.ImgMaxBt.Top));
-  EXPECT_EQ(ui().ImgMin->pos(), QPoint(1024 + s.ImgMinBt.Left, s.ImgMinBt.Top));
-  EXPECT_EQ(ui().ImgMenu->pos(), QPoint(1024 + s.ImgMenuBt.Left, s.ImgMenuBt.Top));
+  EXPECT_EQ(InWindow(ui().ImgClose).topLeft(), QPoint(1024 + s.ImgCloseBt.Left, s.ImgCloseBt.Top));
+  EXPECT_EQ(InWindow(ui().ImgMax).topLeft(), QPoint(1024 + s.ImgMaxBt.Left, s.ImgMaxBt.Top));
+  EXPECT_EQ(InWindow(ui().ImgMin).topLeft(), QPoint(1024 + s.ImgMinBt.Left, s.ImgMinBt.Top));
+  EXPECT_EQ(InWindow(ui().ImgMenu).topLeft(), QPoint(1024 + s.ImgMenuBt.Left, s.ImgMenuBt.Top));
   EXPECT_TRUE(ui().ImgXCh->isHidden());
-  // The banner and the face.
-  EXPECT_EQ(ui().Panel2->geometry(),
+  EXPECT_EQ(InWindow(ui().Label1), QRect(0, 0, 1024, 34)) << "the caption strip";
+  // The banner, the face and the account texts on the user plate.
+  EXPECT_EQ(InWindow(ui().Panel2),
             QRect(s.FlashCtrl.Left, s.FlashCtrl.Top, s.FlashCtrl.Width, s.FlashCtrl.Height));
-  EXPECT_EQ(ui().Image6->geometry(),
-            QRect(s.ImgUserInfoDefault.Left, s.ImgUserInfoDefault.Top, s.ImgUserInfoDefault.width,
-                  s.ImgUserInfoDefault.height));
+  EXPECT_EQ(InWindow(ui().Image6), QRect(s.ImgUserInfoDefault.Left, s.ImgUserInfoDefault.Top,
+                                         s.ImgUserInfoDefault.width, s.ImgUserInfoDefault.height));
+  const QPoint plate(s.ImgUserInfo.Left, s.ImgUserInfo.Top);
+  EXPECT_EQ(InWindow(ui().LbNick).topLeft(), plate + QPoint(96, 12));
+  EXPECT_EQ(InWindow(ui().Label4).topLeft(), plate + QPoint(96 + ui().Label3->width() + 12, 60));
+  EXPECT_EQ(InWindow(ui().VxImgLabel[1]), QRect(plate + QPoint(490, 34), QSize(90, 20)));
+  EXPECT_EQ(InWindow(ui().VxImgLabel[12]), QRect(plate + QPoint(258 + 2 * 76, 58), QSize(76, 20)));
   // The bottom bar: four panels 3 pixels above the bottom edge, each after the one before, the
   // progress bar 5 pixels above them.
   const int bar_h = SkinPixmap(s.BP.BorderLeft).height();
@@ -267,7 +276,12 @@ TEST_F(MainWindowViewTest, ResizingKeepsTheAnchoredControlsAtTheirEdges) {
   EXPECT_EQ(ui().Panel1->width(), ui().VxPanel1->width() - 16);
   EXPECT_EQ(ui().PanMusic->height(), ui().VxPanel1->height());
   EXPECT_EQ(ui().VxPanel1->width() - ui().PanSearch->geometry().right(), search_right);
-  EXPECT_EQ(ui().ImgClose->x(), 1280 + skin().ImgCloseBt.Left);
+  EXPECT_EQ(InWindow(ui().ImgClose).x(), 1280 + skin().ImgCloseBt.Left);
+  EXPECT_EQ(InWindow(ui().Label1).width(), 1280) << "the caption strip follows the width";
+  // The plate and the banner keep their places.
+  EXPECT_EQ(InWindow(ui().Panel2).topLeft(), QPoint(skin().FlashCtrl.Left, skin().FlashCtrl.Top));
+  EXPECT_EQ(InWindow(ui().Image6).topLeft(),
+            QPoint(skin().ImgUserInfoDefault.Left, skin().ImgUserInfoDefault.Top));
   EXPECT_EQ(ui().BKPanel4->geometry().right(), 1280 - 3);
   EXPECT_EQ(ui().BKPanel1->x(), 2);
   EXPECT_EQ(ui().BKPanel2->x(), ui().BKPanel1->x() + ui().BKPanel1->width());
