@@ -18,17 +18,23 @@
 #include "core/app/app_paths.h"
 #include "core/app/files.h"
 #include "core/library/database.h"
+#include "core/playback/player_session.h"
+#include "core/playback/session_playlist_playback.h"
 #include "core/ports/event_pump.h"
 #include "platform/flv_movie.h"
 #include "platform/gst_media_graph.h"
 #include "platform/media_probe.h"
 #include "ui/common/qt_main_thread.h"
 #include "ui/common/qt_prompter.h"
+#include "ui/common/qt_timer.h"
+#include "ui/controls/cjk_font.h"
+#include "ui/lyrics/lyric_display_provider.h"
 #include "ui/main/flash_play_window.h"
 #include "ui/main/main_window.h"
 #include "ui/mpris/mpris_service.h"
 #include "ui/mpris/playback_mpris.h"
 #include "ui/playlist/music_lst.h"
+#include "ui/playlist/playlist_session_link.h"
 
 namespace miravon {
 namespace {
@@ -70,8 +76,14 @@ Application::~Application() {
   mpris_player_.reset();
   if (main_window_)
     main_window_->SetHooks({});
+  playlist_link_.reset();
   music_window_.reset();
   main_window_.reset();
+  // The player stops and goes (with the lyric display), then the FLV movie window.
+  session_.reset();
+  flash_window_.reset();
+  lyric_displays_.reset();
+  framework_.reset();
   // The shared block is unmapped with the main window's other start-up objects.
   startup_steps_.reset();
   dm_.reset();
@@ -92,15 +104,16 @@ int Application::Run() {
   QApplication::setApplicationDisplayName(QStringLiteral("Miravon"));
   QApplication::setQuitOnLastWindowClosed(true);
 
-  // The adapters the windows play with: chosen here, and only here.
+  CreatePlayer();
   MainWindowParts parts;
-  parts.framework = std::make_unique<GstMediaFramework>(QtMainThreadQueue::Instance());
-  parts.make_flash_movie = [] { return std::make_unique<GstFlvMovie>(); };
-  parts.has_flash_player = [](int version) { return HasFlashPlayer(version); };
+  parts.session = session_.get();
+  parts.has_flash_player = [this](int version) {
+    // Without a movie to play with there is no Flash player, whatever the presence test says.
+    return flash_window_->can_make() && HasFlashPlayer(version);
+  };
 
   // Creation order: the main window (its FormCreate runs now, then the start-up steps it is
-  // dressed by), the data module, the playlist window. The FLV movie window is made by the main
-  // window on the first FLV song: it costs a pipeline and most runs never need it.
+  // dressed by), the data module, the playlist window.
   main_window_ = std::make_unique<TFrmMain>(command_line_file_, std::move(parts));
   startup_steps_ = std::make_unique<StartupSteps>(identity_, WindowStartupHooks(*main_window_));
   startup_steps_->Run();
@@ -132,39 +145,62 @@ void Application::ShowStartupMessages() {
   startup_prompts_.reset();
 }
 
+void Application::CreatePlayer() {
+  // The adapters the player plays with: chosen here, and only here.
+  framework_ = std::make_unique<GstMediaFramework>(QtMainThreadQueue::Instance());
+  // The FLV movie window is made on the first FLV song: it costs a pipeline and most runs never
+  // need it.
+  flash_window_ =
+      std::make_unique<FlashWindowProvider>([] { return std::make_unique<GstFlvMovie>(); });
+  lyric_displays_ = std::make_unique<LyricDisplayProvider>(SongFont(12));
+
+  PlayerSessionParts parts;
+  parts.framework = framework_.get();
+  parts.timers = QtTimerFactory();
+  parts.post_to_main = [](std::function<void()> task) {
+    QtMainThreadQueue::Instance().Post(std::move(task));
+  };
+  // Video goes to the main window's content panel; its native window is made only when a video
+  // stream asks for it.
+  parts.video_place.owner = [this]() -> std::uintptr_t {
+    return main_window_ ? static_cast<std::uintptr_t>(main_window_->controls().Panel1->winId()) : 0;
+  };
+  parts.video_place.width = [this] {
+    return main_window_ ? main_window_->controls().Panel1->width() : 0;
+  };
+  parts.video_place.height = [this] {
+    return main_window_ ? main_window_->controls().Panel1->height() : 0;
+  };
+  parts.lyric_display = [this](const std::string& lrc_path) {
+    return lyric_displays_->Create(lrc_path);
+  };
+  parts.flash_bridge = [this] { return flash_window_->Bridge(); };
+  parts.existing_flash_bridge = [this] { return flash_window_->ExistingBridge(); };
+  parts.has_flash_player = [this](int version) {
+    return flash_window_->can_make() && HasFlashPlayer(version);
+  };
+  session_ = std::make_unique<PlayerSession>(std::move(parts));
+}
+
 void Application::ConnectMusicWindow() {
   TFrmMain& m = *main_window_;
   MusicLstHost host;
-  host.playback = std::make_shared<PlaybackControlBinding>(
-      m.playback(), [&m](const std::string& path) { m.LyricsAttached(path); });
-  host.flash_loaded = [&m] { return m.flash_window() && m.flash_window()->loaded(); };
+  host.playback = std::make_shared<SessionPlaylistPlayback>(*session_);
+  host.now_playing = &session_->NowPlaying();
+  host.flash_loaded = [this] { return flash_window_->loaded(); };
   host.show_music_tab = [&m] { m.LabelTab1Click(); };
   host.play_pause = [&m] { m.SpacePlayPause(); };
-  host.lyric_bitmap = &m.LyricBitmap();
+  host.lyric_bitmap = &lyric_displays_->bitmap();
   music_window_ = std::make_unique<TFrmMusicLst>(*dm_, std::move(host), command_line_file_);
   TFrmMusicLst* music = music_window_.get();
+  playlist_link_ = std::make_unique<PlaylistSessionLink>(*music, *session_);
+  lyric_displays_->SetBoxSize([music] { return music->LyricBoxSize(); });
 
   MainWindowHooks hooks;
-  hooks.now_playing = [music] { return &music->NowPlaying(); };
-  hooks.on_entry_started = [music](TSongRecord* record) { music->SetPlayingRecord(record); };
   hooks.on_add_and_play = [music](const std::vector<std::string>& files) {
     music->AddAndPlay(files);
   };
-  hooks.set_add_lyrics_visible = [music](bool visible) { music->SetAddLyricsVisible(visible); };
-  hooks.set_lyric_boxes_visible = [music](bool visible) { music->SetLyricBoxVisible(visible); };
-  hooks.repaint_lyrics = [music] { music->RepaintLyricBox(); };
-  hooks.repaint_lists = [music] { music->RepaintRows(); };
-  hooks.lyric_box_size = [music] { return music->LyricBoxSize(); };
-  hooks.on_playback_changed = [this] {
-    if (!mpris_)
-      return;
-    const std::string& path = main_window_->playback().current_path();
-    if (path != mpris_track_path_) {
-      mpris_track_path_ = path;
-      mpris_->NotifyTrackChanged();
-    }
-    mpris_->NotifyPlaybackChanged();
-  };
+  hooks.fit_lyric_bitmap = [this] { lyric_displays_->FitBitmapToBox(); };
   m.SetHooks(std::move(hooks));
   m.SetMusicWindow(music, music->ServicePanel());
 }
@@ -172,18 +208,16 @@ void Application::ConnectMusicWindow() {
 void Application::ConnectMediaKeys() {
   TFrmMain& m = *main_window_;
   PlaybackMprisHooks hooks;
-  hooks.now_playing = [this] { return &music_window_->NowPlaying(); };
   // OpenUri acts as a drop of that file does.
   hooks.add_and_play = [&m](const std::vector<std::string>& files) { m.DropFiles(files); };
-  hooks.volume_position = [&m] { return m.VolumePosition(); };
-  hooks.set_volume_position = [&m](int position) { m.SetVolumePosition(position); };
+  hooks.http_playable = framework_->CanReadHttp();
   hooks.raise = [&m] {
     m.showNormal();
     m.raise();
     m.activateWindow();
   };
   hooks.quit = [&m] { m.close(); };
-  mpris_player_ = std::make_unique<PlaybackMpris>(m.playback(), std::move(hooks));
+  mpris_player_ = std::make_unique<PlaybackMpris>(*session_, std::move(hooks));
   mpris_ = std::make_unique<MprisService>(*mpris_player_);
   // Without a session bus the program runs on; only the desktop's media controls are missing.
   mpris_->Register();

@@ -1,6 +1,9 @@
 // The composition root: chooses the adapters (GStreamer, the FLV movie, the Flash presence
 // test), creates, owns and wires every long-lived piece of the program in the start-up order,
-// and takes them down in the shut-down order.
+// and takes them down in the shut-down order. The player session is the one player: the main
+// window's transport bar, the playlist window (through its link) and the desktop's media
+// controls observe it and call it; it reaches the windows only through the providers given
+// here (the video place, the lyric displays, the FLV movie window).
 //
 // Threads: everything here runs on the main thread except OnTerminationSignal, the signal
 // handler, which only writes a byte to the non-blocking self-pipe; the pipe is read on the main
@@ -17,6 +20,11 @@ class QSocketNotifier;
 
 namespace miravon {
 
+class FlashWindowProvider;
+class GstMediaFramework;
+class LyricDisplayProvider;
+class PlayerSession;
+class PlaylistSessionLink;
 class TFrmMain;
 class TFrmMusicLst;
 class TDm;
@@ -41,6 +49,7 @@ class Application : public QObject {
   static void CatchTerminationSignals();
 
  private:
+  void CreatePlayer();
   void ConnectMusicWindow();
   void ConnectMediaKeys();
   void WatchTerminationSignals();
@@ -53,13 +62,18 @@ class Application : public QObject {
   std::unique_ptr<Prompter> prompter_;
   std::unique_ptr<StartupPrompts> startup_prompts_;
   DeviceIdentityLibrary identity_;
+  // The player and what it plays with; they outlive every window that observes the player.
+  std::unique_ptr<GstMediaFramework> framework_;
+  std::unique_ptr<FlashWindowProvider> flash_window_;
+  std::unique_ptr<LyricDisplayProvider> lyric_displays_;
+  std::unique_ptr<PlayerSession> session_;
   std::unique_ptr<TFrmMain> main_window_;
   std::unique_ptr<StartupSteps> startup_steps_;
   std::unique_ptr<TDm> dm_;
   std::unique_ptr<TFrmMusicLst> music_window_;
+  std::unique_ptr<PlaylistSessionLink> playlist_link_;
   std::unique_ptr<PlaybackMpris> mpris_player_;
   std::unique_ptr<MprisService> mpris_;
-  std::string mpris_track_path_;
   QSocketNotifier* signal_notifier_ = nullptr;
   bool running_ = false;
   bool shutting_down_ = false;

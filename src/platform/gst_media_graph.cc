@@ -437,6 +437,10 @@ GstMediaFramework::GstMediaFramework(MainThreadQueue& main) : main_(main) {
   EnsureGstreamer();
 }
 
+bool GstMediaFramework::CanReadHttp() const {
+  return gst_uri_protocol_is_supported(GST_URI_SRC, "http") != FALSE;
+}
+
 std::unique_ptr<MediaGraph> GstMediaFramework::CreateGraph() {
   return std::make_unique<GstMediaGraph>(main_, render_timeout());
 }

@@ -13,6 +13,8 @@ class GstMediaFramework final : public MediaFramework {
   // main must outlive every graph made here.
   explicit GstMediaFramework(MainThreadQueue& main);
   std::unique_ptr<MediaGraph> CreateGraph() override;
+  // True when GStreamer has a source element for http addresses (souphttpsrc, say).
+  bool CanReadHttp() const;
 
  private:
   MainThreadQueue& main_;

@@ -56,49 +56,6 @@ std::vector<std::string> ListFolderAudio(const std::string& folder_path,
 
 }  // namespace
 
-// --- PlaybackControlBinding ---
-
-PlaybackControlBinding::PlaybackControlBinding(
-    PlaybackControl& control, std::function<void(const std::string&)> lyrics_attached)
-    : control_(control), lyrics_attached_(std::move(lyrics_attached)) {}
-
-void PlaybackControlBinding::PlayEntry(TSongRecord* entry) {
-  control_.PlayEntry(entry);
-}
-
-void PlaybackControlBinding::PlayPath(const std::string& path) {
-  control_.PlayFile(path);
-}
-
-void PlaybackControlBinding::Stop() {
-  control_.StopPlayback();
-}
-
-void PlaybackControlBinding::PlayPause() {
-  if (control_.play_state() == PlaybackControl::kPlaying)
-    control_.PausePlayback();
-  else
-    control_.PlayClick();
-}
-
-std::string PlaybackControlBinding::CurrentPath() const {
-  return control_.current_path();
-}
-
-void PlaybackControlBinding::SetTitle(const std::string& title) {
-  control_.set_title(title);
-}
-
-bool PlaybackControlBinding::IsPlaying() const {
-  return control_.player() != nullptr && control_.player()->playing();
-}
-
-void PlaybackControlBinding::LyricAttached(const std::string& lrc_path) {
-  control_.set_lyric_path(lrc_path);
-  if (lyrics_attached_)
-    lyrics_attached_(lrc_path);
-}
-
 // --- PlaylistController ---
 
 PlaylistController::PlaylistController(TDm& dm, TMusicFileList& now_playing,

@@ -35,7 +35,6 @@
 namespace miravon {
 
 class TDm;
-class PlaybackControl;
 
 // What the playlist needs from playback.
 class PlaylistPlayback {
@@ -53,26 +52,6 @@ class PlaylistPlayback {
   virtual bool IsPlaying() const = 0;
   // The song being played got a lyric file.
   virtual void LyricAttached(const std::string& lrc_path) = 0;
-};
-
-// PlaylistPlayback over the playback control. lyrics_attached (may be empty) lets the main
-// window rebuild its lyric display after the lyric path was taken.
-class PlaybackControlBinding final : public PlaylistPlayback {
- public:
-  explicit PlaybackControlBinding(PlaybackControl& control,
-                                  std::function<void(const std::string&)> lyrics_attached = {});
-  void PlayEntry(TSongRecord* entry) override;
-  void PlayPath(const std::string& path) override;
-  void Stop() override;
-  void PlayPause() override;
-  std::string CurrentPath() const override;
-  void SetTitle(const std::string& title) override;
-  bool IsPlaying() const override;
-  void LyricAttached(const std::string& lrc_path) override;
-
- private:
-  PlaybackControl& control_;
-  std::function<void(const std::string&)> lyrics_attached_;
 };
 
 // Runs a task on the main thread on a later turn of its loop. Called from the worker thread.

@@ -420,6 +420,10 @@ PlayState PlayerSession::state() const noexcept {
   return FromControl(control_.play_state());
 }
 
+bool PlayerSession::PlayerPlaying() {
+  return control_.player() != nullptr && control_.player()->playing();
+}
+
 std::int64_t PlayerSession::PositionMs() {
   return control_.PositionMs();
 }
@@ -487,15 +491,15 @@ void PlayerSession::SetPositionTimerEnabled(bool enabled) {
 }
 
 std::uintptr_t PlayerSession::VideoOwner() {
-  return parts_.video_place ? parts_.video_place().owner : 0;
+  return parts_.video_place.owner ? parts_.video_place.owner() : 0;
 }
 
 int PlayerSession::VideoWidth() {
-  return parts_.video_place ? parts_.video_place().width : 0;
+  return parts_.video_place.width ? parts_.video_place.width() : 0;
 }
 
 int PlayerSession::VideoHeight() {
-  return parts_.video_place ? parts_.video_place().height : 0;
+  return parts_.video_place.height ? parts_.video_place.height() : 0;
 }
 
 std::unique_ptr<LyricDisplay> PlayerSession::CreateLyricDisplay(const std::string& lrc_path) {

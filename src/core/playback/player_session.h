@@ -28,11 +28,12 @@ namespace miravon {
 class TFlashBridge;
 class Prompter;
 
-// Where the player's video goes: a native window and its size.
+// Where the player's video goes: a native window and its size. The owner is asked for only when
+// a video stream needs it, since asking can make a native window.
 struct VideoPlace {
-  std::uintptr_t owner = 0;
-  int width = 0;
-  int height = 0;
+  std::function<std::uintptr_t()> owner;
+  std::function<int()> width;
+  std::function<int()> height;
 };
 
 // Runs a task on a later turn of the main loop; may be called from any thread.
@@ -44,7 +45,7 @@ struct PlayerSessionParts {
   // object's own clock.
   TimerFactory timers;
   PostToMainThread post_to_main;
-  std::function<VideoPlace()> video_place;
+  VideoPlace video_place;
   // Builds the lyric display over a lyric file with the skin's colours; nullptr when it cannot.
   std::function<std::unique_ptr<LyricDisplay>(const std::string& lrc_path)> lyric_display;
   // The FLV movie bridge, made on first use; the bridge only when it exists already.
@@ -100,6 +101,8 @@ class PlayerSession final : private PlaybackView {
   void SeekToMs(std::int64_t position_ms);
   bool CanSeek();
 
+  // The title the next PlayFile shows (the playlist sets it before playing a path).
+  void SetTitle(const std::string& title) { control_.set_title(title); }
   // The playing song got a lyric file: its display is built from it at once.
   void AttachLyrics(const std::string& lrc_path);
   void set_video_mode(bool on);
@@ -122,6 +125,8 @@ class PlayerSession final : private PlaybackView {
 
   // --- What is playing ---
   PlayState state() const noexcept;
+  // The player object has a song open and running (an FLV song plays without one).
+  bool PlayerPlaying();
   bool muted() const noexcept { return control_.muted(); }
   int volume() const noexcept { return volume_; }
   int play_mode() const noexcept { return queue_.Mode(); }

@@ -25,4 +25,15 @@ TFrmFlashPlay::~TFrmFlashPlay() {
   movie_.reset();
 }
 
+TFlashBridge* FlashWindowProvider::Bridge() {
+  if (!window_ && make_movie_) {
+    if (std::unique_ptr<FlashMovie> movie = make_movie_())
+      window_ = std::make_unique<TFrmFlashPlay>(std::move(movie));
+  }
+  if (!window_)
+    return nullptr;
+  window_->show();
+  return &window_->bridge();
+}
+
 }  // namespace miravon

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "core/playback/flash_bridge.h"
@@ -32,6 +33,26 @@ class TFrmFlashPlay : public QWidget {
  private:
   std::unique_ptr<FlashMovie> movie_;
   std::unique_ptr<TFlashBridge> bridge_;
+};
+
+// The FLV movie window, made on the first FLV song (it costs a pipeline and most runs never need
+// it) and kept until the provider goes. Without a movie maker there is no window and no bridge.
+class FlashWindowProvider {
+ public:
+  explicit FlashWindowProvider(std::function<std::unique_ptr<FlashMovie>()> make_movie)
+      : make_movie_(std::move(make_movie)) {}
+
+  // The bridge of the window, made and shown when it does not exist yet; nullptr without one.
+  TFlashBridge* Bridge();
+  // The bridge when the window exists, else nullptr.
+  TFlashBridge* ExistingBridge() const { return window_ ? &window_->bridge() : nullptr; }
+  TFrmFlashPlay* window() const { return window_.get(); }
+  bool can_make() const { return static_cast<bool>(make_movie_); }
+  bool loaded() const { return window_ && window_->loaded(); }
+
+ private:
+  std::function<std::unique_ptr<FlashMovie>()> make_movie_;
+  std::unique_ptr<TFrmFlashPlay> window_;
 };
 
 }  // namespace miravon

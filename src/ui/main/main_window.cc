@@ -15,9 +15,8 @@
 #include "core/app/settings.h"
 #include "core/app/utilities.h"
 #include "core/library/play_queue.h"
-#include "core/ports/flash_movie.h"
+#include "core/playback/player_session.h"
 #include "core/text/strings.h"
-#include "ui/common/qt_timer.h"
 #include "ui/common/window_shape.h"
 #include "ui/controls/bk_panel.h"
 #include "ui/controls/cjk_font.h"
@@ -25,17 +24,18 @@
 #include "ui/controls/vx_image.h"
 #include "ui/controls/vx_panel.h"
 #include "ui/lyrics/img_lrc_read.h"
+#include "ui/lyrics/lyric_display_provider.h"
 #include "ui/main/account_plate.h"
 #include "ui/main/banner.h"
 #include "ui/main/caption_bar.h"
 #include "ui/main/click_label.h"
 #include "ui/main/edge_anchors.h"
-#include "ui/main/flash_play_window.h"
 #include "ui/main/main_app_filter.h"
 #include "ui/main/main_background.h"
 #include "ui/main/media_column.h"
 #include "ui/main/search_bar.h"
 #include "ui/main/skin_part.h"
+#include "ui/main/transport_bar.h"
 #include "ui/main/window_drag.h"
 #include "ui/skin/skin.h"
 
@@ -44,18 +44,9 @@ namespace {
 
 constexpr char kNoFlashPlayer[] = "需要安装安装Flash9或者更高版本Flash插件才能正常运行程序！";
 
-// Layout the skin does not give: the bottom panels' widths, the tabs' corner.
-constexpr int kBottomPanelHeight = 50;
-constexpr int kBKPanel2Width = 150;
-constexpr int kBKPanel3Width = 96;
-constexpr int kBKPanel4Width = 226;
+// Layout the skin does not give: the tabs' corner.
 constexpr int kTabLeft = 8;
 constexpr int kTabTop = 8;
-constexpr int kVolBarWidth = 96;
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 TVxImage* NewButton(QWidget* parent, const char* hint = nullptr) {
   auto* button = new TVxImage(parent);
@@ -73,38 +64,18 @@ TClickLabel* NewLabel(QWidget* parent, const char* text) {
   return label;
 }
 
-// Vertically centred in a bar of the given height.
-int Middle(int bar_height, int height) {
-  return (bar_height - height) / 2;
-}
-
-// The lyric display of a song: the lyric painter over the main window's lyric bitmap.
-class ImgLyricDisplay final : public LyricDisplay {
- public:
-  explicit ImgLyricDisplay(std::unique_ptr<TImgLrcRead> reader) : reader_(std::move(reader)) {}
-  void SetPosition(std::int64_t position_ms) override { reader_->SetPosition(position_ms); }
-  void Clear() override { reader_->Clear(); }
-  TImgLrcRead& reader() { return *reader_; }
-
- private:
-  std::unique_ptr<TImgLrcRead> reader_;
-};
-
 }  // namespace
 
 TFrmMain::TFrmMain(std::string command_line_file, MainWindowParts parts, QWidget* parent)
-    : QWidget(parent), command_line_file_(std::move(command_line_file)), parts_(std::move(parts)) {
-  if (!parts_.framework)
-    throw std::invalid_argument("the main window needs a media framework");
-  // Step 15's lyric bitmap is the window's from the start (step 16's search type the search
-  // bar's).
-  lyric_bitmap_ = QImage(TImgLrcRead::kMinimumWidth, 300, QImage::Format_RGB888);
-  lyric_bitmap_.fill(Qt::black);
+    : QWidget(parent),
+      command_line_file_(std::move(command_line_file)),
+      parts_(std::move(parts)),
+      session_(parts_.session ? *parts_.session
+                              : throw std::invalid_argument("the main window needs a player")) {
   // The controls exist before the creation handler runs, as a form's components do; the
   // handler only dresses them, so a failing start-up step leaves a window that still works.
   BuildControls();
   ConnectControls();
-  CreatePlayback();
   FormCreate();
 }
 
@@ -178,38 +149,25 @@ void TFrmMain::BuildControls() {
   ui_.ImgSync = media_column_->ImgSync;
 
   // Bottom bar.
-  ui_.ProBar = new TVxDragBar(this);
-  ui_.ProBar->setToolTip(QStringLiteral("播放进度"));
-  ui_.BKPanel1 = new TBKPanel(this);
-  ui_.LbMusic = new TClickLabel(ui_.BKPanel1);
-  {
-    QFont title = SongFont(14);
-    title.setBold(true);
-    ui_.LbMusic->setFont(title);
-  }
-  ui_.lbTime = new TClickLabel(ui_.BKPanel1);
-  ui_.BKPanel2 = new TBKPanel(this);
-  ui_.ImgPre = NewButton(ui_.BKPanel2, "上一首");
-  ui_.ImgPause = NewButton(ui_.BKPanel2, "播放/暂停");
-  ui_.ImgPlay = NewButton(ui_.BKPanel2, "播放/暂停");
-  ui_.ImgNext = NewButton(ui_.BKPanel2, "下一首");
-  ui_.ImgPause->hide();
-  ui_.BKPanel3 = new TBKPanel(this);
-  ui_.ImgPlayStop = NewButton(ui_.BKPanel3, "停止");
-  ui_.ImgPlayType = NewButton(ui_.BKPanel3, "顺序播放");
-  ui_.BKPanel4 = new TBKPanel(this);
-  ui_.ImgVoice = NewButton(ui_.BKPanel4, "声音开关");
-  ui_.ImgVoice->setProperty("Tag", 0);
-  ui_.VolBar = new TVxDragBar(ui_.BKPanel4);
-  ui_.VolBar->setToolTip(QStringLiteral("音量控制"));
-  ui_.VolBar->setPosition(70);
-  ui_.VxImage1 = NewButton(ui_.BKPanel4, "精简界面");
-  ui_.VxImage2 = NewButton(ui_.BKPanel4, "迷你界面");
-
-  // The timers; their work is a plain method of the playback control, so tests call it.
-  timer1_.setInterval(100);
-  tm_status_.setInterval(100);
-  timer2_.setInterval(1000);
+  transport_bar_ = new TTransportBar(*this, *anchors_, session_);
+  TTransportBar& bar = *transport_bar_;
+  ui_.ProBar = bar.ProBar;
+  ui_.BKPanel1 = bar.BKPanel1;
+  ui_.LbMusic = bar.LbMusic;
+  ui_.lbTime = bar.lbTime;
+  ui_.BKPanel2 = bar.BKPanel2;
+  ui_.ImgPre = bar.ImgPre;
+  ui_.ImgPlay = bar.ImgPlay;
+  ui_.ImgPause = bar.ImgPause;
+  ui_.ImgNext = bar.ImgNext;
+  ui_.BKPanel3 = bar.BKPanel3;
+  ui_.ImgPlayStop = bar.ImgPlayStop;
+  ui_.ImgPlayType = bar.ImgPlayType;
+  ui_.BKPanel4 = bar.BKPanel4;
+  ui_.ImgVoice = bar.ImgVoice;
+  ui_.VolBar = bar.VolBar;
+  ui_.VxImage1 = bar.VxImage1;
+  ui_.VxImage2 = bar.VxImage2;
 }
 
 void TFrmMain::ConnectControls() {
@@ -234,19 +192,6 @@ void TFrmMain::ConnectControls() {
   connect(media_column_, &TMediaColumn::viewClicked, this, &TFrmMain::MediaButtonClick);
   connect(media_column_, &TMediaColumn::syncClicked, this, &TFrmMain::ImgSyncClick);
 
-  // Bottom bar.
-  connect(ui_.ImgPlay, &TVxImage::clicked, this, &TFrmMain::ImgPlayClick);
-  connect(ui_.ImgPause, &TVxImage::clicked, this, &TFrmMain::ImgPauseClick);
-  connect(ui_.ImgPlayStop, &TVxImage::clicked, this, &TFrmMain::ImgPlayStopClick);
-  connect(ui_.ImgNext, &TVxImage::clicked, this, &TFrmMain::ImgNextClick);
-  connect(ui_.ImgPre, &TVxImage::clicked, this, &TFrmMain::ImgPreClick);
-  connect(ui_.ImgPlayType, &TVxImage::clicked, this, &TFrmMain::ImgPlayTypeClick);
-  connect(ui_.ImgVoice, &TVxImage::clicked, this, &TFrmMain::ImgVoiceClick);
-  connect(ui_.VolBar, &TVxDragBar::positionChanged, this, &TFrmMain::VolBarChange);
-  connect(ui_.ProBar, &TVxDragBar::positionChanged, this, &TFrmMain::ProBarChange);
-  // VxImage1 ("精简界面") and VxImage2 ("迷你界面") switch to the normal and mini windows here
-  // once those windows exist.
-
   // A skin switch re-dresses the window, its background's top strip and the bottom panels;
   // the parts, made before this connection, have dressed themselves by then.
   connect(&SkinNotifier::Instance(), &SkinNotifier::skinApplied, this, [this] {
@@ -257,36 +202,6 @@ void TFrmMain::ConnectControls() {
     for (TBKPanel* p : {ui_.BKPanel1, ui_.BKPanel2, ui_.BKPanel3, ui_.BKPanel4})
       p->update();
   });
-}
-
-void TFrmMain::CreatePlayback() {
-  PlaybackDependencies deps;
-  deps.framework = parts_.framework.get();
-  deps.timers = QtTimerFactory();
-  deps.now_playing = [this]() -> TMusicFileList* {
-    return hooks_.now_playing ? hooks_.now_playing() : nullptr;
-  };
-  deps.on_entry_started = [this](TSongRecord* record) {
-    if (hooks_.on_entry_started)
-      hooks_.on_entry_started(record);
-  };
-  deps.flash_bridge = [this]() -> TFlashBridge* {
-    TFrmFlashPlay* window = FlashWindow();
-    if (!window)
-      return nullptr;
-    window->show();
-    return &window->bridge();
-  };
-  deps.existing_flash_bridge = [this]() -> TFlashBridge* {
-    return flash_window_ ? &flash_window_->bridge() : nullptr;
-  };
-  deps.has_flash_player = [this](int version) { return HasFlash(version); };
-  playback_ = std::make_unique<PlaybackControl>(*this, std::move(deps));
-  connect(&timer1_, &QTimer::timeout, this, [this] { playback_->PositionTick(); });
-  connect(&tm_status_, &QTimer::timeout, this, [this] { playback_->StatusTick(); });
-  connect(&timer2_, &QTimer::timeout, this, &TFrmMain::Timer2Tick);
-  // tmStatus runs from the start; Timer1 only while a song plays.
-  tm_status_.start();
 }
 
 void TFrmMain::FormCreate() {
@@ -353,25 +268,21 @@ void TFrmMain::FormShow() {
   // 3. The music view.
   MediaButtonClick(0);
   // 4. The lyric bitmap takes the size of the playlist window's lyric box.
-  if (hooks_.lyric_box_size) {
-    const QSize box = hooks_.lyric_box_size();
-    if (box.width() > 0 && box.height() > 0) {
-      lyric_bitmap_ = QImage(box, QImage::Format_RGB888);
-      lyric_bitmap_.fill(ToQColor(CurrentSkin().mp.PanelColor));
-    }
-  }
+  if (hooks_.fit_lyric_bitmap)
+    hooks_.fit_lyric_bitmap();
   // 5. A file named on the command line plays. A video name opens the video view in video mode
   // here once the video window exists; until then it is not played.
-  if (playback_ && !TrimBlanks(command_line_file_).empty() && !IsVideoFile(command_line_file_)) {
+  if (!TrimBlanks(command_line_file_).empty() && !IsVideoFile(command_line_file_)) {
     // The playlist window queued the file with its title and the lyric file found beside it;
     // take both, so a song opened from the file manager shows its lyrics.
-    TMusicFileList* queue = hooks_.now_playing ? hooks_.now_playing() : nullptr;
-    if (const TSongRecord* record = queue ? queue->Find(command_line_file_) : nullptr) {
-      playback_->set_lyric_path(record->LrcFile.str());
-      playback_->set_title(record->MusicName.str().empty() ? FileTitle(record->FileName.str())
-                                                           : record->MusicName.str());
+    if (const TSongRecord* record = session_.NowPlaying().Find(command_line_file_)) {
+      session_.PlayFile(command_line_file_,
+                        record->MusicName.str().empty() ? FileTitle(record->FileName.str())
+                                                        : record->MusicName.str(),
+                        record->LrcFile.str());
+    } else {
+      session_.PlayFile(command_line_file_);
     }
-    playback_->PlayFile(command_line_file_);
   }
   // 6. The install report timer starts here once the install identity exists.
   // 7.
@@ -392,8 +303,6 @@ bool TFrmMain::FormCloseQuery() {
 }
 
 void TFrmMain::FormClose() {
-  timer1_.stop();
-  tm_status_.stop();
   banner_->timer2().stop();
   // Timer3 to Timer6 stop here, and the run-time report is sent when the net is reachable,
   // once they exist.
@@ -401,12 +310,8 @@ void TFrmMain::FormClose() {
 
 void TFrmMain::FormDestroy() {
   try {
-    timer1_.stop();
-    tm_status_.stop();
     banner_->timer2().stop();
-    // The player stops and goes (with the lyric display), then the FLV movie.
-    playback_.reset();
-    flash_window_.reset();
+    // The player stops and goes with the session, after the windows.
     // The shared block is the start-up steps' and goes with them.
   } catch (const std::exception& e) {
     WriteLogQuietly(e.what());
@@ -484,19 +389,15 @@ void TFrmMain::DressWindow() {
   anchors_->Anchor(caption_bar_, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
 
   // 7-12. The bottom bar, the progress bar, the transport, the sound switch, the play mode,
-  // the bars' pictures.
-  DressBottomBar();
+  // the bars' pictures (and step 17's buttons to the normal and the mini window).
+  transport_bar_->Dress();
 
   // 13. The search bar.
   DressSearchBar();
 
   // 14-16. The banner, the account plate and the caption bar place themselves.
 
-  // 17. The buttons to the normal and the mini window.
-  ui_.VxImage1->loadTriple(s.BP.ImgNormalBtn, std::string(), s.BP.ImgNormalBtn1);
-  ui_.VxImage1->move(s.BP.ImgNormalBtnLeft, s.BP.ImgNormalBtnTop);
-  ui_.VxImage2->loadTriple(s.BP.ImgMiniBtn, std::string(), s.BP.ImgMiniBtn1);
-  ui_.VxImage2->move(s.BP.ImgMiniBtnLeft, s.BP.ImgMiniBtnTop);
+  // 17. The buttons to the normal and the mini window: the transport bar's (steps 7-12).
 
   // 20. The bars' fills show the selection colour whatever their pictures were.
   ui_.VolBar->PaintFill(sel);
@@ -532,117 +433,12 @@ void TFrmMain::SetTabLook(int selected) {
   }
 }
 
-void TFrmMain::DressBottomBar() {
-  const SkinValues& s = CurrentSkin();
-  const int w = width();
-  const int h = height();
-
-  // 7. Four panels side by side, 3 pixels above the bottom edge.
-  TBKPanel* panels[] = {ui_.BKPanel1, ui_.BKPanel2, ui_.BKPanel3, ui_.BKPanel4};
-  for (TBKPanel* p : panels)
-    p->loadPieces(s.BP.BorderLeft, s.BP.BorderRight, s.BP.BorderMiddle);
-  const int bar_h =
-      ui_.BKPanel1->leftBmp().isNull() ? kBottomPanelHeight : ui_.BKPanel1->leftBmp().height();
-  const int top = h - bar_h - 3;
-  const int fixed = kBKPanel2Width + kBKPanel3Width + kBKPanel4Width;
-  ui_.BKPanel1->setGeometry(2, top, std::max(0, w - 4 - fixed), bar_h);
-  ui_.BKPanel2->setGeometry(ui_.BKPanel1->geometry().right() + 1, top, kBKPanel2Width, bar_h);
-  ui_.BKPanel3->setGeometry(ui_.BKPanel2->geometry().right() + 1, top, kBKPanel3Width, bar_h);
-  ui_.BKPanel4->setGeometry(ui_.BKPanel3->geometry().right() + 1, top, kBKPanel4Width, bar_h);
-  anchors_->Anchor(ui_.BKPanel1, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
-  for (TBKPanel* p : {ui_.BKPanel2, ui_.BKPanel3, ui_.BKPanel4})
-    anchors_->Anchor(p, Qt::RightEdge | Qt::BottomEdge);
-
-  // The song title and the time in the first panel.
-  ui_.LbMusic->setGeometry(16, 6, ui_.BKPanel1->width() - 32, 22);
-  anchors_->Anchor(ui_.LbMusic, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
-  SetTextColor(ui_.lbTime, ToQColor(s.mp.LabelColor));
-  ui_.lbTime->setGeometry(16, 28, ui_.BKPanel1->width() - 32, 16);
-  anchors_->Anchor(ui_.lbTime, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
-
-  // 8.
-  QPixmap pro_bg;
-  LoadSkinPicture(s.MainProBar.ImgMainProBarBk, pro_bg);
-  ui_.ProBar->resize(ui_.ProBar->width(), pro_bg.isNull() ? 16 : pro_bg.height());
-  PlaceProBar();
-
-  // 9. The transport buttons; pause lies under play, at its place.
-  ui_.ImgPre->loadTriple(s.PreBtn.bt1, s.PreBtn.bt2, s.PreBtn.bt3);
-  ui_.ImgPlay->loadTriple(s.PlayBtn.bt1, s.PlayBtn.bt2, s.PlayBtn.bt3);
-  ui_.ImgNext->loadTriple(s.NextBtn.bt1, s.NextBtn.bt2, s.NextBtn.bt3);
-  ui_.ImgPlayStop->loadTriple(s.PlayStop.bt1, s.PlayStop.bt2, s.PlayStop.bt3);
-  const bool stopped = !playback_ || playback_->play_state() == PlaybackControl::kStopped;
-  ui_.ImgPlayStop->setImageStyle(stopped ? 1 : 0);
-  ui_.ImgPause->loadTriple(s.PlayPause.bt1, s.PlayPause.bt2, s.PlayPause.bt3);
-  const int play_x = 16 + ui_.ImgPre->width() + 4;
-  ui_.ImgPre->move(16, Middle(bar_h, ui_.ImgPre->height()));
-  ui_.ImgPlay->move(play_x, Middle(bar_h, ui_.ImgPlay->height()));
-  ui_.ImgNext->move(play_x + ui_.ImgPlay->width() + 4, Middle(bar_h, ui_.ImgNext->height()));
-  ui_.ImgPause->move(ui_.ImgPlay->pos());
-  ui_.ImgPlay->raise();
-
-  // 10. The sound switch by the mute state.
-  const bool muted = playback_ && playback_->muted();
-  if (muted) {
-    ui_.ImgVoice->loadTriple(s.MainFrmVoice.ImgSilence1, s.MainFrmVoice.ImgSilence2,
-                             s.MainFrmVoice.ImgSilence3);
-  } else {
-    ui_.ImgVoice->loadTriple(s.MainFrmVoice.ImgVoice1, s.MainFrmVoice.ImgVoice2,
-                             s.MainFrmVoice.ImgVoice3);
-  }
-  ui_.ImgVoice->setProperty("Tag", muted ? 1 : 0);
-
-  // 11. The play-mode button shows the mode in force (the first one at start-up).
-  SetPlayTypeImages(PlayMode());
-  ui_.ImgPlayStop->move(12, Middle(bar_h, ui_.ImgPlayStop->height()));
-  ui_.ImgPlayType->move(ui_.ImgPlayStop->x() + ui_.ImgPlayStop->width() + 8,
-                        Middle(bar_h, ui_.ImgPlayType->height()));
-
-  // 12. The bars' background, handle and fill.
-  ui_.VolBar->loadPictures(s.MainVolBar.ImgMainVolBarBK, s.MainVolBar.ImgMainVolBarDrag,
-                           s.MainVolBar.ImgMainVolBarFill);
-  ui_.ProBar->loadPictures(s.MainProBar.ImgMainProBarBk, s.MainProBar.ImgMainProBarDrag,
-                           s.MainProBar.ImgMainProBarFill);
-  ui_.ImgVoice->move(12, Middle(bar_h, ui_.ImgVoice->height()));
-  const int vol_h = ui_.VolBar->bgBmp().isNull() ? 16 : ui_.VolBar->bgBmp().height();
-  ui_.VolBar->setGeometry(ui_.ImgVoice->x() + ui_.ImgVoice->width() + 6, Middle(bar_h, vol_h),
-                          kVolBarWidth, vol_h);
-}
-
 void TFrmMain::DressSearchBar() {
   // 13. The bar is as high as the tabs; it sits at the top right of the content panel, level
   // with them.
   search_bar_->SetRowHeight(ui_.ImgTab1->height());
   ui_.PanSearch->move(ui_.VxPanel1->width() - 8 - ui_.PanSearch->width(), ui_.ImgTab1->y());
   anchors_->Anchor(ui_.PanSearch, Qt::TopEdge | Qt::RightEdge);
-}
-
-void TFrmMain::PlaceProBar() {
-  ui_.ProBar->setGeometry(3, ui_.BKPanel1->y() - ui_.ProBar->height() - 5, width() - 12,
-                          ui_.ProBar->height());
-}
-
-void TFrmMain::SetPlayTypeImages(int mode) {
-  const auto& t = CurrentSkin().MainFrmPlayType;
-  struct Look {
-    const char* hint;
-    const std::string *a, *b, *c;
-  };
-  const Look looks[] = {
-      {"顺序播放", &t.ImgMainNormalPlay1, &t.ImgMainNormalPlay2, &t.ImgMainNormalPlay3},
-      {"循环播放", &t.ImgMainCyclePlay1, &t.ImgMainCyclePlay2, &t.ImgMainCyclePlay3},
-      {"随机播放", &t.ImgMainRanDomPlay1, &t.ImgMainRanDomPlay2, &t.ImgMainRanDomPlay3},
-      {"单曲循环播放", &t.ImgMainSingleCyPlay1, &t.ImgMainSingleCyPlay2, &t.ImgMainSingleCyPlay3},
-  };
-  const Look& look = looks[(mode >= 0 && mode <= 3) ? mode : 0];
-  ui_.ImgPlayType->setToolTip(QString::fromUtf8(look.hint));
-  ui_.ImgPlayType->loadTriple(*look.a, *look.b, *look.c);
-  ui_.ImgPlayType->setImageStyle(0);
-}
-
-int TFrmMain::PlayMode() {
-  TMusicFileList* queue = hooks_.now_playing ? hooks_.now_playing() : nullptr;
-  return queue ? queue->Mode() : 0;
 }
 
 // ---- Painting, resizing, moving ---------------------------------------------------------------
@@ -662,7 +458,7 @@ void TFrmMain::paintEvent(QPaintEvent*) {
 void TFrmMain::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   RoundBottomCorners(this);
-  PlaceProBar();
+  transport_bar_->PlaceProBar();
   update();
 }
 
@@ -730,11 +526,7 @@ void TFrmMain::DropFiles(const std::vector<std::string>& paths) {
 }
 
 void TFrmMain::SpacePlayPause() {
-  if (!ui_.ImgPlay->isHidden()) {
-    ImgPlayClick();
-  } else {
-    ImgPauseClick();
-  }
+  session_.PlayPause();
   raise();
   activateWindow();
 }
@@ -879,194 +671,15 @@ bool TFrmMain::banner_local() const {
   return banner_->local();
 }
 
-// ---- Playback buttons -----------------------------------------------------------------------
-
-void TFrmMain::ImgPlayClick() {
-  playback_->PlayClick();
-}
-
-void TFrmMain::ImgPauseClick() {
-  playback_->PausePlayback();
-}
-
-void TFrmMain::ImgPlayStopClick() {
-  playback_->StopPlayback();
-}
-
-void TFrmMain::ImgNextClick() {
-  playback_->PlayNext();
-}
-
-void TFrmMain::ImgPreClick() {
-  playback_->PlayPrevious();
-}
-
-void TFrmMain::ImgPlayTypeClick() {
-  playback_->PlayModeClick();
-}
-
-void TFrmMain::ImgVoiceClick() {
-  playback_->MuteClick();
-}
-
-void TFrmMain::VolBarChange() {
-  playback_->VolumeChanged(ui_.VolBar->position());
-  // The normal window's volume bar follows here once the normal window exists.
-}
-
-void TFrmMain::SetVolumePosition(int position) {
-  ui_.VolBar->setPosition(std::clamp(position, 0, 100));
-  VolBarChange();
-}
-
-void TFrmMain::ProBarChange() {
-  playback_->ProgressDragged(ui_.ProBar->position());
-  // The normal window's progress bar follows here once the normal window exists.
-}
-
-void TFrmMain::LyricsAttached(const std::string& lrc_path) {
-  // The lyric path is the playing song's from now on; its display is built at once.
-  playback_->set_lyric_path(lrc_path);
-  playback_->SetupLyrics(lrc_path);
-}
+// ---- Playback -------------------------------------------------------------------------------
 
 TImgLrcRead* TFrmMain::lyric_reader() {
-  auto* display = playback_ ? dynamic_cast<ImgLyricDisplay*>(playback_->lyrics()) : nullptr;
+  auto* display = dynamic_cast<ImgLyricDisplay*>(session_.lyrics());
   return display ? &display->reader() : nullptr;
 }
 
-TFrmFlashPlay* TFrmMain::FlashWindow() {
-  if (!flash_window_ && parts_.make_flash_movie) {
-    if (std::unique_ptr<FlashMovie> movie = parts_.make_flash_movie())
-      flash_window_ = std::make_unique<TFrmFlashPlay>(std::move(movie));
-  }
-  return flash_window_.get();
-}
-
 bool TFrmMain::HasFlash(int version) const {
-  // Without a movie to play with there is no Flash player, whatever the presence test says.
-  return parts_.make_flash_movie && parts_.has_flash_player && parts_.has_flash_player(version);
-}
-
-// ---- PlaybackView ---------------------------------------------------------------------------
-
-void TFrmMain::SetTransportPlaying(bool playing) {
-  ui_.ImgPlay->setVisible(!playing);
-  ui_.ImgPause->setVisible(playing);
-  if (!playing)
-    ui_.ImgPlay->raise();
-  // The mini and normal windows' buttons follow here once those windows exist.
-}
-
-void TFrmMain::SetStopButtonStopped(bool stopped) {
-  ui_.ImgPlayStop->setImageStyle(stopped ? 1 : 0);
-}
-
-void TFrmMain::SetSongTitle(const std::string& title) {
-  ui_.LbMusic->setText(Q(title));
-}
-
-void TFrmMain::SetTimeText(const std::string& text) {
-  ui_.lbTime->setText(Q(text));
-}
-
-void TFrmMain::SetProgress(int percent) {
-  ui_.ProBar->setPosition(percent);
-}
-
-void TFrmMain::SetProgressEnabled(bool enabled) {
-  ui_.ProBar->setEnabled(enabled);
-}
-
-int TFrmMain::VolumePosition() {
-  return ui_.VolBar->position();
-}
-
-void TFrmMain::SetAddLyricsLabelVisible(bool visible) {
-  if (hooks_.set_add_lyrics_visible)
-    hooks_.set_add_lyrics_visible(visible);
-}
-
-void TFrmMain::SetLyricBoxesVisible(bool visible) {
-  if (hooks_.set_lyric_boxes_visible)
-    hooks_.set_lyric_boxes_visible(visible);
-}
-
-void TFrmMain::RepaintLyrics() {
-  // The lyric area of the window in use: the playlist window's while the main window is.
-  if (window_mode_ == 0 && hooks_.repaint_lyrics)
-    hooks_.repaint_lyrics();
-}
-
-void TFrmMain::RepaintLists() {
-  if (music_window_ && music_window_->isVisible() && hooks_.repaint_lists)
-    hooks_.repaint_lists();
-}
-
-void TFrmMain::SetPlayModeLook(int mode) {
-  SetPlayTypeImages(mode);
-  // The normal window's mode button follows here once the normal window exists.
-}
-
-void TFrmMain::SetMuteLook(bool muted) {
-  const SkinValues& s = CurrentSkin();
-  ui_.ImgVoice->setProperty("Tag", muted ? 1 : 0);
-  if (muted) {
-    ui_.ImgVoice->loadTriple(s.MainFrmVoice.ImgSilence1, s.MainFrmVoice.ImgSilence2,
-                             s.MainFrmVoice.ImgSilence3);
-  } else {
-    ui_.ImgVoice->loadTriple(s.MainFrmVoice.ImgVoice1, s.MainFrmVoice.ImgVoice2,
-                             s.MainFrmVoice.ImgVoice3);
-  }
-  ui_.ImgVoice->setImageStyle(0);
-  // The normal window's switch follows here once the normal window exists.
-}
-
-void TFrmMain::SetPositionTimerEnabled(bool enabled) {
-  if (enabled) {
-    if (!timer1_.isActive())
-      timer1_.start();
-  } else {
-    timer1_.stop();
-  }
-}
-
-std::uintptr_t TFrmMain::VideoOwner() {
-  return static_cast<std::uintptr_t>(ui_.Panel1->winId());
-}
-
-int TFrmMain::VideoWidth() {
-  return ui_.Panel1->width();
-}
-
-int TFrmMain::VideoHeight() {
-  return ui_.Panel1->height();
-}
-
-std::unique_ptr<LyricDisplay> TFrmMain::CreateLyricDisplay(const std::string& lrc_path) {
-  const SkinValues& s = CurrentSkin();
-  // The lyric box has its final size by now (at the first show the layout may not have run
-  // yet): the bitmap takes it, so the current line sits in the middle of the box.
-  const QSize box = hooks_.lyric_box_size ? hooks_.lyric_box_size() : lyric_bitmap_.size();
-  if (box.width() > 0 && box.height() > 0 && box != lyric_bitmap_.size()) {
-    lyric_bitmap_ = QImage(box, QImage::Format_RGB888);
-  }
-  auto reader = std::make_unique<TImgLrcRead>(lrc_path, s.Colors.SelColor, s.Colors.LrcColor,
-                                              s.mp.PanelColor, &lyric_bitmap_);
-  const int box_width = box.width() > 0 ? box.width() : lyric_bitmap_.width();
-  reader->SetBoxWidth(box_width);
-  reader->SetBytesPerRow(TImgLrcRead::BytesPerRowForBox(box_width, font()));
-  // In the normal window the lyrics take its picture and the picture mode here once it exists.
-  return std::make_unique<ImgLyricDisplay>(std::move(reader));
-}
-
-void TFrmMain::Inform(const std::string& text) {
-  ShowInfo(text);
-}
-
-void TFrmMain::PlaybackChanged() {
-  if (hooks_.on_playback_changed)
-    hooks_.on_playback_changed();
+  return parts_.has_flash_player && parts_.has_flash_player(version);
 }
 
 }  // namespace miravon

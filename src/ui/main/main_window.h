@@ -3,8 +3,8 @@
 // the media column) with the content panel and its tabs, and the bottom bar with the transport
 // controls. Its creation runs the start-up steps
 // that belong to the window (FormCreate), its first show FormShow, and its closing the shut-down
-// order (FormCloseQuery, FormClose, FormDestroy). It owns playback: the playback control and
-// what it plays with, and it is the view that control drives.
+// order (FormCloseQuery, FormClose, FormDestroy). Playback is the player session's: the window
+// shows it in its transport bar and calls it (Space, the command-line song at the first show).
 #pragma once
 
 #include <QImage>
@@ -16,10 +16,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "core/playback/playback_control.h"
-#include "core/ports/flash_movie.h"
-#include "core/ports/media_graph.h"
 
 class QAction;
 class QLineEdit;
@@ -40,7 +36,8 @@ class TImgLrcRead;
 class TMainBackground;
 class TMediaColumn;
 class TSearchBar;
-class TMusicFileList;
+class TTransportBar;
+class PlayerSession;
 class TVxDragBar;
 class TVxImage;
 class TVxImgLabel;
@@ -51,30 +48,19 @@ struct TSongRecord;
 // What the window reaches in other windows. The composition root fills these once the playlist
 // window exists; every member may stay empty, and then that part does nothing.
 struct MainWindowHooks {
-  // The now-playing queue (the playlist window's NowPlaying).
-  std::function<TMusicFileList*()> now_playing;
-  // A queue entry became the song being played (the playlist window marks it).
-  std::function<void(TSongRecord*)> on_entry_started;
   // Dropped audio files: added to the now-playing list and the first one played (AddAndPlay).
   std::function<void(const std::vector<std::string>&)> on_add_and_play;
-  // The playlist window's "添加歌词" label, its lyric box, the box's repaint, its song rows.
-  std::function<void(bool)> set_add_lyrics_visible;
-  std::function<void(bool)> set_lyric_boxes_visible;
-  std::function<void()> repaint_lyrics;
-  std::function<void()> repaint_lists;
-  // The playlist window's lyric box: the lyric bitmap and the lyric display are sized to it.
-  std::function<QSize()> lyric_box_size;
-  // Something about playback changed (the desktop's media controls follow).
-  std::function<void()> on_playback_changed;
+  // At the first show, before the command-line song plays: the lyric bitmap takes the size of
+  // the playlist window's lyric box.
+  std::function<void()> fit_lyric_bitmap;
   // The search of the search bar: keyword and type ("song", "lyrics" or "album").
   std::function<void(const std::string& keyword, const std::string& type)> search;
 };
 
-// What the window plays with, chosen by the composition root (tests give fakes). The framework
-// is required; without a Flash presence test or a movie maker there is no Flash player.
+// What the window works with, chosen by the composition root (tests give fakes). The session is
+// required and outlives the window; without a Flash presence test there is no Flash player.
 struct MainWindowParts {
-  std::unique_ptr<MediaFramework> framework;
-  std::function<std::unique_ptr<FlashMovie>()> make_flash_movie;
+  PlayerSession* session = nullptr;
   std::function<bool(int)> has_flash_player;
 };
 
@@ -148,7 +134,7 @@ struct MainControls {
   QMenu* pmFlash = nullptr;
 };
 
-class TFrmMain : public QWidget, public PlaybackView {
+class TFrmMain : public QWidget {
   Q_OBJECT
 
  public:
@@ -161,7 +147,8 @@ class TFrmMain : public QWidget, public PlaybackView {
   ~TFrmMain() override;
 
   // --- For the composition root ---
-  PlaybackControl& playback() { return *playback_; }
+  PlayerSession& session() { return session_; }
+  TTransportBar& transport_bar() { return *transport_bar_; }
   void SetHooks(MainWindowHooks hooks) { hooks_ = std::move(hooks); }
   MainWindowHooks& hooks() { return hooks_; }
   // The playlist window, shown in Panel1 by the music view; service_panel is its panel that
@@ -169,16 +156,8 @@ class TFrmMain : public QWidget, public PlaybackView {
   // stays its owner's: when the main window goes first it hands the window back.
   void SetMusicWindow(QWidget* window, QWidget* service_panel);
   QWidget* content_window() const { return content_window_; }
-  // The picture the lyric display paints and the playlist window's lyric strip shows.
-  QImage& LyricBitmap() { return lyric_bitmap_; }
   // The lyric display of the playing song, or nullptr.
   TImgLrcRead* lyric_reader();
-  // The FLV movie window: nullptr until the first FLV song made it.
-  TFrmFlashPlay* flash_window() const { return flash_window_.get(); }
-  // The playing song got a lyric file (the playlist window's "添加歌词").
-  void LyricsAttached(const std::string& lrc_path);
-  // Moves the volume bar (0 to 100) and acts as a change of it by the user does.
-  void SetVolumePosition(int position);
 
   // --- The window's share of the start-up steps ---
   // Step 22: the background at the design size, the window's size, text colour and shape, and
@@ -194,7 +173,7 @@ class TFrmMain : public QWidget, public PlaybackView {
   // Dropped files: audio names go to the now-playing list and play, else video names (the
   // video view); other files are ignored.
   void DropFiles(const std::vector<std::string>& paths);
-  // Space: play when the play button shows, else pause; then the window comes to the front.
+  // Space: the session's play/pause; then the window comes to the front.
   void SpacePlayPause();
 
   // --- Handlers, named after their controls; public so that tests drive them ---
@@ -202,15 +181,6 @@ class TFrmMain : public QWidget, public PlaybackView {
   void ImgSyncClick();
   void LabelTab1Click();
   void LabelTab2Click();
-  void ImgPlayClick();
-  void ImgPauseClick();
-  void ImgPlayStopClick();
-  void ImgNextClick();
-  void ImgPreClick();
-  void ImgPlayTypeClick();
-  void ImgVoiceClick();
-  void VolBarChange();
-  void ProBarChange();
   void ImgMaxClick();
   void ImgMinClick();
   void ImgCloseClick();
@@ -232,31 +202,7 @@ class TFrmMain : public QWidget, public PlaybackView {
   int view_index() const { return view_index_; }
   int tab_index() const { return tab_index_; }
   const std::string& search_type() const;
-  const QTimer& timer1() const { return timer1_; }
-  const QTimer& tm_status() const { return tm_status_; }
   bool banner_local() const;
-
-  // --- PlaybackView ---
-  void SetTransportPlaying(bool playing) override;
-  void SetStopButtonStopped(bool stopped) override;
-  void SetSongTitle(const std::string& title) override;
-  void SetTimeText(const std::string& text) override;
-  void SetProgress(int percent) override;
-  void SetProgressEnabled(bool enabled) override;
-  int VolumePosition() override;
-  void SetAddLyricsLabelVisible(bool visible) override;
-  void SetLyricBoxesVisible(bool visible) override;
-  void RepaintLyrics() override;
-  void RepaintLists() override;
-  void SetPlayModeLook(int mode) override;
-  void SetMuteLook(bool muted) override;
-  void SetPositionTimerEnabled(bool enabled) override;
-  std::uintptr_t VideoOwner() override;
-  int VideoWidth() override;
-  int VideoHeight() override;
-  std::unique_ptr<LyricDisplay> CreateLyricDisplay(const std::string& lrc_path) override;
-  void Inform(const std::string& text) override;
-  void PlaybackChanged() override;
 
  signals:
   // FormShow has run: the window is on the screen for the first time.
@@ -277,7 +223,6 @@ class TFrmMain : public QWidget, public PlaybackView {
  private:
   void BuildControls();
   void ConnectControls();
-  void CreatePlayback();
   void FormCreate();
   void FormShow();
   bool FormCloseQuery();
@@ -287,39 +232,28 @@ class TFrmMain : public QWidget, public PlaybackView {
   // themselves, and the window then only dresses its own controls and places the parts.
   void DressParts();
   void DressTabs();
-  void DressBottomBar();
   void DressSearchBar();
-  void PlaceProBar();
-  void SetPlayTypeImages(int mode);
   void SetTabLook(int selected);
   void ShowContentWindow();
   // No control under the point, or only a part's own surface: the window's surface.
   bool IsWindowSurface(QPoint pos) const;
-  TFrmFlashPlay* FlashWindow();
   bool HasFlash(int version) const;
-  int PlayMode();
 
   std::string command_line_file_;
   MainWindowParts parts_;
+  PlayerSession& session_;
   MainWindowHooks hooks_;
   MainControls ui_;
   EdgeAnchors* anchors_ = nullptr;
   WindowDrag* drag_ = nullptr;
   std::unique_ptr<MainAppFilter> app_filter_;
   std::unique_ptr<TMainBackground> background_;
-  QImage lyric_bitmap_;
-  std::unique_ptr<TFrmFlashPlay> flash_window_;
-  std::unique_ptr<PlaybackControl> playback_;
   TCaptionBar* caption_bar_ = nullptr;
   TAccountPlate* account_plate_ = nullptr;
   TBanner* banner_ = nullptr;
   TSearchBar* search_bar_ = nullptr;
   TMediaColumn* media_column_ = nullptr;
-  QTimer timer1_;
-  QTimer tm_status_;
-  // Never started: the banner keeps its own Timer2. Only CreatePlayback still names this one,
-  // and it goes when that does.
-  QTimer timer2_;
+  TTransportBar* transport_bar_ = nullptr;
   QPointer<QWidget> music_window_;
   QPointer<QWidget> music_service_panel_;
   QPointer<QWidget> content_window_;

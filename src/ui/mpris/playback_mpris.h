@@ -16,9 +16,7 @@
 
 namespace miravon {
 
-class PlaybackControl;
 class PlayerSession;
-class TMusicFileList;
 
 struct PlaybackMprisHooks {
   // Adds files to the now-playing list and plays the first, as a drop of them does.
@@ -30,20 +28,12 @@ struct PlaybackMprisHooks {
   bool http_playable = false;
   QStringList mime_types{QStringLiteral("audio/mpeg"), QStringLiteral("audio/x-wav"),
                          QStringLiteral("audio/wav")};
-
-  // Only for the transitional constructor over a PlaybackControl owned by a window.
-  std::function<TMusicFileList*()> now_playing;
-  std::function<int()> volume_position;          // the volume bar, 0 to 100
-  std::function<void(int)> set_volume_position;  // moves the bar (which sets the volume)
 };
 
 class PlaybackMpris final : public MprisPlayer, private PlayerObserver {
  public:
   // Observes the session until destroyed.
   PlaybackMpris(PlayerSession& session, PlaybackMprisHooks hooks);
-  // Transitional: over the playback control a window still owns, until the windows observe the
-  // session. Changes then reach the desktop when the owner calls MprisService's Notify methods.
-  PlaybackMpris(PlaybackControl& control, PlaybackMprisHooks hooks);
   ~PlaybackMpris() override;
 
   QStringList SupportedUriSchemes() override;
@@ -68,14 +58,11 @@ class PlaybackMpris final : public MprisPlayer, private PlayerObserver {
   void Quit() override;
 
  private:
-  class OverControl;
-
   // PlayerObserver: one announcement per operation of the session.
   void OnSettled() override { TellChanged(); }
   void OnSeeked(std::int64_t position_ms) override { TellSeeked(position_ms * 1000); }
 
-  PlayerSession* session_ = nullptr;
-  std::unique_ptr<OverControl> over_control_;
+  PlayerSession& session_;
   PlaybackMprisHooks hooks_;
 };
 

@@ -80,7 +80,9 @@ class PlayerSessionTest : public ::testing::Test {
       return timer;
     };
     p.post_to_main = [this](std::function<void()> task) { posted.push_back(std::move(task)); };
-    p.video_place = [] { return VideoPlace{91, 320, 240}; };
+    p.video_place.owner = [] { return std::uintptr_t{91}; };
+    p.video_place.width = [] { return 320; };
+    p.video_place.height = [] { return 240; };
     p.lyric_display = [](const std::string&) { return nullptr; };
     p.flash_bridge = [] { return nullptr; };
     p.has_flash_player = [](int) { return false; };

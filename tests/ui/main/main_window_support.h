@@ -12,6 +12,11 @@
 #include "app/window_startup.h"
 #include "core/playback/fake_media.h"
 #include "core/playback/fake_playback.h"
+#include "core/playback/player_session.h"
+#include "ui/common/qt_timer.h"
+#include "ui/controls/cjk_font.h"
+#include "ui/lyrics/lyric_display_provider.h"
+#include "ui/main/flash_play_window.h"
 #include "ui/main/main_window.h"
 
 namespace miravon::test {
@@ -37,14 +42,38 @@ inline std::string ShippedResource(const std::string& name) {
   return std::string(root ? root : ".") + "/resources/" + name;
 }
 
-// Parts with a fake framework, a Flash player present and fake movies.
-inline MainWindowParts FakeParts() {
-  MainWindowParts parts;
-  parts.framework = std::make_unique<FakeFramework>();
-  parts.has_flash_player = [](int) { return true; };
-  parts.make_flash_movie = [] { return std::make_unique<FakeMovie>(); };
-  return parts;
-}
+// The player the composition root makes, over a fake framework and fake movies, with a Flash
+// player present unless has_flash is cleared. It outlives the window made with Parts().
+struct PlayerRig {
+  PlayerRig() {
+    PlayerSessionParts parts;
+    parts.framework = &framework;
+    parts.timers = QtTimerFactory();
+    parts.lyric_display = [this](const std::string& lrc) { return lyrics.Create(lrc); };
+    parts.flash_bridge = [this] { return flash.Bridge(); };
+    parts.existing_flash_bridge = [this] { return flash.ExistingBridge(); };
+    parts.has_flash_player = [this](int) { return has_flash; };
+    parts.random = [](std::size_t) { return std::size_t{0}; };
+    session = std::make_unique<PlayerSession>(std::move(parts));
+  }
+  MainWindowParts Parts() {
+    MainWindowParts parts;
+    parts.session = session.get();
+    parts.has_flash_player = [this](int) { return has_flash; };
+    return parts;
+  }
+
+  FakeFramework framework;
+  FakeMovie* movie = nullptr;
+  bool has_flash = true;
+  FlashWindowProvider flash{[this] {
+    auto made = std::make_unique<FakeMovie>();
+    movie = made.get();
+    return made;
+  }};
+  LyricDisplayProvider lyrics{SongFont(12)};
+  std::unique_ptr<PlayerSession> session;
+};
 
 // Runs the start-up steps for window as the composition root does; the steps own the shared
 // block, so they live as long as the window.

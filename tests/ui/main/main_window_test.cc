@@ -40,7 +40,8 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, TheStartUpStepsDressTheWindow) {
   test::SeedShippedSkins(home.path());
   test::WriteFile(home / "system.ini", "[Skins]\nCurrSkinFile=Skin3.ini\n");
-  TFrmMain window("", test::FakeParts());
+  test::PlayerRig rig;
+  TFrmMain window("", rig.Parts());
   // Before the steps the window exists but is not dressed.
   EXPECT_TRUE(window.controls().lbVersion->text() == "版本：");
   auto steps = test::RunStartupSteps(window, identity);
@@ -66,7 +67,8 @@ TEST_F(MainWindowTest, TheStartUpStepsDressTheWindow) {
 TEST_F(MainWindowTest, AFailingStepIsLoggedAndTheWindowStillOpens) {
   // A file where the lyric folder should be makes step 19 fail.
   test::WriteFile(home / "LRC", "not a folder");
-  TFrmMain window("", test::FakeParts());
+  test::PlayerRig rig;
+  TFrmMain window("", rig.Parts());
   auto steps = test::RunStartupSteps(window, identity);
   EXPECT_EQ(steps->last_step(), 17);
   EXPECT_NE(TodaysLog(home).find(home / "LRC/"), std::string::npos);
@@ -76,7 +78,8 @@ TEST_F(MainWindowTest, AFailingStepIsLoggedAndTheWindowStillOpens) {
 }
 
 TEST_F(MainWindowTest, ShowAndCloseFollowTheOrder) {
-  TFrmMain window("", test::FakeParts());
+  test::PlayerRig rig;
+  TFrmMain window("", rig.Parts());
   auto steps = test::RunStartupSteps(window, identity);
   int first_shows = 0;
   QObject::connect(&window, &TFrmMain::firstShown, [&] { ++first_shows; });
@@ -91,9 +94,8 @@ TEST_F(MainWindowTest, ShowAndCloseFollowTheOrder) {
   EXPECT_EQ(first_shows, 1) << "FormShow runs once";
 }
 
-TEST_F(MainWindowTest, WithoutAFrameworkThereIsNoWindow) {
-  MainWindowParts parts = test::FakeParts();
-  parts.framework.reset();
+TEST_F(MainWindowTest, WithoutAPlayerThereIsNoWindow) {
+  MainWindowParts parts;
   EXPECT_THROW(TFrmMain("", std::move(parts)), std::invalid_argument);
 }
 

@@ -38,6 +38,7 @@
 #include "ui/main/main_window.h"
 #include "ui/main/media_column.h"
 #include "ui/main/search_bar.h"
+#include "ui/main/transport_bar.h"
 #include "ui/skin/skin.h"
 
 namespace miravon {
@@ -73,33 +74,20 @@ class MainWindowViewTest : public ::testing::Test {
     test::SeedShippedSkins(home.path());
     test::WriteFile(home / "system.ini", "[Skins]\nCurrSkinFile=Skin2.ini\n");
     test::WriteFile(home / "ad.html", test::ReadFile(test::ShippedResource("ad.html")));
-    MainWindowParts parts;
-    auto framework_owner = std::make_unique<FakeFramework>();
-    framework = framework_owner.get();
-    parts.framework = std::move(framework_owner);
-    parts.has_flash_player = [this](int) { return has_flash; };
-    parts.make_flash_movie = [this] {
-      auto made = std::make_unique<test::FakeMovie>();
-      movie = made.get();
-      return made;
-    };
-    window = std::make_unique<TFrmMain>("", std::move(parts));
+    rig.lyrics.SetBoxSize([] { return QSize(260, 300); });
+    rig.session->AddObserver(&told);
+    window = std::make_unique<TFrmMain>("", rig.Parts());
     steps = test::RunStartupSteps(*window, identity);
     content = new FakeContent();
     service_panel = new QWidget(content);
     field = new QLineEdit(content);
     MainWindowHooks hooks;
-    hooks.now_playing = [this] { return &queue; };
     hooks.on_add_and_play = [this](const std::vector<std::string>& files) {
       added.push_back(files);
     };
     hooks.search = [this](const std::string& keyword, const std::string& type) {
       searches.emplace_back(keyword, type);
     };
-    hooks.lyric_box_size = [] { return QSize(260, 300); };
-    hooks.repaint_lyrics = [this] { ++lyric_repaints; };
-    hooks.set_lyric_boxes_visible = [this](bool on) { lyric_boxes = on; };
-    hooks.on_playback_changed = [this] { ++playback_changes; };
     window->SetHooks(std::move(hooks));
     window->SetMusicWindow(content, service_panel);
   }
@@ -107,6 +95,7 @@ class MainWindowViewTest : public ::testing::Test {
     window.reset();
     steps.reset();
     delete content;
+    rig.session->RemoveObserver(&told);
   }
 
   const MainControls& ui() const { return window->controls(); }
@@ -133,10 +122,19 @@ class MainWindowViewTest : public ::testing::Test {
   test::TempDir home;
   test::ScriptedPrompter prompter;
   DeviceIdentityLibrary identity;
-  FakeFramework* framework = nullptr;
-  test::FakeMovie* movie = nullptr;
-  bool has_flash = true;
-  TMusicFileList queue{[](std::size_t) { return std::size_t{0}; }};
+  test::PlayerRig rig;
+  FakeFramework* framework = &rig.framework;
+  TMusicFileList& queue = rig.session->NowPlaying();
+  PlayerSession& session = *rig.session;
+  // What the session tells the playlist window and the desktop.
+  struct Told : PlayerObserver {
+    int lyric_repaints = 0;
+    bool lyric_boxes = false;
+    int settled = 0;
+    void OnRepaintLyrics() override { ++lyric_repaints; }
+    void OnLyricBoxesVisible(bool on) override { lyric_boxes = on; }
+    void OnSettled() override { ++settled; }
+  } told;
   std::unique_ptr<TFrmMain> window;
   std::unique_ptr<StartupSteps> steps;
   FakeContent* content = nullptr;
@@ -144,9 +142,6 @@ class MainWindowViewTest : public ::testing::Test {
   QLineEdit* field = nullptr;
   std::vector<std::vector<std::string>> added;
   std::vector<std::pair<std::string, std::string>> searches;
-  int lyric_repaints = 0;
-  bool lyric_boxes = false;
-  int playback_changes = 0;
 };
 
 TEST_F(MainWindowViewTest, DressingPlacesTheControlsWhereTheSkinSays) {
@@ -549,32 +544,32 @@ TEST_F(MainWindowViewTest, SpacePlaysAndPausesFromAnywhereInTheWindow) {
   ui().Edit1->setFocus();
   // In the search box: play, and the blank is typed as well.
   QTest::keyClick(ui().Edit1, Qt::Key_Space);
-  EXPECT_EQ(window->playback().play_state(), PlaybackControl::kPlaying);
-  EXPECT_EQ(window->playback().current_path(), queue.At(0)->FilePath.str());
+  EXPECT_EQ(session.state(), PlayState::kPlaying);
+  EXPECT_EQ(session.current_path(), queue.At(0)->FilePath.str());
   EXPECT_TRUE(ui().ImgPlay->isHidden());
   EXPECT_FALSE(ui().ImgPause->isHidden());
   EXPECT_TRUE(ui().Edit1->text().contains(' '));
-  EXPECT_TRUE(window->timer1().isActive());
+  EXPECT_TRUE(session.position_timer_enabled());
   EXPECT_EQ(ui().ImgPlayStop->imageStyle(), 0u);
   // In the content window: pause, then play again; the key stops at the window.
   QTest::keyClick(content, Qt::Key_Space);
-  EXPECT_EQ(window->playback().play_state(), PlaybackControl::kPaused);
+  EXPECT_EQ(session.state(), PlayState::kPaused);
   EXPECT_FALSE(ui().ImgPlay->isHidden());
-  EXPECT_FALSE(window->timer1().isActive());
+  EXPECT_FALSE(session.position_timer_enabled());
   QTest::keyClick(field, Qt::Key_Space);
-  EXPECT_EQ(window->playback().play_state(), PlaybackControl::kPlaying);
+  EXPECT_EQ(session.state(), PlayState::kPlaying);
   EXPECT_EQ(content->keys, 0);
   // A held key does not toggle again; other keys and other windows are left alone.
   QTest::keyPress(content, Qt::Key_Space, Qt::NoModifier);
   QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ", true);
   QCoreApplication::sendEvent(content, &repeat);
-  EXPECT_EQ(window->playback().play_state(), PlaybackControl::kPaused);
+  EXPECT_EQ(session.state(), PlayState::kPaused);
   QTest::keyClick(content, Qt::Key_A);
   EXPECT_EQ(content->keys, 1);
   QWidget other;
   QTest::keyClick(&other, Qt::Key_Space);
-  EXPECT_EQ(window->playback().play_state(), PlaybackControl::kPaused);
-  EXPECT_GT(playback_changes, 0);
+  EXPECT_EQ(session.state(), PlayState::kPaused);
+  EXPECT_GT(told.settled, 0);
 }
 
 QMimeData* FileDrag(const std::vector<std::string>& paths) {
@@ -658,7 +653,7 @@ TEST_F(MainWindowViewTest, ThePlayModeButtonCyclesThroughFourLooks) {
     EXPECT_EQ(ui().ImgPlayType->imageStyle(), 0u);
   }
   // A skin switch keeps showing the mode in force.
-  window->ImgPlayTypeClick();
+  window->transport_bar().ImgPlayTypeClick();
   ApplySkin(home / "Skin3.ini");
   EXPECT_EQ(ui().ImgPlayType->toolTip(), "循环播放");
   EXPECT_TRUE(
@@ -669,31 +664,31 @@ TEST_F(MainWindowViewTest, TheSoundSwitchMutesAndRestores) {
   ShowWindow();
   const SkinValues& s = skin();
   AddSong("one.wma");
-  window->ImgPlayClick();
-  ASSERT_EQ(window->playback().play_state(), PlaybackControl::kPlaying);
+  window->transport_bar().ImgPlayClick();
+  ASSERT_EQ(session.state(), PlayState::kPlaying);
   EXPECT_EQ(framework->script.volumes.back(), TPlayObject::VolumeForFraction(0.7));
 
   QTest::mouseClick(ui().ImgVoice, Qt::LeftButton);
-  EXPECT_TRUE(window->playback().muted());
+  EXPECT_TRUE(session.muted());
   EXPECT_EQ(ui().ImgVoice->property("Tag").toInt(), 1);
   EXPECT_TRUE(SamePicture(ui().ImgVoice->vxPicture(), s.MainFrmVoice.ImgSilence1));
   EXPECT_TRUE(SamePicture(ui().ImgVoice->vxPicture2(), s.MainFrmVoice.ImgSilence3));
   EXPECT_EQ(framework->script.volumes.back(), -10000);
   // A new song while muted starts silent.
   AddSong("two.wma");
-  window->ImgNextClick();
-  ASSERT_EQ(window->playback().current_path(), queue.At(1)->FilePath.str());
+  window->transport_bar().ImgNextClick();
+  ASSERT_EQ(session.current_path(), queue.At(1)->FilePath.str());
   EXPECT_EQ(framework->script.volumes.back(), -10000);
 
-  window->ImgVoiceClick();
-  EXPECT_FALSE(window->playback().muted());
+  window->transport_bar().ImgVoiceClick();
+  EXPECT_FALSE(session.muted());
   EXPECT_EQ(ui().ImgVoice->property("Tag").toInt(), 0);
   EXPECT_TRUE(SamePicture(ui().ImgVoice->vxPicture(), s.MainFrmVoice.ImgVoice1));
   EXPECT_EQ(ui().ImgVoice->imageStyle(), 0u);
   EXPECT_EQ(framework->script.volumes.back(), TPlayObject::VolumeForFraction(0.7));
   // The volume bar sets the player's volume.
   ui().VolBar->setPosition(25);
-  window->VolBarChange();
+  window->transport_bar().VolBarChange();
   EXPECT_EQ(framework->script.volumes.back(), TPlayObject::VolumeForFraction(0.25));
 }
 
@@ -704,28 +699,28 @@ TEST_F(MainWindowViewTest, ThePositionFollowUpWritesTimeProgressAndLyrics) {
   AddSong("one.wma", lrc);
   framework->script.duration = 185 * kUnitsPerSecond;
   framework->script.position = 65 * kUnitsPerSecond;
-  window->ImgPlayClick();
-  ASSERT_EQ(window->playback().play_state(), PlaybackControl::kPlaying);
+  window->transport_bar().ImgPlayClick();
+  ASSERT_EQ(session.state(), PlayState::kPlaying);
   ASSERT_NE(window->lyric_reader(), nullptr);
   EXPECT_EQ(window->lyric_reader()->BoxWidth(), 260);
   EXPECT_EQ(window->lyric_reader()->BytesPerRow(),
             TImgLrcRead::BytesPerRowForBox(260, window->font()));
 
-  window->playback().StatusTick();  // tmStatus: the bar is enabled while playing
+  session.StatusTick();  // tmStatus: the bar is enabled while playing
   EXPECT_TRUE(ui().ProBar->isEnabled());
-  const QImage before = window->LyricBitmap().copy();
-  window->playback().PositionTick();  // Timer1
+  const QImage before = rig.lyrics.bitmap().copy();
+  session.PositionTick();  // Timer1
   EXPECT_EQ(ui().LbMusic->text(), "标题 one.wma");
   EXPECT_EQ(ui().lbTime->text(), "01:05/03:05");
   EXPECT_EQ(ui().ProBar->position(), 35);  // 65 / 185 = 35.1 %
   EXPECT_EQ(window->lyric_reader()->CurrentEntry(), 1);
-  EXPECT_GT(lyric_repaints, 0);
-  EXPECT_TRUE(lyric_boxes);
-  EXPECT_NE(window->LyricBitmap(), before) << "the current line is painted";
+  EXPECT_GT(told.lyric_repaints, 0);
+  EXPECT_TRUE(told.lyric_boxes);
+  EXPECT_NE(rig.lyrics.bitmap(), before) << "the current line is painted";
 
   // Dragging the progress bar seeks the player.
   ui().ProBar->setPosition(50);
-  window->ProBarChange();
+  window->transport_bar().ProBarChange();
   ASSERT_FALSE(framework->script.seeks.empty());
   EXPECT_EQ(framework->script.seeks.back(), 185 * kUnitsPerSecond / 2);
 
@@ -734,14 +729,10 @@ TEST_F(MainWindowViewTest, ThePositionFollowUpWritesTimeProgressAndLyrics) {
   EXPECT_EQ(ui().LbMusic->text(), "");
   EXPECT_EQ(ui().lbTime->text(), "");
   EXPECT_EQ(ui().ImgPlayStop->imageStyle(), 1u);
-  EXPECT_FALSE(window->timer1().isActive());
-  window->playback().StatusTick();
+  EXPECT_FALSE(session.position_timer_enabled());
+  session.StatusTick();
   EXPECT_FALSE(ui().ProBar->isEnabled());
   EXPECT_EQ(ui().ProBar->position(), 0);
-  // Closing stops the timers.
-  EXPECT_TRUE(window->tm_status().isActive());
-  window->close();
-  EXPECT_FALSE(window->tm_status().isActive());
 }
 
 TEST_F(MainWindowViewTest, TheBannerShowsTheLocalPage) {
@@ -778,42 +769,42 @@ TEST_F(MainWindowViewTest, TheBannerShowsTheLocalPage) {
 }
 
 TEST_F(MainWindowViewTest, AnFlvSongPlaysInTheMovieWindowMadeOnFirstUse) {
-  EXPECT_EQ(window->flash_window(), nullptr);
+  EXPECT_EQ(rig.flash.window(), nullptr);
   const std::string address = "http://127.0.0.1/songs/a.flv";
-  window->playback().PlayFile(address);
-  TFrmFlashPlay* flash = window->flash_window();
+  session.PlayFile(address);
+  TFrmFlashPlay* flash = rig.flash.window();
   ASSERT_NE(flash, nullptr);
-  ASSERT_NE(movie, nullptr);
-  EXPECT_EQ(&flash->movie(), movie);
-  EXPECT_EQ(movie->vars["_root.fn"], address);
-  EXPECT_EQ(movie->vars["_root.volumn"], "70");
-  EXPECT_EQ(movie->labels.front(), "loadflv");
+  ASSERT_NE(rig.movie, nullptr);
+  EXPECT_EQ(&flash->movie(), rig.movie);
+  EXPECT_EQ(rig.movie->vars["_root.fn"], address);
+  EXPECT_EQ(rig.movie->vars["_root.volumn"], "70");
+  EXPECT_EQ(rig.movie->labels.front(), "loadflv");
   EXPECT_TRUE(flash->loaded());
-  EXPECT_EQ(window->playback().play_state(), PlaybackControl::kPlaying);
-  EXPECT_EQ(window->playback().player(), nullptr) << "not through the player object";
+  EXPECT_EQ(session.state(), PlayState::kPlaying);
+  EXPECT_FALSE(session.PlayerPlaying()) << "not through the player object";
   // The window: shown, on top, but outside the screen.
   EXPECT_TRUE(flash->isVisible());
   EXPECT_EQ(flash->geometry(), QRect(-1000, 0, 524, 383));
   EXPECT_TRUE(flash->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   // The position follow-up reads the movie.
-  movie->vars["_root.CurTime"] = "01:05";
-  movie->vars["_root.duration"] = "185.4";
-  movie->vars["_root.CurPress"] = "0.351";
-  movie->vars["_root.isStop"] = "false";
-  window->playback().PositionTick();
+  rig.movie->vars["_root.CurTime"] = "01:05";
+  rig.movie->vars["_root.duration"] = "185.4";
+  rig.movie->vars["_root.CurPress"] = "0.351";
+  rig.movie->vars["_root.isStop"] = "false";
+  session.PositionTick();
   EXPECT_EQ(ui().lbTime->text(), "01:05/03:05");
   EXPECT_EQ(ui().ProBar->position(), 35);
   // Stopping stops the movie; the window stays for the next FLV song.
-  window->ImgPlayStopClick();
-  EXPECT_EQ(movie->labels.back(), "_stopPlay");
-  EXPECT_EQ(window->flash_window(), flash);
+  window->transport_bar().ImgPlayStopClick();
+  EXPECT_EQ(rig.movie->labels.back(), "_stopPlay");
+  EXPECT_EQ(rig.flash.window(), flash);
 }
 
 TEST_F(MainWindowViewTest, WithoutTheMovieElementsAnFlvSongIsRefused) {
-  has_flash = false;
-  window->playback().PlayFile("http://127.0.0.1/songs/a.FLV");
-  EXPECT_EQ(window->flash_window(), nullptr);
-  EXPECT_EQ(window->playback().play_state(), PlaybackControl::kStopped);
+  rig.has_flash = false;
+  session.PlayFile("http://127.0.0.1/songs/a.FLV");
+  EXPECT_EQ(rig.flash.window(), nullptr);
+  EXPECT_EQ(session.state(), PlayState::kStopped);
   ASSERT_EQ(prompter.asked().size(), 1u);
   EXPECT_EQ(prompter.asked()[0].text, "需要安装安装Flash9或者更高版本Flash插件才能正常运行程序！");
   // The first show says the same.

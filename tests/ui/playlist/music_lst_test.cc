@@ -97,6 +97,35 @@ struct FakePlaybackView final : PlaybackView {
   void Inform(const std::string&) override {}
 };
 
+// The playlist's port straight over a playback control, recording the lyric files given.
+class ControlPlayback final : public PlaylistPlayback {
+ public:
+  ControlPlayback(PlaybackControl& control, std::vector<std::string>& attached)
+      : control_(control), attached_(attached) {}
+  void PlayEntry(TSongRecord* entry) override { control_.PlayEntry(entry); }
+  void PlayPath(const std::string& path) override { control_.PlayFile(path); }
+  void Stop() override { control_.StopPlayback(); }
+  void PlayPause() override {
+    if (control_.play_state() == PlaybackControl::kPlaying)
+      control_.PausePlayback();
+    else
+      control_.PlayClick();
+  }
+  std::string CurrentPath() const override { return control_.current_path(); }
+  void SetTitle(const std::string& title) override { control_.set_title(title); }
+  bool IsPlaying() const override {
+    return control_.player() != nullptr && control_.player()->playing();
+  }
+  void LyricAttached(const std::string& lrc_path) override {
+    control_.set_lyric_path(lrc_path);
+    attached_.push_back(lrc_path);
+  }
+
+ private:
+  PlaybackControl& control_;
+  std::vector<std::string>& attached_;
+};
+
 class PlaylistWindowTest : public ::testing::Test {
  protected:
   PlaylistWindowTest() {
@@ -150,8 +179,7 @@ class PlaylistWindowTest : public ::testing::Test {
     now_playing = std::make_unique<TMusicFileList>();
     control = std::make_unique<PlaybackControl>(playback_view, std::move(deps));
     MusicLstHost host;
-    host.playback = std::make_shared<PlaybackControlBinding>(
-        *control, [this](const std::string& path) { attached.push_back(path); });
+    host.playback = std::make_shared<ControlPlayback>(*control, attached);
     host.now_playing = now_playing.get();
     host.flash_loaded = [this] { return flash_loaded; };
     host.show_music_tab = [this] { ++music_tab; };

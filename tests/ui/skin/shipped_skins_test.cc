@@ -19,20 +19,21 @@
 #include "app/window_startup.h"
 #include "core/app/app_paths.h"
 #include "core/app/settings.h"
+#include "core/playback/player_session.h"
 #include "core/skin/skin_files.h"
 #include "platform/device_identity.h"
-#include "platform/flv_movie.h"
 #include "platform/gst_media_graph.h"
 #include "support/test_support.h"
+#include "ui/common/qt_main_thread.h"
 #include "ui/controls/bg_bmp.h"
 #include "ui/controls/bk_panel.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_drag_bar.h"
 #include "ui/controls/vx_image.h"
-#include "ui/common/qt_main_thread.h"
 #include "ui/controls/vx_img_label.h"
 #include "ui/controls/vx_panel.h"
 #include "ui/controls/vx_sharde_line.h"
+#include "ui/main/click_label.h"
 #include "ui/main/main_window.h"
 #include "ui/skin/skin.h"
 
@@ -221,10 +222,20 @@ class FakeContent : public QWidget {
 
 // The real main window in the skin that system.ini names, playing a song of a stand-in
 // playlist, with the banner's local page.
+// The player lives as long as the program, as the composition root's does.
+PlayerSession& Player() {
+  static GstMediaFramework* framework = new GstMediaFramework(QtMainThreadQueue::Instance());
+  static PlayerSession* session = [] {
+    PlayerSessionParts parts;
+    parts.framework = framework;
+    return new PlayerSession(std::move(parts));
+  }();
+  return *session;
+}
+
 std::unique_ptr<TFrmMain> MakeMainWindow(FakeContent* content) {
   MainWindowParts parts;
-  parts.framework = std::make_unique<GstMediaFramework>(QtMainThreadQueue::Instance());
-  parts.make_flash_movie = [] { return std::make_unique<GstFlvMovie>(); };
+  parts.session = &Player();
   parts.has_flash_player = [](int) { return true; };
   auto main = std::make_unique<TFrmMain>("", std::move(parts));
   main->SetMusicWindow(content, nullptr);
@@ -235,12 +246,14 @@ std::unique_ptr<TFrmMain> MakeMainWindow(FakeContent* content) {
 void StartMainWindow(TFrmMain& main) {
   main.show();
   main.Timer2Tick();  // the banner's page
-  main.SetSongTitle("晴天 - 周杰伦");
-  main.SetTimeText("01:47/04:29");
-  main.SetProgress(40);
-  main.SetTransportPlaying(true);
-  main.SetStopButtonStopped(false);
-  main.SetPlayModeLook(1);
+  const MainControls& ui = main.controls();
+  ui.LbMusic->setText(QStringLiteral("晴天 - 周杰伦"));
+  ui.lbTime->setText(QStringLiteral("01:47/04:29"));
+  ui.ProBar->setPosition(40);
+  ui.ImgPlay->hide();
+  ui.ImgPause->show();
+  ui.ImgPlayStop->setImageStyle(0);
+  Player().SetPlayMode(1);
 }
 
 QWidget* BuildNormalWindow() {

@@ -1,0 +1,55 @@
+#include "ui/lyrics/lyric_display_provider.h"
+
+#include "ui/lyrics/img_lrc_read.h"
+#include "ui/skin/skin.h"
+
+namespace miravon {
+
+ImgLyricDisplay::ImgLyricDisplay(std::unique_ptr<TImgLrcRead> reader)
+    : reader_(std::move(reader)) {}
+
+ImgLyricDisplay::~ImgLyricDisplay() = default;
+
+void ImgLyricDisplay::SetPosition(std::int64_t position_ms) {
+  reader_->SetPosition(position_ms);
+}
+
+void ImgLyricDisplay::Clear() {
+  reader_->Clear();
+}
+
+LyricDisplayProvider::LyricDisplayProvider(QFont font)
+    : font_(std::move(font)), bitmap_(TImgLrcRead::kMinimumWidth, 300, QImage::Format_RGB888) {
+  bitmap_.fill(Qt::black);
+}
+
+QSize LyricDisplayProvider::BoxSize() const {
+  return box_size_ ? box_size_() : QSize();
+}
+
+void LyricDisplayProvider::FitBitmapToBox() {
+  const QSize box = BoxSize();
+  if (box.width() > 0 && box.height() > 0) {
+    bitmap_ = QImage(box, QImage::Format_RGB888);
+    bitmap_.fill(ToQColor(CurrentSkin().mp.PanelColor));
+  }
+}
+
+std::unique_ptr<LyricDisplay> LyricDisplayProvider::Create(const std::string& lrc_path) {
+  const SkinValues& s = CurrentSkin();
+  // The lyric box has its final size by now (at the first show the layout may not have run
+  // yet): the bitmap takes it, so the current line sits in the middle of the box.
+  QSize box = BoxSize();
+  if (box.width() <= 0 || box.height() <= 0)
+    box = bitmap_.size();
+  if (box != bitmap_.size())
+    bitmap_ = QImage(box, QImage::Format_RGB888);
+  auto reader = std::make_unique<TImgLrcRead>(lrc_path, s.Colors.SelColor, s.Colors.LrcColor,
+                                              s.mp.PanelColor, &bitmap_);
+  reader->SetBoxWidth(box.width());
+  reader->SetBytesPerRow(TImgLrcRead::BytesPerRowForBox(box.width(), font_));
+  // In the normal window the lyrics take its picture and the picture mode here once it exists.
+  return std::make_unique<ImgLyricDisplay>(std::move(reader));
+}
+
+}  // namespace miravon

@@ -1,0 +1,55 @@
+// The lyric display the player session builds for a song: the lyric painter over one lyric
+// bitmap, which the playlist window's lyric strip shows. The provider owns the bitmap and sizes it
+// to the lyric box it is given.
+//
+// Threads: main thread only.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QSize>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/playback/playback_control.h"
+
+namespace miravon {
+
+class TImgLrcRead;
+
+// The lyric painter as the playback control sees it.
+class ImgLyricDisplay final : public LyricDisplay {
+ public:
+  explicit ImgLyricDisplay(std::unique_ptr<TImgLrcRead> reader);
+  ~ImgLyricDisplay() override;
+  void SetPosition(std::int64_t position_ms) override;
+  void Clear() override;
+  TImgLrcRead& reader() { return *reader_; }
+
+ private:
+  std::unique_ptr<TImgLrcRead> reader_;
+};
+
+class LyricDisplayProvider {
+ public:
+  explicit LyricDisplayProvider(QFont font);
+
+  // The lyric box the bitmap and the display are sized to (the playlist window's); without one
+  // the bitmap keeps its size.
+  void SetBoxSize(std::function<QSize()> box_size) { box_size_ = std::move(box_size); }
+  // The bitmap takes the box's size and the skin's panel colour (before the first song).
+  void FitBitmapToBox();
+  // Builds the display for a lyric file with the skin's colours.
+  std::unique_ptr<LyricDisplay> Create(const std::string& lrc_path);
+  QImage& bitmap() { return bitmap_; }
+
+ private:
+  QSize BoxSize() const;
+
+  QFont font_;
+  QImage bitmap_;
+  std::function<QSize()> box_size_;
+};
+
+}  // namespace miravon
