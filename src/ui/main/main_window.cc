@@ -1,52 +1,42 @@
 #include "ui/main/main_window.h"
 
 #include <QAction>
-#include <QActionGroup>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
-#include <QFontMetrics>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QTextBrowser>
-#include <QUrl>
-#include <QWindow>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
 #include "core/app/log.h"
 #include "core/app/run_state.h"
 #include "core/app/settings.h"
 #include "core/app/utilities.h"
 #include "core/library/play_queue.h"
 #include "core/playback/player_session.h"
-#include "core/skin/skin_loader.h"
 #include "core/text/strings.h"
 #include "ui/common/window_shape.h"
-#include "ui/controls/bg_bmp.h"
 #include "ui/controls/bk_panel.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_drag_bar.h"
 #include "ui/controls/vx_image.h"
-#include "ui/controls/vx_img_label.h"
 #include "ui/controls/vx_panel.h"
 #include "ui/lyrics/img_lrc_read.h"
 #include "ui/lyrics/lyric_display_provider.h"
+#include "ui/main/account_plate.h"
+#include "ui/main/banner.h"
+#include "ui/main/caption_bar.h"
 #include "ui/main/click_label.h"
 #include "ui/main/edge_anchors.h"
+#include "ui/main/main_app_filter.h"
+#include "ui/main/main_background.h"
 #include "ui/main/media_column.h"
 #include "ui/main/search_bar.h"
+#include "ui/main/skin_part.h"
 #include "ui/main/transport_bar.h"
+#include "ui/main/window_drag.h"
 #include "ui/skin/skin.h"
 
 namespace miravon {
@@ -54,27 +44,9 @@ namespace {
 
 constexpr char kNoFlashPlayer[] = "需要安装安装Flash9或者更高版本Flash插件才能正常运行程序！";
 
-// Layout the skin does not give: the caption strip, the places of the account texts and links
-// on the user plate, the bottom panels' widths, the search field.
-constexpr int kCaptionHeight = 34;
-constexpr int kAccountTextLeft = 96;  // from the plate's left edge
-constexpr int kCommunityLeft = 258;   // the community links' column
-constexpr int kServiceLeft = 490;     // the information links' column
-constexpr int kCommunityLinkWidth = 76;
-constexpr int kServiceLinkWidth = 90;
-constexpr int kLinkHeight = 20;
+// Layout the skin does not give: the tabs' corner.
 constexpr int kTabLeft = 8;
 constexpr int kTabTop = 8;
-
-void SetTextColor(QWidget* widget, const QColor& color) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, color);
-  widget->setPalette(palette);
-}
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 TVxImage* NewButton(QWidget* parent, const char* hint = nullptr) {
   auto* button = new TVxImage(parent);
@@ -92,65 +64,7 @@ TClickLabel* NewLabel(QWidget* parent, const char* text) {
   return label;
 }
 
-// Black or white, whichever reads better on the colour.
-QColor ReadableOn(const QColor& background) {
-  const double luminance =
-      0.299 * background.redF() + 0.587 * background.greenF() + 0.114 * background.blueF();
-  return luminance > 0.6 ? QColor(Qt::black) : QColor(Qt::white);
-}
-
-// The window's menus in the skin's colours.
-void DressMenu(QMenu* menu, const SkinValues& s) {
-  QPalette p = menu->palette();
-  const QColor panel = ToQColor(s.mp.Color);
-  const QColor text = ToQColor(s.Colors.LabelColor);
-  const QColor sel = ToQColor(s.Colors.SelColor);
-  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-    p.setColor(group, QPalette::Window, panel);
-    p.setColor(group, QPalette::Base, ToQColor(s.mp.PanelColor));
-    p.setColor(group, QPalette::WindowText, text);
-    p.setColor(group, QPalette::Text, text);
-    p.setColor(group, QPalette::ButtonText, text);
-    p.setColor(group, QPalette::Button, panel);
-    p.setColor(group, QPalette::Highlight, sel);
-    p.setColor(group, QPalette::HighlightedText, ReadableOn(sel));
-  }
-  menu->setPalette(p);
-  menu->setFont(SongFont(12));
-}
-
-// Vertically centred in a bar of the given height.
-int Middle(int bar_height, int height) {
-  return (bar_height - height) / 2;
-}
-
-// The local files a drag carries.
-std::vector<std::string> LocalFiles(const QMimeData* mime) {
-  std::vector<std::string> files;
-  if (!mime || !mime->hasUrls())
-    return files;
-  for (const QUrl& url : mime->urls()) {
-    if (url.isLocalFile())
-      files.push_back(url.toLocalFile().toStdString());
-  }
-  return files;
-}
-
 }  // namespace
-
-// The application-wide filter: it sees every event of the program before its receiver does.
-class TFrmMain::AppFilter : public QObject {
- public:
-  explicit AppFilter(TFrmMain& window) : window_(window) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    return window_.FilterApplicationEvent(watched, event) || QObject::eventFilter(watched, event);
-  }
-
- private:
-  TFrmMain& window_;
-};
 
 TFrmMain::TFrmMain(std::string command_line_file, MainWindowParts parts, QWidget* parent)
     : QWidget(parent),
@@ -162,13 +76,11 @@ TFrmMain::TFrmMain(std::string command_line_file, MainWindowParts parts, QWidget
   // handler only dresses them, so a failing start-up step leaves a window that still works.
   BuildControls();
   ConnectControls();
-  connect(&timer2_, &QTimer::timeout, this, &TFrmMain::Timer2Tick);
   FormCreate();
 }
 
 TFrmMain::~TFrmMain() {
-  if (app_filter_ && qApp)
-    qApp->removeEventFilter(app_filter_.get());
+  app_filter_.reset();
   // The playlist window is its owner's: hand it back rather than delete it with Panel1.
   if (music_window_ && ui_.Panel1->isAncestorOf(music_window_))
     music_window_->setParent(nullptr);
@@ -181,64 +93,31 @@ void TFrmMain::BuildControls() {
   anchors_ = new EdgeAnchors(this);
   setFont(SongFont(12));
 
-  // Caption area. Label1 lies under the other caption controls.
-  ui_.Label1 = new TClickLabel(this);
-  ui_.Label1->setGeometry(0, 0, kDesignWidth, kCaptionHeight);
-  ui_.Image1 = NewButton(this);
-  ui_.lbVersion = NewLabel(this, "版本：");
-  ui_.ImgMenu = NewButton(this, "更换皮肤");
-  ui_.ImgXCh = NewButton(this);
-  ui_.ImgXCh->hide();
-  ui_.ImgMin = NewButton(this, "最小化");
-  ui_.ImgMax = NewButton(this, "最大化");
-  ui_.ImgClose = NewButton(this, "关闭");
-
-  // Account area.
-  ui_.Image6 = new TVxImage(this);
-  ui_.LbNick = NewLabel(this, "昵称：");
-  ui_.LbSort = NewLabel(this, "星点：");
-  ui_.Label11 = NewLabel(this, "我的Miravon星空间");
-  ui_.Label2 = NewLabel(this, "Miravon星球情报站");
-  for (TClickLabel* title : {ui_.Label11, ui_.Label2}) {
-    QFont bold = font();
-    bold.setBold(true);
-    title->setFont(bold);
-    title->adjustSize();
-  }
-  ui_.Label3 = NewLabel(this, "登录");
-  ui_.Label4 = NewLabel(this, "我要注册");
-  for (TClickLabel* link : {ui_.Label3, ui_.Label4})
-    link->setCursor(Qt::PointingHandCursor);
-  const char* service_links[] = {"娱乐情报", "明星星空间", "专辑情报",
-                                 "音乐星座", "点歌快递",   "演出信息"};
-  const char* community_links[] = {"心情日记", "留言板", "相册", "好友列表", "视频", "我要充值"};
-  for (int i = 1; i <= 12; ++i) {
-    auto* link = new TVxImgLabel(this);
-    link->setCaption(QString::fromUtf8(i <= 6 ? service_links[i - 1] : community_links[i - 7]));
-    link->setProperty("Tag", i <= 6 ? i : i - 6);
-    link->setCursor(Qt::PointingHandCursor);
-    ui_.VxImgLabel[i] = link;
-  }
-  ui_.Panel2 = new QWidget(this);
-  ui_.Panel2->setContextMenuPolicy(Qt::CustomContextMenu);
-  ui_.WebBrowser1 = new QTextBrowser(ui_.Panel2);
-  ui_.WebBrowser1->setFrameShape(QFrame::NoFrame);
-  ui_.WebBrowser1->setOpenLinks(false);
-  ui_.WebBrowser1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  ui_.WebBrowser1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  ui_.WebBrowser1->setContextMenuPolicy(Qt::NoContextMenu);  // the panel's menu shows instead
-  ui_.WebBrowser1->viewport()->setContextMenuPolicy(Qt::NoContextMenu);
-  ui_.WebBrowser1->setFocusPolicy(Qt::NoFocus);
-  ui_.WebBrowser1->document()->setDocumentMargin(0);
-  ui_.pmFlash = new QMenu(this);
-  ui_.pmFlash->addAction(QStringLiteral("刷新"), this, [this] {
-    // "刷新": the banner page when the service is reachable, else the local page.
-    if (AppRunState().Net.load() == NetState::kReachable) {
-      // The service's banner page is loaded here once the service pages exist.
-      return;
-    }
-    ShowBannerPage();
-  });
+  // The parts of the window, in the order they lie one over the other.
+  caption_bar_ = new TCaptionBar(this);
+  ui_.Label1 = caption_bar_->Label1;
+  ui_.Image1 = caption_bar_->Image1;
+  ui_.lbVersion = caption_bar_->lbVersion;
+  ui_.ImgMenu = caption_bar_->ImgMenu;
+  ui_.ImgXCh = caption_bar_->ImgXCh;
+  ui_.ImgMin = caption_bar_->ImgMin;
+  ui_.ImgMax = caption_bar_->ImgMax;
+  ui_.ImgClose = caption_bar_->ImgClose;
+  ui_.pmSkin = caption_bar_->pmSkin;
+  account_plate_ = new TAccountPlate(this);
+  ui_.Image6 = account_plate_->Image6;
+  ui_.LbNick = account_plate_->LbNick;
+  ui_.LbSort = account_plate_->LbSort;
+  ui_.Label11 = account_plate_->Label11;
+  ui_.Label2 = account_plate_->Label2;
+  ui_.Label3 = account_plate_->Label3;
+  ui_.Label4 = account_plate_->Label4;
+  std::copy(std::begin(account_plate_->VxImgLabel), std::end(account_plate_->VxImgLabel),
+            std::begin(ui_.VxImgLabel));
+  banner_ = new TBanner(this);
+  ui_.Panel2 = banner_;
+  ui_.WebBrowser1 = banner_->WebBrowser1;
+  ui_.pmFlash = banner_->pmFlash;
 
   // Content panel.
   ui_.VxPanel1 = new TVxPanel(this);
@@ -289,50 +168,18 @@ void TFrmMain::BuildControls() {
   ui_.VolBar = bar.VolBar;
   ui_.VxImage1 = bar.VxImage1;
   ui_.VxImage2 = bar.VxImage2;
-
-  ui_.pmSkin = new QMenu(this);
-  skin_group_ = new QActionGroup(this);
-  skin_group_->setExclusive(true);
-
-  // The banner's timer (the position follow-up and the progress enabling are the session's).
-  timer2_.setInterval(1000);
 }
 
 void TFrmMain::ConnectControls() {
-  // Moving the window by its caption, logo and version text.
-  for (TClickLabel* l : {ui_.Label1, ui_.lbVersion}) {
-    connect(l, &TClickLabel::pressed, this, [this](QMouseEvent* e) {
-      StartWindowDrag(e->button(), e->globalPosition().toPoint());
-    });
-    l->installEventFilter(this);
-  }
-  connect(ui_.Label1, &TClickLabel::doubleClicked, this, &TFrmMain::ImgMaxClick);
-  connect(ui_.Image1, &TVxImage::pressed, this, [this](Qt::MouseButton button, QPoint at) {
-    StartWindowDrag(button, ui_.Image1->mapToGlobal(at));
-  });
-  ui_.Image1->installEventFilter(this);
-
-  connect(ui_.ImgMin, &TVxImage::clicked, this, &TFrmMain::ImgMinClick);
-  connect(ui_.ImgMax, &TVxImage::clicked, this, &TFrmMain::ImgMaxClick);
-  connect(ui_.ImgClose, &TVxImage::clicked, this, &TFrmMain::ImgCloseClick);
-  connect(ui_.ImgMenu, &TVxImage::clicked, this, &TFrmMain::ImgMenuClick);
-
-  // Account area: the links underline under the mouse; what their clicks open, and the login
-  // and registration, come with the service client.
-  for (int i = 1; i <= 12; ++i) {
-    TVxImgLabel* link = ui_.VxImgLabel[i];
-    connect(link, &TVxImgLabel::mouseEntered, link, [link] { link->setIsUnderLine(true); });
-    connect(link, &TVxImgLabel::mouseLeft, link, [link] { link->setIsUnderLine(false); });
-    // The service pages open here (labels 1 to 6 by Tag) once the service client exists; the
-    // community pages (labels 7 to 12) likewise, for a signed-in user.
-  }
+  // Moving the window by its caption, logo and version text (and its surface, below).
+  drag_ = new WindowDrag(*this);
+  for (QWidget* handle : caption_bar_->DragHandles())
+    drag_->AddHandle(handle);
+  connect(caption_bar_, &TCaptionBar::minimiseClicked, this, &TFrmMain::ImgMinClick);
+  connect(caption_bar_, &TCaptionBar::maximiseClicked, this, &TFrmMain::ImgMaxClick);
+  connect(caption_bar_, &TCaptionBar::closeClicked, this, &TFrmMain::ImgCloseClick);
   // Label3 ("登录") opens the login window and Label4 ("我要注册") the registration page here
   // once the account session and the service pages exist.
-  connect(ui_.Panel2, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { ui_.pmFlash->popup(ui_.Panel2->mapToGlobal(at)); });
-  connect(ui_.WebBrowser1, &QTextBrowser::anchorClicked, this, [](const QUrl&) {
-    // The banner's links go to the command-link handler here once the service pages exist.
-  });
 
   // Content panel.
   connect(ui_.ImgTab1, &TVxImage::clicked, this, &TFrmMain::LabelTab1Click);
@@ -345,13 +192,12 @@ void TFrmMain::ConnectControls() {
   connect(media_column_, &TMediaColumn::viewClicked, this, &TFrmMain::MediaButtonClick);
   connect(media_column_, &TMediaColumn::syncClicked, this, &TFrmMain::ImgSyncClick);
 
-  // A skin switch re-dresses the window, its background's top strip and the bottom panels.
+  // A skin switch re-dresses the window, its background's top strip and the bottom panels;
+  // the parts, made before this connection, have dressed themselves by then.
   connect(&SkinNotifier::Instance(), &SkinNotifier::skinApplied, this, [this] {
     DressWindow();
-    if (background_) {
-      background_->ReloadTop();
-      background_->Build();
-    }
+    if (background_)
+      background_->Reload();
     update();
     for (TBKPanel* p : {ui_.BKPanel1, ui_.BKPanel2, ui_.BKPanel3, ui_.BKPanel4})
       p->update();
@@ -370,8 +216,11 @@ void TFrmMain::FormCreate() {
   // 4. The hidden download-page window is created here once the service client exists.
   // 5. The application-wide filter: Space anywhere in the window, file drops on any control,
   // right clicks on the banner.
-  app_filter_ = std::make_unique<AppFilter>(*this);
-  qApp->installEventFilter(app_filter_.get());
+  app_filter_ = std::make_unique<MainAppFilter>(
+      *this,
+      MainAppFilter::Actions{[this] { SpacePlayPause(); },
+                             [this](const std::vector<std::string>& files) { DropFiles(files); },
+                             [this](const QWidget* widget) { return banner_->Holds(widget); }});
   // 6-7. The worker thread that waits for service pages and the request queue with its lock
   // are created here once the service client exists.
   // 8. The internet echo test runs here once the service client exists; it sets the net state.
@@ -379,14 +228,15 @@ void TFrmMain::FormCreate() {
   // 9.
   WaitMs(100);
   // The banner keeps itself up to date from the start.
-  timer2_.start();
+  banner_->timer2().start();
 }
 
 void TFrmMain::DressAtStart() {
-  background_ = std::make_unique<TBGBmp>(kDesignWidth, kDesignHeight);
+  background_ = std::make_unique<TMainBackground>(QSize(kDesignWidth, kDesignHeight));
   resize(kDesignWidth, kDesignHeight);
   SetTextColor(this, ToQColor(CurrentSkin().Colors.LabelColor));
   RoundBottomCorners(this);
+  DressParts();
   DressWindow();
 }
 
@@ -453,14 +303,14 @@ bool TFrmMain::FormCloseQuery() {
 }
 
 void TFrmMain::FormClose() {
-  timer2_.stop();
+  banner_->timer2().stop();
   // Timer3 to Timer6 stop here, and the run-time report is sent when the net is reachable,
   // once they exist.
 }
 
 void TFrmMain::FormDestroy() {
   try {
-    timer2_.stop();
+    banner_->timer2().stop();
     // The player stops and goes with the session, after the windows.
     // The shared block is the start-up steps' and goes with them.
   } catch (const std::exception& e) {
@@ -487,6 +337,16 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
 
 // ---- Dressing -------------------------------------------------------------------------------
 
+void TFrmMain::DressParts() {
+  // The caption bar has the window's width before it places its buttons by the right edge.
+  caption_bar_->setGeometry(0, 0, width(), caption_bar_->height());
+  caption_bar_->Dress();
+  account_plate_->Dress();
+  banner_->Dress();
+  media_column_->Dress();
+  search_bar_->Dress(0);  // the tabs' height comes with the window's dressing
+}
+
 void TFrmMain::DressWindow() {
   const SkinValues& s = CurrentSkin();
   const int w = width();
@@ -494,10 +354,8 @@ void TFrmMain::DressWindow() {
   const QColor label = ToQColor(s.Colors.LabelColor);
   const QColor sel = ToQColor(s.Colors.SelColor);
 
-  // 1.
+  // 1. The texts (the parts colour their own).
   SetTextColor(this, label);
-  SetTextColor(ui_.Label11, sel);
-  SetTextColor(ui_.Label2, sel);
 
   // 2. The content panel; its size is given against a 1024 x 768 reference.
   ui_.VxPanel1->setGeometry(s.MP.Left, s.MP.top, w + s.MP.width - 1024, h + s.MP.height - 768);
@@ -510,8 +368,7 @@ void TFrmMain::DressWindow() {
     ui_.Panel1->setPalette(p);
   }
 
-  // 3. The media column dresses itself; it stands beside the content panel, as high.
-  media_column_->Dress();
+  // 3. The media column stands beside the content panel, as high.
   ui_.PanMusic->setGeometry(s.ImgMusicBt.Left, ui_.VxPanel1->y(), ui_.PanMusic->width(),
                             ui_.VxPanel1->height());
   anchors_->Anchor(ui_.PanMusic, Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge);
@@ -527,11 +384,9 @@ void TFrmMain::DressWindow() {
   if (content_window_ && ui_.Panel1->isAncestorOf(content_window_))
     content_window_->setGeometry(ui_.Panel1->rect());
 
-  // 6. The logo.
-  if (SkinImageExists(s.ImgCation.ImgCation)) {
-    ui_.Image1->loadTriple(s.ImgCation.ImgCation, s.ImgCation.ImgCation, s.ImgCation.ImgCation);
-    ui_.Image1->move(s.ImgCation.Left, s.ImgCation.Top);
-  }
+  // 6. The caption bar along the top, with the logo and the window buttons.
+  caption_bar_->setGeometry(0, 0, w, caption_bar_->height());
+  anchors_->Anchor(caption_bar_, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
 
   // 7-12. The bottom bar, the progress bar, the transport, the sound switch, the play mode,
   // the bars' pictures (and step 17's buttons to the normal and the mini window).
@@ -540,61 +395,13 @@ void TFrmMain::DressWindow() {
   // 13. The search bar.
   DressSearchBar();
 
-  // 14. The banner and the user's face.
-  ui_.Panel2->setGeometry(s.FlashCtrl.Left, s.FlashCtrl.Top, s.FlashCtrl.Width, s.FlashCtrl.Height);
-  ui_.WebBrowser1->setGeometry(ui_.Panel2->rect());
-  {
-    // The banner with round corners, like the plate it lies on.
-    QPainterPath round;
-    round.addRoundedRect(QRectF(ui_.Panel2->rect()), 6, 6);
-    ui_.Panel2->setMask(QRegion(round.toFillPolygon().toPolygon()));
-  }
-  ui_.Image6->setGeometry(s.ImgUserInfoDefault.Left, s.ImgUserInfoDefault.Top,
-                          s.ImgUserInfoDefault.width, s.ImgUserInfoDefault.height);
-  ui_.Image6->loadTriple(s.ImgUserInfoDefault.ImgUserInfoDefault,
-                         s.ImgUserInfoDefault.ImgUserInfoDefault,
-                         s.ImgUserInfoDefault.ImgUserInfoDefault);
-
-  // 15. The caption buttons; a Left below 1 counts from the right edge. The skin-menu button
-  // takes its place the same way from the shipped skins' [ImgMenuBt].
-  if (SkinImageExists(s.ImgXchBt.ImgXchBt)) {
-    ui_.ImgXCh->loadTriple(s.ImgXchBt.ImgXchBt, s.ImgXchBt.ImgXchBt, s.ImgXchBt.ImgXchBt);
-    ui_.ImgXCh->move(CaptionButtonLeft(s.ImgXchBt.Left, w), s.ImgXchBt.Top);
-  }
-  ui_.ImgMenu->loadTriple(s.ImgMenuBt.ImgMenuBt1, s.ImgMenuBt.ImgMenuBt2, s.ImgMenuBt.ImgMenuBt3);
-  ui_.ImgMenu->move(CaptionButtonLeft(s.ImgMenuBt.Left, w), s.ImgMenuBt.Top);
-  ui_.ImgMin->loadTriple(s.ImgMinBt.ImgMinBt1, s.ImgMinBt.ImgMinBt2, s.ImgMinBt.ImgMinBt3);
-  ui_.ImgMin->move(CaptionButtonLeft(s.ImgMinBt.Left, w), s.ImgMinBt.Top);
-  ui_.ImgMax->loadTriple(s.ImgMaxBt.ImgMaxBt1, s.ImgMaxBt.ImgMaxBt2, s.ImgMaxBt.ImgMaxBt3);
-  ui_.ImgMax->move(CaptionButtonLeft(s.ImgMaxBt.Left, w), s.ImgMaxBt.Top);
-  ui_.ImgClose->loadTriple(s.ImgCloseBt.ImgCloseBt1, s.ImgCloseBt.ImgCloseBt2,
-                           s.ImgCloseBt.ImgCloseBt3);
-  ui_.ImgClose->move(CaptionButtonLeft(s.ImgCloseBt.Left, w), s.ImgCloseBt.Top);
-  for (TVxImage* b : {ui_.ImgXCh, ui_.ImgMenu, ui_.ImgMin, ui_.ImgMax, ui_.ImgClose})
-    anchors_->Anchor(b, Qt::TopEdge | Qt::RightEdge);
-  ui_.Label1->setGeometry(0, 0, w, kCaptionHeight);
-  ui_.Label1->lower();
-  anchors_->Anchor(ui_.Label1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
-
-  // 16. The links and the account texts.
-  DressAccountArea();
+  // 14-16. The banner, the account plate and the caption bar place themselves.
 
   // 17. The buttons to the normal and the mini window: the transport bar's (steps 7-12).
-
-  // 18. The search type's caption over its button: the search bar's (step 13).
-
-  // 19. The version after the logo.
-  ui_.lbVersion->setText(QStringLiteral("版本：") + Q(AppVersion()));
-  ui_.lbVersion->adjustSize();
-  ui_.lbVersion->move(ui_.Image1->x() + ui_.Image1->width() + 10,
-                      ui_.Image1->y() + Middle(ui_.Image1->height(), ui_.lbVersion->height()));
 
   // 20. The bars' fills show the selection colour whatever their pictures were.
   ui_.VolBar->PaintFill(sel);
   ui_.ProBar->PaintFill(sel);
-
-  for (QMenu* menu : {ui_.pmSkin, ui_.PopupMenu1, ui_.pmFlash})
-    DressMenu(menu, s);
 
   update();
 }
@@ -626,84 +433,15 @@ void TFrmMain::SetTabLook(int selected) {
   }
 }
 
-void TFrmMain::DressAccountArea() {
-  const SkinValues& s = CurrentSkin();
-  const QColor label = ToQColor(s.Colors.LabelColor);
-  const QColor sel = ToQColor(s.Colors.SelColor);
-  const int left = s.ImgUserInfo.Left;
-  const int top = s.ImgUserInfo.Top;
-
-  for (TClickLabel* l : {ui_.LbNick, ui_.LbSort, ui_.lbVersion})
-    SetTextColor(l, label);
-  // The actions of the account area are links: they take the selection colour.
-  for (TClickLabel* l : {ui_.Label3, ui_.Label4})
-    SetTextColor(l, sel);
-  ui_.LbNick->move(left + kAccountTextLeft, top + 12);
-  ui_.LbSort->move(left + kAccountTextLeft, top + 36);
-  ui_.Label3->move(left + kAccountTextLeft, top + 60);
-  ui_.Label4->move(ui_.Label3->x() + ui_.Label3->width() + 12, top + 60);
-  ui_.Label11->move(left + kCommunityLeft + 4, top + 9);
-  ui_.Label2->move(left + kServiceLeft + 4, top + 9);
-
-  const std::string* community_marks[] = {&s.TP.diary,   &s.TP.MusicBox, &s.TP.Photo,
-                                          &s.TP.friends, &s.TP.Video,    &s.TP.repay};
-  for (int i = 1; i <= 12; ++i) {
-    TVxImgLabel* link = ui_.VxImgLabel[i];
-    link->setFontColor(label);
-    QPixmap mark;
-    if (i <= 6) {
-      if (LoadSkinPicture(s.StarSpaceIco.Icon, mark))
-        link->setActiveBmp(mark);
-      if (LoadSkinPicture(s.StarSpaceIco.Icon1, mark))
-        link->setDisActiveBMp(mark);
-      const int n = i - 1;
-      link->setGeometry(left + kServiceLeft + (n % 3) * kServiceLinkWidth, top + 34 + (n / 3) * 24,
-                        kServiceLinkWidth, kLinkHeight);
-    } else {
-      if (LoadSkinPicture(*community_marks[i - 7], mark))
-        link->setActiveBmp(mark);
-      const int n = i - 7;
-      link->setGeometry(left + kCommunityLeft + (n % 3) * kCommunityLinkWidth,
-                        top + 34 + (n / 3) * 24, kCommunityLinkWidth, kLinkHeight);
-    }
-  }
-}
-
 void TFrmMain::DressSearchBar() {
-  // 13. The bar dresses itself as high as the tabs; it sits at the top right of the content
-  // panel, level with them.
-  search_bar_->Dress(ui_.ImgTab1->height());
+  // 13. The bar is as high as the tabs; it sits at the top right of the content panel, level
+  // with them.
+  search_bar_->SetRowHeight(ui_.ImgTab1->height());
   ui_.PanSearch->move(ui_.VxPanel1->width() - 8 - ui_.PanSearch->width(), ui_.ImgTab1->y());
   anchors_->Anchor(ui_.PanSearch, Qt::TopEdge | Qt::RightEdge);
 }
 
 // ---- Painting, resizing, moving ---------------------------------------------------------------
-
-void TFrmMain::PaintBackground(QImage& target) {
-  const SkinValues& s = CurrentSkin();
-  QPainter p(&target);
-  // 2. The user plate.
-  QPixmap plate;
-  LoadSkinPicture(s.ImgUserInfo.ImgUserInfo, plate);
-  if (!plate.isNull())
-    p.drawPixmap(s.ImgUserInfo.Left, s.ImgUserInfo.Top, plate);
-  const int start = s.ImgUserInfo.Left + plate.width();
-  int limit = width() - 15;
-  // 3. Its right end.
-  QPixmap right;
-  if (LoadSkinPicture(s.TP.TP_Right, right)) {
-    p.drawPixmap(width() - right.width() - 15, s.ImgUserInfo.Top, right);
-    limit -= right.width();
-  }
-  // 4. Its middle, tiled; a last piece that would pass the limit ends at the limit.
-  QPixmap middle;
-  if (LoadSkinPicture(s.TP.TP_Middle, middle) && middle.width() > 0) {
-    for (int x = start; x < limit; x += middle.width()) {
-      p.drawPixmap(x + middle.width() > limit ? limit - middle.width() : x, s.ImgUserInfo.Top,
-                   middle);
-    }
-  }
-}
 
 void TFrmMain::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -712,13 +450,7 @@ void TFrmMain::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().color(QPalette::Window));
     return;
   }
-  // 1. The background at the window's size, rebuilt on every paint.
-  background_->SetWidth(width());
-  background_->SetHeight(height());
-  background_->Build();
-  PaintBackground(background_->bitmap());
-  // 5.
-  painter.drawImage(0, 0, background_->bitmap());
+  background_->Paint(painter, size());
   ui_.ProBar->setIsOnDragChanging(false);
   ui_.VolBar->setIsOnDragChanging(true);
 }
@@ -733,120 +465,32 @@ void TFrmMain::resizeEvent(QResizeEvent* event) {
 void TFrmMain::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange) {
-    ui_.ImgMax->setImageStyle(isMaximized() ? 1 : 0);
+    caption_bar_->ShowMaximised(isMaximized());
     // Minimising hides the mini window and restoring shows it again (when it was opened) here
     // once the mini window exists.
   }
 }
 
-void TFrmMain::StartWindowDrag(Qt::MouseButton button, QPoint global_pos) {
-  if (button != Qt::LeftButton || isMaximized())
-    return;
-  // The move starts once the mouse has really moved, so a double-click stays a double-click.
-  drag_pending_ = true;
-  manual_drag_ = false;
-  drag_start_ = global_pos;
-  drag_offset_ = global_pos - frameGeometry().topLeft();
-}
-
-void TFrmMain::FollowWindowDrag(QMouseEvent* event) {
-  if (!(event->buttons() & Qt::LeftButton)) {
-    drag_pending_ = manual_drag_ = false;
-    return;
-  }
-  const QPoint at = event->globalPosition().toPoint();
-  if (drag_pending_ && (at - drag_start_).manhattanLength() >= QApplication::startDragDistance()) {
-    drag_pending_ = false;
-    // The desktop moves the window itself where it can (as the caption's move command does);
-    // elsewhere the window follows the mouse.
-    if (QWindow* handle = windowHandle(); handle && handle->startSystemMove())
-      return;
-    manual_drag_ = true;
-  }
-  if (manual_drag_)
-    move(at - drag_offset_);
+bool TFrmMain::IsWindowSurface(QPoint pos) const {
+  QWidget* under = childAt(pos);
+  return !under || under == caption_bar_ || under == account_plate_;
 }
 
 void TFrmMain::mousePressEvent(QMouseEvent* event) {
-  // The window's own surface (no control under the mouse) moves the window.
-  if (!childAt(event->position().toPoint()))
-    StartWindowDrag(event->button(), event->globalPosition().toPoint());
+  // The window's own surface moves the window.
+  if (IsWindowSurface(event->position().toPoint()))
+    drag_->Start(event->button(), event->globalPosition().toPoint());
 }
 
 void TFrmMain::mouseMoveEvent(QMouseEvent* event) {
-  FollowWindowDrag(event);
+  drag_->Follow(event);
 }
 
 void TFrmMain::mouseReleaseEvent(QMouseEvent*) {
-  drag_pending_ = manual_drag_ = false;
+  drag_->Stop();
 }
 
-// ---- Events of the controls and of the whole application ---------------------------------------
-
-bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
-  // The caption, the logo and the version text move the window.
-  if (event->type() == QEvent::MouseMove) {
-    FollowWindowDrag(static_cast<QMouseEvent*>(event));
-  } else if (event->type() == QEvent::MouseButtonRelease) {
-    drag_pending_ = manual_drag_ = false;
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-bool TFrmMain::InsideWindow(QObject* object) const {
-  auto* widget = qobject_cast<QWidget*>(object);
-  return widget && (widget == this || isAncestorOf(widget));
-}
-
-bool TFrmMain::FilterApplicationEvent(QObject* watched, QEvent* event) {
-  switch (event->type()) {
-    case QEvent::KeyPress: {
-      auto* key = static_cast<QKeyEvent*>(event);
-      if (key->key() != Qt::Key_Space ||
-          (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ||
-          !InsideWindow(watched)) {
-        return false;
-      }
-      // The window sees Space before its controls, the search box included. A held key does
-      // not toggle again and again.
-      if (!key->isAutoRepeat())
-        SpacePlayPause();
-      // In a text field the blank is typed as well; elsewhere the key is spent here.
-      auto* edit = qobject_cast<QLineEdit*>(watched);
-      return !(edit && !edit->isReadOnly());
-    }
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-      auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (!InsideWindow(watched) || LocalFiles(drag->mimeData()).empty())
-        return false;
-      drag->acceptProposedAction();
-      return true;
-    }
-    case QEvent::Drop: {
-      auto* drop = static_cast<QDropEvent*>(event);
-      if (!InsideWindow(watched))
-        return false;
-      std::vector<std::string> files = LocalFiles(drop->mimeData());
-      if (files.empty())
-        return false;
-      drop->acceptProposedAction();
-      DropFiles(files);
-      return true;
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick: {
-      // The banner shows no menu of its own.
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      auto* widget = qobject_cast<QWidget*>(watched);
-      return mouse->button() == Qt::RightButton && widget &&
-             (widget == ui_.WebBrowser1 || ui_.WebBrowser1->isAncestorOf(widget));
-    }
-    default:
-      return false;
-  }
-}
+// ---- Files dropped on the window ------------------------------------------------------------
 
 void TFrmMain::dragEnterEvent(QDragEnterEvent* event) {
   if (!LocalFiles(event->mimeData()).empty())
@@ -1006,62 +650,25 @@ void TFrmMain::ImgMinClick() {
 }
 
 void TFrmMain::ImgMenuClick() {
-  const QPoint corner(ui_.ImgMenu->width(), ui_.ImgMenu->height());
-  ui_.pmSkin->popup(ui_.ImgMenu->mapToGlobal(corner));
+  caption_bar_->OpenSkinMenu();
 }
 
 void TFrmMain::RebuildSkinMenu() {
-  ui_.pmSkin->clear();
-  for (QAction* a : skin_group_->actions())
-    skin_group_->removeAction(a);
-  for (const SkinMenuItem& item : BuildSkinMenu(Paths().AppDir, AppSettings().CurrSkinFile)) {
-    QAction* action = ui_.pmSkin->addAction(Q(item.caption));
-    action->setCheckable(true);
-    action->setChecked(item.checked);
-    action->setData(item.tag);
-    skin_group_->addAction(action);
-    const std::string file = item.file;
-    connect(action, &QAction::triggered, this, [action, file] {
-      ApplySkin(file);
-      action->setChecked(true);
-    });
-  }
+  caption_bar_->RebuildSkinMenu();
 }
 
 // ---- Banner ---------------------------------------------------------------------------------
 
 void TFrmMain::Timer2Tick() {
-  timer2_.stop();
-  try {
-    if (AppRunState().Net.load() != NetState::kReachable) {
-      // While the service is unreachable the banner shows the local page, loaded once.
-      if (!banner_local_) {
-        if (ui_.WebBrowser1->source() != QUrl::fromLocalFile(Q(Paths().AdPage)))
-          ShowBannerPage();
-        banner_local_ = true;
-      }
-    } else {
-      banner_local_ = false;
-      // The service's banner page is loaded here once the service pages exist.
-    }
-  } catch (const std::exception& e) {
-    WriteLogQuietly(std::string("t5 Error-- OpenFlashUrl: 错误信息：") + e.what());
-  }
-  timer2_.start();
+  banner_->Timer2Tick();
 }
 
 void TFrmMain::ShowBannerPage() {
-  const QUrl page = QUrl::fromLocalFile(Q(Paths().AdPage));
-  if (!FileExists(Paths().AdPage)) {
-    // A missing page leaves the banner empty.
-    ui_.WebBrowser1->clear();
-    return;
-  }
-  if (ui_.WebBrowser1->source() == page) {
-    ui_.WebBrowser1->reload();
-  } else {
-    ui_.WebBrowser1->setSource(page);
-  }
+  banner_->ShowBannerPage();
+}
+
+bool TFrmMain::banner_local() const {
+  return banner_->local();
 }
 
 // ---- Playback -------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
-// The main window TFrmMain: the borderless 1024 x 700 player window drawn from the skin, with
-// the account area, the banner, the content panel with its tabs and search bar, the media
-// column and the bottom bar with the transport controls. Its creation runs the start-up steps
+// The main window TFrmMain: the borderless 1024 x 700 player window drawn from the skin, made of
+// parts that dress themselves (the caption bar, the account plate, the banner, the search bar,
+// the media column) with the content panel and its tabs, and the bottom bar with the transport
+// controls. Its creation runs the start-up steps
 // that belong to the window (FormCreate), its first show FormShow, and its closing the shut-down
 // order (FormCloseQuery, FormClose, FormDestroy). Playback is the player session's: the window
 // shows it in its transport bar and calls it (Space, the command-line song at the first show).
@@ -17,7 +18,6 @@
 #include <vector>
 
 class QAction;
-class QActionGroup;
 class QLineEdit;
 class QMenu;
 class QTextBrowser;
@@ -25,11 +25,15 @@ class QTextBrowser;
 namespace miravon {
 
 class EdgeAnchors;
-class TBGBmp;
+class MainAppFilter;
+class TAccountPlate;
+class TBanner;
 class TBKPanel;
+class TCaptionBar;
 class TClickLabel;
 class TFrmFlashPlay;
 class TImgLrcRead;
+class TMainBackground;
 class TMediaColumn;
 class TSearchBar;
 class TTransportBar;
@@ -38,6 +42,7 @@ class TVxDragBar;
 class TVxImage;
 class TVxImgLabel;
 class TVxPanel;
+class WindowDrag;
 struct TSongRecord;
 
 // What the window reaches in other windows. The composition root fills these once the playlist
@@ -197,7 +202,7 @@ class TFrmMain : public QWidget {
   int view_index() const { return view_index_; }
   int tab_index() const { return tab_index_; }
   const std::string& search_type() const;
-  bool banner_local() const { return banner_local_; }
+  bool banner_local() const;
 
  signals:
   // FormShow has run: the window is on the screen for the first time.
@@ -214,11 +219,8 @@ class TFrmMain : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  class AppFilter;
-
   void BuildControls();
   void ConnectControls();
   void FormCreate();
@@ -226,20 +228,15 @@ class TFrmMain : public QWidget {
   bool FormCloseQuery();
   void FormClose();
   void FormDestroy();
-  // Pieces of the dressing.
+  // Pieces of the dressing. The parts are dressed here once; a skin switch re-dresses them by
+  // themselves, and the window then only dresses its own controls and places the parts.
+  void DressParts();
   void DressTabs();
-  void DressAccountArea();
   void DressSearchBar();
   void SetTabLook(int selected);
   void ShowContentWindow();
-  void PaintBackground(QImage& target);
-  // A press that starts moving the window (on the caption, the logo, the version text or the
-  // window's own surface).
-  void StartWindowDrag(Qt::MouseButton button, QPoint global_pos);
-  void FollowWindowDrag(QMouseEvent* event);
-  bool InsideWindow(QObject* object) const;
-  // The application-wide filter's share: Space, file drops, right clicks on the banner.
-  bool FilterApplicationEvent(QObject* watched, QEvent* event);
+  // No control under the point, or only a part's own surface: the window's surface.
+  bool IsWindowSurface(QPoint pos) const;
   bool HasFlash(int version) const;
 
   std::string command_line_file_;
@@ -248,13 +245,15 @@ class TFrmMain : public QWidget {
   MainWindowHooks hooks_;
   MainControls ui_;
   EdgeAnchors* anchors_ = nullptr;
-  std::unique_ptr<AppFilter> app_filter_;
-  std::unique_ptr<TBGBmp> background_;
+  WindowDrag* drag_ = nullptr;
+  std::unique_ptr<MainAppFilter> app_filter_;
+  std::unique_ptr<TMainBackground> background_;
+  TCaptionBar* caption_bar_ = nullptr;
+  TAccountPlate* account_plate_ = nullptr;
+  TBanner* banner_ = nullptr;
   TSearchBar* search_bar_ = nullptr;
   TMediaColumn* media_column_ = nullptr;
   TTransportBar* transport_bar_ = nullptr;
-  QActionGroup* skin_group_ = nullptr;
-  QTimer timer2_;
   QPointer<QWidget> music_window_;
   QPointer<QWidget> music_service_panel_;
   QPointer<QWidget> content_window_;
@@ -264,11 +263,6 @@ class TFrmMain : public QWidget {
   bool shown_once_ = false;
   bool login_busy_ = false;
   bool mini_on_restore_ = false;
-  bool banner_local_ = false;
-  bool drag_pending_ = false;
-  bool manual_drag_ = false;
-  QPoint drag_start_;
-  QPoint drag_offset_;
 };
 
 }  // namespace miravon

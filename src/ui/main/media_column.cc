@@ -46,6 +46,7 @@ void TMediaColumn::Dress() {
   resize(ImgMusic->width(), height());
   setColor(ToQColor(s.mp.Color));
   setBorderColor(ToQColor(s.mp.Color));
+  emit dressed();
 }
 
 void TMediaColumn::MarkView(int tag) {

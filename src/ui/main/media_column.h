@@ -29,6 +29,8 @@ class TMediaColumn : public TVxPanel {
   // A view button was clicked (tag 0 to 3).
   void viewClicked(int tag);
   void syncClicked();
+  // The column has been dressed from the skin.
+  void dressed();
 };
 
 }  // namespace miravon

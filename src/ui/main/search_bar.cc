@@ -49,12 +49,6 @@ int Middle(int bar_height, int height) {
   return (bar_height - height) / 2;
 }
 
-void SetTextColor(QWidget* widget, const QColor& color) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, color);
-  widget->setPalette(palette);
-}
-
 TVxImage* NewButton(QWidget* parent) {
   auto* button = new TVxImage(parent);
   button->setAutoSize(true);
@@ -112,17 +106,6 @@ void TSearchBar::Dress(int row_height) {
   QPalette bar = palette();
   bar.setColor(QPalette::Window, ToQColor(s.mp.Color));
   setPalette(bar);
-
-  // The type button, the field, the search button.
-  const int field_h = std::max(ImgSearchType->height(), 20);
-  const int bar_h = std::max(row_height, field_h);
-  const int bar_w = ImgSearchType->width() + kSearchFieldWidth + ImgMusicSch->width();
-  resize(bar_w, bar_h);
-  const int y = Middle(bar_h, field_h);
-  ImgSearchType->move(0, Middle(bar_h, ImgSearchType->height()));
-  Image2->setGeometry(ImgSearchType->width(), y, kSearchFieldWidth, field_h);
-  Edit1->setGeometry(Image2->x() + 6, y + 1, kSearchFieldWidth - 10, field_h - 2);
-  ImgMusicSch->move(Image2->x() + kSearchFieldWidth, Middle(bar_h, ImgMusicSch->height()));
   // A white field: the text typed is black, the hint a soft grey (see the focus rules).
   static_cast<FieldFrame*>(Image2)->SetBorder(ToQColor(s.mp.MPBorderColor));
   QPalette edit = Edit1->palette();
@@ -130,9 +113,31 @@ void TSearchBar::Dress(int row_height) {
   edit.setColor(QPalette::Text,
                 Edit1->hasFocus() ? QColor(Qt::black) : palette().color(QPalette::PlaceholderText));
   Edit1->setPalette(edit);
-
-  // The type's caption over its button.
   SetTextColor(Label5, ToQColor(s.Colors.SelColor));
+  DressMenu(PopupMenu1, s);
+  LayOut();
+  emit dressed();
+}
+
+void TSearchBar::SetRowHeight(int row_height) {
+  if (row_height == row_height_)
+    return;
+  row_height_ = row_height;
+  LayOut();
+}
+
+void TSearchBar::LayOut() {
+  // The type button, the field, the search button.
+  const int field_h = std::max(ImgSearchType->height(), 20);
+  const int bar_h = std::max(row_height_, field_h);
+  const int bar_w = ImgSearchType->width() + kSearchFieldWidth + ImgMusicSch->width();
+  resize(bar_w, bar_h);
+  const int y = Middle(bar_h, field_h);
+  ImgSearchType->move(0, Middle(bar_h, ImgSearchType->height()));
+  Image2->setGeometry(ImgSearchType->width(), y, kSearchFieldWidth, field_h);
+  Edit1->setGeometry(Image2->x() + 6, y + 1, kSearchFieldWidth - 10, field_h - 2);
+  ImgMusicSch->move(Image2->x() + kSearchFieldWidth, Middle(bar_h, ImgMusicSch->height()));
+  // The type's caption over its button.
   Label5->adjustSize();
   Label5->setGeometry(ImgSearchType->x() + 5,
                       ImgSearchType->y() + ImgSearchType->height() - Label5->height() - 3,

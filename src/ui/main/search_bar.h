@@ -26,6 +26,8 @@ class TSearchBar : public QWidget {
   // Pictures, colours and the inner layout from the current skin; the bar is at least
   // row_height high (the tabs' height, so it lines up with them).
   void Dress(int row_height);
+  // The tabs' height changed: the bar is laid out again, not dressed.
+  void SetRowHeight(int row_height);
   // Where PopupMenu1 opens (screen coordinates): just below the type button.
   QPoint TypeMenuPosition() const;
   void OpenTypeMenu();
@@ -46,11 +48,15 @@ class TSearchBar : public QWidget {
  signals:
   // The search button or Enter in the box.
   void searchRequested();
+  // The bar has been dressed from the skin.
+  void dressed();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void LayOut();
+
   QActionGroup* group_ = nullptr;
   std::string search_type_ = "song";
   int row_height_ = 0;

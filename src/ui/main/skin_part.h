@@ -2,16 +2,27 @@
 // and again on every skin switch; the window only places them.
 #pragma once
 
+#include <QColor>
 #include <QObject>
 
 #include "ui/skin/skin.h"
 
+class QMenu;
+class QWidget;
+
 namespace miravon {
 
-// Calls dress on every skin switch for as long as part lives.
+// Calls dress on every skin switch for as long as part lives. Slots run in the order they were
+// connected: a part made before its window connects its own re-dressing dresses first, so the
+// window places parts that already have their new size.
 template <typename Part, typename Dress>
 void FollowSkin(Part* part, Dress dress) {
   QObject::connect(&SkinNotifier::Instance(), &SkinNotifier::skinApplied, part, dress);
 }
+
+// The text colour of a label or of every label under a widget that sets none of its own.
+void SetTextColor(QWidget* widget, const QColor& color);
+// The window's menus in the skin's colours.
+void DressMenu(QMenu* menu, const SkinValues& s);
 
 }  // namespace miravon

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QtTest/QTest>
@@ -29,9 +30,14 @@
 #include "ui/controls/vx_img_label.h"
 #include "ui/controls/vx_panel.h"
 #include "ui/lyrics/img_lrc_read.h"
+#include "ui/main/account_plate.h"
+#include "ui/main/banner.h"
+#include "ui/main/caption_bar.h"
 #include "ui/main/click_label.h"
 #include "ui/main/flash_play_window.h"
 #include "ui/main/main_window.h"
+#include "ui/main/media_column.h"
+#include "ui/main/search_bar.h"
 #include "ui/main/transport_bar.h"
 #include "ui/skin/skin.h"
 
@@ -94,6 +100,10 @@ class MainWindowViewTest : public ::testing::Test {
 
   const MainControls& ui() const { return window->controls(); }
   const SkinValues& skin() const { return CurrentSkin(); }
+  // Where a control lies in the window, whichever part holds it.
+  QRect InWindow(const QWidget* control) const {
+    return QRect(control->mapTo(window.get(), QPoint(0, 0)), control->size());
+  }
 
   // A song file of the now-playing queue (WMA: the fake graph gives its clock).
   std::string AddSong(const std::string& name, const std::string& lrc = "") {
@@ -161,20 +171,25 @@ TEST_F(MainWindowViewTest, DressingPlacesTheControlsWhereTheSkinSays) {
   EXPECT_EQ(ui().Panel1->geometry(), QRect(8, panel_top, ui().VxPanel1->width() - 16,
                                            ui().VxPanel1->height() - panel_top - 8));
   // The caption: logo, version after it, buttons counted from the right edge.
-  EXPECT_EQ(ui().Image1->pos(), QPoint(s.ImgCation.Left, s.ImgCation.Top));
-  EXPECT_EQ(ui().lbVersion->x(), ui().Image1->x() + ui().Image1->width() + 10);
+  EXPECT_EQ(InWindow(ui().Image1).topLeft(), QPoint(s.ImgCation.Left, s.ImgCation.Top));
+  EXPECT_EQ(InWindow(ui().lbVersion).x(), InWindow(ui().Image1).right() + 1 + 10);
   EXPECT_EQ(ui().lbVersion->text(), "版本：1.0.0.4");
-  EXPECT_EQ(ui().ImgClose->pos(), QPoint(1024 + s.ImgCloseBt.Left, s.ImgCloseBt.Top));
-  EXPECT_EQ(ui().ImgMax->pos(), QPoint(1024 + s.ImgMaxBt.Left, s.ImgMaxBt.Top));
-  EXPECT_EQ(ui().ImgMin->pos(), QPoint(1024 + s.ImgMinBt.Left, s.ImgMinBt.Top));
-  EXPECT_EQ(ui().ImgMenu->pos(), QPoint(1024 + s.ImgMenuBt.Left, s.ImgMenuBt.Top));
+  EXPECT_EQ(InWindow(ui().ImgClose).topLeft(), QPoint(1024 + s.ImgCloseBt.Left, s.ImgCloseBt.Top));
+  EXPECT_EQ(InWindow(ui().ImgMax).topLeft(), QPoint(1024 + s.ImgMaxBt.Left, s.ImgMaxBt.Top));
+  EXPECT_EQ(InWindow(ui().ImgMin).topLeft(), QPoint(1024 + s.ImgMinBt.Left, s.ImgMinBt.Top));
+  EXPECT_EQ(InWindow(ui().ImgMenu).topLeft(), QPoint(1024 + s.ImgMenuBt.Left, s.ImgMenuBt.Top));
   EXPECT_TRUE(ui().ImgXCh->isHidden());
-  // The banner and the face.
-  EXPECT_EQ(ui().Panel2->geometry(),
+  EXPECT_EQ(InWindow(ui().Label1), QRect(0, 0, 1024, 34)) << "the caption strip";
+  // The banner, the face and the account texts on the user plate.
+  EXPECT_EQ(InWindow(ui().Panel2),
             QRect(s.FlashCtrl.Left, s.FlashCtrl.Top, s.FlashCtrl.Width, s.FlashCtrl.Height));
-  EXPECT_EQ(ui().Image6->geometry(),
-            QRect(s.ImgUserInfoDefault.Left, s.ImgUserInfoDefault.Top, s.ImgUserInfoDefault.width,
-                  s.ImgUserInfoDefault.height));
+  EXPECT_EQ(InWindow(ui().Image6), QRect(s.ImgUserInfoDefault.Left, s.ImgUserInfoDefault.Top,
+                                         s.ImgUserInfoDefault.width, s.ImgUserInfoDefault.height));
+  const QPoint plate(s.ImgUserInfo.Left, s.ImgUserInfo.Top);
+  EXPECT_EQ(InWindow(ui().LbNick).topLeft(), plate + QPoint(96, 12));
+  EXPECT_EQ(InWindow(ui().Label4).topLeft(), plate + QPoint(96 + ui().Label3->width() + 12, 60));
+  EXPECT_EQ(InWindow(ui().VxImgLabel[1]), QRect(plate + QPoint(490, 34), QSize(90, 20)));
+  EXPECT_EQ(InWindow(ui().VxImgLabel[12]), QRect(plate + QPoint(258 + 2 * 76, 58), QSize(76, 20)));
   // The bottom bar: four panels 3 pixels above the bottom edge, each after the one before, the
   // progress bar 5 pixels above them.
   const int bar_h = SkinPixmap(s.BP.BorderLeft).height();
@@ -262,7 +277,12 @@ TEST_F(MainWindowViewTest, ResizingKeepsTheAnchoredControlsAtTheirEdges) {
   EXPECT_EQ(ui().Panel1->width(), ui().VxPanel1->width() - 16);
   EXPECT_EQ(ui().PanMusic->height(), ui().VxPanel1->height());
   EXPECT_EQ(ui().VxPanel1->width() - ui().PanSearch->geometry().right(), search_right);
-  EXPECT_EQ(ui().ImgClose->x(), 1280 + skin().ImgCloseBt.Left);
+  EXPECT_EQ(InWindow(ui().ImgClose).x(), 1280 + skin().ImgCloseBt.Left);
+  EXPECT_EQ(InWindow(ui().Label1).width(), 1280) << "the caption strip follows the width";
+  // The plate and the banner keep their places.
+  EXPECT_EQ(InWindow(ui().Panel2).topLeft(), QPoint(skin().FlashCtrl.Left, skin().FlashCtrl.Top));
+  EXPECT_EQ(InWindow(ui().Image6).topLeft(),
+            QPoint(skin().ImgUserInfoDefault.Left, skin().ImgUserInfoDefault.Top));
   EXPECT_EQ(ui().BKPanel4->geometry().right(), 1280 - 3);
   EXPECT_EQ(ui().BKPanel1->x(), 2);
   EXPECT_EQ(ui().BKPanel2->x(), ui().BKPanel1->x() + ui().BKPanel1->width());
@@ -326,6 +346,86 @@ TEST_F(MainWindowViewTest, TheCaptionMovesAndMaximisesTheWindow) {
   QTest::mouseDClick(caption, Qt::LeftButton);
   EXPECT_FALSE(window->isMaximized());
   EXPECT_EQ(ui().ImgMax->imageStyle(), 0u);
+}
+
+TEST_F(MainWindowViewTest, TheLogoAndThePartsSurfacesMoveTheWindowButNotTheirControls) {
+  window->move(100, 100);
+  ShowWindow();
+  auto send = [](QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+    const QPointF global = target->mapToGlobal(QPointF(local));
+    QMouseEvent e(type, QPointF(local), global,
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &e);
+  };
+  auto drag = [&](QWidget* target, QPoint from) {
+    const QPoint before = window->pos();
+    send(target, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(target, QEvent::MouseMove, from + QPoint(20, 10), Qt::LeftButton);
+    send(target, QEvent::MouseButtonRelease, from + QPoint(20, 10), Qt::NoButton);
+    return window->pos() - before;
+  };
+  // The logo.
+  EXPECT_EQ(drag(ui().Image1, QPoint(2, 2)), QPoint(20, 10));
+  // The account plate's own surface between the face and the texts is the window's: the press
+  // goes to the plate, which leaves it to the window.
+  QWidget* plate = ui().Image6->parentWidget();
+  ASSERT_NE(qobject_cast<TAccountPlate*>(plate), nullptr);
+  const QPoint gap = ui().Image6->geometry().topRight() + QPoint(4, 10);
+  ASSERT_EQ(plate->childAt(gap), nullptr);
+  EXPECT_EQ(drag(plate, gap), QPoint(20, 10));
+  // A control on a part does not move the window.
+  EXPECT_EQ(drag(ui().VxImgLabel[2], QPoint(2, 2)), QPoint(0, 0));
+  EXPECT_EQ(drag(ui().WebBrowser1->viewport(), QPoint(5, 5)), QPoint(0, 0));
+  // A maximised window stays, and keeps its parts placed.
+  window->ImgMaxClick();
+  ASSERT_TRUE(window->isMaximized());
+  const QPoint maximised_at = window->pos();
+  send(ui().Label1, QEvent::MouseButtonPress, QPoint(300, 10), Qt::LeftButton);
+  send(ui().Label1, QEvent::MouseMove, QPoint(350, 40), Qt::LeftButton);
+  send(ui().Label1, QEvent::MouseButtonRelease, QPoint(350, 40), Qt::NoButton);
+  EXPECT_EQ(window->pos(), maximised_at);
+  EXPECT_EQ(InWindow(ui().ImgClose).x(), window->width() + skin().ImgCloseBt.Left);
+  EXPECT_EQ(InWindow(ui().Panel2).topLeft(), QPoint(skin().FlashCtrl.Left, skin().FlashCtrl.Top));
+  EXPECT_EQ(InWindow(ui().Image6).topLeft(),
+            QPoint(skin().ImgUserInfoDefault.Left, skin().ImgUserInfoDefault.Top));
+  window->ImgMaxClick();
+}
+
+TEST_F(MainWindowViewTest, EveryPartDressesItselfOnceOnASkinSwitch) {
+  ShowWindow();
+  struct Part {
+    const char* name;
+    std::unique_ptr<QSignalSpy> dressed;
+  };
+  Part parts[] = {
+      {"caption bar",
+       std::make_unique<QSignalSpy>(qobject_cast<TCaptionBar*>(ui().Label1->parentWidget()),
+                                    &TCaptionBar::dressed)},
+      {"account plate",
+       std::make_unique<QSignalSpy>(qobject_cast<TAccountPlate*>(ui().Image6->parentWidget()),
+                                    &TAccountPlate::dressed)},
+      {"banner",
+       std::make_unique<QSignalSpy>(qobject_cast<TBanner*>(ui().Panel2), &TBanner::dressed)},
+      {"search bar", std::make_unique<QSignalSpy>(qobject_cast<TSearchBar*>(ui().PanSearch),
+                                                  &TSearchBar::dressed)},
+      {"media column", std::make_unique<QSignalSpy>(qobject_cast<TMediaColumn*>(ui().PanMusic),
+                                                    &TMediaColumn::dressed)},
+  };
+  for (const Part& part : parts)
+    ASSERT_TRUE(part.dressed->isValid()) << part.name;
+  ui().pmSkin->actions()[2]->trigger();  // "中国红"
+  ASSERT_NE(CurrentSkin().ImgCloseBt.ImgCloseBt1.find("skin3"), std::string::npos);
+  for (const Part& part : parts)
+    EXPECT_EQ(part.dressed->count(), 1) << part.name;
+  // Each is then where the window puts it, in the new skin.
+  EXPECT_TRUE(SamePicture(ui().ImgClose->vxPicture(), CurrentSkin().ImgCloseBt.ImgCloseBt1));
+  EXPECT_EQ(InWindow(ui().ImgClose).x(), 1024 + CurrentSkin().ImgCloseBt.Left);
+  EXPECT_EQ(ui().PanSearch->height(),
+            std::max(ui().ImgTab1->height(), ui().ImgSearchType->height()));
+  EXPECT_EQ(ui().PanSearch->geometry().right(), ui().VxPanel1->width() - 9);
+  EXPECT_EQ(ui().PanMusic->width(), ui().ImgMusic->width());
+  EXPECT_TRUE(SamePicture(ui().VxImgLabel[8]->activeBmp(), CurrentSkin().TP.MusicBox));
 }
 
 TEST_F(MainWindowViewTest, TheSkinMenuSwitchesAndTheWindowRedresses) {

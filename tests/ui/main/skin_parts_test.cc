@@ -5,12 +5,21 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
+#include <QTextBrowser>
+#include <QtTest/QTest>
 
 #include "core/app/app_paths.h"
+#include "core/app/run_state.h"
 #include "core/app/settings.h"
+#include "core/skin/skin_loader.h"
 #include "main_window_support.h"
 #include "support/test_support.h"
 #include "ui/controls/vx_image.h"
+#include "ui/controls/vx_img_label.h"
+#include "ui/main/account_plate.h"
+#include "ui/main/banner.h"
+#include "ui/main/caption_bar.h"
 #include "ui/main/click_label.h"
 #include "ui/main/media_column.h"
 #include "ui/main/search_bar.h"
@@ -21,6 +30,15 @@ namespace {
 
 bool SamePicture(const QPixmap& shown, const std::string& path) {
   return !shown.isNull() && shown.toImage() == SkinPixmap(path).toImage();
+}
+
+QColor TextColor(const QWidget* w) {
+  return w->palette().color(QPalette::WindowText);
+}
+
+// Where a control lies in its part.
+QRect InPart(const QWidget* part, const QWidget* control) {
+  return QRect(control->mapTo(part, QPoint(0, 0)), control->size());
 }
 
 class SkinPartsTest : public ::testing::Test {
@@ -88,6 +106,130 @@ TEST_F(SkinPartsTest, TheSearchBarDressesAndFollowsASkinSwitch) {
   EXPECT_EQ(searches, 1);
   EXPECT_EQ(bar.search_type(), "album");
   EXPECT_EQ(bar.Label5->text(), "专辑");
+}
+
+TEST_F(SkinPartsTest, TheCaptionBarDressesAndFollowsASkinSwitch) {
+  AppVersion() = "1.0.0.4";
+  TCaptionBar bar;
+  bar.resize(1024, 10);
+  bar.Dress();
+  const SkinValues& s = CurrentSkin();
+  EXPECT_EQ(bar.height(), TCaptionBar::kHeight);
+  EXPECT_EQ(bar.Label1->geometry(), bar.rect()) << "the caption fills the bar";
+  EXPECT_EQ(bar.Image1->pos(), QPoint(s.ImgCation.Left, s.ImgCation.Top));
+  EXPECT_EQ(bar.lbVersion->text(), "版本：1.0.0.4");
+  EXPECT_EQ(bar.lbVersion->x(), bar.Image1->x() + bar.Image1->width() + 10);
+  EXPECT_EQ(bar.ImgClose->pos(), QPoint(1024 + s.ImgCloseBt.Left, s.ImgCloseBt.Top));
+  EXPECT_EQ(bar.ImgMenu->pos(), QPoint(1024 + s.ImgMenuBt.Left, s.ImgMenuBt.Top));
+  EXPECT_TRUE(SamePicture(bar.ImgMin->vxPicture(), s.ImgMinBt.ImgMinBt1));
+  EXPECT_EQ(TextColor(bar.lbVersion), ToQColor(s.Colors.LabelColor));
+  EXPECT_EQ(bar.pmSkin->palette().color(QPalette::Highlight), ToQColor(s.Colors.SelColor));
+
+  // Dressed once by the switch, in the new skin.
+  QSignalSpy dressed(&bar, &TCaptionBar::dressed);
+  ApplySkin(home / "Skin3.ini");
+  EXPECT_EQ(dressed.count(), 1);
+  EXPECT_TRUE(SamePicture(bar.ImgClose->vxPicture(), CurrentSkin().ImgCloseBt.ImgCloseBt1));
+  EXPECT_TRUE(SamePicture(bar.ImgMax->vxPicture2(), CurrentSkin().ImgMaxBt.ImgMaxBt3));
+  EXPECT_EQ(TextColor(bar.lbVersion), ToQColor(CurrentSkin().Colors.LabelColor));
+  EXPECT_EQ(bar.pmSkin->palette().color(QPalette::Highlight),
+            ToQColor(CurrentSkin().Colors.SelColor));
+
+  // A wider bar keeps the buttons at the right edge and the caption over the whole width.
+  bar.show();
+  bar.resize(1280, bar.height());
+  EXPECT_EQ(bar.ImgClose->x(), 1280 + CurrentSkin().ImgCloseBt.Left);
+  EXPECT_EQ(bar.Label1->width(), 1280);
+
+  // The buttons and a double click on the caption ask the window.
+  QSignalSpy minimise(&bar, &TCaptionBar::minimiseClicked);
+  QSignalSpy maximise(&bar, &TCaptionBar::maximiseClicked);
+  QSignalSpy close(&bar, &TCaptionBar::closeClicked);
+  QTest::mouseClick(bar.ImgMin, Qt::LeftButton);
+  QTest::mouseClick(bar.ImgClose, Qt::LeftButton);
+  QTest::mouseDClick(bar.Label1, Qt::LeftButton);
+  EXPECT_EQ(minimise.count(), 1);
+  EXPECT_EQ(close.count(), 1);
+  EXPECT_EQ(maximise.count(), 1);
+  bar.ShowMaximised(true);
+  EXPECT_EQ(bar.ImgMax->imageStyle(), 1u);
+  const std::vector<QWidget*> handles = bar.DragHandles();
+  EXPECT_EQ(handles, (std::vector<QWidget*>{bar.Label1, bar.Image1, bar.lbVersion}));
+}
+
+TEST_F(SkinPartsTest, TheAccountPlateDressesAndFollowsASkinSwitch) {
+  QWidget window;
+  window.resize(1024, 700);
+  auto* plate = new TAccountPlate(&window);
+  plate->Dress();
+  const SkinValues& s = CurrentSkin();
+  // The plate is the rectangle around its controls, each where the skin puts it in the window.
+  const QRect face(s.ImgUserInfoDefault.Left, s.ImgUserInfoDefault.Top, s.ImgUserInfoDefault.width,
+                   s.ImgUserInfoDefault.height);
+  EXPECT_EQ(InPart(&window, plate->Image6), face);
+  const QPoint corner(s.ImgUserInfo.Left, s.ImgUserInfo.Top);
+  EXPECT_EQ(InPart(&window, plate->LbSort).topLeft(), corner + QPoint(96, 36));
+  EXPECT_EQ(InPart(&window, plate->Label2).topLeft(), corner + QPoint(494, 9));
+  EXPECT_EQ(InPart(&window, plate->VxImgLabel[5]),
+            QRect(corner + QPoint(490 + 90, 58), QSize(90, 20)));
+  QRect around;
+  for (const QObject* child : plate->children()) {
+    if (auto* w = qobject_cast<const QWidget*>(child))
+      around = around.united(w->geometry());
+  }
+  EXPECT_EQ(around, plate->rect()) << "no wider than its controls";
+  EXPECT_TRUE(SamePicture(plate->VxImgLabel[7]->activeBmp(), s.TP.diary));
+  EXPECT_TRUE(SamePicture(plate->VxImgLabel[2]->disActiveBMp(), s.StarSpaceIco.Icon1));
+  EXPECT_EQ(plate->VxImgLabel[3]->fontColor(), ToQColor(s.Colors.LabelColor));
+  EXPECT_EQ(TextColor(plate->Label11), ToQColor(s.Colors.SelColor));
+  EXPECT_EQ(TextColor(plate->LbNick), ToQColor(s.Colors.LabelColor));
+
+  QSignalSpy dressed(plate, &TAccountPlate::dressed);
+  ApplySkin(home / "Skin3.ini");
+  EXPECT_EQ(dressed.count(), 1);
+  EXPECT_TRUE(SamePicture(plate->VxImgLabel[7]->activeBmp(), CurrentSkin().TP.diary));
+  EXPECT_TRUE(
+      SamePicture(plate->Image6->vxPicture(), CurrentSkin().ImgUserInfoDefault.ImgUserInfoDefault));
+  EXPECT_EQ(TextColor(plate->Label3), ToQColor(CurrentSkin().Colors.SelColor));
+  EXPECT_EQ(plate->VxImgLabel[10]->fontColor(), ToQColor(CurrentSkin().Colors.LabelColor));
+
+  // The links underline under the mouse.
+  emit plate->VxImgLabel[4]->mouseEntered();
+  EXPECT_TRUE(plate->VxImgLabel[4]->isUnderLine());
+  emit plate->VxImgLabel[4]->mouseLeft();
+  EXPECT_FALSE(plate->VxImgLabel[4]->isUnderLine());
+}
+
+TEST_F(SkinPartsTest, TheBannerDressesFollowsASkinSwitchAndShowsTheLocalPage) {
+  TBanner banner;
+  banner.Dress();
+  const SkinValues& s = CurrentSkin();
+  EXPECT_EQ(banner.geometry(),
+            QRect(s.FlashCtrl.Left, s.FlashCtrl.Top, s.FlashCtrl.Width, s.FlashCtrl.Height));
+  EXPECT_EQ(banner.WebBrowser1->geometry(), banner.rect());
+  EXPECT_FALSE(banner.mask().contains(QPoint(0, 0))) << "round corners";
+  EXPECT_TRUE(banner.mask().contains(QPoint(banner.width() / 2, banner.height() / 2)));
+  EXPECT_EQ(banner.pmFlash->palette().color(QPalette::Window), ToQColor(s.mp.Color));
+
+  QSignalSpy dressed(&banner, &TBanner::dressed);
+  ApplySkin(home / "Skin3.ini");
+  EXPECT_EQ(dressed.count(), 1);
+  EXPECT_EQ(banner.pmFlash->palette().color(QPalette::Window), ToQColor(CurrentSkin().mp.Color));
+
+  // Unreachable service: the local page, once; a missing page leaves the banner empty.
+  AppRunState().Net = NetState::kUnknown;
+  test::WriteFile(Paths().AdPage, "<p>Miravon banner</p>");
+  EXPECT_FALSE(banner.local());
+  banner.Timer2Tick();
+  EXPECT_TRUE(banner.local());
+  EXPECT_TRUE(banner.WebBrowser1->toPlainText().contains("Miravon banner"));
+  EXPECT_TRUE(banner.timer2().isActive()) << "the tick starts the timer again";
+  std::remove(Paths().AdPage.c_str());
+  banner.ShowBannerPage();
+  EXPECT_TRUE(banner.WebBrowser1->toPlainText().isEmpty());
+  EXPECT_TRUE(banner.Holds(banner.WebBrowser1->viewport()));
+  EXPECT_FALSE(banner.Holds(&banner));
+  EXPECT_FALSE(banner.Holds(nullptr));
 }
 
 }  // namespace
