@@ -13,6 +13,7 @@ class GstMediaFramework final : public MediaFramework {
   // main must outlive every graph made here.
   explicit GstMediaFramework(MainThreadQueue& main);
   std::unique_ptr<MediaGraph> CreateGraph() override;
+  MainThreadQueue& main_thread() noexcept override { return main_; }
 
  private:
   MainThreadQueue& main_;
