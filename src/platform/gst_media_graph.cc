@@ -8,20 +8,28 @@
 //  - The system clock's thread runs the render time-out.
 // What they share lives in a Session, one per activation, held by shared_ptr by the graph,
 // the bus handler, the time-out and every posted task, so none outlives what it reads:
-//  - alive: set false by Deactivate (main thread); tasks posted earlier then deliver nothing.
+//  - alive: set false by Deactivate (main thread) under post_mutex, which every post to the
+//    main thread holds while it checks alive and posts: once Deactivate returns, no thread of
+//    GStreamer's touches the main-thread queue again (it may be gone soon after), and tasks
+//    posted earlier deliver nothing.
 //  - render_pending: true from Render until the first of preroll done, error or time-out
 //    (whoever exchanges it to false reports the render); atomic.
-//  - partial: a stream of the render could not be decoded; atomic.
+//  - partial: a stream of the render has no decoder (a missing-plugin message); atomic. A
+//    warning does not count: autoaudiosink warns when it falls back from a sound server that
+//    is not running, and the render is then complete.
 //  - sink, owner: touched on the main thread only.
 //  - Under overlay_mutex: overlay (the video sink's overlay, a reference of ours), window (the
 //    owner's native window once resolved, 0 before), owner_asked / owner_answered (the main
 //    thread has been asked / has answered), cancelled (deactivated: stop waiting), rect and
 //    visible (where the picture goes), timeout_id (the pending time-out).
-// Lock order: overlay_mutex is taken alone; GStreamer calls on the overlay are made with a
-// reference copied out of it, after it is released, except set_window_handle inside the sync
-// handler, which must answer before the sink opens a window of its own.
-// The owner's window is asked for only when a video sink asks for one: the streaming thread
-// posts the question to the main thread and waits (bounded) for the answer. The main thread
+// The SessionPtr handed to the bus handler and the time-out is made and read under
+// HandoffMutex: GStreamer hands its work to pooled threads through GLib's own locks, which a
+// thread checker cannot see, and this gives the hand-over an order it can.
+// Lock order: overlay_mutex before post_mutex, each otherwise taken alone; GStreamer calls on the
+// overlay are made with a reference copied out of it, after it is released, except
+// set_window_handle inside the sync handler, which must answer before the sink opens a window of
+// its own. The owner's window is asked for only when a video sink asks for one: the streaming
+// thread posts the question to the main thread and waits (bounded) for the answer. The main thread
 // never waits on GStreamer, so the wait cannot close a circle.
 #include "platform/gst_media_graph.h"
 
@@ -56,6 +64,7 @@ struct Session {
   }
 
   MainThreadQueue& main;
+  std::mutex post_mutex;
   std::atomic<bool> alive{true};
   std::atomic<bool> render_pending{false};
   std::atomic<bool> partial{false};
@@ -76,8 +85,36 @@ struct Session {
 
 using SessionPtr = std::shared_ptr<Session>;
 
+std::mutex& HandoffMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// A reference to the session for a callback of GStreamer's (its user data).
+gpointer NewSessionRef(const SessionPtr& session) {
+  std::lock_guard lock(HandoffMutex());
+  return new SessionPtr(session);
+}
+
+SessionPtr SessionOf(gpointer data) {
+  std::lock_guard lock(HandoffMutex());
+  return *static_cast<SessionPtr*>(data);
+}
+
+void DeleteSessionRef(gpointer data) {
+  std::lock_guard lock(HandoffMutex());
+  delete static_cast<SessionPtr*>(data);
+}
+
+// Hands work to the main thread unless the session was deactivated.
+void PostToMain(const SessionPtr& session, std::function<void()> work) {
+  std::lock_guard lock(session->post_mutex);
+  if (session->alive)
+    session->main.Post(std::move(work));
+}
+
 void Post(const SessionPtr& session, MediaEvent event) {
-  session->main.Post([session, event = std::move(event)] {
+  PostToMain(session, [session, event = std::move(event)] {
     if (!session->alive)
       return;
     MediaEventSink sink = session->sink;  // a copy: the sink may end the graph's owner
@@ -135,7 +172,7 @@ void AnswerWindowRequest(const SessionPtr& session, GstVideoOverlay* overlay) {
   }
   if (!session->owner_asked) {
     session->owner_asked = true;
-    session->main.Post([session] {
+    PostToMain(session, [session] {
       std::uintptr_t window = 0;
       if (session->alive && session->owner)
         window = session->owner();
@@ -156,7 +193,7 @@ void AnswerWindowRequest(const SessionPtr& session, GstVideoOverlay* overlay) {
 }
 
 GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
-  const SessionPtr& session = *static_cast<SessionPtr*>(data);
+  const SessionPtr session = SessionOf(data);
   if (gst_is_video_overlay_prepare_window_handle_message(message)) {
     AnswerWindowRequest(session, GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(message)));
   } else {
@@ -182,11 +219,8 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
       case GST_MESSAGE_DURATION_CHANGED:
         Post(session, {MediaEvent::Kind::kDurationChanged, {}, {}});
         break;
-      case GST_MESSAGE_WARNING:
-        // A stream without a decoder: the graph may still build, but not completely.
-        session->partial = true;
-        break;
       case GST_MESSAGE_ELEMENT:
+        // A stream without a decoder: the graph may still build, but not completely.
         if (gst_is_missing_plugin_message(message))
           session->partial = true;
         break;
@@ -199,14 +233,10 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
 }
 
 gboolean OnRenderTimeout(GstClock*, GstClockTime, GstClockID, gpointer data) {
-  const SessionPtr& session = *static_cast<SessionPtr*>(data);
+  const SessionPtr session = SessionOf(data);
   CompleteRender(session, MediaEvent::RenderResult::kError,
                  "the media did not load in time (no preroll)");
   return TRUE;
-}
-
-void DeleteSessionRef(gpointer data) {
-  delete static_cast<SessionPtr*>(data);
 }
 
 class GstMediaGraph final : public MediaGraph {
@@ -233,13 +263,16 @@ class GstMediaGraph final : public MediaGraph {
     session_->rect = rect_;
     session_->visible = visible_;
     const auto bus = GstPtr<GstBus>::Adopt(gst_element_get_bus(pipeline_.get()));
-    gst_bus_set_sync_handler(bus.get(), &OnBusMessage, new SessionPtr(session_), &DeleteSessionRef);
+    gst_bus_set_sync_handler(bus.get(), &OnBusMessage, NewSessionRef(session_), &DeleteSessionRef);
   }
 
   void Deactivate() noexcept override {
     if (!pipeline_)
       return;
-    session_->alive = false;
+    {
+      std::lock_guard lock(session_->post_mutex);
+      session_->alive = false;
+    }
     session_->render_pending = false;
     {
       std::lock_guard lock(session_->overlay_mutex);
@@ -394,7 +427,7 @@ class GstMediaGraph final : public MediaGraph {
       }
       session->timeout_id = id;
     }
-    gst_clock_id_wait_async(id, &OnRenderTimeout, new SessionPtr(session), &DeleteSessionRef);
+    gst_clock_id_wait_async(id, &OnRenderTimeout, NewSessionRef(session), &DeleteSessionRef);
   }
 
   void UpdateOverlay() {

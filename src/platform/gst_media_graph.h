@@ -13,6 +13,7 @@ class GstMediaFramework final : public MediaFramework {
   // main must outlive every graph made here.
   explicit GstMediaFramework(MainThreadQueue& main);
   std::unique_ptr<MediaGraph> CreateGraph() override;
+  MainThreadQueue& main_thread() noexcept override { return main_; }
   // True when GStreamer has a source element for http addresses (souphttpsrc, say).
   bool CanReadHttp() const;
 

@@ -1,6 +1,7 @@
 #include "platform/gst_media_graph.h"
 
 #include <arpa/inet.h>
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <stdlib.h>
@@ -38,6 +39,40 @@ std::string SilentFrames(int frames, int rate_index = 0x9) {
   for (int i = 0; i < frames; ++i)
     out += frame;
   return out;
+}
+
+// An audio sink that warns while it prerolls, as autoaudiosink does when it falls back from a
+// sound server that is not running, and then plays into nothing.
+struct WarningSink {
+  GstBin parent;
+};
+struct WarningSinkClass {
+  GstBinClass parent_class;
+};
+G_DEFINE_TYPE(WarningSink, warning_sink, GST_TYPE_BIN)
+
+GstStateChangeReturn WarningSinkChangeState(GstElement* element, GstStateChange transition) {
+  if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
+    GST_ELEMENT_WARNING(element, RESOURCE, OPEN_WRITE, ("Failed to connect: Connection refused"),
+                        ("falling back to a sink of no sound"));
+  }
+  return GST_ELEMENT_CLASS(warning_sink_parent_class)->change_state(element, transition);
+}
+
+void warning_sink_class_init(WarningSinkClass* klass) {
+  GstElementClass* element = GST_ELEMENT_CLASS(klass);
+  element->change_state = &WarningSinkChangeState;
+  gst_element_class_set_static_metadata(element, "Warning audio sink", "Sink/Audio",
+                                        "Warns while it opens, then discards", "Miravon tests");
+}
+
+void warning_sink_init(WarningSink* self) {
+  GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+  g_object_set(sink, "sync", TRUE, nullptr);
+  gst_bin_add(GST_BIN(self), sink);
+  GstPad* pad = gst_element_get_static_pad(sink, "sink");
+  gst_element_add_pad(GST_ELEMENT(self), gst_ghost_pad_new("sink", pad));
+  gst_object_unref(pad);
 }
 
 // A listening socket on 127.0.0.1 with a port of the system's choosing.
@@ -175,6 +210,31 @@ TEST_F(GstGraphTest, PlaysSeeksAndReportsTimes) {
   const std::size_t seen = events.size();
   main.RunUntil([] { return false; }, 300ms);
   EXPECT_EQ(events.size(), seen);
+}
+
+TEST_F(GstGraphTest, AWarningWhileTheSinkOpensLeavesTheRenderComplete) {
+  ASSERT_TRUE(
+      gst_element_register(nullptr, "miravonwarningsink", GST_RANK_NONE, warning_sink_get_type()));
+  test::WriteFile(dir / "song.mp3", SilentFrames(100));
+  // The sink that warns, and the default sink as a new user has it (autoaudiosink, which warns
+  // and falls back when no sound server runs).
+  for (const char* sink : {"miravonwarningsink", ""}) {
+    if (*sink) {
+      ::setenv("MIRAVON_AUDIO_SINK", sink, 1);
+    } else {
+      ::unsetenv("MIRAVON_AUDIO_SINK");
+    }
+    events.clear();
+    MakeGraph();
+    graph->Render(dir / "song.mp3");
+    ASSERT_TRUE(WaitFor(Kind::kRendered)) << sink;
+    EXPECT_EQ(First(Kind::kRendered)->result, MediaGraph::RenderResult::kSuccess)
+        << sink << ": " << First(Kind::kRendered)->text;
+    EXPECT_TRUE(graph->HasAudio()) << sink;
+    ASSERT_TRUE(graph->Run());
+    EXPECT_TRUE(Poll([&] { return graph->CurrentPosition() > 0; })) << sink;
+    graph->Deactivate();
+  }
 }
 
 TEST_F(GstGraphTest, UndecodableFilesFailWithTheEnginesWords) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "core/app/files.h"
 #include "core/app/run_state.h"
@@ -85,6 +86,31 @@ void CopyTail(const std::string& source, std::uint64_t offset, int out, const st
   ::close(in);
 }
 
+// Makes the stripped copy: a fresh file in folder holding source from offset on. Returns its
+// path, or throws (leaving no file behind).
+std::string MakeStrippedCopy(const std::string& folder, const std::string& stem,
+                             const std::string& source, std::uint64_t offset) {
+  std::string path;
+  const int fd = CreateFreshFile(folder, stem, path);
+  try {
+    CopyTail(source, offset, fd, path);
+  } catch (...) {
+    ::close(fd);
+    std::remove(path.c_str());
+    throw;
+  }
+  if (::close(fd) != 0) {
+    const std::string reason = ErrnoText();
+    std::remove(path.c_str());
+    throw PlaybackError("cannot write " + path + ": " + reason);
+  }
+  return path;
+}
+
+void RunOnOwnThread(std::function<void()> job) {
+  std::thread(std::move(job)).detach();
+}
+
 // A path that names something other than a regular file (a named pipe, a device, a socket, a
 // folder): opening it could block for ever or read endlessly.
 bool IsOtherThanRegularFile(const std::string& path) noexcept {
@@ -106,7 +132,9 @@ TPlayObject::TPlayObject(MediaFramework& framework, const TimerFactory& timers,
       video_width_(video_width),
       video_height_(video_height),
       owner_window_(std::move(owner_window)),
-      graph_(framework.CreateGraph()) {
+      graph_(framework.CreateGraph()),
+      main_(framework.main_thread()),
+      copy_runner_(&RunOnOwnThread) {
   tick_timer_ = timers(std::chrono::milliseconds(200), [this] { ClockTick(); });
   tick_timer_->SetEnabled(true);
   if (file_name_.find(".mp3") != std::string::npos) {
@@ -222,35 +250,67 @@ bool TPlayObject::StartRetry() {
     return false;
   }
   // The copy goes to a private folder of ours, never beside the song: a name that exists there
-  // is left alone, so no file of the user's can be overwritten or, later, deleted.
+  // is left alone, so no file of the user's can be overwritten or, later, deleted. It takes as
+  // long as reading the song does, so it is made off the main thread.
   const std::string folder = CopyFolder();
-  std::string path;
-  const int fd = CreateFreshFile(folder, std::to_string(TickCount()), path);
-  copy_path_ = path;
-  try {
-    CopyTail(file_name_, static_cast<std::uint64_t>(frame_reader_->FirstFrameOffset()), fd, path);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  if (::close(fd) != 0)
-    throw PlaybackError("cannot write " + path + ": " + ErrnoText());
-  // The failed render may have left the graph half built: start it afresh for the copy.
+  const std::string stem = std::to_string(TickCount());
+  const auto offset = static_cast<std::uint64_t>(frame_reader_->FirstFrameOffset());
+  // The failed render may have left the graph half built: it is started afresh for the copy.
   graph_->Deactivate();
-  phase_ = Phase::kRetrying;
-  StartRender(copy_path_);
+  const std::uint64_t generation = ++generation_;
+  phase_ = Phase::kCopying;
+  copy_runner_([folder, stem, source = file_name_, offset, generation, &main = main_,
+                life = std::weak_ptr<int>(life_), self = this] {
+    std::string path;
+    std::string error;
+    try {
+      path = MakeStrippedCopy(folder, stem, source, offset);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    main.Post([life, self, generation, path, error] {
+      if (life.expired()) {
+        if (!path.empty())
+          std::remove(path.c_str());
+        return;
+      }
+      self->OnCopyMade(generation, path, error);
+    });
+  });
   return true;
 }
 
-void TPlayObject::Finish(bool rendered, const std::string& text) {
-  // The graph is asked to run whatever the render gave, as a refused file still holds it.
-  if (!graph_->Run())
-    throw PlaybackError("the media framework refused to run");
-  if (!rendered) {
-    phase_ = Phase::kOpen;
-    Complete({OpenOutcome::Kind::kNotRendered, text});
+void TPlayObject::OnCopyMade(std::uint64_t generation, const std::string& path,
+                             const std::string& error) {
+  if (generation != generation_ || phase_ != Phase::kCopying) {
+    if (!path.empty())
+      std::remove(path.c_str());  // the open was given up meanwhile
     return;
   }
+  if (path.empty()) {
+    Fail(error);
+    return;
+  }
+  if (!copy_path_.empty())
+    std::remove(copy_path_.c_str());
+  copy_path_ = path;
+  phase_ = Phase::kRetrying;
+  try {
+    StartRender(copy_path_);
+  } catch (const std::exception& e) {
+    Fail(e.what());
+  }
+}
+
+void TPlayObject::Finish(bool rendered, const std::string& text) {
+  // A graph that failed or rendered only part of the file is never run: it would play (or
+  // hold the device) unseen while the player says it stopped.
+  if (!rendered) {
+    Fail(text.empty() ? "the media framework could not render " + file_name_ : text);
+    return;
+  }
+  if (!graph_->Run())
+    throw PlaybackError("the media framework refused to run");
   audio_ = graph_->HasAudio();
   video_ = graph_->HasVideo();
   // A song without sound (a picture renamed .mp3, say) would show "playing" at 00:00 for ever.

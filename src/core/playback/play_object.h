@@ -5,12 +5,16 @@
 //
 // Opening is asynchronous: Open answers at once only what needs no framework (a missing file, a
 // file that is no regular file, an object already open); otherwise the outcome arrives later
-// through the callback, after the render (and the retry, when there is one) finished. The
-// object shows no message: its outcomes carry a kind and the engine's text, and the caller
-// words them.
+// through the callback, after the render (and the retry, when there is one) finished. A graph
+// whose render failed or was only partial is never run. The object shows no message: its
+// outcomes carry a kind and the engine's text, and the caller words them.
 //
 // Threads: every call, the tick and every graph event run on the main thread; the clock is still
 // written through an atomic exchange, so a reader on another thread never sees a torn value.
+// The stripped copy is made by the copy runner (a thread of its own by default), from values
+// copied into the job; the job shares nothing with the object and hands its result back
+// through the framework's main-thread queue, where it finds the object through a weak token
+// (and deletes its copy when the object or the open is gone).
 #pragma once
 
 #include <atomic>
@@ -29,11 +33,12 @@ class TMP3Read;
 
 struct OpenOutcome {
   enum class Kind {
-    kOpened,       // rendered and running
-    kNotRendered,  // the framework could not render it (or only part of it): no message
-    kMissing,      // the file does not exist
-    kInUse,        // another program holds the file
-    kUnsupported,  // not a file the framework plays (no audio in an audio song, no regular file)
+    kOpened,   // rendered and running
+    kMissing,  // the file does not exist
+    kInUse,    // another program holds the file
+    // Not a file the framework plays: the render failed or was partial (a stream without a
+    // decoder), no audio in an audio song, no regular file.
+    kUnsupported,
   };
   Kind kind = Kind::kOpened;
   std::string text;  // the engine's words, when it gave any
@@ -44,6 +49,8 @@ class TPlayObject {
   using OpenDone = std::function<void(const OpenOutcome&)>;
   // Events of the open graph after a successful open: end of stream, stream errors, duration.
   using StreamListener = std::function<void(const MediaEvent&)>;
+  // Runs a job off the main thread (the job may take as long as copying the song does).
+  using CopyRunner = std::function<void(std::function<void()>)>;
 
   // owner_window is asked for the native window only when the file turns out to hold video.
   TPlayObject(MediaFramework& framework, const TimerFactory& timers, std::string file_name,
@@ -57,9 +64,11 @@ class TPlayObject {
   // abandons a pending open: done is then never called.
   std::optional<OpenOutcome> Open(OpenDone done);
   bool opening() const noexcept {
-    return phase_ == Phase::kRendering || phase_ == Phase::kRetrying;
+    return phase_ == Phase::kRendering || phase_ == Phase::kCopying || phase_ == Phase::kRetrying;
   }
   void SetStreamListener(StreamListener listener) { stream_listener_ = std::move(listener); }
+  // Where the stripped copy is made; by default a detached thread of its own.
+  void SetCopyRunner(CopyRunner runner) { copy_runner_ = std::move(runner); }
 
   void Pause();
   void Resume();
@@ -96,12 +105,14 @@ class TPlayObject {
   static std::string CopyFolder();
 
  private:
-  enum class Phase { kIdle, kRendering, kRetrying, kOpen };
+  // kCopying: the first render failed and the stripped copy is being made.
+  enum class Phase { kIdle, kRendering, kCopying, kRetrying, kOpen };
 
   void StartRender(const std::string& path);
   void OnGraphEvent(std::uint64_t generation, const MediaEvent& event);
   void OnRendered(const MediaEvent& event);
   bool StartRetry();
+  void OnCopyMade(std::uint64_t generation, const std::string& path, const std::string& error);
   void Finish(bool rendered, const std::string& text);
   // Gives the graph up after a failure and words the outcome (the file in use, or unsupported).
   OpenOutcome Abandon(const std::string& text);
@@ -128,6 +139,10 @@ class TPlayObject {
   std::uint64_t generation_ = 0;
   OpenDone done_;
   StreamListener stream_listener_;
+  MainThreadQueue& main_;
+  CopyRunner copy_runner_;
+  // Expires with the object: a copy finished later finds it gone.
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace miravon

@@ -102,7 +102,6 @@ std::optional<PromptRequest> PlaybackControl::MessageFor(const OpenOutcome& outc
       return PromptRequest{"提示", "目前程序不支持本文件格式！", PromptIcon::kError,
                            PromptButtons::kOk};
     case OpenOutcome::Kind::kOpened:
-    case OpenOutcome::Kind::kNotRendered:
       break;
   }
   return std::nullopt;

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "core/ports/main_thread.h"
+
 namespace miravon {
 
 struct MediaEvent {
@@ -84,6 +86,9 @@ class MediaFramework {
 
   virtual ~MediaFramework() = default;
   virtual std::unique_ptr<MediaGraph> CreateGraph() = 0;
+  // The queue the graphs' events arrive through; users of the graphs hand work done on other
+  // threads back through it too. It outlives the framework and all work handed to it.
+  virtual MainThreadQueue& main_thread() noexcept = 0;
 
   // A render that has not finished after this long fails as a render error does. Applies to
   // graphs made afterwards.

@@ -132,6 +132,7 @@ class FakeFramework final : public MediaFramework {
     last_graph = graph.get();
     return graph;
   }
+  MainThreadQueue& main_thread() noexcept override { return main; }
 
   // Posts an event of the last graph (end of stream, a stream error...) and runs the queue.
   void Emit(MediaEvent::Kind kind, std::string text = {}) {

@@ -1,9 +1,12 @@
 #include "core/playback/play_object.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "core/app/files.h"
@@ -43,13 +46,27 @@ class PlayObjectTest : public ::testing::Test {
         framework, ManualTimers(), dir / name, [owner] { return owner; }, 320, 240);
   }
 
-  // Opens and returns the outcome: at once, or after the graph's news has been run.
+  // Opens and returns the outcome: at once, or after the graph's news (and a retry's copy)
+  // has been run.
   std::optional<OpenOutcome> OpenAndRun(TPlayObject& player) {
     std::optional<OpenOutcome> later;
     auto now = player.Open([&later](const OpenOutcome& o) { later = o; });
-    framework.main.RunPending();
-    framework.main.RunPending();  // a retry answers on a later turn still
-    return now ? now : later;
+    if (now)
+      return now;
+    framework.main.RunUntil([&] { return later.has_value(); });
+    return later;
+  }
+  // Names in the copy folder.
+  std::vector<std::string> Copies() const {
+    std::vector<std::string> names;
+    if (DIR* folder = ::opendir((dir / "cache/miravon").c_str())) {
+      while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] != '.')
+          names.emplace_back(entry->d_name);
+      }
+      ::closedir(folder);
+    }
+    return names;
   }
 
   test::TempDir dir;
@@ -218,12 +235,12 @@ TEST_F(PlayObjectTest, RefusedTaggedMp3PlaysThroughAPrivateStrippedCopy) {
     auto player = Make("tagged.mp3");
     std::vector<Kind> outcomes;
     player->Open([&](const OpenOutcome& o) { outcomes.push_back(o.kind); });
-    framework.main.RunPending();  // the first render fails: the retry starts
+    framework.main.RunPending();  // the first render fails: the copy is made
     EXPECT_TRUE(outcomes.empty());
+    ASSERT_TRUE(framework.main.RunUntil([&] { return !outcomes.empty(); }));
     ASSERT_EQ(framework.script.rendered.size(), 2u);
     copy = player->copy_path();
     EXPECT_EQ(framework.script.rendered[1], copy);
-    framework.main.RunPending();
     EXPECT_EQ(outcomes, std::vector<Kind>{Kind::kOpened});
     EXPECT_EQ(copy.rfind(dir / "cache/miravon/", 0), 0u) << copy;
     EXPECT_EQ(copy.substr(copy.size() - 4), ".mp3");
@@ -257,31 +274,117 @@ TEST_F(PlayObjectTest, TheCopyNeverOverwritesAFileThatExists) {
   }
 }
 
-TEST_F(PlayObjectTest, RefusedFilesWithoutRetry) {
+TEST_F(PlayObjectTest, RefusedAndPartialRendersAreUnsupportedAndNeverRun) {
   struct Case {
     const char* name;
     std::string bytes;
-    Render render;
+    std::vector<Render> renders;
+    std::size_t rendered;  // renders asked for (2: the stripped copy was tried too)
   };
   const Case cases[] = {
-      {"untagged.mp3", Mp3Bytes(20, false), Render::kError},
-      {"partial.mp3", Mp3Bytes(20, true), Render::kPartial},
-      {"noframes.mp3", std::string("ID3\x03\x00\x00\x00\x00\x00\x00", 10) + "junk", Render::kError},
+      {"untagged.mp3", Mp3Bytes(20, false), {Render::kError}, 1},
+      {"partial.mp3", Mp3Bytes(20, true), {Render::kPartial}, 1},
+      {"partial.wma", "asf", {Render::kPartial}, 1},
+      {"noframes.mp3",
+       std::string("ID3\x03\x00\x00\x00\x00\x00\x00", 10) + "junk",
+       {Render::kError},
+       1},
+      {"copy-partial.mp3", Mp3Bytes(20, true), {Render::kError, Render::kPartial}, 2},
+      {"copy-refused.mp3", Mp3Bytes(20, true), {Render::kError, Render::kError}, 2},
   };
   for (const auto& c : cases) {
     framework.script = GraphScript{};
-    framework.script.renders = {c.render};
+    framework.script.renders = c.renders;
     framework.script.render_text = "engine says no";
     test::WriteFile(dir / c.name, c.bytes);
     auto player = Make(c.name);
     const auto outcome = OpenAndRun(*player);
     ASSERT_TRUE(outcome) << c.name;
-    EXPECT_EQ(outcome->kind, Kind::kNotRendered) << c.name;
+    EXPECT_EQ(outcome->kind, Kind::kUnsupported) << c.name;
     EXPECT_EQ(outcome->text, "engine says no") << c.name;
-    EXPECT_EQ(framework.script.rendered.size(), 1u) << c.name;
-    EXPECT_TRUE(player->copy_path().empty()) << c.name;
+    EXPECT_EQ(framework.script.rendered.size(), c.rendered) << c.name;
+    EXPECT_EQ(framework.script.runs, 0) << c.name << ": a failed graph is never run";
+    EXPECT_FALSE(player->graph().active()) << c.name;
     EXPECT_FALSE(player->playing()) << c.name;
+    EXPECT_FALSE(player->opening()) << c.name;
   }
+}
+
+TEST_F(PlayObjectTest, TheRetryCopyIsMadeOffTheMainThread) {
+  // A big tagged song (sparse after its frames): the copy is handed to the runner, the main
+  // thread goes on at once, and the result comes back through the main-thread queue.
+  const std::string head = Mp3Bytes(50, true);
+  test::WriteFile(dir / "big.mp3", head);
+  constexpr off_t kSize = 48 << 20;
+  ASSERT_EQ(::truncate((dir / "big.mp3").c_str(), kSize), 0);
+  framework.script.answer_at_once = false;
+  framework.script.renders = {Render::kError, Render::kSuccess};
+  auto player = Make("big.mp3");
+  std::vector<std::function<void()>> jobs;
+  player->SetCopyRunner([&jobs](std::function<void()> job) { jobs.push_back(std::move(job)); });
+  std::optional<OpenOutcome> outcome;
+  ASSERT_FALSE(player->Open([&outcome](const OpenOutcome& o) { outcome = o; }));
+  framework.main.RunPending();  // the failed render: the copy is asked for, not made here
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_TRUE(Copies().empty());
+  EXPECT_TRUE(player->opening());
+  EXPECT_EQ(framework.script.rendered.size(), 1u);
+  EXPECT_FALSE(outcome);
+
+  std::thread worker(std::move(jobs[0]));
+  worker.join();
+  EXPECT_EQ(framework.script.rendered.size(), 1u) << "the result waits for the main thread";
+  ASSERT_TRUE(framework.main.RunUntil([&] { return outcome.has_value(); }));
+  EXPECT_EQ(outcome->kind, Kind::kOpened) << outcome->text;
+  ASSERT_EQ(framework.script.rendered.size(), 2u);
+  EXPECT_EQ(framework.script.rendered[1], player->copy_path());
+  struct stat st {};
+  ASSERT_EQ(::stat(player->copy_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, kSize - 30);  // everything from the first frame on
+}
+
+TEST_F(PlayObjectTest, ACopyFinishedAfterTheOpenWasGivenUpIsDeleted) {
+  test::WriteFile(dir / "tagged.mp3", Mp3Bytes(20, true));
+  framework.script.answer_at_once = false;
+  std::vector<std::function<void()>> jobs;
+  const auto runner = [&jobs](std::function<void()> job) { jobs.push_back(std::move(job)); };
+  // Stopped while the copy was made, and gone altogether.
+  for (const bool destroy : {false, true}) {
+    jobs.clear();
+    framework.script.renders = {Render::kError, Render::kSuccess};
+    framework.script.rendered.clear();
+    auto player = Make("tagged.mp3");
+    player->SetCopyRunner(runner);
+    bool answered = false;
+    ASSERT_FALSE(player->Open([&answered](const OpenOutcome&) { answered = true; }));
+    framework.main.RunPending();
+    ASSERT_EQ(jobs.size(), 1u);
+    if (destroy) {
+      player.reset();
+    } else {
+      player->Stop();
+    }
+    jobs[0]();
+    framework.main.RunPending();
+    EXPECT_TRUE(Copies().empty()) << destroy;
+    EXPECT_FALSE(answered) << destroy;
+    EXPECT_EQ(framework.script.rendered.size(), 1u) << destroy;
+  }
+}
+
+TEST_F(PlayObjectTest, ACopyThatCannotBeMadeIsUnsupported) {
+  test::WriteFile(dir / "tagged.mp3", Mp3Bytes(20, true));
+  // Where the copy folder should be there is a file: nothing can be created in it.
+  ASSERT_EQ(::mkdir((dir / "cache").c_str(), 0700), 0);
+  test::WriteFile(dir / "cache/miravon", "in the way");
+  framework.script.renders = {Render::kError, Render::kSuccess};
+  auto player = Make("tagged.mp3");
+  const auto outcome = OpenAndRun(*player);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome->kind, Kind::kUnsupported);
+  EXPECT_NE(outcome->text.find("cannot create"), std::string::npos) << outcome->text;
+  EXPECT_EQ(framework.script.runs, 0);
+  EXPECT_EQ(framework.script.rendered.size(), 1u);
 }
 
 TEST_F(PlayObjectTest, RunRefusedGivesTheUnsupportedOutcome) {

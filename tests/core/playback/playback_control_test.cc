@@ -107,32 +107,36 @@ TEST_F(PlaybackControlTest, PlayFileStartsAndStopPlaybackResets) {
 TEST_F(PlaybackControlTest, FailedOpensAreWordedAfterPlayLockIsLetGo) {
   test::WriteFile(dir / "picture.mp3", "\x89PNG");
   test::WriteFile(dir / "broken.wma", "asf");
+  test::WriteFile(dir / "no-decoder.wma", "asf");
+  const std::string unsupported = "目前程序不支持本文件格式！";
   struct Case {
     std::string path;
     bool audio;
     MediaGraph::RenderResult render;
-    std::string message;  // empty: none
+    std::string message;
   };
   const Case cases[] = {
       {dir / "missing.mp3", true, MediaGraph::RenderResult::kSuccess,
        "要播放的文件：" + (dir / "missing.mp3") + " 已经不存在，无法播放！"},
-      {dir / "picture.mp3", false, MediaGraph::RenderResult::kSuccess,
-       "目前程序不支持本文件格式！"},
-      // A render the framework refuses shows nothing, as before.
-      {dir / "broken.wma", true, MediaGraph::RenderResult::kError, ""},
+      {dir / "picture.mp3", false, MediaGraph::RenderResult::kSuccess, unsupported},
+      // A render the framework refuses, or builds only in part (a stream without a decoder),
+      // is said so; its graph is never run, so nothing plays unseen behind "stopped".
+      {dir / "broken.wma", true, MediaGraph::RenderResult::kError, unsupported},
+      {dir / "no-decoder.wma", true, MediaGraph::RenderResult::kPartial, unsupported},
   };
   for (const Case& c : cases) {
     view.messages.clear();
     view.shown_under_lock.clear();
     framework.script.audio = c.audio;
     framework.script.renders = {c.render};
+    framework.script.runs = 0;
     control.PlayFile(c.path);
     EXPECT_EQ(control.play_state(), PlaybackControl::kStopped) << c.path;
     EXPECT_TRUE(control.stopped_flag()) << c.path;
     EXPECT_FALSE(view.timer) << c.path;
-    if (c.message.empty()) {
-      EXPECT_TRUE(view.messages.empty()) << c.path;
-      continue;
+    if (c.render != MediaGraph::RenderResult::kSuccess) {
+      EXPECT_EQ(framework.script.runs, 0) << c.path;
+      EXPECT_FALSE(control.player()->graph().active()) << c.path;
     }
     ASSERT_EQ(view.messages.size(), 1u) << c.path;
     EXPECT_EQ(view.messages[0].text, c.message);
@@ -190,8 +194,8 @@ TEST_F(PlaybackControlTest, ATaggedMp3RefusedAtFirstPlaysThroughTheRetry) {
   control.PlayFile(dir / "tagged.mp3");
   framework.main.RunPending();
   EXPECT_TRUE(control.opening()) << "the retry is on its way";
-  framework.main.RunPending();
-  EXPECT_EQ(control.play_state(), PlaybackControl::kPlaying);
+  ASSERT_TRUE(
+      framework.main.RunUntil([&] { return control.play_state() == PlaybackControl::kPlaying; }));
   EXPECT_EQ(framework.script.rendered.size(), 2u);
   EXPECT_TRUE(view.messages.empty());
   control.StopPlayback();
