@@ -20,13 +20,6 @@ constexpr int kCommunityLinkWidth = 76;
 constexpr int kServiceLinkWidth = 90;
 constexpr int kLinkHeight = 20;
 
-TClickLabel* NewLabel(QWidget* parent, const char* text) {
-  auto* label = new TClickLabel(parent);
-  label->setText(QString::fromUtf8(text));
-  label->adjustSize();
-  return label;
-}
-
 }  // namespace
 
 TAccountPlate::TAccountPlate(QWidget* parent) : QWidget(parent) {

@@ -14,19 +14,6 @@
 #include "ui/main/skin_part.h"
 
 namespace miravon {
-namespace {
-
-TVxImage* NewButton(QWidget* parent, const char* hint = nullptr) {
-  auto* button = new TVxImage(parent);
-  button->setAutoSize(true);
-  button->resize(0, 0);
-  if (hint)
-    button->setToolTip(QString::fromUtf8(hint));
-  return button;
-}
-
-}  // namespace
-
 TCaptionBar::TCaptionBar(QWidget* parent) : QWidget(parent) {
   Label1 = new TClickLabel(this);
   Image1 = NewButton(this);

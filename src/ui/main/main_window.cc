@@ -48,22 +48,6 @@ constexpr char kNoFlashPlayer[] = "需要安装安装Flash9或者更高版本Fla
 constexpr int kTabLeft = 8;
 constexpr int kTabTop = 8;
 
-TVxImage* NewButton(QWidget* parent, const char* hint = nullptr) {
-  auto* button = new TVxImage(parent);
-  button->setAutoSize(true);
-  button->resize(0, 0);
-  if (hint)
-    button->setToolTip(QString::fromUtf8(hint));
-  return button;
-}
-
-TClickLabel* NewLabel(QWidget* parent, const char* text) {
-  auto* label = new TClickLabel(parent);
-  label->setText(QString::fromUtf8(text));
-  label->adjustSize();
-  return label;
-}
-
 }  // namespace
 
 TFrmMain::TFrmMain(std::string command_line_file, MainWindowParts parts, QWidget* parent)

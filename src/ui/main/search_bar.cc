@@ -49,19 +49,12 @@ int Middle(int bar_height, int height) {
   return (bar_height - height) / 2;
 }
 
-TVxImage* NewButton(QWidget* parent) {
-  auto* button = new TVxImage(parent);
-  button->setAutoSize(true);
-  button->resize(0, 0);
-  button->setCursor(Qt::PointingHandCursor);
-  return button;
-}
-
 }  // namespace
 
 TSearchBar::TSearchBar(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);
   ImgSearchType = NewButton(this);
+  ImgSearchType->setCursor(Qt::PointingHandCursor);
   Label5 = new TClickLabel(this);
   Label5->setText(QStringLiteral("歌曲名称"));
   Label5->adjustSize();
@@ -72,6 +65,7 @@ TSearchBar::TSearchBar(QWidget* parent) : QWidget(parent) {
   Edit1->setFrame(false);
   Edit1->setText(QString::fromUtf8(kSearchHint));
   ImgMusicSch = NewButton(this);
+  ImgMusicSch->setCursor(Qt::PointingHandCursor);
   PopupMenu1 = new QMenu(this);
   group_ = new QActionGroup(this);
   group_->setExclusive(true);

@@ -4,6 +4,8 @@
 #include <QWidget>
 
 #include "ui/controls/cjk_font.h"
+#include "ui/controls/vx_image.h"
+#include "ui/main/click_label.h"
 
 namespace miravon {
 namespace {
@@ -40,6 +42,22 @@ void DressMenu(QMenu* menu, const SkinValues& s) {
   }
   menu->setPalette(p);
   menu->setFont(SongFont(12));
+}
+
+TVxImage* NewButton(QWidget* parent, const char* hint) {
+  auto* button = new TVxImage(parent);
+  button->setAutoSize(true);
+  button->resize(0, 0);
+  if (hint)
+    button->setToolTip(QString::fromUtf8(hint));
+  return button;
+}
+
+TClickLabel* NewLabel(QWidget* parent, const char* text) {
+  auto* label = new TClickLabel(parent);
+  label->setText(QString::fromUtf8(text));
+  label->adjustSize();
+  return label;
 }
 
 }  // namespace miravon

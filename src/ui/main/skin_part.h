@@ -12,6 +12,14 @@ class QWidget;
 
 namespace miravon {
 
+class TClickLabel;
+class TVxImage;
+
+// A picture button that takes its picture's size, with an optional hint.
+TVxImage* NewButton(QWidget* parent, const char* hint = nullptr);
+// A clickable label with a fixed text, sized to it.
+TClickLabel* NewLabel(QWidget* parent, const char* text);
+
 // Calls dress on every skin switch for as long as part lives. Slots run in the order they were
 // connected: a part made before its window connects its own re-dressing dresses first, so the
 // window places parts that already have their new size.

@@ -11,6 +11,7 @@
 #include "ui/controls/vx_image.h"
 #include "ui/main/click_label.h"
 #include "ui/main/edge_anchors.h"
+#include "ui/main/skin_part.h"
 #include "ui/skin/skin.h"
 
 namespace miravon {
@@ -22,23 +23,9 @@ constexpr int kBKPanel3Width = 96;
 constexpr int kBKPanel4Width = 226;
 constexpr int kVolBarWidth = 96;
 
-TVxImage* NewButton(QWidget* parent, const char* hint) {
-  auto* button = new TVxImage(parent);
-  button->setAutoSize(true);
-  button->resize(0, 0);
-  button->setToolTip(QString::fromUtf8(hint));
-  return button;
-}
-
 // Vertically centred in a bar of the given height.
 int Middle(int bar_height, int height) {
   return (bar_height - height) / 2;
-}
-
-void SetTextColor(QWidget* widget, const QColor& color) {
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, color);
-  widget->setPalette(palette);
 }
 
 }  // namespace
