@@ -56,8 +56,15 @@ XmlElement Convert(const xmlNode* node) {
         break;
       case XML_TEXT_NODE:
       case XML_CDATA_SECTION_NODE:
-        if (child->content)
-          element.own_text += reinterpret_cast<const char*>(child->content);
+        if (child->content) {
+          const char* text = reinterpret_cast<const char*>(child->content);
+          if (!element.text_runs.empty() &&
+              element.text_runs.back().children_before == element.children.size()) {
+            element.text_runs.back().text += text;
+          } else {
+            element.text_runs.push_back({element.children.size(), text});
+          }
+        }
         break;
       default:
         break;
@@ -67,9 +74,13 @@ XmlElement Convert(const xmlNode* node) {
 }
 
 void AppendText(const XmlElement& element, std::string& out) {
-  out += element.own_text;
-  for (const XmlElement& child : element.children)
-    AppendText(child, out);
+  auto run = element.text_runs.begin();
+  for (std::size_t i = 0; i <= element.children.size(); ++i) {
+    for (; run != element.text_runs.end() && run->children_before == i; ++run)
+      out += run->text;
+    if (i < element.children.size())
+      AppendText(element.children[i], out);
+  }
 }
 
 const xmlNode* FindElement(const xmlNode* node, const char* name) {

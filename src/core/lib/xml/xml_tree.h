@@ -22,8 +22,14 @@ class XmlError : public std::runtime_error {
 inline constexpr std::size_t kMaxMarkupBytes = 8u << 20;
 
 struct XmlElement {
+  // A run of the element's own text (text and CDATA children) and the number of child elements
+  // before it, so the text content keeps document order.
+  struct TextRun {
+    std::size_t children_before;
+    std::string text;
+  };
   std::string name;
-  std::string own_text;  // the element's own text and CDATA children, in order
+  std::vector<TextRun> text_runs;
   std::vector<XmlElement> children;
 
   // The element's text and that of all its descendants, in document order.
