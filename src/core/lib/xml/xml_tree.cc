@@ -1,0 +1,184 @@
+#include "core/lib/xml/xml_tree.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <climits>
+#include <memory>
+#include <utility>
+
+#include "core/text/strings.h"
+
+namespace miravon {
+namespace {
+
+struct DocFree {
+  void operator()(xmlDoc* doc) const noexcept { xmlFreeDoc(doc); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+
+// libxml2 reports errors through a global handler by default, which prints to standard error;
+// a hostile reply must not fill the program's output, so errors are swallowed per parse.
+void IgnoreErrors(void*, const char*, ...) {}
+void IgnoreStructuredError(void*, xmlErrorPtr) {}
+
+class QuietErrors {
+ public:
+  QuietErrors() {
+    xmlSetGenericErrorFunc(nullptr, IgnoreErrors);
+    xmlSetStructuredErrorFunc(nullptr, IgnoreStructuredError);
+  }
+  ~QuietErrors() {
+    xmlSetGenericErrorFunc(nullptr, nullptr);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+  }
+};
+
+void CheckSize(std::string_view source) {
+  if (source.size() > kMaxMarkupBytes || source.size() > static_cast<std::size_t>(INT_MAX))
+    throw XmlError("the document is too large");
+}
+
+std::string NodeName(const xmlNode* node) {
+  return node->name ? reinterpret_cast<const char*>(node->name) : std::string();
+}
+
+// Depth is bounded by the parser (it refuses documents nested deeper than a few hundred levels
+// unless told otherwise), so the recursion here is bounded too.
+XmlElement Convert(const xmlNode* node) {
+  XmlElement element;
+  element.name = NodeName(node);
+  for (const xmlNode* child = node->children; child; child = child->next) {
+    switch (child->type) {
+      case XML_ELEMENT_NODE:
+        element.children.push_back(Convert(child));
+        break;
+      case XML_TEXT_NODE:
+      case XML_CDATA_SECTION_NODE:
+        if (child->content) {
+          const char* text = reinterpret_cast<const char*>(child->content);
+          if (!element.text_runs.empty() &&
+              element.text_runs.back().children_before == element.children.size()) {
+            element.text_runs.back().text += text;
+          } else {
+            element.text_runs.push_back({element.children.size(), text});
+          }
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return element;
+}
+
+void AppendText(const XmlElement& element, std::string& out) {
+  auto run = element.text_runs.begin();
+  for (std::size_t i = 0; i <= element.children.size(); ++i) {
+    for (; run != element.text_runs.end() && run->children_before == i; ++run)
+      out += run->text;
+    if (i < element.children.size())
+      AppendText(element.children[i], out);
+  }
+}
+
+const xmlNode* FindElement(const xmlNode* node, const char* name) {
+  for (; node; node = node->next) {
+    if (node->type == XML_ELEMENT_NODE && node->name &&
+        EqualsIgnoreCase(reinterpret_cast<const char*>(node->name), name)) {
+      return node;
+    }
+    if (const xmlNode* found = FindElement(node->children, name))
+      return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string XmlElement::TextContent() const {
+  std::string out;
+  AppendText(*this, out);
+  return out;
+}
+
+const XmlElement* XmlElement::Child(std::string_view child_name) const noexcept {
+  for (const XmlElement& child : children) {
+    if (child.name == child_name)
+      return &child;
+  }
+  return nullptr;
+}
+
+const XmlElement* XmlElement::ChildIgnoringCase(std::string_view child_name) const noexcept {
+  for (const XmlElement& child : children) {
+    if (EqualsIgnoreCase(child.name, child_name))
+      return &child;
+  }
+  return nullptr;
+}
+
+std::string XmlElement::ChildText(std::string_view child_name) const {
+  const XmlElement* child = ChildIgnoringCase(child_name);
+  return child ? child->TextContent() : std::string();
+}
+
+XmlElement ParseXmlDocument(std::string_view source) {
+  CheckSize(source);
+  QuietErrors quiet;
+  // No entity substitution, no DTD loading, no network: entities stay references, and a
+  // document that declares any is refused below.
+  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  DocPtr doc(
+      xmlReadMemory(source.data(), static_cast<int>(source.size()), nullptr, nullptr, options));
+  if (!doc)
+    throw XmlError("the reply is not well-formed XML");
+  if (doc->intSubset || doc->extSubset)
+    throw XmlError("the reply declares a document type");
+  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  if (!root)
+    throw XmlError("the reply has no document element");
+  return Convert(root);
+}
+
+std::string HtmlBodyText(std::string_view html) {
+  CheckSize(html);
+  if (html.empty())
+    return {};
+  QuietErrors quiet;
+  const int options = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                      HTML_PARSE_RECOVER | HTML_PARSE_NOIMPLIED;
+  DocPtr doc(htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8", options));
+  if (!doc)
+    return {};
+  const xmlNode* top = xmlDocGetRootElement(doc.get());
+  if (!top)
+    return {};
+  const xmlNode* body = FindElement(top, "body");
+  const xmlNode* from = body ? body : top;
+  // The walk is iterative (an HTML page may nest without limit); scripts and styles are left
+  // out, as a browser's body text leaves them out.
+  std::string out;
+  for (const xmlNode* node = from->children; node;) {
+    if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+      if (node->content)
+        out += reinterpret_cast<const char*>(node->content);
+    }
+    const bool hidden =
+        node->type == XML_ELEMENT_NODE && node->name &&
+        (EqualsIgnoreCase(NodeName(node), "script") || EqualsIgnoreCase(NodeName(node), "style"));
+    if (node->type == XML_ELEMENT_NODE && node->children && !hidden) {
+      node = node->children;
+      continue;
+    }
+    while (node && !node->next && node != from)
+      node = node->parent;
+    if (!node || node == from)
+      break;
+    node = node->next;
+  }
+  return out;
+}
+
+}  // namespace miravon

@@ -1,0 +1,35 @@
+#include "core/service/url_encode.h"
+
+namespace miravon {
+
+std::string UrlEncode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool kept = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                      (byte >= '0' && byte <= '9') || byte == '!' || byte == '$' || byte == '\'' ||
+                      byte == '(' || byte == ')' || byte == '*' || byte == '-' || byte == '.' ||
+                      byte == '_' || byte == '@';
+    if (kept) {
+      out.push_back(c);
+    } else if (byte == ' ') {
+      out.push_back('+');
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 15]);
+    }
+  }
+  return out;
+}
+
+std::string ServiceUrl(std::string_view host, std::string_view path_and_query) {
+  std::string url = "http://";
+  url += host;
+  url += path_and_query;
+  return url;
+}
+
+}  // namespace miravon

@@ -1,0 +1,17 @@
+// Percent-encoding of values placed in a service query, and the service addresses built from a
+// host and a path.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace miravon {
+
+// Byte by byte: ASCII letters, digits and ! $ ' ( ) * - . _ @ are kept, a blank becomes "+",
+// every other byte (UTF-8 bytes included) becomes "%" and two lower-case hex digits.
+std::string UrlEncode(std::string_view text);
+
+// "http://" + host + path_and_query; path_and_query starts with "/".
+std::string ServiceUrl(std::string_view host, std::string_view path_and_query);
+
+}  // namespace miravon

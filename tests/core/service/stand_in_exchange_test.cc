@@ -1,0 +1,236 @@
+// The core's channel, parsers and forms against the stand-in service's real replies: a browser
+// made of an HTTP client with its own cookie store, the login chain with a hard password and a
+// Chinese name, the lists, a play list, a lyric and the install identity reports.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "core/app/files.h"
+#include "core/service/command_link.h"
+#include "core/service/install_identity.h"
+#include "core/service/lyric_fetch.h"
+#include "core/service/reply_parsers.h"
+#include "core/service/request_channel.h"
+#include "core/service/url_encode.h"
+#include "service.h"
+#include "store.h"
+#include "support/test_support.h"
+
+namespace miravon {
+namespace {
+
+constexpr char kSalt[] = "MiravonStandInKey";
+
+// A page browser over cpp-httplib: each navigation is one GET, finished before Navigate
+// returns; the cookies the service sets are kept and sent again.
+class HttpBrowser final : public PageBrowser {
+ public:
+  explicit HttpBrowser(int port) : port_(port) {}
+  void Navigate(const std::string& url) override {
+    const std::string prefix = "http://127.0.0.1:" + std::to_string(port_);
+    body_.clear();
+    content_type_.clear();
+    if (url.rfind(prefix, 0) == 0) {
+      httplib::Client client("127.0.0.1", port_);
+      client.set_url_encode(false);  // the address goes out as given, as libcurl sends it
+      httplib::Headers headers;
+      if (!cookies_.empty())
+        headers.emplace("Cookie", CookieString());
+      if (auto res = client.Get(url.substr(prefix.size()), headers)) {
+        body_ = res->body;
+        content_type_ = res->get_header_value("Content-Type");
+        for (std::size_t i = 0; i < res->get_header_value_count("Set-Cookie"); ++i) {
+          const std::string set = res->get_header_value("Set-Cookie", i);
+          const std::string pair = set.substr(0, set.find(';'));
+          const std::size_t equals = pair.find('=');
+          cookies_[pair.substr(0, equals)] = pair.substr(equals + 1);
+        }
+      }
+    }
+    loaded_ = true;
+  }
+  void Stop() override {}
+  bool PageLoaded() const override { return loaded_; }
+  std::string ReplyText() override { return ReplyTextFromBody(body_, content_type_); }
+  std::string ReplyXml() override { return body_; }
+  std::string CookieString() override {
+    std::string out;
+    for (const auto& [name, value] : cookies_)
+      out += (out.empty() ? "" : "; ") + name + "=" + value;
+    return out;
+  }
+
+ private:
+  int port_;
+  bool loaded_ = false;
+  std::string body_;
+  std::string content_type_;
+  std::map<std::string, std::string> cookies_;
+};
+
+class StandInExchangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store_ = std::make_unique<service::ServiceStore>(dir_ / "service.db");
+    const std::int64_t album = store_->AddAlbum(service::Album{0, "星河", "林晓月", 0, ""});
+    song_ = store_->AddSong(service::Song{0, "晚风", "林晓月", album, "星河", 0, "one.mp3",
+                                          "[00:01.00]晚风吹\n[00:03.00]第二行", 225});
+    store_->AddSong(service::Song{0, "Free", "Demo", album, "星河", 0, "one.mp3", "", 30});
+    const std::int64_t user = store_->CreateUser("张三", "p&s #+密 码", "星空旅人", 500);
+    store_->AddToList(store_->AddList(user, "我的歌单"), song_);
+    service::ServiceOptions options;
+    options.data_dir = dir_.path();
+    options.log = false;
+    options.threads = 4;
+    server_ = std::make_unique<service::ServiceServer>(*store_, options);
+    port_ = server_->Bind("127.0.0.1", 0);
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { server_->Run(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!server_->IsRunning() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(server_->IsRunning());
+    host_ = "127.0.0.1:" + std::to_string(port_);
+  }
+  void TearDown() override {
+    server_->Stop();
+    if (thread_.joinable())
+      thread_.join();
+  }
+
+  test::TempDir dir_;
+  std::unique_ptr<service::ServiceStore> store_;
+  std::unique_ptr<service::ServiceServer> server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::int64_t song_ = 0;
+  std::string host_;
+};
+
+TEST_F(StandInExchangeTest, LoginChainWithAHardPasswordThroughTheChannel) {
+  HttpBrowser browser(port_);
+  SystemSteadyClock clock;
+  RequestChannel channel(browser, clock, 3000);
+  std::vector<int> tags;
+  SessionCookies cookies;
+  std::optional<std::string> bonus;
+  std::optional<UserInfoReply> info;
+  UserPlayLists lists;
+  std::optional<PlayerInfoReply> player_info;
+  channel.SetHandler(1, [&](ReplyContext& context) {
+    tags.push_back(1);
+    ASSERT_EQ(ParseLoginReply(context.Text()), LoginOutcome::kSuccess);
+    cookies = ParseSessionCookies(context.CookieString());
+    context.FollowUp(ServiceUrl(host_, "/servlet/PlayerPoint?op=install"), 7);
+  });
+  channel.SetHandler(7, [&](ReplyContext& context) {
+    tags.push_back(7);
+    bonus = ParseInstallBonus(context.Text());
+    context.FollowUp(ServiceUrl(host_, "/servlet/UserInfoPlayer"), 8);
+  });
+  channel.SetHandler(8, [&](ReplyContext& context) {
+    tags.push_back(8);
+    info = ParseUserInfo(context.Text());
+    context.FollowUp(ServiceUrl(host_, "/servlet/UserPlayList"), 10);
+  });
+  channel.SetHandler(10, [&](ReplyContext& context) {
+    tags.push_back(10);
+    lists = ParseUserPlayLists(context.Xml());
+    context.FollowUp(ServiceUrl(host_, "/servlet/PlayerInfo"), 9);
+  });
+  channel.SetHandler(9, [&](ReplyContext& context) {
+    tags.push_back(9);
+    player_info = ParsePlayerInfo(context.Xml());
+  });
+  channel.OnEchoReply(true);
+  channel.queue().Enqueue(
+      ServiceUrl(host_, "/servlet/UserLoginPlayer?email=" + UrlEncode(" 张三 ") +
+                            "&password=" + UrlEncode("p&s #+密 码")),
+      1);
+  channel.PumpTick();
+  for (int i = 0; i < 10 && !channel.idle(); ++i)
+    channel.WaitTick();
+  ASSERT_TRUE(channel.idle());
+  EXPECT_EQ(tags, (std::vector<int>{1, 7, 8, 10, 9}));
+  EXPECT_FALSE(cookies.cookie.empty());
+  EXPECT_FALSE(cookies.hash.empty());
+  EXPECT_EQ(bonus, "50");
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(info->user_code);
+  EXPECT_EQ(info->nickname, "星空旅人");
+  EXPECT_EQ(info->points, "550");
+  EXPECT_TRUE(lists.complete);
+  ASSERT_EQ(lists.lists.size(), 1u);
+  EXPECT_EQ(lists.lists[0].name, "我的歌单");
+  ASSERT_EQ(lists.lists[0].songs.size(), 1u);
+  EXPECT_EQ(lists.lists[0].songs[0].title, "晚风");
+  EXPECT_EQ(lists.lists[0].songs[0].seconds, 225);
+  ASSERT_TRUE(player_info);
+  EXPECT_TRUE(player_info->has_space);
+  EXPECT_TRUE(player_info->face_url);
+  CommunityLinks links;
+  player_info->ApplyTo(links);
+  EXPECT_EQ(links.Title(CommunityItem::kShowInfo), "演出信息");
+  EXPECT_NE(links.Url(CommunityItem::kFriend).find("/space/friend.jsp"), std::string::npos);
+}
+
+TEST_F(StandInExchangeTest, PlayListAndLyricsOfAServiceSong) {
+  HttpBrowser browser(port_);
+  const std::string link_url = "peloplayer///play/song/" + std::to_string(song_) + "/1";
+  const auto link = ParseCommandLink(link_url);
+  ASSERT_TRUE(link);
+  browser.Navigate(CommandLinkServiceUrl(*link, host_));
+  const PlayListReply reply = ParsePlayList(browser.ReplyXml(), ServiceUrl(host_, "/servlet/"));
+  ASSERT_EQ(reply.kind, PlayListKind::kSongs);
+  ASSERT_EQ(reply.songs.size(), 1u);
+  EXPECT_EQ(reply.songs[0].song.title, "晚风");
+  EXPECT_EQ(reply.first_song_url, reply.songs[0].song.url);
+
+  // The play list's lyric address answers plain UTF-8: the fetch by address stores it as UTF-16.
+  const std::string folder = dir_ / "LRC/";
+  const HttpGetBytes get = [this](const std::string& url) {
+    HttpBrowser plain(port_);
+    plain.Navigate(url);
+    return plain.ReplyXml();
+  };
+  const std::string by_address =
+      FetchLyricsByAddress(get, reply.songs[0].song.lyric, "晚风/林晓月", folder);
+  EXPECT_EQ(by_address, folder + "晚风-林晓月.lrc");
+  EXPECT_EQ(test::ReadFile(by_address), LyricFileUtf16("[00:01.00]晚风吹\n[00:03.00]第二行"));
+
+  // The fetch by id reads the HTML form's body text.
+  SystemSteadyClock clock;
+  RequestChannel channel(browser, clock, 3000);
+  const std::string by_id =
+      FetchLyricsById([&channel](const std::string& url) { return channel.FetchPage(url); }, host_,
+                      std::to_string(song_), "晚风", folder);
+  EXPECT_EQ(by_id, folder + "晚风.lrc");
+  EXPECT_EQ(test::ReadFile(by_id), "[00:01.00]晚风吹\r\n[00:03.00]第二行\r\n");
+}
+
+TEST_F(StandInExchangeTest, InstallIdentityIsIssuedAndItsReportsAccepted) {
+  HttpBrowser browser(port_);
+  SystemSteadyClock clock;
+  const auto id =
+      IdentityFromReply(FetchPageSettled(browser, clock, FirstIdentityUrl(host_), 3000, 0));
+  ASSERT_TRUE(id);
+  const std::string file = dir_ / "state/UIID.UID";
+  WriteInstallId(file, *id);
+  EXPECT_EQ(ReadInstallId(file), *id);
+  EXPECT_EQ(FetchPageSettled(browser, clock, InstallReportUrl(host_, *id, kSalt), 3000, 0), "ok");
+  EXPECT_EQ(FetchPageSettled(browser, clock, RunTimeReportUrl(host_, *id, kSalt, 12), 3000, 0),
+            "ok");
+  // A wrong salt is refused with an error page, which the settled fetch turns into nothing.
+  browser.Navigate(InstallReportUrl(host_, *id, "WrongSaltWrongSal"));
+  EXPECT_NE(browser.ReplyText().find("error"), std::string::npos);
+  EXPECT_EQ(
+      FetchPageSettled(browser, clock, InstallReportUrl(host_, *id, "WrongSaltWrongSal"), 3000, 0),
+      "");
+}
+
+}  // namespace
+}  // namespace miravon
