@@ -1,90 +1,23 @@
 // Starts the real program on a private session bus with a silent audio sink, plays MP3 files
 // made in code and follows playback from outside through MPRIS, as a desktop's media controls do.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
-#include <chrono>
-#include <cstdio>
-#include <functional>
-#include <regex>
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/playback/fake_media.h"
-#include "support/session_bus.h"
+#include "mpris_e2e_support.h"
 #include "support/test_support.h"
 
 namespace miravon {
 namespace {
 
-using namespace std::chrono_literals;
+using namespace test;
 
-// Runs a command line and returns what it printed (standard output and error).
-std::string Run(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe))
-      out += buffer.data();
-    ::pclose(pipe);
-  }
-  return out;
-}
-
-std::string Send(const std::string& args) {
-  return Run(
-      "dbus-send --session --print-reply --reply-timeout=5000 "
-      "--dest=org.mpris.MediaPlayer2.miravon /org/mpris/MediaPlayer2 " +
-      args);
-}
-std::string Get(const std::string& property) {
-  return Send("org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player string:" +
-              property);
-}
-void Call(const std::string& method, const std::string& args = "") {
-  Send("org.mpris.MediaPlayer2.Player." + method + " " + args);
-}
-void SetProperty(const std::string& property, const std::string& variant) {
-  Send("org.freedesktop.DBus.Properties.Set string:org.mpris.MediaPlayer2.Player string:" +
-       property + " variant:" + variant);
-}
-std::string Status() {
-  std::smatch m;
-  const std::string out = Get("PlaybackStatus");
-  return std::regex_search(out, m, std::regex("\"(\\w+)\"")) ? m[1].str() : out;
-}
-long long PositionUs() {
-  std::smatch m;
-  const std::string out = Get("Position");
-  return std::regex_search(out, m, std::regex("int64 (-?\\d+)")) ? std::stoll(m[1]) : -1;
-}
-std::string Title() {
-  std::smatch m;
-  const std::string out = Get("Metadata");
-  return std::regex_search(out, m, std::regex("xesam:title\"\\s+variant\\s+string \"([^\"]*)\""))
-             ? m[1].str()
-             : std::string();
-}
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition())
-      return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return condition();
-}
-
-class PlaybackE2E : public ::testing::Test {
+class PlaybackE2E : public ProgramTest {
  protected:
-  static void SetUpTestSuite() { ASSERT_FALSE(test::StartPrivateSessionBus().empty()); }
-
   void SetUp() override {
     // Three silent songs of about 3 s (115 frames of 26 ms).
     for (int i = 0; i < 3; ++i) {
@@ -92,52 +25,8 @@ class PlaybackE2E : public ::testing::Test {
       test::WriteFile(songs.back(), test::Mp3Bytes(115, false));
     }
   }
-  void TearDown() override {
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
 
-  void Start(const std::string& argument) {
-    std::vector<std::string> env_text = {
-        "MIRAVON_HOME=" + home.path(),
-        "XDG_RUNTIME_DIR=" + runtime.path(),
-        "HOME=" + home.path(),
-        "QT_QPA_PLATFORM=offscreen",
-        "MIRAVON_PROMPTS=stderr",
-        "MIRAVON_AUDIO_SINK=fakesink sync=true",
-        std::string("DBUS_SESSION_BUS_ADDRESS=") + std::getenv("DBUS_SESSION_BUS_ADDRESS"),
-        "PATH=/usr/bin:/bin"};
-    std::vector<char*> env;
-    for (auto& e : env_text)
-      env.push_back(e.data());
-    env.push_back(nullptr);
-    std::string program = MIRAVON_PROGRAM;
-    std::string arg = argument;
-    char* argv[] = {program.data(), arg.data(), nullptr};
-    ASSERT_EQ(::posix_spawn(&pid, MIRAVON_PROGRAM, nullptr, nullptr, argv, env.data()), 0);
-    ASSERT_TRUE(WaitFor([] { return Status() == "Playing"; }, 30s))
-        << "the program did not start playing: " << Get("PlaybackStatus");
-  }
-
-  int Quit() {
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 200; ++i) {
-      if (::waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(100ms);
-    }
-    return -1;
-  }
-
-  test::TempDir home;
-  test::TempDir runtime;
   std::vector<std::string> songs;
-  pid_t pid = -1;
 };
 
 TEST_F(PlaybackE2E, PlayPauseSeekAndTheEndOfTheList) {

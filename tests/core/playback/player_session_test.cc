@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -381,6 +382,144 @@ TEST_F(PlayerSessionTest, LooksReachTheWindows) {
   session.Stop();
   EXPECT_EQ(recorder.titles.back(), "");
   EXPECT_EQ(recorder.transport.back(), false);
+}
+
+// ---- Opens that complete on a later turn of the main loop ------------------------------------
+
+// Notes what the session looked like when each message was shown.
+class WatchingPrompter final : public Prompter {
+ public:
+  struct Shown {
+    std::string text;
+    PlayState state;
+    int generation;
+    std::string track_path;
+    std::size_t events_before;  // how many events the recorder held then
+  };
+  WatchingPrompter(PlayerSession& session, Recorder& recorder)
+      : session_(session), recorder_(recorder), previous_(InstallPrompter(this)) {}
+  ~WatchingPrompter() override { InstallPrompter(previous_); }
+  int Ask(const PromptRequest& request) override {
+    shown.push_back({request.text, session_.state(), session_.track().generation,
+                     session_.track().path, recorder_.events.size()});
+    return kAnswerOk;
+  }
+  std::vector<Shown> shown;
+
+ private:
+  PlayerSession& session_;
+  Recorder& recorder_;
+  Prompter* previous_;
+};
+
+class QueuedOpenTest : public PlayerSessionTest {
+ protected:
+  QueuedOpenTest() {
+    framework.script.answer_at_once = false;
+    framework.script.duration = 46'000 * 10'000LL;  // 100 ns units
+    AddSongs(3, ".wav");
+  }
+  static int Count(const Events& events, const std::string& what) {
+    return static_cast<int>(std::count(events.begin(), events.end(), what));
+  }
+  static bool AnyTrack(const Events& events) {
+    return std::any_of(events.begin(), events.end(),
+                       [](const std::string& e) { return e.rfind("track ", 0) == 0; });
+  }
+};
+
+TEST_F(QueuedOpenTest, TheSongIsToldOnceAfterItsOpenCompletedWithItsLength) {
+  // What the desktop's media controls would send as mpris:length, seen when the song is told.
+  struct LengthAtTelling final : PlayerObserver {
+    std::vector<std::int64_t> lengths;
+    void OnTrackChanged(const TrackInfo& t) override { lengths.push_back(t.duration_ms); }
+  } lengths;
+  session.AddObserver(&lengths);
+
+  session.PlayClick();
+  EXPECT_FALSE(AnyTrack(Take())) << "nothing is announced while the open is pending";
+  EXPECT_EQ(session.track().generation, 0);
+  EXPECT_NE(session.state(), PlayState::kPlaying);
+  ASSERT_GT(framework.main.pending(), 0u);
+
+  framework.main.RunPending();
+  const Events told = Take();
+  EXPECT_EQ(Count(told, "track Song 0"), 1) << testing::PrintToString(told);
+  EXPECT_EQ(Count(told, "state playing"), 1) << testing::PrintToString(told);
+  EXPECT_EQ(session.state(), PlayState::kPlaying);
+  EXPECT_EQ(recorder.last_track.path, PathOf(0));
+  EXPECT_EQ(recorder.last_track.duration_ms, 46000) << "the length is known when it is told";
+  EXPECT_EQ(lengths.lengths, std::vector<std::int64_t>{46000});
+
+  // Later turns and ticks do not announce it again.
+  framework.main.RunPending();
+  session.PositionTick();
+  session.StatusTick();
+  EXPECT_FALSE(AnyTrack(Take()));
+  EXPECT_EQ(session.track().generation, 1);
+  session.RemoveObserver(&lengths);
+}
+
+TEST_F(QueuedOpenTest, AFailedOpenKeepsThePreviousSongAndTellsItsMessageOnce) {
+  session.PlayClick();
+  framework.main.RunPending();
+  ASSERT_EQ(session.state(), PlayState::kPlaying);
+  ASSERT_EQ(session.track().generation, 1);
+  Take();
+
+  // The render of the next song fails, answering at once or on a later turn.
+  struct Case {
+    const char* what;
+    bool at_once;
+  };
+  for (const Case& c : {Case{"queued", false}, Case{"at once", true}}) {
+    SCOPED_TRACE(c.what);
+    framework.script.answer_at_once = c.at_once;
+    framework.script.renders = {MediaEvent::RenderResult::kError};
+    framework.script.render_text = "no decoder";
+    const int generation = session.track().generation;
+    WatchingPrompter watching(session, recorder);
+    session.PlayNext();
+    EXPECT_TRUE(watching.shown.empty()) << "not inside the operation that started the open";
+    framework.main.RunPending();
+    RunPosted();
+    framework.main.RunPending();
+    ASSERT_EQ(watching.shown.size(), 1u) << "told once";
+    const WatchingPrompter::Shown& shown = watching.shown[0];
+    EXPECT_EQ(shown.text, "目前程序不支持本文件格式！");
+    EXPECT_EQ(shown.state, PlayState::kStopped) << "shown once the failure has been handled";
+    EXPECT_EQ(shown.generation, generation) << "the previous song stays the track";
+    EXPECT_EQ(shown.track_path, PathOf(0));
+    EXPECT_GT(shown.events_before, 0u) << "after the observers were told of the stop";
+    EXPECT_FALSE(AnyTrack(Take()));
+    EXPECT_EQ(session.track().generation, generation);
+    EXPECT_EQ(session.track().path, PathOf(0));
+    // Song 0 plays again before the next case.
+    framework.script.answer_at_once = false;
+    session.PlayFile(PathOf(0));
+    framework.main.RunPending();
+    ASSERT_EQ(session.state(), PlayState::kPlaying);
+    Take();
+  }
+}
+
+TEST_F(QueuedOpenTest, ANextDuringAPendingOpenAbandonsIt) {
+  session.PlayClick();  // Song 0 opening
+  session.PlayNext();   // Song 1 before Song 0 answered
+  EXPECT_FALSE(AnyTrack(Take()));
+  framework.main.RunPending();
+  const Events told = Take();
+  EXPECT_EQ(Count(told, "track Song 1"), 1) << testing::PrintToString(told);
+  EXPECT_EQ(Count(told, "track Song 0"), 0) << testing::PrintToString(told);
+  EXPECT_EQ(Count(told, "state playing"), 1) << testing::PrintToString(told);
+  EXPECT_EQ(session.current_path(), PathOf(1));
+  EXPECT_EQ(session.track().path, PathOf(1));
+  EXPECT_EQ(session.track().generation, 1) << "only one song opened";
+  EXPECT_EQ(session.PlayingRecord(), session.NowPlaying().At(1));
+  // Nothing of the abandoned open is left to arrive.
+  framework.main.RunPending();
+  EXPECT_FALSE(AnyTrack(Take()));
+  EXPECT_EQ(session.current_path(), PathOf(1));
 }
 
 }  // namespace
