@@ -166,6 +166,12 @@ void PlayerSession::OpenTrack() {
 void PlayerSession::Publish() {
   Snapshot now;
   now.state = state();
+  // While the next song opens, observers keep the state they last saw: a change of song while
+  // playing is no stop to them (a desktop's controls would flicker), and the outcome of the open
+  // tells the new state.
+  const bool opening = control_.opening();
+  if (opening)
+    now.state = told_.state;
   now.volume = volume_;
   now.muted = control_.muted();
   now.mode = queue_.Mode();
@@ -173,7 +179,8 @@ void PlayerSession::Publish() {
 
   // A song opened when playback runs again after passing through a stop (PlayFile always stops
   // the song before it), or after the observers last saw it stopped; a resume comes from pause.
-  const bool opened = now.state != PlayState::kStopped && !control_.current_path().empty() &&
+  const bool opened = !opening && now.state != PlayState::kStopped &&
+                      !control_.current_path().empty() &&
                       (saw_stop_ || told_.state == PlayState::kStopped);
   bool duration_known = false;
   if (opened) {
@@ -192,7 +199,8 @@ void PlayerSession::Publish() {
   // Taken before anyone is told, so an observer that starts an operation of its own sees a
   // clean slate.
   told_ = now;
-  saw_stop_ = false;
+  if (!opening)
+    saw_stop_ = false;
   queue_changed_ = false;
   seeked_ = false;
 

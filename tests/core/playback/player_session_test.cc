@@ -522,5 +522,20 @@ TEST_F(QueuedOpenTest, ANextDuringAPendingOpenAbandonsIt) {
   EXPECT_EQ(session.current_path(), PathOf(1));
 }
 
+TEST_F(QueuedOpenTest, ChangingSongWhilePlayingIsNoStopToObservers) {
+  session.PlayClick();
+  framework.main.RunPending();
+  ASSERT_EQ(session.state(), PlayState::kPlaying);
+  Take();
+
+  session.PlayNext();
+  EXPECT_EQ(Count(Take(), "state stopped"), 0) << "nothing told while the next song opens";
+  framework.main.RunPending();
+  const Events told = Take();
+  EXPECT_EQ(Count(told, "state stopped"), 0) << testing::PrintToString(told);
+  EXPECT_EQ(Count(told, "track Song 1"), 1) << testing::PrintToString(told);
+  EXPECT_EQ(session.state(), PlayState::kPlaying);
+}
+
 }  // namespace
 }  // namespace miravon
