@@ -26,6 +26,7 @@
 #include "core/app/utilities.h"
 #include "core/library/database.h"
 #include "core/metadata/mp3_info.h"
+#include "core/metadata/replacement_file.h"
 #include "core/playback/fake_media.h"
 #include "core/playback/play_object.h"
 #include "core/playback/playback_control.h"
@@ -1166,7 +1167,7 @@ TEST_F(PlaylistWindowTest, PropertiesRewriteTheSongAndItsRow) {
   TMp3Info info(a);
   ASSERT_TRUE(info.ReadInfo());
   EXPECT_EQ(info.texts().title, "新名");
-  EXPECT_FALSE(FileExists(a + ".bak"));
+  EXPECT_FALSE(FileExists(BackupPathFor(a)));
 
   // A file without any tag is not an MP3 to this command.
   SelectRows({1});
