@@ -656,7 +656,7 @@ TEST_F(PlaylistWindowTest, TheServiceNodesTakeNoDrops) {
   EXPECT_TRUE(prompter.asked().empty());
 }
 
-TEST_F(PlaylistWindowTest, TheAddToMenuCopiesFolderSongsEachTime) {
+TEST_F(PlaylistWindowTest, TheAddToMenuCopiesAFolderSongOnce) {
   Song("f.mp3", "文件夹歌曲", "某人");
   Open();
   window->ShowFolder(music);
@@ -669,7 +669,7 @@ TEST_F(PlaylistWindowTest, TheAddToMenuCopiesFolderSongsEachTime) {
   prompter.QueueAnswer(kAnswerYes);
   window->AddToItemClick(AddToItem("我的最爱"));
   const auto rows = dm->LoadListSongs(kFavouritesListId).rows;
-  ASSERT_EQ(rows.size(), 2u);  // a folder song has no row of its own
+  ASSERT_EQ(rows.size(), 1u);  // a list holds a file once: the second add adds nothing
   EXPECT_EQ(rows[0].MusicName.str(), "文件夹歌曲");
   EXPECT_EQ(rows[0].Singers.str(), "某人");
   EXPECT_EQ(window->view_kind(), ViewKind::kFolder);
