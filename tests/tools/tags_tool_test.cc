@@ -1,7 +1,9 @@
 // miravon-tags as a user runs it: its output for files built here and for files written by
 // ffmpeg, GStreamer's id3v2mux and TagLib (compared with what those read back), its errors,
 // and --set, whose files the other readers must read the same way.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/id3v2tag.h>
@@ -9,6 +11,7 @@
 #include <taglib/tag.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "core/metadata/mp3_fixtures.h"
+#include "core/metadata/replacement_file.h"
 #include "core/text/encoding.h"
 #include "support/test_support.h"
 
@@ -265,7 +269,7 @@ TEST_F(TagsTool, SetRewritesTheTagKeepingWhatWasNotGiven) {
   const Outcome o = RunTags(
       {"--set", "title=  新标题 ", "album=Album", "--set=year=2024", "--set", "comment=hi", path});
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+  EXPECT_FALSE(std::filesystem::exists(BackupPathFor(path)));
   const Block b = TagsOf(path);
   EXPECT_EQ(b.at("title"), "新标题");
   EXPECT_EQ(b.at("artist"), "Singer");
@@ -273,9 +277,12 @@ TEST_F(TagsTool, SetRewritesTheTagKeepingWhatWasNotGiven) {
   EXPECT_EQ(b.at("year"), "2024");
   EXPECT_EQ(b.at("track"), "7");
   EXPECT_EQ(b.at("genre"), "Pop");
-  EXPECT_EQ(b.at("first_frame"), "1024");
+  // The picture the tool does not set is kept whole, so the tag grows to the next whole KiB.
+  EXPECT_EQ(b.at("first_frame"), "4096");
   EXPECT_EQ(b.at("has_id3v1"), "yes");
-  EXPECT_EQ(std::filesystem::file_size(path), 1024u + 50 * 417 + 128);
+  EXPECT_EQ(std::filesystem::file_size(path), 4096u + 50 * 417 + 128);
+  EXPECT_NE(test::ReadFile(path).find(test::Id3Frame(3, "APIC", std::string(3000, 'p'))),
+            std::string::npos);
   EXPECT_EQ(ReadWithTagLib(path).comment, "hi");
 }
 
@@ -289,7 +296,7 @@ TEST_F(TagsTool, SetRefusesASongWithoutAudioAndGoesOnWithTheOthers) {
   EXPECT_NE(o.err.find("no MPEG audio frame"), std::string::npos) << o.err;
   EXPECT_NE(o.err.find("missing.mp3"), std::string::npos) << o.err;
   EXPECT_EQ(test::ReadFile(tags_only), test::EmptyId3Tag(300));
-  EXPECT_TRUE(std::filesystem::exists(tags_only + ".bak"));  // kept, as after a failed save
+  EXPECT_FALSE(std::filesystem::exists(BackupPathFor(tags_only)));  // refused before any copy
   EXPECT_EQ(TagsOf(good).at("title"), "T");
 }
 
@@ -435,6 +442,82 @@ TEST_F(TagsTool, ReadsTagLibFilesAsTagLibDoes) {
     EXPECT_EQ(ours.at("title"), c.title) << c.what;
     EXPECT_EQ(ours.at("artist"), "Artist " + kChinese) << c.what;
     ExpectSameAsTagLib(ours, ReadWithTagLib(path), c.what);
+  }
+}
+
+// Runs "miravon-tags --set title=NEW song", stopping it after each step of the save; it is
+// let go on `steps_before_kill` times and then killed with SIGKILL (or left to finish when it
+// stops fewer times). Returns the number of stops seen.
+int RunSetKilledAfter(const std::string& song, int steps_before_kill) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("MIRAVON_TAGS_STOP_AFTER_STEPS", "1", 1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 2);
+    ::execl(MIRAVON_TAGS_BIN, MIRAVON_TAGS_BIN, "--set", "title=NEW", song.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int stops = 0;
+  for (;;) {
+    int status = 0;
+    if (::waitpid(child, &status, WUNTRACED) != child)
+      return -1;
+    if (!WIFSTOPPED(status))
+      return stops;  // finished (or died) on its own
+    if (stops == steps_before_kill) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return stops + 1;
+    }
+    ++stops;
+    ::kill(child, SIGCONT);
+  }
+}
+
+std::vector<std::string> NamesBeside(const std::string& folder, const std::string& song_name) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename() != song_name)
+      names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(TagsTool, AKilledSetLeavesTheOldOrTheNewSongAndOnlyTemporariesTheNextEditRemoves) {
+  const std::string old_song =
+      test::Id3Tag(3, {test::Id3Frame(3, "TIT2", test::TextContent(0, "OLD"))}) +
+      test::CbrAudio(300);
+  // The new version, from an edit that was not interrupted.
+  test::TempDir reference_dir;
+  const std::string reference = reference_dir / "song.mp3";
+  test::WriteFile(reference, old_song);
+  ASSERT_EQ(RunTags({"--set", "title=NEW", reference}).status, 0);
+  const std::string new_song = test::ReadFile(reference);
+  ASSERT_NE(new_song, old_song);
+
+  for (int kill_at = 0;; ++kill_at) {
+    SCOPED_TRACE(kill_at);
+    test::TempDir dir;
+    const std::string song = dir / "song.mp3";
+    test::WriteFile(song, old_song);
+    const int stops = RunSetKilledAfter(song, kill_at);
+    ASSERT_GE(stops, 0);
+    const std::string now = test::ReadFile(song);
+    EXPECT_TRUE(now == old_song || now == new_song) << "a song of " << now.size() << " bytes";
+    for (const std::string& name : NamesBeside(dir.path(), "song.mp3")) {
+      EXPECT_EQ(name.rfind(".miravon-tmp-", 0), 0u) << name;
+      EXPECT_EQ(name.find(".mp3"), std::string::npos) << name;
+    }
+    // The next edit removes whatever the killed one left.
+    ASSERT_EQ(RunTags({"--set", "title=NEW", song}).status, 0);
+    EXPECT_EQ(test::ReadFile(song), new_song);
+    EXPECT_TRUE(NamesBeside(dir.path(), "song.mp3").empty());
+    if (stops <= kill_at) {
+      EXPECT_GE(kill_at, 5);  // every step of the save was reached and passed
+      break;
+    }
   }
 }
 

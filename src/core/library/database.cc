@@ -321,10 +321,24 @@ bool TDm::DeleteList(std::int32_t list_id) {
   }
 }
 
+namespace {
+
+// The id of a row of the list holding path, or 0: a list holds a file at most once.
+std::int32_t RowHoldingPath(SqlConnection& db, std::int32_t list_id, std::string_view path) {
+  SqlQuery query =
+      db.Query("SELECT Id FROM MusicListDetail WHERE ParentId = ?1 AND FilePath = ?2 LIMIT 1");
+  query.Bind(1, list_id).Bind(2, path);
+  return query.Step() ? query.Int32(0) : 0;
+}
+
+}  // namespace
+
 std::int32_t TDm::AddListEntry(std::int32_t list_id, const TSongRecord& song) {
   std::lock_guard lock(mutex_);
   try {
     SqlConnection& db = Connection();
+    if (const std::int32_t held = RowHoldingPath(db, list_id, song.FilePath.view()))
+      return held;
     SqlSavepoint step(db);
     const std::int32_t id = NextListSongId(db);
     SqlQuery insert = db.Query(kInsertListSong);
@@ -351,6 +365,10 @@ std::vector<std::int32_t> TDm::AddListEntries(std::int32_t list_id,
     std::int64_t id = NextListSongId(db);
     ids.reserve(songs.size());
     for (const TSongRecord* song : songs) {
+      if (const std::int32_t held = RowHoldingPath(db, list_id, song->FilePath.view())) {
+        ids.push_back(held);
+        continue;
+      }
       if (id > Limits::max())
         throw SqlError(SQLITE_FULL, "no row id is left to allocate");
       SqlQuery insert = db.Query(kInsertListSong);
@@ -632,7 +650,8 @@ std::optional<TSongRow> TDm::FindSongRow(std::int32_t row_id, std::string_view f
   }
 }
 
-TDm::CopyResult TDm::CopySongToList(const TSongRecord& song, std::int32_t target_list_id) {
+TDm::CopyResult TDm::CopySongToList(const TSongRecord& song, std::int32_t target_list_id,
+                                    PutMode mode) {
   std::lock_guard lock(mutex_);
   bool found_ok = true;
   const std::optional<TSongRow> row = FindSongRow(song.Id, song.FilePath, &found_ok);
@@ -642,7 +661,9 @@ TDm::CopyResult TDm::CopySongToList(const TSongRecord& song, std::int32_t target
     return CopyResult::kAlreadyInList;
   try {
     SqlConnection& db = Connection();
-    if (row) {
+    if (RowHoldingPath(db, target_list_id, song.FilePath.view()) != 0)
+      return CopyResult::kAlreadyInList;
+    if (row && mode == PutMode::kMove) {
       db.Query("UPDATE MusicListDetail SET ParentId = ?2 WHERE Id = ?1")
           .Bind(1, row->Song.Id)
           .Bind(2, target_list_id)

@@ -137,7 +137,8 @@ class TDm {
   // Stores a song in a list; the new row id (1 or more), or 0 ("数据处理失败！！！").
   std::int32_t AddListEntry(std::int32_t list_id, const TSongRecord& song);
   // Stores many songs in one transaction: all of them, with their new row ids in order, or
-  // none (every id 0, one message "数据处理失败！！！").
+  // none (every id 0, one message "数据处理失败！！！"). A song whose path the list already
+  // holds (or that comes twice) gets no second row: its id is the row already there.
   std::vector<std::int32_t> AddListEntries(std::int32_t list_id,
                                            const std::vector<const TSongRecord*>& songs);
 
@@ -194,9 +195,14 @@ class TDm {
                                       bool* ok = nullptr);
 
   enum class CopyResult { kFailed, kAdded, kAlreadyInList, kMoved };
-  // Puts a song into a stored list (the song menu's move and add-to): a song with no row of its
-  // own gets a new row there, a row of another list moves to it. Failure: "数据处理失败！".
-  CopyResult CopySongToList(const TSongRecord& song, std::int32_t target_list_id);
+  enum class PutMode { kCopy, kMove };
+  // Puts a song into a stored list. A list holds a file at most once: when the target already
+  // holds the song's path nothing changes (kAlreadyInList). Otherwise the add-to menu (kCopy)
+  // makes a new row there and leaves the source row alone; a drag onto a list (kMove) moves
+  // the song's own row of another list, or makes a new row for a song with none.
+  // Failure: "数据处理失败！".
+  CopyResult CopySongToList(const TSongRecord& song, std::int32_t target_list_id,
+                            PutMode mode = PutMode::kCopy);
   bool DeleteSongRow(std::int32_t row_id);
   // As DeleteHistoryEntry, with the failure shown ("数据处理失败！").
   bool DeleteHistoryRow(std::int32_t row_id, std::string_view file_path);

@@ -217,16 +217,18 @@ void PlaylistController::RemoveSongs(const std::vector<TSongRecord>& songs, View
 }
 
 void PlaylistController::PutSongs(const std::vector<TSongRecord>& songs, std::int32_t list_id,
-                                  bool to_now_playing) {
+                                  bool to_now_playing, bool move) {
   if (to_now_playing) {
-    for (const TSongRecord& song : songs)
-      now_playing_.Add(song);
+    for (const TSongRecord& song : songs) {
+      if (now_playing_.Find(song.FilePath) == nullptr)
+        now_playing_.Add(song);
+    }
     observer_.NowPlayingChanged();
     return;
   }
   TDm::Batch batch(dm_);
   for (const TSongRecord& song : songs)
-    dm_.CopySongToList(song, list_id);
+    dm_.CopySongToList(song, list_id, move ? TDm::PutMode::kMove : TDm::PutMode::kCopy);
 }
 
 bool PlaylistController::SyncOrder(ViewKind view, const std::vector<TSongRecord*>& rows) {

@@ -142,7 +142,10 @@ class PlaylistController {
   // or from the list shown with their own list rows.
   void RemoveSongs(const std::vector<TSongRecord>& songs, ViewKind view);
   // Puts songs into the now-playing queue (no History row) or a stored list.
-  void PutSongs(const std::vector<TSongRecord>& songs, std::int32_t list_id, bool to_now_playing);
+  // move: a drag onto a list node moves the songs' rows; otherwise (the add-to menu) they are
+  // copied and their lists keep them. A list, and the now-playing queue, hold a file once.
+  void PutSongs(const std::vector<TSongRecord>& songs, std::int32_t list_id, bool to_now_playing,
+                bool move = false);
   // Rewrites the order of the queue a view shows from the rows, and puts its cursor on the
   // playing record. False when the view keeps no order or the rows are not that queue's.
   bool SyncOrder(ViewKind view, const std::vector<TSongRecord*>& rows);

@@ -24,6 +24,7 @@ bool TMp3Info::ReadInfo() noexcept {
   new_size_ = 0;
   texts_ = SongTexts{};
   genre_as_read_.clear();
+  kept_frames_ = KeptId3v2Frames{};
   duration_ms_ = 0;
   has_id3v2_ = false;
   error_.clear();
@@ -42,6 +43,7 @@ bool TMp3Info::ReadInfo() noexcept {
       texts_.year = tag.year();
       texts_.track = tag.track();
       genre_as_read_ = tag.genre();
+      kept_frames_ = ReadKeptId3v2Frames(*source_);
     }
     genre_as_read_ = GenreName(genre_as_read_);
     texts_.genre = genre_as_read_;
@@ -70,18 +72,18 @@ void TMp3Info::ComputeNewSize() {
                         "hold tags alone)");
   }
   audio_size_ = static_cast<std::int64_t>(size - first_frame - block);
-  new_size_ = audio_size_ + static_cast<std::int64_t>(BuildId3v2Tag(texts_).size()) +
+  new_size_ = audio_size_ + static_cast<std::int64_t>(BuildId3v2Tag(texts_, kept_frames_).size()) +
               static_cast<std::int64_t>(TID3v1::kBlockSize);
 }
 
-void TMp3Info::WriteTo(const std::string& path) {
+void TMp3Info::WriteTo(const std::string& path, const std::function<void()>& before_rename) {
   if (!source_ || audio_size_ <= 0) {
     throw TagWriteError(path +
                         ": the new tags were not prepared (the song must be read and "
                         "its new size computed first)");
   }
   // The texts may have changed since the size was computed; the tag decides.
-  const std::string tag = BuildId3v2Tag(texts_);
+  const std::string tag = BuildId3v2Tag(texts_, kept_frames_);
   new_size_ = static_cast<std::int64_t>(tag.size()) + audio_size_ +
               static_cast<std::int64_t>(TID3v1::kBlockSize);
   ReplacementFile out(path);
@@ -92,6 +94,8 @@ void TMp3Info::WriteTo(const std::string& path) {
   if (out.written() != static_cast<std::uint64_t>(new_size_)) {
     throw TagWriteError(path + ": the new version came out at the wrong size");
   }
+  if (before_rename)
+    before_rename();
   out.Commit();
 }
 

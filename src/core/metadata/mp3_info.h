@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/metadata/byte_source.h"
+#include "core/metadata/id3v2_write.h"
 #include "core/metadata/song_texts.h"
 
 namespace miravon {
@@ -28,10 +30,14 @@ class TMp3Info {
   // no audio frame: such a file is never replaced by tags alone.
   void ComputeNewSize();
 
-  // Writes a new file at path: the tag with the current texts, the audio part of the file read,
+  // Writes a new file at path: the tag with the current texts and the old tag's other frames
+  // (pictures, lyrics, comments...) unchanged, the audio part of the file read,
   // an empty ID3v1 block. It is written beside path and renamed over it only when complete, so
   // on failure (TagWriteError) path is as it was. Needs ComputeNewSize first.
-  void WriteTo(const std::string& path);
+  // before_rename runs once the new version is complete, just before it replaces path.
+  void WriteTo(const std::string& path, const std::function<void()>& before_rename = {});
+  // The open file read, or null when it was not read.
+  const FileSource* source() const noexcept { return source_.get(); }
 
   // The texts shown, edited and written. The comment is never read from the file.
   SongTexts& texts() noexcept { return texts_; }
@@ -57,6 +63,7 @@ class TMp3Info {
   std::int64_t new_size_ = 0;
   SongTexts texts_;
   std::string genre_as_read_;
+  KeptId3v2Frames kept_frames_;  // the old tag's frames the writer does not set
   std::int64_t duration_ms_ = 0;
   bool has_id3v2_ = false;
   std::string error_;

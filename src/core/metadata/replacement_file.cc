@@ -1,5 +1,6 @@
 #include "core/metadata/replacement_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -44,7 +45,59 @@ bool WriteAll(int fd, const char* data, std::size_t n) noexcept {
   return true;
 }
 
+// FNV-1a over the name: stable across runs, so a later edit finds an earlier one's files.
+std::string NameDigest(const std::string& name) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string digest(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4)
+    digest[static_cast<std::size_t>(i)] = kHex[hash & 0xF];
+  return digest;
+}
+
+// The file a link names, or the path itself.
+std::string RealTarget(const std::string& target) {
+  std::string real_target = target;
+  if (char* real = ::realpath(target.c_str(), nullptr)) {
+    real_target = real;
+    ::free(real);
+  }
+  return real_target;
+}
+
 }  // namespace
+
+std::string TemporaryPrefixFor(const std::string& target) {
+  const std::string real = RealTarget(target);
+  return FolderOf(real) + "/.miravon-tmp-" + NameDigest(NameOf(real)) + "-";
+}
+
+std::string BackupPathFor(const std::string& target) {
+  return TemporaryPrefixFor(target) + "bak";
+}
+
+void RemoveStaleTemporaries(const std::string& target) noexcept {
+  try {
+    const std::string prefix = TemporaryPrefixFor(target);
+    const std::string folder = FolderOf(prefix);
+    const std::string name_prefix = NameOf(prefix);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+      return;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name.size() > name_prefix.size() && name.substr(0, name_prefix.size()) == name_prefix)
+        ::unlink((folder + "/" + std::string(name)).c_str());
+    }
+    ::closedir(dir);
+  } catch (...) {
+    // Out of memory: the temporaries stay for a later edit.
+  }
+}
 
 ReplacementFile::ReplacementFile(const std::string& target) : target_(target) {
   struct stat st {};
@@ -56,16 +109,13 @@ ReplacementFile::ReplacementFile(const std::string& target) : target_(target) {
     uid_ = st.st_uid;
     gid_ = st.st_gid;
     // Replace the file a link points to, not the link.
-    if (char* real = ::realpath(target.c_str(), nullptr)) {
-      target_ = real;
-      ::free(real);
-    }
+    target_ = RealTarget(target);
   }
-  const std::string base = FolderOf(target_) + "/." + NameOf(target_) + ".";
+  const std::string base = TemporaryPrefixFor(target_);
   const auto seed = static_cast<unsigned long>(
       std::chrono::steady_clock::now().time_since_epoch().count() ^ ::getpid());
   for (unsigned attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    temp_path_ = base + std::to_string((seed + attempt * 7919UL) % 1000000) + ".part";
+    temp_path_ = base + std::to_string((seed + attempt * 7919UL) % 1000000);
     // 0666 lets the user's umask decide, as for any new file.
     fd_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0 && errno != EEXIST)

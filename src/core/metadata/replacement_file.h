@@ -10,6 +10,15 @@
 
 namespace miravon {
 
+// Every temporary file of a song is named ".miravon-tmp-<digest of the song's name>-..." in the
+// song's folder: hidden, never with an audio extension (so no folder scan takes it for a song),
+// and recognisable as that song's, so that its next edit can remove what a killed one left.
+std::string TemporaryPrefixFor(const std::string& target);
+// Where a song's copy is kept while its new version is written.
+std::string BackupPathFor(const std::string& target);
+// Removes the temporaries an earlier, interrupted edit of target left beside it.
+void RemoveStaleTemporaries(const std::string& target) noexcept;
+
 class ReplacementFile {
  public:
   // Creates a hidden file in the target's folder (a link is followed to the file it names).

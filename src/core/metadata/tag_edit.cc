@@ -1,7 +1,10 @@
 #include "core/metadata/tag_edit.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "core/metadata/byte_source.h"
@@ -15,36 +18,56 @@ bool IsLocalSongPath(std::string_view path) noexcept {
   return !StartsWithIgnoreCase(path, "http");
 }
 
-TagEditSession::TagEditSession(std::string song_path)
-    : song_path_(std::move(song_path)), backup_path_(song_path_ + ".bak") {
+TagEditSession::TagEditSession(std::string song_path) : song_path_(std::move(song_path)) {
   if (!IsLocalSongPath(song_path_)) {
     throw TagWriteError(song_path_ + ": a song on the service has no local tags to edit");
   }
-  {
-    const FileSource song(song_path_);
-    ReplacementFile copy(backup_path_);
-    copy.CopyFrom(song.fd(), 0, song.size());
-    copy.Commit();
-  }
-  info_ = std::make_unique<TMp3Info>(backup_path_);
-  if (!info_->ReadInfo()) {
-    ::unlink(backup_path_.c_str());
+  info_ = std::make_unique<TMp3Info>(song_path_);
+  if (!info_->ReadInfo())
     throw SourceOpenError(info_->error());
-  }
+  struct stat st {};
+  if (::fstat(info_->source()->fd(), &st) != 0)
+    throw SourceOpenError(song_path_ + ": " + std::strerror(errno));
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
+  size_ = st.st_size;
+  modified_ = st.st_mtim;
+  backup_path_ = BackupPathFor(song_path_);
 }
 
-TagEditSession::~TagEditSession() {
-  info_.reset();
-  if (!keep_backup_)
-    ::unlink(backup_path_.c_str());
-}
+TagEditSession::~TagEditSession() = default;
 
 TagEdits TagEditSession::Shown() const {
   const SongTexts& t = info_->texts();
   return TagEdits{t.title, t.artist, t.album, t.year, t.genre, std::string()};
 }
 
+void TagEditSession::Step(std::string_view step) const {
+  if (step_hook_)
+    step_hook_(step);
+}
+
 void TagEditSession::Save(const TagEdits& edits) {
+  struct stat st {};
+  if (::stat(song_path_.c_str(), &st) != 0) {
+    throw TagWriteError(song_path_ + ": the song is no longer there (" + std::strerror(errno) +
+                        ")");
+  }
+  if (st.st_dev != device_ || st.st_ino != inode_ || st.st_size != size_ ||
+      st.st_mtim.tv_sec != modified_.tv_sec || st.st_mtim.tv_nsec != modified_.tv_nsec) {
+    throw TagWriteError(song_path_ +
+                        ": the song was replaced or changed on disk after it was read, so it is "
+                        "not overwritten; open its properties again");
+  }
+  // The new version is renamed over the song, which the folder allows even for a song the
+  // user made read-only: respect the user's choice instead.
+  // (The mode bits are looked at too: root passes any access check.)
+  if ((st.st_mode & 0222) == 0 || ::access(song_path_.c_str(), W_OK) != 0) {
+    throw TagWriteError(song_path_ +
+                        ": the song is read-only, so it is not rewritten (allow writing to it "
+                        "to save its tags)");
+  }
+
   SongTexts& t = info_->texts();
   t.title = std::string(TrimBlanks(edits.title));
   t.artist = std::string(TrimBlanks(edits.artist));
@@ -52,14 +75,22 @@ void TagEditSession::Save(const TagEdits& edits) {
   t.year = std::string(TrimBlanks(edits.year));
   t.genre = std::string(TrimBlanks(edits.genre));
   t.comment = std::string(TrimBlanks(edits.comment));
-  try {
-    info_->ComputeNewSize();
-    info_->WriteTo(song_path_);
-    keep_backup_ = false;
-  } catch (...) {
-    keep_backup_ = true;
-    throw;
+  info_->ComputeNewSize();  // refuses a file without audio before anything is written
+
+  RemoveStaleTemporaries(song_path_);
+  Step("cleaned");
+  // The new version never touches the old file's data, so a second name for it is a complete
+  // copy at no cost; where the file system has no links, the bytes are copied.
+  if (::link(song_path_.c_str(), backup_path_.c_str()) != 0) {
+    ReplacementFile copy(backup_path_);
+    copy.CopyFrom(info_->source()->fd(), 0, info_->source()->size());
+    copy.Commit();
   }
+  Step("backed-up");
+  info_->WriteTo(song_path_, [this] { Step("written"); });
+  Step("replaced");
+  ::unlink(backup_path_.c_str());
+  Step("finished");
 }
 
 }  // namespace miravon

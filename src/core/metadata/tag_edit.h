@@ -1,7 +1,12 @@
-// The file handling of the song properties editing flow, without its window: the song is
-// copied to a ".bak" file and read from there, and the user's texts are written over the song.
+// The file handling of the song properties editing flow, without its window: the song is read
+// when the dialog opens; on save it is checked to be still the file read and writable, a copy
+// is kept beside it while the new version is written, and the new version replaces it whole.
 #pragma once
 
+#include <sys/types.h>
+
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,32 +31,45 @@ struct TagEdits {
 
 class TagEditSession {
  public:
-  // Copies the song to song_path + ".bak" (replacing an earlier copy) and reads that copy.
-  // Throws TagWriteError for a service song or when the copy cannot be made, SourceOpenError
-  // when the song cannot be read.
+  // Called after each step of a save ("cleaned", "backed-up", "written", "replaced",
+  // "finished"), so a test can stop the program between steps.
+  using StepHook = std::function<void(std::string_view step)>;
+
+  // Reads the song; nothing is written beside it yet. Throws TagWriteError for a service song,
+  // SourceOpenError when the song cannot be read.
   explicit TagEditSession(std::string song_path);
-  // Deletes the ".bak" copy, unless a save failed: then the copy stays for the user.
   ~TagEditSession();
   TagEditSession(const TagEditSession&) = delete;
   TagEditSession& operator=(const TagEditSession&) = delete;
 
   const TMp3Info& info() const noexcept { return *info_; }
   const std::string& song_path() const noexcept { return song_path_; }
+  // The copy a save keeps while it writes; it remains only when a save failed.
   const std::string& backup_path() const noexcept { return backup_path_; }
+  void set_step_hook(StepHook hook) { step_hook_ = std::move(hook); }
 
   // What the dialog shows when it opens: the texts read, and an empty comment.
   TagEdits Shown() const;
 
   // The dialog's OK: each text is trimmed of blanks and the song is rewritten with them (its
-  // track kept). Throws TagWriteError when the song is not rewritten; the song is then as it
-  // was and the ".bak" copy is kept.
+  // track and every tag frame the dialog does not show kept). Refused (TagWriteError, nothing
+  // written) when the path no longer names the file read (replaced or changed meanwhile) or
+  // the song is read-only. Earlier edits' leftovers are removed first. Throws TagWriteError
+  // when the song is not rewritten; the song is then as it was.
   void Save(const TagEdits& edits);
 
  private:
+  void Step(std::string_view step) const;
+
   std::string song_path_;
   std::string backup_path_;
   std::unique_ptr<TMp3Info> info_;
-  bool keep_backup_ = false;
+  // What was read, to tell whether the path still names it at save time.
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  off_t size_ = 0;
+  timespec modified_{};
+  StepHook step_hook_;
 };
 
 }  // namespace miravon

@@ -1,6 +1,8 @@
 // miravon-tags: prints the song information of MP3 files, or rewrites their tags as the song
 // properties dialog does.
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -130,6 +132,15 @@ bool DescribeFile(const std::string& path, std::string& block) {
 bool SetFile(const std::string& path, const Options& options) {
   try {
     TagEditSession session(path);
+    // For the interruption tests: stop after each step of the save, so the test can kill the
+    // program there or let it go on.
+    if (const char* stop = std::getenv("MIRAVON_TAGS_STOP_AFTER_STEPS"); stop && *stop == '1') {
+      session.set_step_hook([](std::string_view step) {
+        std::fprintf(stderr, "miravon-tags: step %.*s\n", static_cast<int>(step.size()),
+                     step.data());
+        std::raise(SIGSTOP);
+      });
+    }
     TagEdits edits = session.Shown();
     for (const auto& [key, value] : options.settings) {
       if (key == "title")

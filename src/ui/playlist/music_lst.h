@@ -207,7 +207,8 @@ class TFrmMusicLst : public QWidget, private PlaylistObserver {
   // Songs of the selected rows, copied: the loops over them let events run.
   std::vector<TSongRecord> SelectedSongs() const;
   TSongRecord* FocusedRecord() const;
-  void PutSongs(const std::vector<TSongRecord>& songs, std::int32_t list_id, bool to_now_playing);
+  void PutSongs(const std::vector<TSongRecord>& songs, std::int32_t list_id, bool to_now_playing,
+                bool move = false);
   void AttachLyricsTo(const std::string& song_path);
   void SyncQueueOrder();
   void RefreshTreeClick();

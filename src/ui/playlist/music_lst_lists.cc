@@ -103,7 +103,7 @@ void TFrmMusicLst::MovetoTreeList(QTreeWidgetItem* target) {
       MoveSongsQuestion(songs.size(), songs.front().MusicName.view(), S(target->text(0)));
   if (Ask("提示信息", question, PromptIcon::kQuestion, PromptButtons::kYesNo) != kAnswerYes)
     return;
-  PutSongs(songs, ListIdOf(target), target == tv_->topLevelItem(1));
+  PutSongs(songs, ListIdOf(target), target == tv_->topLevelItem(1), /*move=*/true);
 }
 
 void TFrmMusicLst::AddToItemClick(QAction* item) {
@@ -121,8 +121,8 @@ void TFrmMusicLst::AddToItemClick(QAction* item) {
 }
 
 void TFrmMusicLst::PutSongs(const std::vector<TSongRecord>& songs, std::int32_t list_id,
-                            bool to_now_playing) {
-  controller_->PutSongs(songs, list_id, to_now_playing);
+                            bool to_now_playing, bool move) {
+  controller_->PutSongs(songs, list_id, to_now_playing, move);
   if (to_now_playing)
     UpdateNowPlayingCaption();
   else if (list_id == kDownloadedListId)

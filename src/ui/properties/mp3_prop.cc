@@ -233,8 +233,7 @@ std::optional<TagEdits> EditMp3File(const std::string& path, QWidget* parent) {
   try {
     session->Save(edits);
   } catch (const MetadataError& e) {
-    ShowError("无法保存歌曲信息，歌曲文件没有改动！",
-              std::string(e.what()) + "\r\n" + session->backup_path());
+    ShowError("无法保存歌曲信息，歌曲文件没有改动！", e.what());
     return std::nullopt;
   }
   for (std::string* text :

@@ -583,24 +583,46 @@ TEST_F(DatabaseTest, LongTextsReadBackCutToTheRecordWidths) {
   EXPECT_TRUE(IsValidUtf8(songs.rows[0].MusicName.view()));
 }
 
-TEST_F(DatabaseTest, CopySongToListAddsMovesOrLeavesAlone) {
+TEST_F(DatabaseTest, CopySongToListCopiesOrMovesAndHoldsAFileOnce) {
   auto dm = OpenDm();
   const int user = dm->CreateList("user");
   const int fav_id = dm->AddListEntry(kFavouritesListId, Song(0, "http://fav"));
-  // A folder song (no row of its own) is added, twice as two rows.
+  // A folder song (no row of its own) is added once; adding it again adds nothing.
   TSongRecord folder_song = Song(-1, "http://folder");
   EXPECT_EQ(dm->CopySongToList(folder_song, kFavouritesListId), TDm::CopyResult::kAdded);
-  EXPECT_EQ(dm->CopySongToList(folder_song, kFavouritesListId), TDm::CopyResult::kAdded);
+  EXPECT_EQ(dm->CopySongToList(folder_song, kFavouritesListId), TDm::CopyResult::kAlreadyInList);
   // A row already in the target stays.
   TSongRecord fav = Song(fav_id, "http://fav");
   EXPECT_EQ(dm->CopySongToList(fav, kFavouritesListId), TDm::CopyResult::kAlreadyInList);
-  // A row of another list moves.
-  EXPECT_EQ(dm->CopySongToList(fav, user), TDm::CopyResult::kMoved);
-  ExpectNoMessage();
+  // The add-to menu copies: a new row in the target, the source row untouched.
+  EXPECT_EQ(dm->CopySongToList(fav, user), TDm::CopyResult::kAdded);
   RawDb raw(DbPath());
   EXPECT_EQ(raw.One("SELECT ParentId FROM MusicListDetail WHERE Id = " + std::to_string(fav_id)),
-            std::to_string(user));
-  EXPECT_EQ(raw.Count("MusicListDetail", "FilePath = 'http://folder' AND ParentId = 0"), 2);
+            std::to_string(kFavouritesListId));
+  EXPECT_EQ(raw.Count("MusicListDetail", "FilePath = 'http://fav'"), 2);
+  // A drag onto a list moves the row, unless the target holds the file already.
+  const int user2 = dm->CreateList("user2");
+  EXPECT_EQ(dm->CopySongToList(fav, user, TDm::PutMode::kMove), TDm::CopyResult::kAlreadyInList);
+  EXPECT_EQ(dm->CopySongToList(fav, user2, TDm::PutMode::kMove), TDm::CopyResult::kMoved);
+  ExpectNoMessage();
+  EXPECT_EQ(raw.One("SELECT ParentId FROM MusicListDetail WHERE Id = " + std::to_string(fav_id)),
+            std::to_string(user2));
+  EXPECT_EQ(raw.Count("MusicListDetail", "FilePath = 'http://fav'"), 2);
+  EXPECT_EQ(raw.Count("MusicListDetail", "FilePath = 'http://folder' AND ParentId = 0"), 1);
+
+  // Adding files a list already holds, or the same file twice at once, stores no second row.
+  const int first = dm->AddListEntry(user2, Song(0, "http://one"));
+  EXPECT_EQ(dm->AddListEntry(user2, Song(0, "http://one")), first);
+  const TSongRecord one = Song(0, "http://one"), two = Song(0, "http://two");
+  const std::vector<std::int32_t> ids = dm->AddListEntries(user2, {&one, &two, &two});
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_EQ(ids[0], first);
+  EXPECT_NE(ids[1], 0);
+  EXPECT_EQ(ids[2], ids[1]);
+  EXPECT_EQ(raw.Count("MusicListDetail", "ParentId = " + std::to_string(user2) +
+                                             " AND FilePath IN ('http://one', 'http://two')"),
+            2);
+  ExpectNoMessage();
 
   // A now-playing record carrying an id that is some other song's row: a new row is made and
   // the other song stays where it was.

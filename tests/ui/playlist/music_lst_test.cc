@@ -26,6 +26,7 @@
 #include "core/app/utilities.h"
 #include "core/library/database.h"
 #include "core/metadata/mp3_info.h"
+#include "core/metadata/replacement_file.h"
 #include "core/playback/fake_media.h"
 #include "core/playback/play_object.h"
 #include "core/playback/playback_control.h"
@@ -655,7 +656,7 @@ TEST_F(PlaylistWindowTest, TheServiceNodesTakeNoDrops) {
   EXPECT_TRUE(prompter.asked().empty());
 }
 
-TEST_F(PlaylistWindowTest, TheAddToMenuCopiesFolderSongsEachTime) {
+TEST_F(PlaylistWindowTest, TheAddToMenuCopiesAFolderSongOnce) {
   Song("f.mp3", "文件夹歌曲", "某人");
   Open();
   window->ShowFolder(music);
@@ -668,7 +669,7 @@ TEST_F(PlaylistWindowTest, TheAddToMenuCopiesFolderSongsEachTime) {
   prompter.QueueAnswer(kAnswerYes);
   window->AddToItemClick(AddToItem("我的最爱"));
   const auto rows = dm->LoadListSongs(kFavouritesListId).rows;
-  ASSERT_EQ(rows.size(), 2u);  // a folder song has no row of its own
+  ASSERT_EQ(rows.size(), 1u);  // a list holds a file once: the second add adds nothing
   EXPECT_EQ(rows[0].MusicName.str(), "文件夹歌曲");
   EXPECT_EQ(rows[0].Singers.str(), "某人");
   EXPECT_EQ(window->view_kind(), ViewKind::kFolder);
@@ -1166,7 +1167,7 @@ TEST_F(PlaylistWindowTest, PropertiesRewriteTheSongAndItsRow) {
   TMp3Info info(a);
   ASSERT_TRUE(info.ReadInfo());
   EXPECT_EQ(info.texts().title, "新名");
-  EXPECT_FALSE(FileExists(a + ".bak"));
+  EXPECT_FALSE(FileExists(BackupPathFor(a)));
 
   // A file without any tag is not an MP3 to this command.
   SelectRows({1});

@@ -14,6 +14,7 @@
 #include "core/app/app_paths.h"
 #include "core/app/files.h"
 #include "core/metadata/mp3_info.h"
+#include "core/metadata/replacement_file.h"
 #include "support/test_support.h"
 #include "ui/controls/vx_image.h"
 #include "ui/playlist/song_files.h"
@@ -133,7 +134,8 @@ TEST_F(PropertiesTest, EditingRewritesTheSong) {
     EXPECT_EQ(dialog.e_Style()->text().toStdString(), "Pop");  // (13) read as its name
     EXPECT_TRUE(dialog.e_Copyright()->text().isEmpty());
     EXPECT_EQ(dialog.edtFile()->text().toStdString(), path);
-    EXPECT_TRUE(FileExists(path + ".bak"));
+    // Nothing is written beside the song while the dialog is open.
+    EXPECT_FALSE(FileExists(BackupPathFor(path)));
     dialog.e_Title()->setText("  新标题  ");
     dialog.e_Singer()->setText("新歌手");
     dialog.e_Style()->setText("Rock");
@@ -145,7 +147,7 @@ TEST_F(PropertiesTest, EditingRewritesTheSong) {
   EXPECT_EQ(saved->title, "新标题");
   EXPECT_EQ(saved->artist, "新歌手");
   EXPECT_EQ(saved->genre, "Rock");
-  EXPECT_FALSE(FileExists(path + ".bak"));
+  EXPECT_FALSE(FileExists(BackupPathFor(path)));
 
   const std::string bytes = test::ReadFile(path);
   // A fresh 1024-byte tag, the audio, an empty ID3v1 block.
@@ -172,17 +174,17 @@ TEST_F(PropertiesTest, ClosingWithoutSavingLeavesTheSong) {
   });
   EXPECT_FALSE(EditMp3File(path, nullptr));
   EXPECT_EQ(test::ReadFile(path), original);
-  EXPECT_FALSE(FileExists(path + ".bak"));
+  EXPECT_FALSE(FileExists(BackupPathFor(path)));
 }
 
-TEST_F(PropertiesTest, AFailedSaveKeepsTheSongAndItsCopy) {
+TEST_F(PropertiesTest, AFailedSaveKeepsTheSong) {
   // Tags and no audio frame: writing would leave tags alone, so the save is refused.
   const std::string original = test::Id3v2Tag({{"TIT2", "只有标签"}}) + std::string(300, 'x');
   Song(original);
   WhenShown([](TFrmMp3Prop& dialog) { dialog.btnOK()->click(); });
   EXPECT_FALSE(EditMp3File(path, nullptr));
   EXPECT_EQ(test::ReadFile(path), original);
-  EXPECT_TRUE(FileExists(path + ".bak"));
+  EXPECT_FALSE(FileExists(BackupPathFor(path)));
   ASSERT_EQ(prompter.asked().size(), 1u);
   EXPECT_EQ(prompter.asked()[0].caption, "错误信息");
   EXPECT_EQ(prompter.asked()[0].icon, PromptIcon::kError);
