@@ -85,6 +85,15 @@ bool EnsureGstreamer() noexcept {
       gst_plugin_feature_set_rank(mpg123, GST_RANK_PRIMARY + 1);
       gst_object_unref(mpg123);
     }
+    // Video goes into a window of ours through the overlay. Sinks that take the whole screen or
+    // console instead are never wanted, and the DirectFB one crashes the process where no X
+    // display answers (a picture renamed as a song was enough).
+    for (const char* name : {"dfbvideosink", "kmssink"}) {
+      if (GstPluginFeature* sink = gst_registry_lookup_feature(gst_registry_get(), name)) {
+        gst_plugin_feature_set_rank(sink, GST_RANK_NONE);
+        gst_object_unref(sink);
+      }
+    }
     return true;
   }();
   return started;

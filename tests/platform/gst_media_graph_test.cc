@@ -237,6 +237,40 @@ TEST_F(GstGraphTest, AWarningWhileTheSinkOpensLeavesTheRenderComplete) {
   }
 }
 
+TEST_F(GstGraphTest, APictureNamedAsASongRendersWithoutSoundOrACrashWhereNoDisplayAnswers) {
+  // A picture made by GStreamer itself, renamed as a song.
+  const std::string picture = dir / "cover.mp3";
+  GError* error = nullptr;
+  GstElement* maker = gst_parse_launch(
+      ("videotestsrc num-buffers=1 ! video/x-raw,width=16,height=16 ! pngenc ! filesink "
+       "location=" +
+       picture)
+          .c_str(),
+      &error);
+  ASSERT_NE(maker, nullptr) << (error ? error->message : "");
+  gst_element_set_state(maker, GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(maker);
+  gst_message_unref(gst_bus_timed_pop_filtered(
+      bus, 10 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+  gst_object_unref(bus);
+  gst_element_set_state(maker, GST_STATE_NULL);
+  gst_object_unref(maker);
+
+  // With no X display, the automatic video sink once picked a DirectFB sink that crashed the
+  // whole program on a thread of its own.
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  ::unsetenv("DISPLAY");
+  MakeGraph();
+  graph->Render(picture);
+  const bool rendered = WaitFor(Kind::kRendered);
+  if (!saved.empty())
+    ::setenv("DISPLAY", saved.c_str(), 1);
+  ASSERT_TRUE(rendered);
+  EXPECT_FALSE(graph->HasAudio());
+  graph->Deactivate();
+}
+
 TEST_F(GstGraphTest, UndecodableFilesFailWithTheEnginesWords) {
   test::WriteFile(dir / "text.mp3", std::string(5000, 'x'));
   test::WriteFile(dir / "empty.wav", "");
