@@ -26,6 +26,8 @@ std::optional<std::string> ReadFileHead(const std::string& path, std::size_t max
 void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t new_mode = 0644);
 
 bool FileExists(const std::string& path) noexcept;  // a regular file (or a link to one)
+// Anything at all at path: a file, a folder, a named pipe, a device...
+bool PathExists(const std::string& path) noexcept;
 bool DirectoryExists(const std::string& path) noexcept;
 // Creates one folder level; true when it exists afterwards.
 bool CreateFolder(const std::string& path) noexcept;

@@ -347,8 +347,10 @@ TSongRecord DroppedFileRecord(const std::string& path, std::int32_t index, bool*
 DroppedFile ReadDroppedFile(const std::string& path, std::int32_t index) {
   DroppedFile file;
   const std::string lrc = FindLocalLyrics(path);
-  file.missing = !path.empty() && !FileExists(path);
-  if (!path.empty() && !file.missing) {
+  // A path with nothing there (or a folder, which is no song file either) is reported as gone;
+  // a named pipe or a device is there, and playing it is refused as an unsupported format.
+  file.missing = !path.empty() && (!PathExists(path) || DirectoryExists(path));
+  if (!path.empty() && FileExists(path)) {
     // The has-a-tag test, minus its message.
     try {
       const FileSource source(path);

@@ -11,15 +11,6 @@
 #include "core/text/strings.h"
 
 namespace miravon {
-namespace {
-
-bool PathExists(const std::string& path) noexcept {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-}  // namespace
-
 std::string ResolvePathIgnoringCase(const std::string& base, std::string_view relative) {
   const std::string whole = base + std::string(relative);
   if (PathExists(whole))

@@ -1,6 +1,7 @@
 #include "core/library/playlist_rules.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -339,6 +340,32 @@ class PlaylistFilesTest : public ::testing::Test {
   test::TempDir dir;
   test::ScriptedPrompter prompter;
 };
+
+TEST_F(PlaylistFilesTest, ANamedPipeIsNoMissingDroppedFile) {
+  const std::string tagged = dir / "Tagged.mp3";
+  test::WriteFile(tagged, TaggedMp3({{"TIT2", "Song A"}}, 20));
+  const std::string plain = dir / "Plain.mp3";
+  test::WriteFile(plain, PlainMp3(10));
+  // A named pipe is there: reading it must neither block nor call it gone (playing it is refused
+  // as an unsupported format later).
+  const std::string pipe = dir / "pipe.mp3";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    bool missing;
+    bool tagged;
+  };
+  for (const Case& c :
+       {Case{tagged, false, true}, Case{plain, false, false}, Case{pipe, false, false},
+        Case{dir / "gone.mp3", true, false}, Case{dir.path(), true, false}}) {
+    SCOPED_TRACE(c.path);
+    const DroppedFile file = ReadDroppedFile(c.path, 0);
+    EXPECT_EQ(file.missing, c.missing);
+    EXPECT_EQ(file.tagged, c.tagged);
+    EXPECT_EQ(file.song.FilePath.str(), c.path);
+  }
+  EXPECT_TRUE(prompter.asked().empty()) << "read without asking anything";
+}
 
 TEST_F(PlaylistFilesTest, RecordsForAddedFiles) {
   const std::string tagged = dir / "Tagged.mp3";
