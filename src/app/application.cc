@@ -16,17 +16,22 @@
 #include "app/startup_steps.h"
 #include "app/window_startup.h"
 #include "core/app/app_paths.h"
+#include "core/app/command_line.h"
 #include "core/app/files.h"
+#include "core/app/settings.h"
 #include "core/library/database.h"
 #include "core/playback/player_session.h"
+#include "core/playback/player_state_keeper.h"
 #include "core/playback/session_playlist_playback.h"
 #include "core/ports/event_pump.h"
+#include "core/ports/prompter.h"
 #include "platform/flv_movie.h"
 #include "platform/gst_media_graph.h"
 #include "platform/media_probe.h"
 #include "ui/common/qt_main_thread.h"
 #include "ui/common/qt_prompter.h"
 #include "ui/common/qt_timer.h"
+#include "ui/common/qt_translations.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/lyrics/lyric_display_provider.h"
 #include "ui/main/flash_play_window.h"
@@ -53,6 +58,10 @@ void OnTerminationSignal(int) {
 }  // namespace
 
 Application::Application(int argc, char** argv) {
+  // Qt's buttons and dialogs speak Chinese like the rest of the program, and its own dialogs
+  // (not the desktop's) are used, so that they take the skin's colours.
+  InstallQtChineseTranslations(*QCoreApplication::instance());
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   if (argc > 1)
     command_line_file_ = argv[1];
   // Tests run the real program with answers on standard error instead of message boxes.
@@ -63,6 +72,12 @@ Application::Application(int argc, char** argv) {
   }
   // Over it, the start-up messages wait for the main window to be shown.
   startup_prompts_ = std::make_unique<StartupPrompts>();
+  // A name the program cannot play gives one message saying why, shown over the main window;
+  // the windows then start as without an argument.
+  if (const std::string problem = CommandLineFileProblem(command_line_file_); !problem.empty()) {
+    CurrentPrompter().Ask({"提示", problem, PromptIcon::kWarning, PromptButtons::kOk});
+    command_line_file_.clear();
+  }
   if (!command_line_file_.empty())
     startup_prompts_->set_subject(command_line_file_);
   InstallEventPump([] { QCoreApplication::processEvents(); });
@@ -72,6 +87,8 @@ Application::Application(int argc, char** argv) {
 Application::~Application() {
   // Shut-down: the desktop's controls, the playlist window (it stores the song lengths while the
   // data module is still there), the main window, the data module, then the prompter.
+  // The volume and play mode as the user leaves them are kept for the next run.
+  player_state_.reset();
   mpris_.reset();
   mpris_player_.reset();
   if (main_window_)
@@ -117,6 +134,9 @@ int Application::Run() {
   main_window_ = std::make_unique<TFrmMain>(command_line_file_, std::move(parts));
   startup_steps_ = std::make_unique<StartupSteps>(identity_, WindowStartupHooks(*main_window_));
   startup_steps_->Run();
+  // The settings are read now: the player takes up the volume and mode of the last run.
+  player_state_ = std::make_unique<PlayerStateKeeper>(*session_, Paths().AppDir + kSystemIni,
+                                                      AppSettings().Volume, AppSettings().PlayMode);
   dm_ = std::make_unique<TDm>(Paths().AppDir);
   ConnectMusicWindow();
   ConnectMediaKeys();

@@ -24,6 +24,7 @@ class FlashWindowProvider;
 class GstMediaFramework;
 class LyricDisplayProvider;
 class PlayerSession;
+class PlayerStateKeeper;
 class PlaylistSessionLink;
 class TFrmMain;
 class TFrmMusicLst;
@@ -67,6 +68,7 @@ class Application : public QObject {
   std::unique_ptr<FlashWindowProvider> flash_window_;
   std::unique_ptr<LyricDisplayProvider> lyric_displays_;
   std::unique_ptr<PlayerSession> session_;
+  std::unique_ptr<PlayerStateKeeper> player_state_;
   std::unique_ptr<TFrmMain> main_window_;
   std::unique_ptr<StartupSteps> startup_steps_;
   std::unique_ptr<TDm> dm_;

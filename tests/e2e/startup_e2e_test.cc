@@ -172,22 +172,35 @@ int LinesWith(const std::string& text, const std::string& needle) {
   return count;
 }
 
-TEST(StartupE2E, AMissingCommandLineFileGivesOneMessageNamingIt) {
-  test::TempDir home;
-  test::TempDir runtime;
-  const std::string missing = home / "gone.mp3";
-  const std::string errors = home / "stderr.txt";
-  Program program(home.path(), runtime.path(), {missing}, errors);
-  ASSERT_TRUE(program.started());
-  // The message comes once the window is shown, from the event loop.
-  ASSERT_TRUE(WaitFor([&] { return LinesWith(test::ReadFile(errors), "gone.mp3") > 0; }, 20s))
-      << test::ReadFile(errors);
-  EXPECT_EQ(program.WaitExit(300ms), -1) << "the message does not end the program";
-  program.Signal(SIGTERM);
-  EXPECT_EQ(program.WaitExit(20s), 0);
-  const std::string text = test::ReadFile(errors);
-  EXPECT_EQ(LinesWith(text, "gone.mp3"), 1) << text;
-  EXPECT_EQ(LinesWith(text, "已经不存在"), 1) << text;
+TEST(StartupE2E, ABadCommandLineArgumentGivesOneMessageNamingTheProblem) {
+  struct Case {
+    const char* name;  // the argument, inside the home folder
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"gone.mp3", "已经不存在"},
+      {"album", "是一个文件夹"},
+      {"notes.txt", "不是可以播放的歌曲文件"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir home;
+    test::TempDir runtime;
+    CreateFolderPath(home / "album/");
+    test::WriteFile(home / "notes.txt", "not a song");
+    const std::string errors = home / "stderr.txt";
+    Program program(home.path(), runtime.path(), {home / c.name}, errors);
+    ASSERT_TRUE(program.started());
+    // The message comes once the window is shown, from the event loop.
+    ASSERT_TRUE(WaitFor([&] { return LinesWith(test::ReadFile(errors), c.problem) > 0; }, 20s))
+        << test::ReadFile(errors);
+    EXPECT_EQ(program.WaitExit(300ms), -1) << "the message does not end the program";
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.WaitExit(20s), 0);
+    const std::string text = test::ReadFile(errors);
+    EXPECT_EQ(LinesWith(text, c.name), 1) << text;
+    EXPECT_EQ(LinesWith(text, c.problem), 1) << text;
+  }
 }
 
 TEST(StartupE2E, SignalsCloseTheProgramThroughAnOpenStartUpBox) {

@@ -18,12 +18,20 @@ void ReadServiceSection(const IniFile& ini, Settings& s) {
   s.ReportSalt = ini.ReadString("Service", "ReportSalt", kDefaultReportSalt);
 }
 
+void ReadPlayerSection(const IniFile& ini, Settings& s) {
+  const std::int32_t volume = ini.ReadInteger("Player", "Volume", kDefaultVolume);
+  s.Volume = volume >= 0 && volume <= 100 ? volume : kDefaultVolume;
+  const std::int32_t mode = ini.ReadInteger("Player", "PlayMode", 0);
+  s.PlayMode = mode >= 0 && mode <= 3 ? mode : 0;
+}
+
 }  // namespace
 
 Settings LoadSettings(const std::string& path, const std::string& app_dir) {
   Settings s;
   const IniFile ini = IniFile::Load(path);
   ReadServiceSection(ini, s);
+  ReadPlayerSection(ini, s);
   if (ini.exists()) {
     s.SyncFolder = ini.ReadString("SyncPath", "SyncPath", "");
     s.CurrSkinFile = ini.ReadString("Skins", "CurrSkinFile", "Skin2.ini");
@@ -93,6 +101,13 @@ bool IsRegistered(const std::string& path) {
 bool SetRegistered(const std::string& path, bool flag) {
   return UpdateIniFile(path, kPrivateFile,
                        [&](IniFile& ini) { ini.WriteBool("FileAssociate", "IsReged", flag); });
+}
+
+bool SavePlayerState(const std::string& path, std::int32_t volume, std::int32_t play_mode) {
+  return UpdateIniFile(path, kPrivateFile, [&](IniFile& ini) {
+    ini.WriteInteger("Player", "Volume", volume);
+    ini.WriteInteger("Player", "PlayMode", play_mode);
+  });
 }
 
 bool SaveSetting(const std::string& path, const std::string& section, const std::string& key,

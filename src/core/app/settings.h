@@ -10,6 +10,8 @@ namespace miravon {
 inline constexpr char kSystemIni[] = "system.ini";
 inline constexpr char kVersionIni[] = "Version.ini";
 
+inline constexpr std::int32_t kDefaultVolume = 70;
+
 struct Settings {
   std::string SyncFolder;
   std::string CurrSkinFile;
@@ -22,6 +24,11 @@ struct Settings {
   bool ShowAddTaskHint = false;
   bool AutoRename = false;
   std::int32_t RetryTimes = 0;
+
+  // The player as the user left it ([Player]): the volume bar, 0 to 100, and the play mode,
+  // 0 to 3.
+  std::int32_t Volume = kDefaultVolume;
+  std::int32_t PlayMode = 0;
 
   // Where the online service lives ([Service]); defaults point at the stand-in service.
   std::string ServiceHost;
@@ -39,9 +46,10 @@ inline constexpr char kDefaultReportSalt[] = "MiravonStandInKey";
 
 // Reads every key of the settings file at path. When the file does not exist nothing is read:
 // texts stay empty, flags false, numbers 0 (the [Service] values still get their defaults,
-// since the program cannot reach any service without them). DownloadFolder is normalised:
-// empty gives app_dir + "DownLoad/", and it always ends in "/". A PassWord that does not
-// decrypt gives an empty password and a log record.
+// since the program cannot reach any service without them), and so do the volume (70) and the
+// play mode (0); a stored volume or mode out of its range gives its default. DownloadFolder is
+// normalised: empty gives app_dir + "DownLoad/", and it always ends in "/". A PassWord that does
+// not decrypt gives an empty password and a log record.
 Settings LoadSettings(const std::string& path, const std::string& app_dir);
 
 // [version] ver of app_dir + "Version.ini", default "1.0.0.4".
@@ -57,6 +65,8 @@ bool ClearLogin(const std::string& path, const Settings& settings);
 bool SaveSkinChoice(const std::string& path, const Settings& settings);
 bool IsRegistered(const std::string& path);
 bool SetRegistered(const std::string& path, bool flag);
+// Writes the volume and the play mode the player has now.
+bool SavePlayerState(const std::string& path, std::int32_t volume, std::int32_t play_mode);
 // Writes one text key of the settings file (the sync folder, the download options).
 bool SaveSetting(const std::string& path, const std::string& section, const std::string& key,
                  const std::string& value);

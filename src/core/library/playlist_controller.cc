@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -16,6 +17,7 @@
 #include "core/playback/play_object.h"
 #include "core/playback/playback_control.h"
 #include "core/ports/prompter.h"
+#include "core/text/natural_order.h"
 #include "core/text/strings.h"
 
 namespace miravon {
@@ -28,7 +30,7 @@ constexpr std::size_t kStoreChunk = 500;
 constexpr auto kBatchInterval = std::chrono::milliseconds(100);
 
 // The audio files directly in a folder (names containing ".MP3", ".WAV" or ".WMA", any case), in
-// the order the folder lists them. Runs on the worker: it lets no window events run.
+// natural order of their names. Runs on the worker: it lets no window events run.
 std::vector<std::string> ListFolderAudio(const std::string& folder_path,
                                          const std::atomic<bool>& cancelled) {
   std::vector<std::string> files;
@@ -51,6 +53,9 @@ std::vector<std::string> ListFolderAudio(const std::string& folder_path,
     }
   }
   ::closedir(dir);
+  // The folder lists its names in no useful order: by name, as people read them.
+  std::sort(files.begin(), files.end(),
+            [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });
   return files;
 }
 

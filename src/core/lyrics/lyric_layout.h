@@ -10,9 +10,12 @@
 namespace miravon {
 
 // The rows of a text at most columns_per_row display columns wide (a wide character counts 2;
-// columns_per_row is taken as at least 1). A wide character is never split: when it does not fit
-// at the end of a row it starts the next one, and a character wider than a whole row stands on
-// a row of its own. An empty text has no rows.
+// columns_per_row is taken as at least 1), blanks at a row's end aside. Words stay whole: a row
+// ends after its last blank that fits, and blanks that do not fit hang at its end instead of
+// starting the next row. A word longer than a row, and text without blanks, break where the
+// columns run out. A wide character is never split: when it does not fit at the end of a row it
+// starts the next one, and a character wider than a whole row stands on a row of its own. An
+// empty text has no rows.
 std::vector<std::string_view> WrapLyricText(std::string_view text, int columns_per_row);
 int WrappedRowCount(std::string_view text, int columns_per_row);
 

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 
 #include "core/app/files.h"
+#include "ui/skin/dialog_dress.h"
 
 namespace miravon {
 
@@ -11,6 +12,8 @@ bool BrowseForFolder(const std::string& title, const std::string& root, std::str
   if (!DirectoryExists(folder))
     folder.clear();
   QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(title));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  DressDialog(dialog);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   dialog.setWindowModality(Qt::ApplicationModal);  // the other windows wait, as before

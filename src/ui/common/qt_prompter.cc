@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "ui/skin/dialog_dress.h"
+
 namespace miravon {
 
 int QtPrompter::Ask(const PromptRequest& request) {
   QMessageBox box(QApplication::activeWindow());
+  DressDialog(box);
   box.setWindowTitle(QString::fromStdString(request.caption));
   box.setText(QString::fromStdString(request.text));
   switch (request.icon) {

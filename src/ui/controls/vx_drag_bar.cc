@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
 
 #include "core/skin/control_geometry.h"
 #include "ui/skin/skin.h"
@@ -155,6 +157,24 @@ void TVxDragBar::mouseReleaseEvent(QMouseEvent* event) {
   // Cleared even when dragging was switched off meanwhile, or positions set from code would be
   // ignored for good.
   dragging_ = false;
+}
+
+void TVxDragBar::wheelEvent(QWheelEvent* event) {
+  if (wheel_step_ <= 0 || !can_drag_ || dragging_ || !isEnabled()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  constexpr int kNotch = 120;  // eighths of a degree in one notch
+  wheel_rest_ += event->angleDelta().y();
+  const int notches = wheel_rest_ / kNotch;
+  wheel_rest_ -= notches * kNotch;
+  const int position = std::clamp(position_ + notches * wheel_step_, 0, 100);
+  if (position == position_)
+    return;
+  position_ = position;
+  update();
+  emit positionChanged();
 }
 
 void TVxDragBar::changeEvent(QEvent* event) {

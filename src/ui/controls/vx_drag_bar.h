@@ -37,6 +37,10 @@ class TVxDragBar : public QWidget {
   void setCanDrag(bool on) { can_drag_ = on; }
   bool canDrag() const { return can_drag_; }
   bool dragging() const { return dragging_; }
+  // Each notch of the mouse wheel over the bar moves the position by this much (0: the wheel
+  // is left to the parent).
+  void setWheelStep(int step) { wheel_step_ = step; }
+  int wheelStep() const { return wheel_step_; }
 
   // The background, handle and fill from skin files, each only when its file exists.
   void loadPictures(const std::string& background, const std::string& handle,
@@ -61,6 +65,7 @@ class TVxDragBar : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
@@ -72,6 +77,8 @@ class TVxDragBar : public QWidget {
   bool is_on_drag_changing_ = false;
   bool can_drag_ = true;
   bool dragging_ = false;
+  int wheel_step_ = 0;
+  int wheel_rest_ = 0;  // eighths of a degree not yet worth a notch (smooth wheels, touchpads)
 };
 
 }  // namespace miravon

@@ -95,6 +95,17 @@ void TImgLrcRead::Clear() {
     target_->fill(background_);
 }
 
+void TImgLrcRead::SetColors(std::uint32_t highlight_color, std::uint32_t normal_color,
+                            std::uint32_t background_color) {
+  highlight_ = ColorFromBgr(highlight_color);
+  normal_ = ColorFromBgr(normal_color);
+  background_ = ColorFromBgr(background_color);
+  if (current_entry_ < 0)
+    Clear();
+  else
+    Repaint();
+}
+
 std::string TImgLrcRead::SetPosition(std::int64_t position_ms) {
   current_entry_ = index_.CurrentEntry(position_ms);
   Repaint();

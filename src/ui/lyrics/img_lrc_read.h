@@ -41,6 +41,12 @@ class TImgLrcRead {
   void SetBytesPerRow(int columns) { bytes_per_row_ = columns; }
   // Fills the whole target with the background colour.
   void Clear();
+  // New colours (a skin switch): the target is drawn again in them at once.
+  void SetColors(std::uint32_t highlight_color, std::uint32_t normal_color,
+                 std::uint32_t background_color);
+  QColor HighlightColor() const { return highlight_; }
+  QColor NormalColor() const { return normal_; }
+  QColor BackgroundColor() const { return background_; }
   // The width of the widest lyric text in the lyric font plus its left margin, at least
   // kMinimumWidth pixels.
   int WidestLineWidth() const { return widest_line_width_; }

@@ -5,10 +5,18 @@
 
 namespace miravon {
 
-ImgLyricDisplay::ImgLyricDisplay(std::unique_ptr<TImgLrcRead> reader)
-    : reader_(std::move(reader)) {}
+ImgLyricDisplay::ImgLyricDisplay(std::unique_ptr<TImgLrcRead> reader,
+                                 std::shared_ptr<LiveLyricDisplay> live)
+    : reader_(std::move(reader)), live_(std::move(live)) {
+  if (live_)
+    live_->display = this;
+}
 
-ImgLyricDisplay::~ImgLyricDisplay() = default;
+ImgLyricDisplay::~ImgLyricDisplay() {
+  // A newer display may have taken the place already.
+  if (live_ && live_->display == this)
+    live_->display = nullptr;
+}
 
 void ImgLyricDisplay::SetPosition(std::int64_t position_ms) {
   reader_->SetPosition(position_ms);
@@ -21,6 +29,17 @@ void ImgLyricDisplay::Clear() {
 LyricDisplayProvider::LyricDisplayProvider(QFont font)
     : font_(std::move(font)), bitmap_(TImgLrcRead::kMinimumWidth, 300, QImage::Format_RGB888) {
   bitmap_.fill(Qt::black);
+  QObject::connect(&SkinNotifier::Instance(), &SkinNotifier::skinApplied, &skin_watch_,
+                   [this] { Redress(); });
+}
+
+void LyricDisplayProvider::Redress() {
+  const SkinValues& s = CurrentSkin();
+  if (ImgLyricDisplay* display = live_->display) {
+    display->reader().SetColors(s.Colors.SelColor, s.Colors.LrcColor, s.mp.PanelColor);
+  } else {
+    bitmap_.fill(ToQColor(s.mp.PanelColor));
+  }
 }
 
 QSize LyricDisplayProvider::BoxSize() const {
@@ -49,7 +68,7 @@ std::unique_ptr<LyricDisplay> LyricDisplayProvider::Create(const std::string& lr
   reader->SetBoxWidth(box.width());
   reader->SetBytesPerRow(TImgLrcRead::BytesPerRowForBox(box.width(), font_));
   // In the normal window the lyrics take its picture and the picture mode here once it exists.
-  return std::make_unique<ImgLyricDisplay>(std::move(reader));
+  return std::make_unique<ImgLyricDisplay>(std::move(reader), live_);
 }
 
 }  // namespace miravon

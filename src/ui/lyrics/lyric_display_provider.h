@@ -1,12 +1,14 @@
 // The lyric display the player session builds for a song: the lyric painter over one lyric
 // bitmap, which the playlist window's lyric strip shows. The provider owns the bitmap and sizes it
-// to the lyric box it is given.
+// to the lyric box it is given, and re-dresses the bitmap and the display in use when the skin
+// changes.
 //
 // Threads: main thread only.
 #pragma once
 
 #include <QFont>
 #include <QImage>
+#include <QObject>
 #include <QSize>
 #include <functional>
 #include <memory>
@@ -18,10 +20,16 @@ namespace miravon {
 
 class TImgLrcRead;
 
+// Where the provider finds the display it made last, while that display lives.
+struct LiveLyricDisplay {
+  class ImgLyricDisplay* display = nullptr;
+};
+
 // The lyric painter as the playback control sees it.
 class ImgLyricDisplay final : public LyricDisplay {
  public:
-  explicit ImgLyricDisplay(std::unique_ptr<TImgLrcRead> reader);
+  explicit ImgLyricDisplay(std::unique_ptr<TImgLrcRead> reader,
+                           std::shared_ptr<LiveLyricDisplay> live = nullptr);
   ~ImgLyricDisplay() override;
   void SetPosition(std::int64_t position_ms) override;
   void Clear() override;
@@ -29,6 +37,7 @@ class ImgLyricDisplay final : public LyricDisplay {
 
  private:
   std::unique_ptr<TImgLrcRead> reader_;
+  std::shared_ptr<LiveLyricDisplay> live_;
 };
 
 class LyricDisplayProvider {
@@ -43,6 +52,11 @@ class LyricDisplayProvider {
   // Builds the display for a lyric file with the skin's colours.
   std::unique_ptr<LyricDisplay> Create(const std::string& lrc_path);
   QImage& bitmap() { return bitmap_; }
+  // After a skin switch (done on the skin notification): the display in use, or the empty
+  // bitmap, takes the new skin's colours.
+  void Redress();
+  // The display in use, nullptr when none.
+  ImgLyricDisplay* live_display() const { return live_->display; }
 
  private:
   QSize BoxSize() const;
@@ -50,6 +64,8 @@ class LyricDisplayProvider {
   QFont font_;
   QImage bitmap_;
   std::function<QSize()> box_size_;
+  std::shared_ptr<LiveLyricDisplay> live_ = std::make_shared<LiveLyricDisplay>();
+  QObject skin_watch_;  // the receiver of the skin notification, gone with the provider
 };
 
 }  // namespace miravon

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
+#include <QWidget>
+
+#include "ui/common/text_entry.h"
 
 namespace miravon {
 
@@ -45,13 +47,14 @@ bool MainAppFilter::eventFilter(QObject* watched, QEvent* event) {
           !InsideWindow(watched)) {
         return false;
       }
-      // The window sees Space before its controls, the search box included. A held key does
-      // not toggle again and again.
+      // A blank typed in a text field (the search box, a list being named) is only a blank.
+      if (IsTextEntry(qobject_cast<QWidget*>(watched)))
+        return false;
+      // Elsewhere the window sees Space before its controls and spends it. A held key does not
+      // toggle again and again.
       if (!key->isAutoRepeat() && actions_.space)
         actions_.space();
-      // In a text field the blank is typed as well; elsewhere the key is spent here.
-      auto* edit = qobject_cast<QLineEdit*>(watched);
-      return !(edit && !edit->isReadOnly());
+      return true;
     }
     case QEvent::DragEnter:
     case QEvent::DragMove: {

@@ -1,5 +1,5 @@
 // The main window's application-wide filter: it sees every event of the program before its
-// receiver does, for Space anywhere in the window (the search box included), files dropped on
+// receiver does, for Space anywhere in the window outside its text fields, files dropped on
 // any control inside the window, and right clicks on the banner, which shows no menu of its
 // own. It lives on the main thread with the window.
 #pragma once

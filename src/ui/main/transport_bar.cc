@@ -57,6 +57,7 @@ TTransportBar::TTransportBar(QWidget& window, EdgeAnchors& anchors, PlayerSessio
   VolBar = new TVxDragBar(BKPanel4);
   VolBar->setToolTip(QStringLiteral("音量控制"));
   VolBar->setPosition(session.volume());
+  VolBar->setWheelStep(5);
   VxImage1 = NewButton(BKPanel4, "精简界面");
   VxImage2 = NewButton(BKPanel4, "迷你界面");
 

@@ -11,6 +11,7 @@
 #include "core/library/database.h"
 #include "core/skin/skin_loader.h"
 #include "core/text/strings.h"
+#include "ui/common/text_entry.h"
 #include "ui/controls/vx_sharde_line.h"
 #include "ui/playlist/list_tree_nodes.h"
 #include "ui/playlist/list_trees.h"
@@ -193,7 +194,9 @@ QTreeWidgetItem* TFrmMusicLst::AddUserListNode(std::int32_t id, const std::strin
 bool TFrmMusicLst::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+    // A list being named takes its blanks as text.
+    if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier &&
+        !IsTextEntry(QApplication::focusWidget())) {
       // Taken here before any window-wide shortcut, so one press acts once.
       event->accept();
       if (event->type() == QEvent::KeyPress)

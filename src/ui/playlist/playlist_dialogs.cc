@@ -2,22 +2,43 @@
 
 #include <QFileDialog>
 
+#include "core/app/user_dirs.h"
+#include "ui/skin/dialog_dress.h"
+
 namespace miravon {
+namespace {
+
+// Qt's own dialog (the desktop's cannot take the skin's colours), opened in the music folder.
+QStringList ChooseFiles(QWidget* parent, const QString& title, const QString& filter,
+                        QFileDialog::FileMode mode) {
+  QFileDialog dialog(parent, title, QString::fromStdString(UserMusicFolder()), filter);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setFileMode(mode);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  DressDialog(dialog);
+  if (dialog.exec() != QDialog::Accepted)
+    return {};
+  return dialog.selectedFiles();
+}
+
+}  // namespace
 
 std::vector<std::string> ChooseSongFilesDialog(QWidget* parent) {
   std::vector<std::string> files;
-  const QStringList chosen = QFileDialog::getOpenFileNames(
-      parent, QStringLiteral("添加"), QString(),
-      QStringLiteral("MP3文件 (*.mp3 *.MP3 *.Mp3);;WMA文件 (*.wma *.WMA *.Wma)"));
+  const QStringList chosen =
+      ChooseFiles(parent, QStringLiteral("添加"),
+                  QStringLiteral("MP3文件 (*.mp3 *.MP3 *.Mp3);;WMA文件 (*.wma *.WMA *.Wma)"),
+                  QFileDialog::ExistingFiles);
   for (const QString& file : chosen)
     files.push_back(file.toStdString());
   return files;
 }
 
 std::string ChooseLyricFileDialog(QWidget* parent) {
-  return QFileDialog::getOpenFileName(parent, QStringLiteral("添加歌词文件"), QString(),
-                                      QStringLiteral("歌词文件(*.lrc) (*.lrc *.Lrc *.LRC)"))
-      .toStdString();
+  const QStringList chosen =
+      ChooseFiles(parent, QStringLiteral("添加歌词文件"),
+                  QStringLiteral("歌词文件(*.lrc) (*.lrc *.Lrc *.LRC)"), QFileDialog::ExistingFile);
+  return chosen.isEmpty() ? std::string() : chosen.first().toStdString();
 }
 
 }  // namespace miravon

@@ -1,5 +1,5 @@
 // The playlist window's open-file dialogs: OpenDialog1 (several song files) and Od (one lyric
-// file). Each gives what was chosen, empty when cancelled.
+// file). Each opens in the user's music folder and gives what was chosen, empty when cancelled.
 #pragma once
 
 #include <string>

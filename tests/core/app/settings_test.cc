@@ -134,6 +134,37 @@ TEST_F(SettingsTest, SkinChoiceRegistrationAndOtherKeysSurvive) {
   EXPECT_EQ(back.SyncFolder, "/keep/");
 }
 
+TEST_F(SettingsTest, PlayerStateIsKeptAndBadValuesGiveTheDefaults) {
+  EXPECT_EQ(LoadSettings(ini(), dir.path()).Volume, 70);
+  EXPECT_EQ(LoadSettings(ini(), dir.path()).PlayMode, 0);
+  test::WriteFile(ini(), "[SyncPath]\nSyncPath=/keep/\n");
+  ASSERT_TRUE(SavePlayerState(ini(), 35, 2));
+  Settings back = LoadSettings(ini(), dir.path());
+  EXPECT_EQ(back.Volume, 35);
+  EXPECT_EQ(back.PlayMode, 2);
+  EXPECT_EQ(back.SyncFolder, "/keep/");  // the other keys stay
+  ASSERT_TRUE(SavePlayerState(ini(), 0, 3));
+  EXPECT_EQ(LoadSettings(ini(), dir.path()).Volume, 0);  // silence is a volume too
+
+  struct Case {
+    const char* text;
+    std::int32_t volume;
+    std::int32_t mode;
+  };
+  const Case cases[] = {
+      {"[Player]\nVolume=101\nPlayMode=4\n", 70, 0},
+      {"[Player]\nVolume=-1\nPlayMode=-1\n", 70, 0},
+      {"[Player]\nVolume=loud\nPlayMode=x\n", 70, 0},
+      {"[Player]\nVolume=100\nPlayMode=1\n", 100, 1},
+  };
+  for (const Case& c : cases) {
+    test::WriteFile(ini(), c.text);
+    back = LoadSettings(ini(), dir.path());
+    EXPECT_EQ(back.Volume, c.volume) << c.text;
+    EXPECT_EQ(back.PlayMode, c.mode) << c.text;
+  }
+}
+
 TEST_F(SettingsTest, Version) {
   EXPECT_EQ(LoadVersion(dir.path()), "1.0.0.4");
   EXPECT_EQ(LoadUpdaterName(dir.path()), "update.exe");

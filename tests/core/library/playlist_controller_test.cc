@@ -213,23 +213,24 @@ TEST_F(PlaylistControllerTest, AddedFilesArriveInBatchesInTheChosenOrderAndAreSt
   }
 }
 
-TEST_F(PlaylistControllerTest, AFolderShowsItsAudioFilesInTheListingOrder) {
+TEST_F(PlaylistControllerTest, AFolderShowsItsAudioFilesInNaturalOrder) {
   Songs(40);
   test::WriteFile(music + "b.WAV", "RIFF");
   test::WriteFile(music + "c.Wma", "x");
   test::WriteFile(music + "notes.txt", "x");
   CreateFolderPath(music + "sub.mp3.d/");
   Song("sub.mp3.d/deep.mp3");
-  std::vector<std::string> listing;
-  ListAudioFiles(music, listing);  // the program's own listing, in the folder's order
-  listing.erase(std::remove(listing.begin(), listing.end(), music + "sub.mp3.d"), listing.end());
 
   ASSERT_TRUE(controller->ShowFolder(home / "music", {}));
   EXPECT_EQ(controller->view_kind(), ViewKind::kFolder);
   ASSERT_TRUE(Idle());
   std::vector<std::string> shown = Paths(controller->ShownList());
   shown.erase(std::remove(shown.begin(), shown.end(), music + "sub.mp3.d"), shown.end());
-  EXPECT_EQ(shown, listing);
+  // By name as people read it: s2 before s10, whatever order the folder lists them in.
+  std::vector<std::string> expected = {music + "b.WAV", music + "c.Wma"};
+  for (int i = 0; i < 40; ++i)
+    expected.push_back(music + "s" + std::to_string(i) + ".mp3");
+  EXPECT_EQ(shown, expected);
   EXPECT_EQ(shown.size(), 42u);
   EXPECT_TRUE(dm->LoadListSongs(kFavouritesListId).rows.empty());
 

@@ -39,6 +39,16 @@ TEST(LyricWrapTest, RowsByDisplayColumns) {
       {"WidthBelowOneIsOne", "ab", 0, {"a", "b"}},
       {"MixedWithTrailingSpace", "hello 世界 ", 7, {"hello ", "世界 "}},
       {"Empty", "", 20, {}},
+      {"WordsStayWhole", "I will always love you", 10, {"I will ", "always ", "love you"}},
+      {"BlankThatDoesNotFitHangs", "hello world", 5, {"hello ", "world"}},
+      {"SeveralBlanksHang", "ab   cd", 3, {"ab   ", "cd"}},
+      {"WordLongerThanARowBreaksByColumns",
+       "a supercalifragilistic day",
+       8,
+       {"a ", "supercal", "ifragili", "stic day"}},
+      {"LeadingBlanksAreNoBreak", "  abcdef", 4, {"  ab", "cdef"}},
+      {"WideAfterAWordBreaksBeforeIt", "abc 我们x", 7, {"abc 我", "们x"}},
+      {"EnglishAfterChinese", "我爱你 forever", 10, {"我爱你 ", "forever"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WrapLyricText(c.text, c.columns), c.rows) << c.name;

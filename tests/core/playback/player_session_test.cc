@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/app/settings.h"
 #include "core/app/utilities.h"
 #include "core/library/play_queue.h"
 #include "core/playback/flash_bridge.h"
 #include "core/playback/play_object.h"
+#include "core/playback/player_state_keeper.h"
 #include "fake_media.h"
 #include "fake_playback.h"
 #include "support/test_support.h"
@@ -282,6 +284,43 @@ TEST_F(PlayerSessionTest, VolumeAndMuteReachThePlayer) {
   EXPECT_EQ(framework.script.volumes.back(), -10000) << "a new song starts silent";
   session.ToggleMute();
   EXPECT_EQ(framework.script.volumes.back(), TPlayObject::VolumeForFraction(0.2));
+}
+
+TEST_F(PlayerSessionTest, VolumeAndPlayModeAreKeptAcrossRuns) {
+  AddSongs(2);
+  const std::string ini = dir / "system.ini";
+  test::WriteFile(ini, "[Skins]\nCurrSkinFile=Skin3.ini\n");
+  const auto stored = [&] {
+    const Settings s = LoadSettings(ini, dir.path());
+    return std::pair(s.Volume, s.PlayMode);
+  };
+  {
+    // A first run: the defaults, nothing written while nothing changed.
+    PlayerStateKeeper keeper(session, ini, 70, 0);
+    EXPECT_EQ(session.volume(), 70);
+    keeper.Save();
+    EXPECT_EQ(test::ReadFile(ini), "[Skins]\nCurrSkinFile=Skin3.ini\n");
+    // A mode change is written at once; the volume waits for the next song or the end.
+    session.StepPlayMode();
+    EXPECT_EQ(stored(), std::pair(70, 1));
+    session.SetVolume(30);
+    session.SetVolume(25);
+    EXPECT_EQ(stored(), std::pair(70, 1));
+    session.PlayClick();
+    EXPECT_EQ(stored(), std::pair(25, 1));
+    session.SetVolume(10);
+  }
+  EXPECT_EQ(stored(), std::pair(10, 1));
+  EXPECT_EQ(LoadSettings(ini, dir.path()).CurrSkinFile, "Skin3.ini");
+
+  // The next run starts where this one ended, and the windows are told.
+  recorder.events.clear();
+  PlayerStateKeeper next(session, ini, 45, 3);
+  EXPECT_EQ(session.volume(), 45);
+  EXPECT_EQ(session.play_mode(), 3);
+  const Events told = Take();
+  EXPECT_NE(std::find(told.begin(), told.end(), "volume 45"), told.end());
+  EXPECT_NE(std::find(told.begin(), told.end(), "mode 3"), told.end());
 }
 
 TEST_F(PlayerSessionTest, InformationBoxesWaitForTheMainLoop) {

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "control_test_support.h"
 #include "support/test_support.h"
@@ -115,6 +116,45 @@ TEST_F(DragBarTest, VolumeStyleReportsEveryMoveAndTheRelease) {
   MoveTo(40);
   EXPECT_EQ(changes.count(), 3);
   EXPECT_EQ(bar.position(), 30);
+}
+
+TEST_F(DragBarTest, TheWheelMovesABarThatTakesItByWholeNotches) {
+  const auto wheel = [this](int delta) {
+    QWheelEvent event(QPointF(50, 10), bar.mapToGlobal(QPointF(50, 10)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&bar, &event);
+    return event.isAccepted();
+  };
+  QSignalSpy changes(&bar, &TVxDragBar::positionChanged);
+  bar.setPosition(50);
+  // A bar without a wheel step (the progress bar) leaves the wheel to its parent.
+  EXPECT_FALSE(wheel(120));
+  EXPECT_EQ(bar.position(), 50);
+
+  bar.setWheelStep(5);
+  struct Step {
+    int delta;
+    int position;
+    int reports;
+  };
+  const Step steps[] = {
+      {120, 55, 1},        // one notch up
+      {-240, 45, 2},       // two notches down
+      {60, 45, 2},         // half a notch: nothing yet
+      {60, 50, 3},         // the other half completes it
+      {120 * 20, 100, 4},  // stops at the top
+      {120, 100, 4},       // and stays there without a report
+      {-120 * 30, 0, 5},   // and at the bottom
+  };
+  for (const Step& s : steps) {
+    EXPECT_TRUE(wheel(s.delta));
+    EXPECT_EQ(bar.position(), s.position) << s.delta;
+    EXPECT_EQ(changes.count(), s.reports) << s.delta;
+  }
+  // A bar the user may not drag is not moved by the wheel either.
+  bar.setCanDrag(false);
+  EXPECT_FALSE(wheel(120));
+  EXPECT_EQ(bar.position(), 0);
 }
 
 TEST_F(DragBarTest, SettingThePositionWhileDraggingHasNoEffect) {

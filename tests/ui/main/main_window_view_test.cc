@@ -541,22 +541,40 @@ TEST_F(MainWindowViewTest, TheSearchBoxHintAndItsTypeMenu) {
 TEST_F(MainWindowViewTest, SpacePlaysAndPausesFromAnywhereInTheWindow) {
   AddSong("one.wma");
   ShowWindow();
+  // In the search box the blank is only typed: the music is left alone.
   ui().Edit1->setFocus();
-  // In the search box: play, and the blank is typed as well.
-  QTest::keyClick(ui().Edit1, Qt::Key_Space);
+  ui().Edit1->clear();
+  QTest::keyClicks(ui().Edit1, "a b");
+  EXPECT_EQ(ui().Edit1->text(), QStringLiteral("a b"));
+  EXPECT_EQ(session.state(), PlayState::kStopped);
+  // Outside a text field Space plays.
+  QTest::keyClick(content, Qt::Key_Space);
   EXPECT_EQ(session.state(), PlayState::kPlaying);
   EXPECT_EQ(session.current_path(), queue.At(0)->FilePath.str());
   EXPECT_TRUE(ui().ImgPlay->isHidden());
   EXPECT_FALSE(ui().ImgPause->isHidden());
-  EXPECT_TRUE(ui().Edit1->text().contains(' '));
   EXPECT_TRUE(session.position_timer_enabled());
   EXPECT_EQ(ui().ImgPlayStop->imageStyle(), 0u);
+  // A read-only field takes no text: there Space still plays and pauses.
+  ui().Edit1->setReadOnly(true);
+  QTest::keyClick(ui().Edit1, Qt::Key_Space);
+  EXPECT_EQ(session.state(), PlayState::kPaused);
+  QTest::keyClick(ui().Edit1, Qt::Key_Space);
+  EXPECT_EQ(session.state(), PlayState::kPlaying);
+  ui().Edit1->setReadOnly(false);
+  EXPECT_EQ(ui().Edit1->text(), QStringLiteral("a b"));
   // In the content window: pause, then play again; the key stops at the window.
   QTest::keyClick(content, Qt::Key_Space);
   EXPECT_EQ(session.state(), PlayState::kPaused);
   EXPECT_FALSE(ui().ImgPlay->isHidden());
   EXPECT_FALSE(session.position_timer_enabled());
+  // A text field of the content window (a list being named) types its blank too.
+  field->setFocus();
   QTest::keyClick(field, Qt::Key_Space);
+  EXPECT_EQ(session.state(), PlayState::kPaused);
+  EXPECT_EQ(field->text(), QStringLiteral(" "));
+  content->setFocus();
+  QTest::keyClick(content, Qt::Key_Space);
   EXPECT_EQ(session.state(), PlayState::kPlaying);
   EXPECT_EQ(content->keys, 0);
   // A held key does not toggle again; other keys and other windows are left alone.

@@ -17,12 +17,15 @@
 #include "support/test_support.h"
 #include "ui/controls/vx_image.h"
 #include "ui/controls/vx_img_label.h"
+#include "ui/lyrics/img_lrc_read.h"
+#include "ui/lyrics/lyric_display_provider.h"
 #include "ui/main/account_plate.h"
 #include "ui/main/banner.h"
 #include "ui/main/caption_bar.h"
 #include "ui/main/click_label.h"
 #include "ui/main/media_column.h"
 #include "ui/main/search_bar.h"
+#include "ui/skin/dialog_dress.h"
 #include "ui/skin/skin.h"
 
 namespace miravon {
@@ -54,6 +57,73 @@ class SkinPartsTest : public ::testing::Test {
   test::TempDir home;
   test::ScriptedPrompter prompter;
 };
+
+// How many pixels of the image have exactly this colour.
+int PixelsOf(const QImage& image, const QColor& color) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x)
+      count += image.pixelColor(x, y).rgb() == color.rgb() ? 1 : 0;
+  }
+  return count;
+}
+
+TEST_F(SkinPartsTest, TheLyricDisplayTakesTheNewSkinsColours) {
+  LyricDisplayProvider provider(QFont{});
+  provider.SetBoxSize([] { return QSize(200, 160); });
+  provider.FitBitmapToBox();
+  const QImage& bitmap = provider.bitmap();
+  EXPECT_EQ(bitmap.pixelColor(0, 0), ToQColor(CurrentSkin().mp.PanelColor));
+  // Before any song the empty bitmap follows the switch.
+  ApplySkin(home / "Skin3.ini");
+  EXPECT_EQ(bitmap.pixelColor(0, 0), ToQColor(CurrentSkin().mp.PanelColor));
+
+  test::WriteFile(home / "a.lrc", "[00:01.00]第一行\n[00:05.00]第二行\n[00:09.00]第三行\n");
+  std::unique_ptr<LyricDisplay> display = provider.Create(home / "a.lrc");
+  ASSERT_EQ(provider.live_display(), display.get());
+  for (int i = 0; i < 12; ++i)
+    display->SetPosition(5500);          // the fade completes
+  const SkinValues red = CurrentSkin();  // a copy: the switch changes the values in force
+  EXPECT_GT(PixelsOf(bitmap, ToQColor(red.Colors.SelColor)), 0);
+
+  ApplySkin(home / "Skin.ini");
+  const SkinValues& fresh = CurrentSkin();
+  ASSERT_NE(fresh.mp.PanelColor, red.mp.PanelColor);
+  // The lines are drawn again at once in the new colours, on the new background.
+  EXPECT_EQ(bitmap.pixelColor(0, 0), ToQColor(fresh.mp.PanelColor));
+  EXPECT_EQ(PixelsOf(bitmap, ToQColor(red.mp.PanelColor)), 0);
+  EXPECT_GT(PixelsOf(bitmap, ToQColor(fresh.Colors.SelColor)), 0);
+  auto& reader = static_cast<ImgLyricDisplay&>(*display).reader();
+  EXPECT_EQ(reader.NormalColor(), ToQColor(fresh.Colors.LrcColor));
+
+  // A display that is gone is not touched by the next switch.
+  display.reset();
+  EXPECT_EQ(provider.live_display(), nullptr);
+  ApplySkin(home / "Skin2.ini");
+  EXPECT_EQ(bitmap.pixelColor(0, 0), ToQColor(CurrentSkin().mp.PanelColor));
+}
+
+TEST_F(SkinPartsTest, DialogsTakeTheSkinsColours) {
+  for (const char* file : {"Skin2.ini", "Skin3.ini", "Skin.ini"}) {
+    SCOPED_TRACE(file);
+    ApplySkin(home / file);
+    const SkinValues& skin = CurrentSkin();
+    QWidget dialog;
+    DressDialog(dialog);
+    const QPalette p = dialog.palette();
+    EXPECT_EQ(p.color(QPalette::Window), ToQColor(skin.Colors.BackColor));
+    EXPECT_EQ(p.color(QPalette::WindowText), ToQColor(skin.Colors.LabelColor));
+    EXPECT_EQ(p.color(QPalette::ButtonText), ToQColor(skin.Colors.LabelColor));
+    EXPECT_EQ(p.color(QPalette::Highlight), ToQColor(skin.Colors.SelColor));
+    // Fields and buttons sit on the window's side of the scale: a dark skin never gets a light
+    // grey box.
+    const bool dark = p.color(QPalette::Window).lightness() < 128;
+    for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Button}) {
+      EXPECT_EQ(p.color(role).lightness() < 128, dark) << role;
+      EXPECT_GT(std::abs(p.color(role).lightness() - p.color(QPalette::Text).lightness()), 80);
+    }
+  }
+}
 
 TEST_F(SkinPartsTest, TheMediaColumnDressesAndFollowsASkinSwitch) {
   TMediaColumn column;

@@ -748,10 +748,10 @@ TEST_F(PlaylistWindowTest, AFolderOfManyFilesKeepsTheWindowLive) {
   EXPECT_EQ(window->ShownList().Count(), static_cast<std::size_t>(kFiles));
   if (const char* dir = std::getenv("MIRAVON_RENDER_DIR"))
     window->grab().save(QString::fromStdString(std::string(dir) + "/playlist-folder.png"));
-  std::vector<std::string> listing;
-  ListAudioFiles(big, listing);
-  for (int row : {0, kFiles / 2, kFiles - 1}) {
-    EXPECT_EQ(Rows().songs().RecordAt(row)->FilePath.str(), listing[static_cast<std::size_t>(row)]);
+  // The songs by name, as people read it (song2 before song10).
+  for (int row : {0, 2, 10, kFiles / 2, kFiles - 1}) {
+    EXPECT_EQ(Rows().songs().RecordAt(row)->FilePath.str(),
+              big + "song" + std::to_string(row) + ".mp3");
   }
 }
 
@@ -1010,6 +1010,17 @@ TEST_F(PlaylistWindowTest, SpacePlaysAndPausesAndDeleteAndArrowKeys) {
   QTest::keyClick(&Rows(), Qt::Key_Right);
   QTest::keyClick(&Rows(), Qt::Key_Left);
   EXPECT_EQ(Rows().currentIndex(), before);
+
+  // Naming a new list: the blank is part of the name, and the music is left alone.
+  window->list_tree()->setCurrentItem(window->user_lists_node());
+  window->N8Click();
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(editor, nullptr);
+  editor->clear();
+  QTest::keyClicks(editor, "a b");
+  EXPECT_EQ(editor->text(), QStringLiteral("a b"));
+  EXPECT_EQ(host_play_pause, 1);
+  EXPECT_EQ(control->play_state(), PlaybackControl::kPaused);
   window->setParent(nullptr);
 }
 
