@@ -117,7 +117,8 @@ int Application::Run() {
   main_window_ = std::make_unique<TFrmMain>(command_line_file_, std::move(parts));
   startup_steps_ = std::make_unique<StartupSteps>(identity_, WindowStartupHooks(*main_window_));
   startup_steps_->Run();
-  dm_ = std::make_unique<TDm>(Paths().AppDir);
+  // A damaged library is offered to be set aside once the main window shows, in one question.
+  dm_ = std::make_unique<TDm>(Paths().AppDir, TDm::DamagedFile::kOfferLater);
   ConnectMusicWindow();
   ConnectMediaKeys();
 
@@ -143,6 +144,9 @@ void Application::ShowStartupMessages() {
     return;
   startup_prompts_->Release([this] { return shutting_down_; });
   startup_prompts_.reset();
+  // A new library is empty, as the lists shown without one are: nothing needs reloading.
+  if (dm_ && !shutting_down_)
+    dm_->OfferFreshLibrary();
 }
 
 void Application::CreatePlayer() {
