@@ -137,7 +137,8 @@ int Application::Run() {
   // The settings are read now: the player takes up the volume and mode of the last run.
   player_state_ = std::make_unique<PlayerStateKeeper>(*session_, Paths().AppDir + kSystemIni,
                                                       AppSettings().Volume, AppSettings().PlayMode);
-  dm_ = std::make_unique<TDm>(Paths().AppDir);
+  // A damaged library is offered to be set aside once the main window shows, in one question.
+  dm_ = std::make_unique<TDm>(Paths().AppDir, TDm::DamagedFile::kOfferLater);
   ConnectMusicWindow();
   ConnectMediaKeys();
 
@@ -163,6 +164,9 @@ void Application::ShowStartupMessages() {
     return;
   startup_prompts_->Release([this] { return shutting_down_; });
   startup_prompts_.reset();
+  // A new library is empty, as the lists shown without one are: nothing needs reloading.
+  if (dm_ && !shutting_down_)
+    dm_->OfferFreshLibrary();
 }
 
 void Application::CreatePlayer() {

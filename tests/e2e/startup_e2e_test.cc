@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -201,6 +202,28 @@ TEST(StartupE2E, ABadCommandLineArgumentGivesOneMessageNamingTheProblem) {
     EXPECT_EQ(LinesWith(text, c.name), 1) << text;
     EXPECT_EQ(LinesWith(text, c.problem), 1) << text;
   }
+}
+
+TEST(StartupE2E, ADamagedLibraryGivesOneQuestionAndIsKeptWhenDeclined) {
+  test::TempDir home;
+  test::TempDir runtime;
+  const std::string damaged = "this is not a database";
+  test::WriteFile(home / "Music.db", damaged);
+  const std::string errors = home / "stderr.txt";
+  // The stand-in prompter answers every question with No.
+  Program program(home.path(), runtime.path(), {}, errors);
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(WaitFor([&] { return LinesWith(test::ReadFile(errors), "damaged-") > 0; }, 20s))
+      << test::ReadFile(errors);
+  EXPECT_EQ(program.WaitExit(300ms), -1) << "the question does not end the program";
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.WaitExit(20s), 0);
+  const std::string text = test::ReadFile(errors);
+  EXPECT_EQ(LinesWith(text, "[错误信息]"), 1) << "one box in all: " << text;
+  EXPECT_EQ(LinesWith(text, "damaged-"), 1) << text;
+  EXPECT_EQ(test::ReadFile(home / "Music.db"), damaged);
+  for (const auto& entry : std::filesystem::directory_iterator(home.path()))
+    EXPECT_EQ(entry.path().filename().string().find("damaged-"), std::string::npos);
 }
 
 TEST(StartupE2E, SignalsCloseTheProgramThroughAnOpenStartUpBox) {

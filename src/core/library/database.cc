@@ -1,7 +1,14 @@
 #include "core/library/database.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 
 #include <limits>
 #include <string>
@@ -131,6 +138,16 @@ std::int32_t NextListSongId(SqlConnection& db) {
   return NextId(db, "SELECT max(Id) FROM MusicListDetail", 1);
 }
 
+// Today as YYYYMMDD, local time.
+std::string LocalDateText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y%m%d", &local);
+  return text;
+}
+
 std::string CutTo(std::string_view text, std::size_t width) {
   return std::string(CutUtf8(text, width));
 }
@@ -139,19 +156,102 @@ std::string CutTo(std::string_view text, std::size_t width) {
 
 // --- Opening ---
 
-TDm::TDm(std::string data_folder)
+TDm::TDm(std::string data_folder, DamagedFile damaged)
     : path_(WithTrailingSlash(std::move(data_folder)) + kDatabaseName) {
   std::lock_guard lock(mutex_);
+  bool is_damaged = false;
+  const std::string error = OpenAndPurge(&is_damaged);
+  if (error.empty())
+    return;
+  if (is_damaged)
+    damage_text_ = error;
+  if (!is_damaged || damaged == DamagedFile::kReportNow)
+    ShowOpenError(error);
+}
+
+std::string TDm::OpenAndPurge(bool* damaged) {
+  *damaged = false;
   try {
     Open();
   } catch (const std::exception& e) {
     db_.reset();
-    ShowError("无法打开本地数据库文件！", e.what());
+    const auto* sql = dynamic_cast<const SqlError*>(&e);
+    const int code = sql != nullptr ? (sql->code() & 0xFF) : 0;
+    struct stat status {};
+    *damaged = (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) &&
+               ::stat(path_.c_str(), &status) == 0 && S_ISREG(status.st_mode);
     WriteLogQuietly("Open Music.db Error: " + path_ + ": " + e.what());
-    return;
+    return e.what()[0] != '\0' ? std::string(e.what()) : std::string("unknown error");
   }
   OpenHistory();
   PurgeMissingFiles();
+  return {};
+}
+
+void TDm::ShowOpenError(std::string_view engine_text) const {
+  std::string text = "无法打开本地数据库文件！";
+  text += "\r\r" + std::string(engine_text);
+  CurrentPrompter().Ask(PromptRequest{kErrorCaption, text, PromptIcon::kError, PromptButtons::kOk});
+}
+
+bool TDm::OfferFreshLibrary() {
+  std::lock_guard lock(mutex_);
+  if (!IsDamaged())
+    return false;
+  // One box says both what is wrong and what can be done about it.
+  const std::string text = std::string("无法打开本地数据库文件！\r\r") + damage_text_ +
+                           "\r\r音乐库文件已损坏，添加的歌曲和列表都无法保存。\r"
+                           "是否把它改名保留（" +
+                           std::string(kDatabaseName) + ".damaged-" + LocalDateText() +
+                           "），并新建一个空的音乐库？";
+  const int answer = CurrentPrompter().Ask(
+      PromptRequest{kErrorCaption, text, PromptIcon::kQuestion, PromptButtons::kYesNo});
+  if (answer != kAnswerYes) {
+    WriteLogQuietly("Music.db is damaged; the user kept it: " + path_);
+    return false;
+  }
+  std::string error;
+  if (!SetAsideDamaged(&error)) {
+    ShowError("无法打开本地数据库文件！", error);
+    return false;
+  }
+  bool still_damaged = false;
+  error = OpenAndPurge(&still_damaged);
+  if (!error.empty()) {
+    ShowOpenError(error);
+    return false;
+  }
+  damage_text_.clear();
+  WriteLogQuietly("Music.db was damaged and set aside as " + set_aside_path_);
+  return true;
+}
+
+bool TDm::SetAsideDamaged(std::string* error) {
+  const std::string base = path_ + ".damaged-" + LocalDateText();
+  for (int attempt = 1; attempt < 1000; ++attempt) {
+    const std::string target = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+    // RENAME_NOREPLACE: an earlier set-aside file of the same day is never overwritten, even by
+    // a second copy of the program doing the same at the same moment.
+    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno == EEXIST)
+        continue;
+      *error = target + ": " + std::strerror(errno);
+      WriteLogQuietly("Set aside Music.db Error: " + *error);
+      return false;
+    }
+    // The journal files belong to the damaged file: left here, they would be read as the new
+    // library's. They go beside it under its new name.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+      const std::string from = path_ + suffix;
+      if (::access(from.c_str(), F_OK) == 0 &&
+          ::rename(from.c_str(), (target + suffix).c_str()) != 0)
+        WriteLogQuietly("Set aside Music.db Error: " + from + ": " + std::strerror(errno));
+    }
+    set_aside_path_ = target;
+    return true;
+  }
+  *error = base + ": too many set-aside files";
+  return false;
 }
 
 TDm::~TDm() = default;
@@ -221,6 +321,11 @@ SqlConnection& TDm::Connection() {
 }
 
 void TDm::ShowError(std::string_view message, std::string_view engine_text) const {
+  if (!db_) {
+    // Without a database every operation fails for the reason the open failure already told.
+    WriteLogQuietly(std::string(message) + " (no database): " + std::string(engine_text));
+    return;
+  }
   std::string text(message);
   if (!engine_text.empty())
     text += std::string("\r\r") + std::string(engine_text);
@@ -440,6 +545,8 @@ std::int32_t TDm::CountDownloadedSongs() {
     SqlQuery query = Connection().Query("SELECT count(*) FROM MusicListDetail WHERE ParentId = 2");
     return query.Step() ? query.Int32(0) : 0;
   } catch (const std::exception&) {
+    if (!db_)
+      return 0;  // told at the open failure
     CurrentPrompter().Ask(PromptRequest{"Miravon提示", "获取数据信息时出错。",
                                         PromptIcon::kInformation, PromptButtons::kOk});
     return 0;
@@ -725,6 +832,36 @@ bool TDm::AttachLyrics(std::string_view song_path, std::string_view lrc_path) {
   } catch (const std::exception& e) {
     ShowError("数据处理失败！", e.what());
     return false;
+  }
+}
+
+int TDm::UpdateSongTags(std::string_view song_path, const TSongTags& tags) {
+  std::lock_guard lock(mutex_);
+  try {
+    SqlConnection& db = Connection();
+    // What a record read back from the row can hold, so rows and queue entries agree.
+    TSongRecord cut;
+    ApplySongTags(cut, tags);
+    SqlSavepoint step(db);
+    int changed = 0;
+    // Exactly that path: on this platform a path differing in letter case is another file.
+    for (const char* table : {"MusicListDetail", "History"}) {
+      db.Query(std::string("UPDATE ") + table +
+               " SET MusicName = ?1, Singers = ?2, Disc = ?3, Pop = ?4 "
+               "WHERE FilePath = ?5 AND FilePath = ?5 COLLATE BINARY")
+          .Bind(1, cut.MusicName.view())
+          .Bind(2, cut.Singers.view())
+          .Bind(3, cut.Disc.view())
+          .Bind(4, cut.Pop.view())
+          .Bind(5, song_path)
+          .Run();
+      changed += static_cast<int>(db.Changes());
+    }
+    step.Commit();
+    return changed;
+  } catch (const std::exception& e) {
+    ShowError("数据处理失败！", e.what());
+    return -1;
   }
 }
 

@@ -92,13 +92,28 @@ class TDm {
   // and adding the tables a valid file lacks; then removes the songs whose files are gone
   // (PurgeMissingFiles). A file that is not a sound database is reported with
   // "无法打开本地数据库文件！", left untouched, and the program runs on without a database:
-  // every later operation then fails with its own message.
-  explicit TDm(std::string data_folder);
+  // every later operation then fails, logged but without a box of its own (the one message has
+  // said why; a box per operation would only repeat it).
+  // A damaged file (one that exists but is not a sound database) is reported at once with
+  // kReportNow; with kOfferLater nothing is shown until OfferFreshLibrary, so that the owner can
+  // ask over its window.
+  enum class DamagedFile { kReportNow, kOfferLater };
+  explicit TDm(std::string data_folder, DamagedFile damaged = DamagedFile::kReportNow);
   ~TDm();
   TDm(const TDm&) = delete;
   TDm& operator=(const TDm&) = delete;
 
   bool IsOpen() const noexcept { return db_ != nullptr; }
+  // The file exists but could not be opened as a sound database.
+  bool IsDamaged() const noexcept { return !damage_text_.empty(); }
+  // For a damaged file: one question (caption "错误信息") whether to set it aside and start a new
+  // library. Yes renames it (with the date: "Music.db.damaged-YYYYMMDD", then "-2", "-3"... so
+  // that an earlier one is never overwritten) together with its journal files, and opens a new,
+  // empty library at once. No leaves everything as it is. True when the new library is open.
+  // Does nothing (false) when the file is not damaged.
+  bool OfferFreshLibrary();
+  // Where the damaged file went, after OfferFreshLibrary set it aside.
+  const std::string& SetAsidePath() const noexcept { return set_aside_path_; }
   const std::string& DatabasePath() const noexcept { return path_; }
 
   // Runs the operations made during its life in one transaction, so that adding many songs
@@ -209,6 +224,11 @@ class TDm {
   // Stores the lyric file of a song in every list and in History (paths compared ignoring
   // case). Failure: "数据处理失败！".
   bool AttachLyrics(std::string_view song_path, std::string_view lrc_path);
+  // The tags of a song file were rewritten: every row holding exactly that path, in every list
+  // and in History, takes the new title, artist, album and genre, each cut to its field's width,
+  // in one transaction (all rows or none). The number of rows changed, or -1
+  // ("数据处理失败！").
+  int UpdateSongTags(std::string_view song_path, const TSongTags& tags);
   // Stores the length learnt for a song in every list (paths compared ignoring case).
   bool UpdateSongLength(std::string_view song_path, std::int32_t seconds);
   // The same for many songs in one transaction (the now-playing list at the end of a run).
@@ -227,13 +247,21 @@ class TDm {
 
  private:
   void Open();
+  // Opens the file and, when that works, purges the songs whose files are gone. On failure the
+  // engine's text; damaged tells whether the file is there but not a sound database.
+  std::string OpenAndPurge(bool* damaged);
+  // Renames the damaged file and its journal files aside; false (logged) when it could not.
+  bool SetAsideDamaged(std::string* error);
   SqlConnection& Connection();
   void ShowError(std::string_view message, std::string_view engine_text) const;
+  void ShowOpenError(std::string_view engine_text) const;
   // The songs of a list in the given order; failure_message is the one the reader shows.
   TRows<TSongRecord> LoadSongsOfList(std::int32_t list_id, const char* order,
                                      const char* failure_message);
 
   std::string path_;
+  std::string damage_text_;  // the engine's text for a damaged file, else empty
+  std::string set_aside_path_;
   mutable std::recursive_mutex mutex_;
   std::unique_ptr<SqlConnection> db_;
 };

@@ -283,18 +283,26 @@ bool PlaylistController::AttachLyrics(const std::string& song_path, const std::s
   return playing_song;
 }
 
-void PlaylistController::ApplyTagEdits(ViewKind view, const std::string& path,
-                                       const std::string& title, const std::string& artist,
-                                       const std::string& album, const std::string& genre) {
-  TMusicFileList& owner = view == ViewKind::kNowPlaying ? now_playing_ : shown_list_;
-  if (TSongRecord* entry = owner.Find(path)) {
-    TSongRecord values = *entry;
-    values.MusicName = title;
-    values.Singers = artist;
-    values.Disc = album;
-    values.Pop = genre;
-    owner.Fill(entry, values);
+bool PlaylistController::ApplyTagEdits(const std::string& path, const TSongTags& tags) {
+  if (path.empty())
+    return false;
+  const bool stored = dm_.UpdateSongTags(path, tags) >= 0;
+  for (TMusicFileList* queue : {&now_playing_, &shown_list_}) {
+    // Every entry of the path: a queue should hold a file once, but one filled from older
+    // lists may not.
+    for (std::size_t i = 0; i < queue->Count(); ++i) {
+      TSongRecord* entry = queue->At(i);
+      if (entry == nullptr || entry->FilePath.view() != path)
+        continue;
+      TSongRecord values = *entry;
+      ApplySongTags(values, tags);
+      queue->Fill(entry, values);
+    }
   }
+  if (playback_ != nullptr)
+    playback_->TagsEdited(path, tags);
+  observer_.NowPlayingChanged();
+  return stored;
 }
 
 bool PlaylistController::RowsShowQueue(const TMusicFileList& queue,

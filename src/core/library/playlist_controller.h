@@ -52,6 +52,9 @@ class PlaylistPlayback {
   virtual bool IsPlaying() const = 0;
   // The song being played got a lyric file.
   virtual void LyricAttached(const std::string& lrc_path) = 0;
+  // The tags of a song file were rewritten: playback's own entries and, when it is the song
+  // played, its title follow.
+  virtual void TagsEdited(const std::string& path, const TSongTags& tags) = 0;
 };
 
 // Runs a task on the main thread on a later turn of its loop. Called from the worker thread.
@@ -152,9 +155,11 @@ class PlaylistController {
   // Stores a chosen lyric file for a song (copied into the lyrics folder for a folder song) and
   // refreshes its entries. True when the song is the one the player has: its lyric changed.
   bool AttachLyrics(const std::string& song_path, const std::string& lrc_path);
-  // The tags of a song were edited: its entry in the queue the view shows takes them.
-  void ApplyTagEdits(ViewKind view, const std::string& path, const std::string& title,
-                     const std::string& artist, const std::string& album, const std::string& genre);
+  // The tags of a song file were saved: every stored row of the file (every list and History),
+  // its entries in the now-playing queue and the list shown, and playback take them, whichever
+  // view the edit came from. False when the rows could not be stored (the message was shown);
+  // the queues take the tags all the same, since the file holds them.
+  bool ApplyTagEdits(const std::string& path, const TSongTags& tags);
   // Whether rows beginning with first_row (nullptr when there are none) show queue, so that the
   // songs an adding job appends to it join them: rows of that queue, or no rows while the view
   // is one that queue fills (the now-playing view, or a folder or stored list for the list

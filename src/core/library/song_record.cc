@@ -24,6 +24,13 @@ TSongRecord MakeSongRecord(std::int32_t id, std::string_view file_name, std::str
   return record;
 }
 
+void ApplySongTags(TSongRecord& record, const TSongTags& tags) noexcept {
+  record.MusicName = tags.MusicName;
+  record.Singers = tags.Singers;
+  record.Disc = tags.Disc;
+  record.Pop = tags.Pop;
+}
+
 bool IsUrlPath(std::string_view path) noexcept {
   return StartsWithIgnoreCase(TrimBlanks(path), "HTTP");
 }

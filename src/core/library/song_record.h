@@ -75,6 +75,17 @@ struct TSongRecord {
   void* ListItem = nullptr;  // the list row showing the record; not owned
 };
 
+// The texts of a song that a tag edit changes, as its rows and queue entries hold them.
+struct TSongTags {
+  std::string MusicName;  // title
+  std::string Singers;    // artist
+  std::string Disc;       // album
+  std::string Pop;        // genre
+};
+
+// The record takes the tags (each cut to its field's width).
+void ApplySongTags(TSongRecord& record, const TSongTags& tags) noexcept;
+
 // A record made from its values, every field cut to its width.
 TSongRecord MakeSongRecord(std::int32_t id, std::string_view file_name, std::string_view music_name,
                            std::string_view file_path, std::string_view music_type,

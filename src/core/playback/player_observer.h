@@ -29,6 +29,8 @@ class PlayerObserver {
   virtual void OnStateChanged(PlayState) {}
   // A song has opened (and so has its length, as far as the framework knew it then).
   virtual void OnTrackChanged(const TrackInfo&) {}
+  // The song that opened last got new tags (title, artist, album); the same song plays on.
+  virtual void OnTrackEdited(const TrackInfo&) {}
   // The framework learned the length of the playing song later than it opened.
   virtual void OnDurationKnown(std::int64_t /*duration_ms*/) {}
   virtual void OnVolumeChanged(int /*position*/) {}  // 0 to 100

@@ -196,6 +196,7 @@ void PlayerSession::Publish() {
   const Snapshot before = told_;
   const bool queue_changed = queue_changed_;
   const bool seeked = seeked_;
+  const bool track_edited = track_edited_ && !opened;
   // Taken before anyone is told, so an observer that starts an operation of its own sees a
   // clean slate.
   told_ = now;
@@ -203,11 +204,17 @@ void PlayerSession::Publish() {
     saw_stop_ = false;
   queue_changed_ = false;
   seeked_ = false;
+  track_edited_ = false;
 
   bool changed = false;
   if (opened) {
     const TrackInfo track = track_;
     Tell([&](PlayerObserver& o) { o.OnTrackChanged(track); });
+    changed = true;
+  }
+  if (track_edited) {
+    const TrackInfo track = track_;
+    Tell([&](PlayerObserver& o) { o.OnTrackEdited(track); });
     changed = true;
   }
   if (now.state != before.state) {
@@ -421,6 +428,37 @@ void PlayerSession::NowPlayingChanged() {
     if (playing_ && queue_.PositionOf(playing_) < 0)
       playing_ = nullptr;
     queue_changed_ = true;
+  });
+}
+
+void PlayerSession::ApplyTagEdits(const std::string& path, const TSongTags& tags) {
+  if (path.empty())
+    return;
+  Operate([&] {
+    for (std::size_t i = 0; i < queue_.Count(); ++i) {
+      TSongRecord* entry = queue_.At(i);
+      if (entry == nullptr || entry->FilePath.view() != path)
+        continue;
+      TSongRecord values = *entry;
+      ApplySongTags(values, tags);
+      queue_.Fill(entry, values);
+      queue_changed_ = true;
+    }
+    if (control_.current_path() != path)
+      return;
+    // The title rule of an entry played: its name (as the record holds it), else the file's
+    // title.
+    TSongRecord cut;
+    ApplySongTags(cut, tags);
+    const std::string title = cut.MusicName.empty() ? FileTitle(path) : cut.MusicName.str();
+    control_.set_title(title);
+    SetSongTitle(title);
+    if (track_.generation > 0 && track_.path == path) {
+      track_.title = title;
+      track_.artist = cut.Singers.str();
+      track_.album = cut.Disc.str();
+      track_edited_ = true;
+    }
   });
 }
 

@@ -122,6 +122,10 @@ class PlayerSession final : private PlaybackView {
   void ClearNowPlaying();
   // Whoever edited the queue directly says so, and the observers are told.
   void NowPlayingChanged();
+  // The tags of a song file were rewritten: its entries take them, and when it is the song
+  // played, its title and track follow and the observers are told (the bottom bar's title at
+  // once, the desktop's media controls through OnTrackEdited).
+  void ApplyTagEdits(const std::string& path, const TSongTags& tags);
 
   // --- What is playing ---
   PlayState state() const noexcept;
@@ -201,6 +205,7 @@ class PlayerSession final : private PlaybackView {
   bool saw_stop_ = false;
   bool queue_changed_ = false;
   bool seeked_ = false;
+  bool track_edited_ = false;
   std::unique_ptr<DeferringPrompter> deferring_prompter_;
   Prompter* outer_prompter_ = nullptr;
 };

@@ -36,4 +36,8 @@ void SessionPlaylistPlayback::LyricAttached(const std::string& lrc_path) {
   session_.AttachLyrics(lrc_path);
 }
 
+void SessionPlaylistPlayback::TagsEdited(const std::string& path, const TSongTags& tags) {
+  session_.ApplyTagEdits(path, tags);
+}
+
 }  // namespace miravon

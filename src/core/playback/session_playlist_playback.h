@@ -22,6 +22,7 @@ class SessionPlaylistPlayback final : public PlaylistPlayback {
   void SetTitle(const std::string& title) override;
   bool IsPlaying() const override;
   void LyricAttached(const std::string& lrc_path) override;
+  void TagsEdited(const std::string& path, const TSongTags& tags) override;
 
  private:
   PlayerSession& session_;

@@ -111,13 +111,13 @@ void TFrmMusicLst::N5Click() {
     ShowInfo("该文件不是mp3格式文件！");
     return;
   }
-  const ViewKind view = view_kind();
   const std::shared_ptr<bool> alive = alive_;
   const std::optional<TagEdits> saved = EditMp3File(path, this);
   if (!*alive || !saved)
     return;
   // Found again by path: the dialog let events run.
-  controller_->ApplyTagEdits(view, path, saved->title, saved->artist, saved->album, saved->genre);
+  controller_->ApplyTagEdits(path,
+                             TSongTags{saved->title, saved->artist, saved->album, saved->genre});
   RepaintRows();
 }
 

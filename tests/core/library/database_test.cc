@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -203,13 +204,11 @@ TEST_F(DatabaseTest, FileThatIsNotADatabaseIsReportedAndLeftUntouched) {
       auto dm = OpenDm();
       EXPECT_FALSE(dm->IsOpen());
       ExpectError("无法打开本地数据库文件！");
-      // The program runs on; operations fail with their own messages.
+      EXPECT_TRUE(dm->IsDamaged());
+      // The program runs on; operations fail without repeating the message.
       EXPECT_EQ(dm->CreateList("x"), -1);
-      ExpectError("数据处理失败！", false);
       EXPECT_EQ(dm->AddListEntry(0, Song(0, "/a.mp3")), 0);
-      ExpectError("数据处理失败！！！");
       EXPECT_FALSE(dm->LoadUserLists().ok);
-      ExpectError("无法读取数据文件！");
       EXPECT_EQ(dm->AddHistoryEntry(Song(0, "/a.mp3")), 0);
       EXPECT_FALSE(dm->OpenHistory());
       EXPECT_TRUE(dm->LoadHistory().rows.empty());
@@ -231,6 +230,70 @@ TEST_F(DatabaseTest, FileThatIsNotADatabaseIsReportedAndLeftUntouched) {
   EXPECT_TRUE(logged);
 }
 
+TEST_F(DatabaseTest, ADamagedFileIsOfferedOnceToBeSetAsideForANewLibrary) {
+  const std::string damaged = "this is not a database\r\nMusic list\r\n";
+  // Today's name, as the set-aside file takes it.
+  char today[16];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(today, sizeof today, "%Y%m%d", &local);
+  const std::string aside = DbPath() + ".damaged-" + today;
+
+  {
+    SCOPED_TRACE("answered no: nothing changes, one box in all");
+    test::WriteFile(DbPath(), damaged);
+    auto dm = std::make_unique<TDm>(dir_.path(), TDm::DamagedFile::kOfferLater);
+    EXPECT_FALSE(dm->IsOpen());
+    EXPECT_TRUE(dm->IsDamaged());
+    ExpectNoMessage();  // the offer comes later, over the window
+    EXPECT_FALSE(dm->LoadUserLists().ok);
+    EXPECT_EQ(dm->CreateList("x"), -1);
+    ExpectNoMessage();
+    prompter_.QueueAnswer(kAnswerNo);
+    EXPECT_FALSE(dm->OfferFreshLibrary());
+    ASSERT_EQ(prompter_.asked().size(), 1u);
+    const PromptRequest& question = prompter_.asked()[0];
+    EXPECT_EQ(question.caption, kErrorCaption);
+    EXPECT_EQ(question.buttons, PromptButtons::kYesNo);
+    EXPECT_EQ(question.text.rfind("无法打开本地数据库文件！\r\r", 0), 0u) << question.text;
+    EXPECT_NE(question.text.find(std::string("Music.db.damaged-") + today), std::string::npos)
+        << question.text;
+    prompter_.Clear();
+    EXPECT_FALSE(dm->IsOpen());
+    EXPECT_EQ(test::ReadFile(DbPath()), damaged);
+    EXPECT_FALSE(std::filesystem::exists(aside));
+  }
+  {
+    SCOPED_TRACE("answered yes: set aside beside an earlier one, new library at once");
+    test::WriteFile(aside, "an earlier damaged library");
+    auto dm = std::make_unique<TDm>(dir_.path(), TDm::DamagedFile::kOfferLater);
+    prompter_.QueueAnswer(kAnswerYes);
+    EXPECT_TRUE(dm->OfferFreshLibrary());
+    ASSERT_EQ(prompter_.asked().size(), 1u);
+    prompter_.Clear();
+    EXPECT_TRUE(dm->IsOpen());
+    EXPECT_FALSE(dm->IsDamaged());
+    EXPECT_EQ(dm->SetAsidePath(), aside + "-2");
+    EXPECT_EQ(test::ReadFile(aside), "an earlier damaged library") << "never overwritten";
+    EXPECT_EQ(test::ReadFile(aside + "-2"), damaged);
+    // The new library works in this run and keeps what is added.
+    const std::int32_t list = dm->CreateList("新列表");
+    EXPECT_EQ(list, kFirstUserListId);
+    const std::string song = MakeFile("a.mp3");
+    EXPECT_GT(dm->AddListEntry(list, Song(0, song)), 0);
+    ExpectNoMessage();
+    EXPECT_FALSE(dm->OfferFreshLibrary()) << "asked once";
+    ExpectNoMessage();
+    dm.reset();
+    auto reopened = OpenDm();
+    EXPECT_TRUE(reopened->IsOpen());
+    ASSERT_EQ(reopened->LoadUserLists().rows.size(), 1u);
+    EXPECT_EQ(reopened->LoadListSongs(list).rows.size(), 1u);
+    ExpectNoMessage();
+  }
+}
+
 TEST_F(DatabaseTest, AFolderInPlaceOfTheFileIsReported) {
   std::filesystem::create_directory(DbPath());
   auto dm = OpenDm();
@@ -239,13 +302,15 @@ TEST_F(DatabaseTest, AFolderInPlaceOfTheFileIsReported) {
   EXPECT_TRUE(std::filesystem::is_directory(DbPath()));
 }
 
-TEST_F(DatabaseTest, WithoutADatabaseEveryOperationFailsWithItsMessage) {
+TEST_F(DatabaseTest, WithoutADatabaseEveryOperationFailsWithoutAMessageOfItsOwn) {
   std::filesystem::create_directory(DbPath());
   auto dm = OpenDm();
-  prompter_.Clear();
+  ExpectError("无法打开本地数据库文件！");
+  EXPECT_FALSE(dm->IsDamaged()) << "a folder is no damaged library to set aside";
+  EXPECT_FALSE(dm->OfferFreshLibrary());
   TSongRecord song = Song(1, "/a.mp3");
   struct Case {
-    const char* message;  // nullptr: silent
+    const char* message;  // what the failure would say with a database; never shown without
     std::function<bool()> failed;
   };
   const Case cases[] = {
@@ -279,18 +344,10 @@ TEST_F(DatabaseTest, WithoutADatabaseEveryOperationFailsWithItsMessage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message != nullptr ? c.message : "silent");
     EXPECT_TRUE(c.failed());
-    if (c.message != nullptr) {
-      ExpectError(c.message);
-    } else {
-      ExpectNoMessage();
-    }
+    ExpectNoMessage();
   }
-  // The count goes through the information box, without the engine's text.
   EXPECT_EQ(dm->CountDownloadedSongs(), 0);
-  ASSERT_EQ(prompter_.asked().size(), 1u);
-  EXPECT_EQ(prompter_.asked()[0].caption, "Miravon提示");
-  EXPECT_EQ(prompter_.asked()[0].text, "获取数据信息时出错。");
-  EXPECT_EQ(prompter_.asked()[0].icon, PromptIcon::kInformation);
+  ExpectNoMessage();
 }
 
 // --- Lists ---
@@ -703,6 +760,39 @@ TEST_F(DatabaseTest, AttachLyricsReachesEveryListAndHistoryIgnoringCase) {
   const std::string long_lrc = "/" + std::string(400, 'l');
   EXPECT_TRUE(dm->AttachLyrics("http://song", long_lrc));
   EXPECT_EQ(raw.One("SELECT length(LrcFile) FROM History"), "256");
+}
+
+TEST_F(DatabaseTest, EditedTagsReachEveryRowOfTheFileInOneTransaction) {
+  auto dm = OpenDm();
+  const std::string path = "/music/It's.mp3";
+  dm->AddListEntry(0, Song(0, path));
+  dm->AddListEntry(6, Song(0, path));
+  dm->AddListEntry(6, Song(0, "/music/IT'S.mp3"));  // another file on this platform
+  dm->AddListEntry(7, Song(0, "/music/other.mp3"));
+  dm->AddHistoryEntry(Song(0, path));
+  const TSongTags tags{"新歌 'quoted'", "歌手", "专辑", "Pop"};
+  EXPECT_EQ(dm->UpdateSongTags(path, tags), 3);
+  ExpectNoMessage();
+  RawDb raw(DbPath());
+  const std::string edited =
+      "MusicName = '新歌 ''quoted''' AND Singers = '歌手' AND Disc = '专辑' AND Pop = 'Pop'";
+  EXPECT_EQ(raw.Count("MusicListDetail", edited + " AND FilePath = '/music/It''s.mp3'"), 2);
+  EXPECT_EQ(raw.Count("History", edited + " AND FilePath = '/music/It''s.mp3'"), 1);
+  EXPECT_EQ(raw.Count("MusicListDetail", edited), 2)
+      << "a path differing in case, and other songs, keep theirs";
+  // Texts longer than the record holds are stored as the record holds them.
+  EXPECT_EQ(
+      dm->UpdateSongTags(path, TSongTags{std::string(400, 't'), std::string(300, 'a'), "", ""}), 3);
+  EXPECT_EQ(raw.One("SELECT length(MusicName) FROM History"), "256");
+  EXPECT_EQ(raw.One("SELECT length(Singers) FROM History"), "101");
+  EXPECT_EQ(dm->UpdateSongTags("/nowhere.mp3", tags), 0);
+
+  // A table that cannot take the update changes nothing anywhere (all rows or none).
+  raw.Exec(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON History BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_EQ(dm->UpdateSongTags(path, TSongTags{"再改", "", "", ""}), -1);
+  ExpectError("数据处理失败！");
+  EXPECT_EQ(raw.Count("MusicListDetail", "MusicName = '再改'"), 0);
 }
 
 TEST_F(DatabaseTest, SongLengthsAreStoredByPath) {

@@ -87,6 +87,10 @@ struct FakePlayback final : PlaylistPlayback {
   void SetTitle(const std::string& t) override { title = t; }
   bool IsPlaying() const override { return playing; }
   void LyricAttached(const std::string& lrc) override { lyrics.push_back(lrc); }
+  std::vector<std::pair<std::string, std::string>> tags_edited;  // path, new title
+  void TagsEdited(const std::string& path, const TSongTags& tags) override {
+    tags_edited.emplace_back(path, tags.MusicName);
+  }
 };
 
 struct RecordingObserver final : PlaylistObserver {
@@ -532,6 +536,45 @@ TEST_F(PlaylistControllerTest, RowsFollowTheQueueTheyShow) {
   }
   TMusicFileList elsewhere;
   EXPECT_FALSE(controller->RowsShowQueue(elsewhere, nullptr));
+}
+
+TEST_F(PlaylistControllerTest, EditedTagsReachEveryRowAndQueueEntryOfTheFile) {
+  const std::string a = Song("a.mp3"), b = Song("b.mp3");
+  const std::int32_t trip = dm->CreateList("旅行");
+  dm->AddHistoryEntry(
+      MakeSongRecord(0, "a.mp3", "旧", a, "MP3", "旧歌手", "旧专辑", "旧", "", 9, 0));
+  dm->AddHistoryEntry(MakeSongRecord(0, "b.mp3", "乙", b, "MP3", "歌手乙", "", "", "", 0, 0));
+  for (std::int32_t list : {kFavouritesListId, trip})
+    dm->AddListEntry(list, MakeSongRecord(0, "a.mp3", "旧", a, "MP3", "旧歌手", "", "", "", 9, 0));
+  controller->LoadNowPlaying("");
+  ASSERT_TRUE(controller->LoadStoredList(trip));
+  controller->set_view_kind(ViewKind::kStoredList);
+  playback.current = a;
+  const int told_before = observer.now_playing_changed;
+
+  // Saved from the stored list's view: the now-playing queue, the other list and History follow.
+  EXPECT_TRUE(controller->ApplyTagEdits(a, TSongTags{"新歌", "新歌手", "新专辑", "Pop"}));
+
+  for (TMusicFileList* queue : {&now_playing, &controller->ShownList()}) {
+    const TSongRecord* entry = queue->Find(a);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->MusicName.str(), "新歌");
+    EXPECT_EQ(entry->Singers.str(), "新歌手");
+    EXPECT_EQ(entry->Disc.str(), "新专辑");
+    EXPECT_EQ(entry->Pop.str(), "Pop");
+    EXPECT_EQ(entry->MusicLength, 9) << "what the edit does not set stays";
+  }
+  EXPECT_EQ(now_playing.Find(b)->MusicName.str(), "乙") << "another song is untouched";
+  for (std::int32_t list : {kFavouritesListId, trip}) {
+    const auto rows = dm->LoadListSongs(list).rows;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].MusicName.str(), "新歌") << list;
+    EXPECT_EQ(rows[0].Singers.str(), "新歌手") << list;
+  }
+  EXPECT_EQ(dm->LoadHistory().rows[0].MusicName.str(), "新歌");
+  EXPECT_EQ(dm->LoadHistory().rows[1].MusicName.str(), "乙");
+  EXPECT_EQ(playback.tags_edited, (std::vector<std::pair<std::string, std::string>>{{a, "新歌"}}));
+  EXPECT_GT(observer.now_playing_changed, told_before) << "the now-playing rows are repainted";
 }
 
 }  // namespace

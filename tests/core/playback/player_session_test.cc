@@ -53,6 +53,10 @@ struct Recorder final : PlayerObserver {
     last_track = t;
     events.push_back("track " + t.title);
   }
+  void OnTrackEdited(const TrackInfo& t) override {
+    last_track = t;
+    events.push_back("edited " + t.title + "/" + t.artist + "/" + t.album);
+  }
   void OnDurationKnown(std::int64_t ms) override {
     events.push_back("duration " + std::to_string(ms));
   }
@@ -215,6 +219,45 @@ TEST_F(PlayerSessionTest, TheOpenedSongCarriesItsRecordAndAGeneration) {
   EXPECT_EQ(session.state(), PlayState::kStopped);
   EXPECT_EQ(session.track().generation, 2);
   EXPECT_EQ(Take(), (Events{"state stopped", "settled"}));
+}
+
+TEST_F(PlayerSessionTest, EditedTagsOfThePlayingSongReachItsTitleTrackAndObservers) {
+  AddSongs(2);
+  session.PlayNext();
+  const int generation = session.track().generation;
+  const std::int64_t duration = session.track().duration_ms;
+  Take();
+  recorder.titles.clear();
+
+  // Another song: its entry changes, the playing song's title and track stay.
+  session.ApplyTagEdits(PathOf(1), TSongTags{"新一", "歌手一", "专辑一", "Rock"});
+  EXPECT_EQ(session.NowPlaying().At(1)->MusicName.str(), "新一");
+  EXPECT_EQ(session.NowPlaying().At(1)->Pop.str(), "Rock");
+  EXPECT_EQ(Take(), (Events{"queue", "settled"}));
+  EXPECT_EQ(session.title(), "Song 0");
+  EXPECT_TRUE(recorder.titles.empty());
+
+  // The song played: the title shown, the track the desktop reads, and one announcement.
+  session.ApplyTagEdits(PathOf(0), TSongTags{"新歌", "新歌手", "新专辑", "Pop"});
+  EXPECT_EQ(session.NowPlaying().At(0)->MusicName.str(), "新歌");
+  EXPECT_EQ(session.title(), "新歌");
+  EXPECT_EQ(recorder.titles, (std::vector<std::string>{"新歌"}));
+  EXPECT_EQ(session.track().title, "新歌");
+  EXPECT_EQ(session.track().artist, "新歌手");
+  EXPECT_EQ(session.track().album, "新专辑");
+  EXPECT_EQ(session.track().generation, generation) << "the same song plays on";
+  EXPECT_EQ(session.track().duration_ms, duration);
+  EXPECT_EQ(Take(), (Events{"edited 新歌/新歌手/新专辑", "queue", "settled"}));
+  EXPECT_EQ(session.state(), PlayState::kPlaying);
+
+  // An empty title falls back to the file's name, as playing the entry does.
+  session.ApplyTagEdits(PathOf(0), TSongTags{"", "", "", ""});
+  EXPECT_EQ(session.title(), "s0");
+  EXPECT_EQ(session.track().title, "s0");
+  // A file in no entry and not played changes nothing.
+  Take();
+  session.ApplyTagEdits(dir / "other.mp3", TSongTags{"x", "", "", ""});
+  EXPECT_TRUE(Take().empty());
 }
 
 TEST_F(PlayerSessionTest, TheLengthLearnedLaterIsTold) {

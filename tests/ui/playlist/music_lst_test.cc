@@ -122,6 +122,10 @@ class ControlPlayback final : public PlaylistPlayback {
     control_.set_lyric_path(lrc_path);
     attached_.push_back(lrc_path);
   }
+  void TagsEdited(const std::string& path, const TSongTags& tags) override {
+    if (control_.current_path() == path)
+      control_.set_title(tags.MusicName);
+  }
 
  private:
   PlaybackControl& control_;
