@@ -161,17 +161,17 @@ RangeAnswer ParseByteRange(std::string_view header, std::uint64_t size) {
   answer.outcome = RangeOutcome::kUnsatisfiable;
   if (!StartsWithIgnoreCase(header, "bytes="))
     return answer;
-  const std::string_view spec = TrimBlanks(header.substr(6));
-  if (spec.find(',') != std::string_view::npos) {
+  const std::string_view ranges = TrimBlanks(header.substr(6));
+  if (ranges.find(',') != std::string_view::npos) {
     // Several ranges: a server may send the whole file instead.
     answer.outcome = RangeOutcome::kWhole;
     return answer;
   }
-  const std::size_t dash = spec.find('-');
+  const std::size_t dash = ranges.find('-');
   if (dash == std::string_view::npos || size == 0)
     return answer;
-  const std::string_view first_text = TrimBlanks(spec.substr(0, dash));
-  const std::string_view last_text = TrimBlanks(spec.substr(dash + 1));
+  const std::string_view first_text = TrimBlanks(ranges.substr(0, dash));
+  const std::string_view last_text = TrimBlanks(ranges.substr(dash + 1));
   if (first_text.empty()) {
     // A suffix: the last n bytes.
     const auto count = ParseUnsigned(last_text);

@@ -2,6 +2,7 @@
 // silent audio sink and follow it from outside through MPRIS, as a desktop's media controls do.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -90,6 +91,14 @@ inline bool WaitFor(const std::function<bool()>& condition, std::chrono::millise
   return condition();
 }
 
+// How the program is started by ProgramTest::Launch.
+struct LaunchOptions {
+  // The audio sink a user gets (no sink chosen for the tests), instead of a silent one.
+  bool default_audio_sink = false;
+  // Where the program's standard error goes; empty: the test's own.
+  std::string stderr_path;
+};
+
 // The program started in a fresh data folder of its own; killed at the end of the test if it
 // still runs.
 class ProgramTest : public ::testing::Test {
@@ -104,27 +113,38 @@ class ProgramTest : public ::testing::Test {
   }
 
   // Starts the program with the arguments given (none: an empty window).
-  void Launch(const std::vector<std::string>& arguments) {
+  void Launch(const std::vector<std::string>& arguments, const LaunchOptions& options = {}) {
     std::vector<std::string> env_text = {
         "MIRAVON_HOME=" + home.path(),
         "XDG_RUNTIME_DIR=" + runtime.path(),
+        "XDG_CACHE_HOME=" + (home / ".cache"),
         "HOME=" + home.path(),
         "QT_QPA_PLATFORM=offscreen",
         "MIRAVON_PROMPTS=stderr",
-        "MIRAVON_AUDIO_SINK=fakesink sync=true",
         std::string("DBUS_SESSION_BUS_ADDRESS=") + std::getenv("DBUS_SESSION_BUS_ADDRESS"),
         "PATH=/usr/bin:/bin"};
+    if (!options.default_audio_sink)
+      env_text.emplace_back("MIRAVON_AUDIO_SINK=fakesink sync=true");
     std::vector<char*> env;
     for (auto& e : env_text)
       env.push_back(e.data());
     env.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!options.stderr_path.empty()) {
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, options.stderr_path.c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     std::string program = MIRAVON_PROGRAM;
     std::vector<std::string> args_text = arguments;
     std::vector<char*> argv = {program.data()};
     for (auto& a : args_text)
       argv.push_back(a.data());
     argv.push_back(nullptr);
-    ASSERT_EQ(::posix_spawn(&pid, MIRAVON_PROGRAM, nullptr, nullptr, argv.data(), env.data()), 0);
+    const int spawned =
+        ::posix_spawn(&pid, MIRAVON_PROGRAM, &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
   }
 
   // Starts the program with a song and waits until it plays.
