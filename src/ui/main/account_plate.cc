@@ -7,6 +7,7 @@
 #include "ui/controls/vx_image.h"
 #include "ui/controls/vx_img_label.h"
 #include "ui/main/click_label.h"
+#include "ui/main/edge_anchors.h"
 #include "ui/main/skin_part.h"
 
 namespace miravon {
@@ -22,7 +23,7 @@ constexpr int kLinkHeight = 20;
 
 }  // namespace
 
-TAccountPlate::TAccountPlate(QWidget* parent) : QWidget(parent) {
+TAccountPlate::TAccountPlate(QWidget* parent) : QWidget(parent), anchors_(new EdgeAnchors(this)) {
   Image6 = new TVxImage(this);
   LbNick = NewLabel(this, "昵称：");
   LbSort = NewLabel(this, "星点：");
@@ -69,7 +70,7 @@ void TAccountPlate::Dress() {
                      s.ImgUserInfoDefault.ImgUserInfoDefault,
                      s.ImgUserInfoDefault.ImgUserInfoDefault);
 
-  // Every place in the window's coordinates, as the skin gives them.
+  // Every place in the window's coordinates, as the skin gives them for a 1024-wide window.
   const int left = s.ImgUserInfo.Left;
   const int top = s.ImgUserInfo.Top;
   std::vector<std::pair<QWidget*, QRect>> places;
@@ -107,13 +108,34 @@ void TAccountPlate::Dress() {
     }
   }
 
-  // The plate is the rectangle around them; each control sits inside it where the skin says.
+  // In the window's width, the plate is the rectangle around them; each control sits inside it
+  // where the skin says, and keeps its distance to its own edge when the window's width changes.
+  QWidget* window = parentWidget();
+  const int window_width = window ? window->width() : kSkinDesignWidth;
+  bool any_left = false;
+  bool any_right = false;
+  std::vector<Qt::Edge> sides;
   QRect bounds;
-  for (const auto& [widget, place] : places)
+  for (auto& [widget, place] : places) {
+    const bool right = FollowsRightEdge(place);
+    (right ? any_right : any_left) = true;
+    sides.push_back(right ? Qt::RightEdge : Qt::LeftEdge);
+    place = PlaceForWidth(place, window_width);
     bounds = bounds.united(place);
+  }
   setGeometry(bounds);
-  for (const auto& [widget, place] : places)
-    widget->setGeometry(place.translated(-bounds.topLeft()));
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    places[i].first->setGeometry(places[i].second.translated(-bounds.topLeft()));
+    anchors_->Anchor(places[i].first, Qt::TopEdge | sides[i]);
+  }
+  if (window) {
+    Qt::Edges edges = Qt::TopEdge;
+    if (any_left)
+      edges |= Qt::LeftEdge;
+    if (any_right)
+      edges |= Qt::RightEdge;
+    anchors_->Anchor(this, edges);
+  }
   emit dressed();
 }
 

@@ -1,12 +1,15 @@
 // The account plate: the user's face, nickname and points, the login and registration links,
 // and the two columns of community and information links. It stands on the user plate the
-// window's background draws, and places itself where the skin puts that plate.
+// window's background draws, and places itself where the skin puts that plate. The skin gives the
+// places in a window 1024 pixels wide: in a wider one the controls in the right half of that keep
+// their distance to the right edge, the others to the left, and the plate stretches between.
 #pragma once
 
 #include <QWidget>
 
 namespace miravon {
 
+class EdgeAnchors;
 class TClickLabel;
 class TVxImage;
 class TVxImgLabel;
@@ -33,6 +36,9 @@ class TAccountPlate : public QWidget {
 
  signals:
   void dressed();
+
+ private:
+  EdgeAnchors* anchors_ = nullptr;
 };
 
 }  // namespace miravon

@@ -11,6 +11,7 @@
 #include "core/app/files.h"
 #include "core/app/log.h"
 #include "core/app/run_state.h"
+#include "ui/main/edge_anchors.h"
 #include "ui/main/skin_part.h"
 
 namespace miravon {
@@ -22,7 +23,7 @@ QUrl LocalPage() {
 
 }  // namespace
 
-TBanner::TBanner(QWidget* parent) : QWidget(parent) {
+TBanner::TBanner(QWidget* parent) : QWidget(parent), anchors_(new EdgeAnchors(this)) {
   setContextMenuPolicy(Qt::CustomContextMenu);
   WebBrowser1 = new QTextBrowser(this);
   WebBrowser1->setFrameShape(QFrame::NoFrame);
@@ -54,7 +55,13 @@ TBanner::TBanner(QWidget* parent) : QWidget(parent) {
 
 void TBanner::Dress() {
   const SkinValues& s = CurrentSkin();
-  setGeometry(s.FlashCtrl.Left, s.FlashCtrl.Top, s.FlashCtrl.Width, s.FlashCtrl.Height);
+  const QRect design(s.FlashCtrl.Left, s.FlashCtrl.Top, s.FlashCtrl.Width, s.FlashCtrl.Height);
+  QWidget* window = parentWidget();
+  setGeometry(PlaceForWidth(design, window ? window->width() : kSkinDesignWidth));
+  if (window) {
+    anchors_->Anchor(
+        this, FollowsRightEdge(design) ? Qt::TopEdge | Qt::RightEdge : Qt::TopEdge | Qt::LeftEdge);
+  }
   WebBrowser1->setGeometry(rect());
   // Round corners, like the plate it lies on.
   QPainterPath round;

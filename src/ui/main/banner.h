@@ -1,6 +1,7 @@
 // The banner Panel2: the page at the right of the user plate, its "刷新" menu, and the timer that
 // keeps the page up to date (Timer2). While the service is unreachable the banner shows the
-// local page.
+// local page. The skin places it in a window 1024 pixels wide; at the right of that, it keeps its
+// distance to the right edge of a wider window.
 #pragma once
 
 #include <QTimer>
@@ -10,6 +11,8 @@ class QMenu;
 class QTextBrowser;
 
 namespace miravon {
+
+class EdgeAnchors;
 
 class TBanner : public QWidget {
   Q_OBJECT
@@ -35,6 +38,7 @@ class TBanner : public QWidget {
   void dressed();
 
  private:
+  EdgeAnchors* anchors_ = nullptr;
   QTimer timer2_;
   bool local_ = false;
 };

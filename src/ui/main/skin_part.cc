@@ -60,4 +60,14 @@ TClickLabel* NewLabel(QWidget* parent, const char* text) {
   return label;
 }
 
+bool FollowsRightEdge(const QRect& design_place) {
+  return 2 * design_place.x() + design_place.width() > kSkinDesignWidth;
+}
+
+QRect PlaceForWidth(const QRect& design_place, int parent_width) {
+  if (!FollowsRightEdge(design_place))
+    return design_place;
+  return design_place.translated(parent_width - kSkinDesignWidth, 0);
+}
+
 }  // namespace miravon

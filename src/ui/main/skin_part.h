@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QRect>
 
 #include "ui/skin/skin.h"
 
@@ -27,6 +28,14 @@ template <typename Part, typename Dress>
 void FollowSkin(Part* part, Dress dress) {
   QObject::connect(&SkinNotifier::Instance(), &SkinNotifier::skinApplied, part, dress);
 }
+
+// The skin places the header's controls in a window this wide. A control whose middle lies in
+// the right half of it keeps its distance to the right edge of a wider window; the others keep
+// theirs to the left edge.
+inline constexpr int kSkinDesignWidth = 1024;
+bool FollowsRightEdge(const QRect& design_place);
+// Where a control the skin puts at design_place lies in a parent parent_width pixels wide.
+QRect PlaceForWidth(const QRect& design_place, int parent_width);
 
 // The text colour of a label or of every label under a widget that sets none of its own.
 void SetTextColor(QWidget* widget, const QColor& color);

@@ -279,10 +279,13 @@ TEST_F(MainWindowViewTest, ResizingKeepsTheAnchoredControlsAtTheirEdges) {
   EXPECT_EQ(ui().VxPanel1->width() - ui().PanSearch->geometry().right(), search_right);
   EXPECT_EQ(InWindow(ui().ImgClose).x(), 1280 + skin().ImgCloseBt.Left);
   EXPECT_EQ(InWindow(ui().Label1).width(), 1280) << "the caption strip follows the width";
-  // The plate and the banner keep their places.
-  EXPECT_EQ(InWindow(ui().Panel2).topLeft(), QPoint(skin().FlashCtrl.Left, skin().FlashCtrl.Top));
+  // The face keeps its place at the left; the banner and the information links keep theirs
+  // against the right edge, as far from it as in the 1024-wide window.
+  EXPECT_EQ(InWindow(ui().Panel2).topLeft(),
+            QPoint(skin().FlashCtrl.Left + 256, skin().FlashCtrl.Top));
   EXPECT_EQ(InWindow(ui().Image6).topLeft(),
             QPoint(skin().ImgUserInfoDefault.Left, skin().ImgUserInfoDefault.Top));
+  EXPECT_EQ(InWindow(ui().VxImgLabel[6]).x(), skin().ImgUserInfo.Left + 490 + 2 * 90 + 256);
   EXPECT_EQ(ui().BKPanel4->geometry().right(), 1280 - 3);
   EXPECT_EQ(ui().BKPanel1->x(), 2);
   EXPECT_EQ(ui().BKPanel2->x(), ui().BKPanel1->x() + ui().BKPanel1->width());

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTextBrowser>
 #include <QtTest/QTest>
+#include <vector>
 
 #include "core/app/app_paths.h"
 #include "core/app/run_state.h"
@@ -25,6 +26,7 @@
 #include "ui/main/click_label.h"
 #include "ui/main/media_column.h"
 #include "ui/main/search_bar.h"
+#include "ui/main/skin_part.h"
 #include "ui/skin/dialog_dress.h"
 #include "ui/skin/skin.h"
 
@@ -268,6 +270,64 @@ TEST_F(SkinPartsTest, TheAccountPlateDressesAndFollowsASkinSwitch) {
   EXPECT_TRUE(plate->VxImgLabel[4]->isUnderLine());
   emit plate->VxImgLabel[4]->mouseLeft();
   EXPECT_FALSE(plate->VxImgLabel[4]->isUnderLine());
+}
+
+// A maximised window: the header's controls in the right half of the skin's 1024-wide window
+// keep their distance to the right edge, the others to the left; nothing is left behind.
+TEST_F(SkinPartsTest, TheHeaderKeepsItsPlacesAgainstTheRightEdgeAtAnyWidth) {
+  QWidget window;
+  window.resize(kSkinDesignWidth, 700);
+  auto* plate = new TAccountPlate(&window);
+  auto* banner = new TBanner(&window);
+  plate->Dress();
+  banner->Dress();
+  window.show();
+  const SkinValues& s = CurrentSkin();
+  const int banner_gap = kSkinDesignWidth - s.FlashCtrl.Left - s.FlashCtrl.Width;
+  // From the left edge in the 1024-wide window: the face and the community column stay there;
+  // the information column and the banner move with the right edge.
+  struct Place {
+    const char* name;
+    QWidget* control;
+    QRect at_design_width;
+  };
+  std::vector<Place> places = {{"face", plate->Image6, {}},
+                               {"nickname", plate->LbNick, {}},
+                               {"community title", plate->Label11, {}},
+                               {"first community link", plate->VxImgLabel[7], {}},
+                               {"last community link", plate->VxImgLabel[12], {}},
+                               {"information title", plate->Label2, {}},
+                               {"first information link", plate->VxImgLabel[1], {}},
+                               {"last information link", plate->VxImgLabel[6], {}},
+                               {"banner", banner, {}}};
+  for (Place& p : places)
+    p.at_design_width = InPart(&window, p.control);
+  EXPECT_EQ(banner->geometry().right(), kSkinDesignWidth - banner_gap - 1);
+
+  auto check_width = [&](int width) {
+    SCOPED_TRACE(width);
+    for (const Place& p : places) {
+      SCOPED_TRACE(p.name);
+      const QRect design = p.at_design_width;
+      const QRect expected =
+          FollowsRightEdge(design) ? design.translated(width - kSkinDesignWidth, 0) : design;
+      EXPECT_EQ(InPart(&window, p.control), expected);
+    }
+    EXPECT_EQ(width - banner->geometry().right() - 1, banner_gap) << "no band at the right";
+    EXPECT_LE(plate->geometry().right(), banner->x()) << "the plate's links stay left of it";
+  };
+  EXPECT_TRUE(FollowsRightEdge(places[5].at_design_width)) << "the information column";
+  EXPECT_FALSE(FollowsRightEdge(places[4].at_design_width)) << "the community column";
+  for (int width : {1920, 1280, kSkinDesignWidth}) {
+    window.resize(width, 700);
+    check_width(width);
+  }
+  // Dressed again while wide (a skin switch when maximised): the same places.
+  window.resize(1920, 1040);
+  ApplySkin(home / "Skin3.ini");
+  check_width(1920);
+  window.resize(kSkinDesignWidth, 700);
+  check_width(kSkinDesignWidth);
 }
 
 TEST_F(SkinPartsTest, TheBannerDressesFollowsASkinSwitchAndShowsTheLocalPage) {
