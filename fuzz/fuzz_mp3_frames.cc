@@ -12,6 +12,7 @@
 
 #include "core/metadata/byte_source.h"
 #include "core/metadata/id3v1.h"
+#include "core/metadata/id3v2.h"
 #include "core/metadata/id3v2_write.h"
 #include "core/metadata/metadata_error.h"
 #include "core/metadata/mp3_info.h"
@@ -85,7 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string result((std::istreambuf_iterator<char>(written)),
                            std::istreambuf_iterator<char>());
   Check(static_cast<std::int64_t>(result.size()) == info.new_size());
-  const std::string tag = BuildId3v2Tag(info.texts());
+  // The writer keeps the frames it does not set of an old tag it can read.
+  KeptId3v2Frames kept;
+  if (TID3v2 old; old.Read(source))
+    kept = ReadKeptId3v2Frames(source);
+  const std::string tag = BuildId3v2Tag(info.texts(), kept);
   Check(tag.size() % 1024 == 0);
   const std::size_t audio = result.size() - tag.size() - 128;
   Check(result.compare(0, tag.size(), tag) == 0);
