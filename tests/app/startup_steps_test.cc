@@ -19,15 +19,6 @@
 namespace miravon {
 namespace {
 
-std::string TodaysLog(const test::TempDir& home) {
-  char name[16];
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  std::strftime(name, sizeof name, "%Y%m%d.log", &tm);
-  return FileExists(home / name) ? test::ReadFile(home / name) : std::string();
-}
-
 class StartupStepsTest : public ::testing::Test {
  protected:
   void SetUp() override { SetAppPaths(AppPaths::ForDataFolder(home.path())); }
@@ -70,7 +61,7 @@ TEST_F(StartupStepsTest, TheStepsRunInOrderAndTheWindowTakesItsTurns) {
   EXPECT_TRUE(steps.share_block_mapped());
   steps.Close();
   EXPECT_FALSE(steps.share_block_mapped());
-  EXPECT_TRUE(TodaysLog(home).empty());
+  EXPECT_TRUE(test::TodaysLogText(home.path()).empty());
 }
 
 TEST_F(StartupStepsTest, AFailingStepEndsTheRunWithOneLogRecord) {
@@ -98,7 +89,7 @@ TEST_F(StartupStepsTest, AFailingStepEndsTheRunWithOneLogRecord) {
     steps.Run();
     EXPECT_EQ(steps.last_step(), c.last_step);
     EXPECT_EQ(calls.size(), c.calls) << "the window is not dressed after a failure";
-    const std::string log = TodaysLog(folder);
+    const std::string log = test::TodaysLogText(folder.path());
     EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     // One record (between its two rules): the system's message, a blank, the failure's message.
     int texts = 0;
@@ -116,7 +107,8 @@ TEST_F(StartupStepsTest, ASharedBlockThatCannotBeMadeIsOnlyLogged) {
   EXPECT_EQ(steps.last_step(), StartupSteps::kLastStep);
   EXPECT_FALSE(steps.share_block_mapped());
   EXPECT_EQ(calls.size(), 4u) << "the window was still dressed";
-  EXPECT_NE(TodaysLog(home).find("cannot create shared memory no/such/block"), std::string::npos);
+  EXPECT_NE(test::TodaysLogText(home.path()).find("cannot create shared memory no/such/block"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/app/files.h"
+#include "core/app/log.h"
+
 namespace miravon::test {
 
 TempDir::TempDir() {
@@ -52,6 +55,11 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::string TodaysLogText(const std::string& folder) {
+  const std::string file = DailyLog(folder).FileFor(std::chrono::system_clock::now());
+  return FileExists(file) ? ReadFile(file) : std::string();
 }
 
 }  // namespace miravon::test

@@ -46,5 +46,7 @@ class ScriptedPrompter final : public Prompter {
 
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
+// What today's daily log in folder holds (empty when there is none yet).
+std::string TodaysLogText(const std::string& folder);
 
 }  // namespace miravon::test

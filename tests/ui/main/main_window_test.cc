@@ -19,15 +19,6 @@
 namespace miravon {
 namespace {
 
-std::string TodaysLog(const test::TempDir& home) {
-  char name[16];
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  std::strftime(name, sizeof name, "%Y%m%d.log", &tm);
-  return FileExists(home / name) ? test::ReadFile(home / name) : std::string();
-}
-
 class MainWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { test::MainWindowApp(); }
@@ -61,7 +52,7 @@ TEST_F(MainWindowTest, TheStartUpStepsDressTheWindow) {
   EXPECT_EQ(window.controls().pmSkin->actions().size(), 3) << "the skin menu is built";
   EXPECT_TRUE(steps->share_block_mapped());
   EXPECT_TRUE(AppRunState().DeviceId.empty());
-  EXPECT_TRUE(TodaysLog(home).empty()) << TodaysLog(home);
+  EXPECT_TRUE(test::TodaysLogText(home.path()).empty()) << test::TodaysLogText(home.path());
 }
 
 TEST_F(MainWindowTest, AFailingStepIsLoggedAndTheWindowStillOpens) {
@@ -71,7 +62,7 @@ TEST_F(MainWindowTest, AFailingStepIsLoggedAndTheWindowStillOpens) {
   TFrmMain window("", rig.Parts());
   auto steps = test::RunStartupSteps(window, identity);
   EXPECT_EQ(steps->last_step(), 17);
-  EXPECT_NE(TodaysLog(home).find(home / "LRC/"), std::string::npos);
+  EXPECT_NE(test::TodaysLogText(home.path()).find(home / "LRC/"), std::string::npos);
   window.show();
   EXPECT_TRUE(window.isVisible());
   window.close();
