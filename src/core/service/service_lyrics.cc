@@ -43,7 +43,6 @@ void ServiceLyrics::OnTrackChanged(const TrackInfo& track) {
   if (!IsLyricAddress(address) || !get_)
     return;
   Job job;
-  job.generation = track.generation;
   job.song_path = track.path;
   job.address = std::string(TrimBlanks(address));
   job.name = session_.title().empty() ? track.title : session_.title();
@@ -87,9 +86,9 @@ void ServiceLyrics::Run() {
 }
 
 void ServiceLyrics::Arrived(const Job& job, const std::string& lrc_path) {
-  // Only for the same play of the same song, whose lyric reference is still that address (the
-  // user may have given it a lyric file of their own meanwhile).
-  if (session_.track().generation != job.generation || session_.current_path() != job.song_path ||
+  // Only while the same song is loaded (playing or paused, perhaps started again) and its lyric
+  // reference is still that address: the user may have given it a lyric file of their own.
+  if (session_.current_path() != job.song_path ||
       TrimBlanks(session_.lyric_path()) != job.address || session_.state() == PlayState::kStopped)
     return;
   session_.AttachLyrics(lrc_path);

@@ -1,7 +1,7 @@
 // Lyrics of songs whose lyric reference is an address (the songs of service play lists): when
 // such a song starts, its lyric is fetched by address, saved in the lyrics folder as an LRC file
 // (UTF-16 with FF FE, named after the song's title) and shown in the lyric displays when it
-// arrives, if the song is still the one playing. Songs with a local lyric file are left alone.
+// arrives, if the song is still the one loaded. Songs with a local lyric file are left alone.
 //
 // Threads: the session, the observer calls and every delivery run on the main thread. One worker
 // thread owns the HTTP GET and the writing of the file; it takes one job at a time from job_
@@ -47,7 +47,6 @@ class ServiceLyrics final : private PlayerObserver {
 
  private:
   struct Job {
-    int generation = 0;     // the track the lyric belongs to
     std::string song_path;  // its path or URL
     std::string address;    // its lyric reference
     std::string name;       // the title the file is named after

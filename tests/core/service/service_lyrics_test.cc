@@ -1,6 +1,6 @@
 // Lyrics of service songs: fetched by address off the main thread when the song starts, saved
-// in the lyrics folder as UTF-16 LRC named after the title, and shown only while the same play
-// of the same song goes on.
+// in the lyrics folder as UTF-16 LRC named after the title, and shown only while the same song
+// is loaded with that lyric address.
 #include "core/service/service_lyrics.h"
 
 #include <gtest/gtest.h>
@@ -163,7 +163,7 @@ TEST_F(ServiceLyricsTest, TheLyricIsFetchedSavedAndShownForThePlayingSong) {
   EXPECT_EQ(session.NowPlaying().At(0)->LrcFile.str(), "http://s/servlet/Lrc?s=1");
 }
 
-TEST_F(ServiceLyricsTest, ALyricThatArrivesLateIsShownOnlyForTheSamePlayOfTheSameSong) {
+TEST_F(ServiceLyricsTest, ALyricThatArrivesLateIsShownOnlyWhileItsSongIsLoaded) {
   struct Case {
     const char* what;
     std::function<void(ServiceLyricsTest&)> meanwhile;
@@ -180,8 +180,8 @@ TEST_F(ServiceLyricsTest, ALyricThatArrivesLateIsShownOnlyForTheSamePlayOfTheSam
          t.session.PlayFile(local, "local", "");
        },
        false},
-      {"the same song started again (its own fetch follows)",
-       [](ServiceLyricsTest& t) { t.session.PlayEntry(t.session.NowPlaying().At(0)); }, false},
+      {"the same song started again (its own fetch fails)",
+       [](ServiceLyricsTest& t) { t.session.PlayEntry(t.session.NowPlaying().At(0)); }, true},
       {"the user gave the song a lyric file",
        [](ServiceLyricsTest& t) {
          const std::string own = t.home / "own.lrc";
@@ -197,24 +197,23 @@ TEST_F(ServiceLyricsTest, ALyricThatArrivesLateIsShownOnlyForTheSamePlayOfTheSam
     displays.clear();
     Gate gate;
     std::atomic<int> gets{0};
-    Start([&](const std::string&) {
-      if (gets++ == 0)
-        gate.Wait();
-      return std::string(kLyric);
+    // Only the first fetch brings the lyric; any later one fails.
+    Start([&](const std::string&) -> std::string {
+      if (gets++ > 0)
+        throw std::runtime_error("503");
+      gate.Wait();
+      return kLyric;
     });
     session.PlayEntry(AddSong("A", "http://s/a.mp3", "http://s/lrc/a"));
-    const int generation = session.track().generation;
     gate.WaitUntilHeld();
     c.meanwhile(*this);
     gate.Open();
     Settle();
     const std::string saved = Paths().LrcDir + "A.lrc";
     EXPECT_TRUE(FileExists(saved));
-    // The lyric of the first play is shown only when that play goes on.
-    const bool shown_for_first =
-        session.track().generation == generation &&
-        std::find(displays.begin(), displays.end(), saved) != displays.end();
-    EXPECT_EQ(shown_for_first, c.shown);
+    const bool shown = std::find(displays.begin(), displays.end(), saved) != displays.end();
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(session.lyric_path() == saved, c.shown);
     lyrics.reset();
   }
 }
