@@ -16,9 +16,10 @@ namespace miravon {
 namespace {
 
 using namespace std::chrono_literals;
-using test::DrainedQueue;
 using test::LocalServer;
+using test::ManualMainThread;
 using test::RawListener;
+using test::RunFor;
 
 constexpr char kXmlReply[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -106,7 +107,7 @@ class HttpPageBrowserTest : public ::testing::Test {
     return limits;
   }
 
-  DrainedQueue queue_;
+  ManualMainThread queue_;
   LocalServer server_;
   std::mutex gate_mutex_;
   std::condition_variable gate_changed_;
@@ -208,7 +209,7 @@ TEST_F(HttpPageBrowserTest, ANewNavigationReplacesTheLoadInFlight) {
   ASSERT_TRUE(queue_.RunUntil([&] { return browser.PageLoaded(); }));
   EXPECT_EQ(browser.ReplyText(), "1\r\n张三\r\n500");
   OpenGate();
-  queue_.RunFor(300ms);
+  RunFor(queue_, 300ms);
   EXPECT_EQ(loaded_calls, 1);
   EXPECT_EQ(browser.ReplyText(), "1\r\n张三\r\n500");
 }
@@ -218,11 +219,11 @@ TEST_F(HttpPageBrowserTest, StopDropsTheResultOfTheLoadInFlight) {
   int loaded_calls = 0;
   browser.set_on_loaded([&] { ++loaded_calls; });
   browser.Navigate(server_.Url("/gate"));
-  queue_.RunFor(100ms);
+  RunFor(queue_, 100ms);
   browser.Stop();
   EXPECT_FALSE(browser.busy());
   OpenGate();
-  queue_.RunFor(500ms);
+  RunFor(queue_, 500ms);
   EXPECT_FALSE(browser.PageLoaded());
   EXPECT_EQ(loaded_calls, 0);
   EXPECT_EQ(queue_.pending(), 0u);
@@ -251,7 +252,7 @@ TEST_F(HttpPageBrowserTest, AboutBlankLoadsEmptyOnALaterTurn) {
   browser.Navigate("about:blank");
   browser.Navigate(server_.Url("/text"));
   ASSERT_TRUE(queue_.RunUntil([&] { return browser.PageLoaded(); }));
-  queue_.RunFor(100ms);
+  RunFor(queue_, 100ms);
   EXPECT_EQ(loaded_calls, 1);
   EXPECT_EQ(browser.ReplyText(), "1\r\n张三\r\n500");
 }
@@ -324,7 +325,7 @@ TEST_F(HttpPageBrowserTest, ABrowserDestroyedWithALoadInFlightDeliversNothing) {
   browser->Navigate(server_.Url("/text"));
   browser->Navigate("about:blank");  // posts its result at once
   browser.reset();
-  queue_.RunFor(200ms);  // results posted before the browser went must find it gone
+  RunFor(queue_, 200ms);  // results posted before the browser went must find it gone
   EXPECT_FALSE(called);
 }
 

@@ -1,4 +1,4 @@
-// Test helpers for the HTTP client code: a main-thread queue the test drains, a cpp-httplib
+// Test helpers for the HTTP client code: a short run of the test's main thread, a cpp-httplib
 // server on 127.0.0.1 with an ephemeral port, a listener that accepts connections and never
 // answers, and a port nobody listens on.
 #pragma once
@@ -11,61 +11,17 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 
-#include "core/ports/main_thread.h"
+#include "core/playback/manual_main_thread.h"
 
 namespace miravon::test {
 
-// Work posted from any thread waits here until the test runs it on its own thread.
-class DrainedQueue final : public MainThreadQueue {
- public:
-  void Post(std::function<void()> work) override {
-    {
-      std::lock_guard lock(mutex_);
-      work_.push_back(std::move(work));
-    }
-    posted_.notify_all();
-  }
-
-  // Runs posted work until done() holds; false when it still does not after limit.
-  bool RunUntil(const std::function<bool()>& done,
-                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      std::function<void()> work;
-      {
-        std::unique_lock lock(mutex_);
-        if (!posted_.wait_until(lock, end, [this] { return !work_.empty(); }))
-          return done();
-        work = std::move(work_.front());
-        work_.pop_front();
-      }
-      work();
-    }
-    return true;
-  }
-
-  // Runs whatever arrives during the given time.
-  void RunFor(std::chrono::milliseconds span) {
-    RunUntil([] { return false; }, span);
-  }
-
-  std::size_t pending() const {
-    std::lock_guard lock(mutex_);
-    return work_.size();
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> work_;
-};
+// Runs whatever the main thread is given during the span.
+inline void RunFor(ManualMainThread& main_thread, std::chrono::milliseconds span) {
+  main_thread.RunUntil([] { return false; }, span);
+}
 
 // A cpp-httplib server on 127.0.0.1; routes are added before Start.
 class LocalServer {
