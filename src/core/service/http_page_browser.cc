@@ -96,6 +96,15 @@ class HttpPageBrowser::Worker {
     std::string url;
   };
 
+  struct AbortCheck {
+    const Worker* worker;
+    std::uint64_t generation;
+  };
+  static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* check = static_cast<const AbortCheck*>(user);
+    return check->worker->Abandoned(check->generation) ? 1 : 0;
+  }
+
   static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
     static_cast<Worker*>(user)->locks_[Index(data)].lock();
   }
@@ -149,6 +158,11 @@ class HttpPageBrowser::Worker {
       easy.Set(CURLOPT_HTTPGET, 1L);
       http_detail::BodySink sink(limits_.max_body_bytes);
       sink.Attach(easy);
+      // The loop below also looks between transfers' steps; inside a step, curl asks here.
+      AbortCheck check{this, job.generation};
+      easy.Set(CURLOPT_NOPROGRESS, 0L);
+      easy.Set(CURLOPT_XFERINFOFUNCTION, &Worker::OnProgress);
+      easy.Set(CURLOPT_XFERINFODATA, static_cast<void*>(&check));
       if (curl_multi_add_handle(multi_, easy.get()) != CURLM_OK)
         return page;
       CURLcode result = CURLE_ABORTED_BY_CALLBACK;
