@@ -85,11 +85,11 @@ TFrmLogin::TFrmLogin(AccountSession& session, const Settings& settings,
   connect(Label4, &TClickLabel::clicked, this, &TFrmLogin::Label4Click);
   connect(Label5, &TClickLabel::clicked, this, &TFrmLogin::Label5Click);
 
-  cbRememberMe = new QCheckBox(QStringLiteral("记住我"), this);
-  cbRememberMe->setGeometry(kFieldLeft - 2, kOptionTop, 70, kRowHeight);
+  // The status has a line of its own; "记住我" sits beside the buttons.
   lbLoginInfo = new QLabel(this);
-  lbLoginInfo->setGeometry(kLabelLeft, kButtonTop, kWidth - kLabelLeft - 2 * kButtonWidth - 16,
-                           kButtonHeight);
+  lbLoginInfo->setGeometry(kLabelLeft, kOptionTop, kWidth - 2 * kLabelLeft, kRowHeight);
+  cbRememberMe = new QCheckBox(QStringLiteral("记住我"), this);
+  cbRememberMe->setGeometry(kLabelLeft - 2, kButtonTop + 1, 70, kRowHeight);
 
   sbOk = new QPushButton(QStringLiteral("确 定"), this);
   sbCancel = new QPushButton(QStringLiteral("取 消"), this);
