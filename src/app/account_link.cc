@@ -26,7 +26,7 @@ FaceDownloader ThreadedFaceDownloader() {
 }
 
 AccountLink::AccountLink(AccountLinkParts parts, QObject* parent)
-    : QObject(parent), parts_(std::move(parts)) {
+    : QObject(parent), parts_(std::move(parts)), plate_(parts_.plate) {
   if (!parts_.plate)
     throw std::invalid_argument("the account link needs the account plate");
   AccountSessionParts session;
@@ -46,15 +46,19 @@ AccountLink::AccountLink(AccountLinkParts parts, QObject* parent)
 }
 
 AccountLink::~AccountLink() {
-  login_window_.reset();
+  delete login_window_.data();
   view_.reset();
   session_->RemoveObserver(this);
 }
 
+TFrmLogin* AccountLink::login_window() const {
+  return login_window_.data();
+}
+
 TFrmLogin& AccountLink::EnsureLoginWindow() {
   if (!login_window_) {
-    login_window_ = std::make_unique<TFrmLogin>(*session_, *parts_.settings,
-                                                parts_.open_community_page, parts_.plate->window());
+    login_window_ = new TFrmLogin(*session_, *parts_.settings, parts_.open_community_page,
+                                  plate_ ? plate_->window() : nullptr);
   }
   return *login_window_;
 }

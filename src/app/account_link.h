@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -44,7 +45,7 @@ class AccountLink : public QObject, public AccountObserver {
 
   AccountSession& session() { return *session_; }
   // The login window, or nullptr before its first use.
-  TFrmLogin* login_window() const { return login_window_.get(); }
+  TFrmLogin* login_window() const;
   // ShowLogin: what every part that needs a login calls when LoggedIn is false.
   void ShowLogin();
 
@@ -64,9 +65,11 @@ class AccountLink : public QObject, public AccountObserver {
   TFrmLogin& EnsureLoginWindow();
 
   AccountLinkParts parts_;
+  QPointer<TAccountPlate> plate_;  // goes with the main window
   std::unique_ptr<AccountSession> session_;
   std::unique_ptr<TAccountView> view_;
-  std::unique_ptr<TFrmLogin> login_window_;
+  // Owned here, but a child of the main window: whichever goes first takes it along.
+  QPointer<TFrmLogin> login_window_;
 };
 
 // The program's face downloader: DownloadToFile on a worker thread of its own, the result

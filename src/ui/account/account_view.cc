@@ -21,13 +21,13 @@ constexpr CommunityItem kInformationItems[] = {CommunityItem::kEntInfo,   Commun
 }  // namespace
 
 TAccountView::TAccountView(TAccountPlate& plate, AccountSession& session, QObject* parent)
-    : QObject(parent), plate_(plate), session_(session) {
-  SetLabelText(plate_.Label3, session_.login_caption());
-  SetLabelText(plate_.LbNick, session_.nick_text());
-  SetLabelText(plate_.LbSort, session_.points_text());
-  connect(plate_.Label3, &TClickLabel::clicked, this, [this] { session_.Label3Click(); });
+    : QObject(parent), plate_(&plate), session_(session) {
+  SetLabelText(plate.Label3, session_.login_caption());
+  SetLabelText(plate.LbNick, session_.nick_text());
+  SetLabelText(plate.LbSort, session_.points_text());
+  connect(plate.Label3, &TClickLabel::clicked, this, [this] { session_.Label3Click(); });
   // A skin switch loads the skin's default face into Image6: the user's own goes back.
-  connect(&plate_, &TAccountPlate::dressed, this, [this] { PutFace(); });
+  connect(&plate, &TAccountPlate::dressed, this, [this] { PutFace(); });
   session_.AddObserver(this);
 }
 
@@ -36,15 +36,18 @@ TAccountView::~TAccountView() {
 }
 
 void TAccountView::ShowLoginCaption(const std::string& text) {
-  SetLabelText(plate_.Label3, text);
+  if (plate_)
+    SetLabelText(plate_->Label3, text);
 }
 
 void TAccountView::ShowNick(const std::string& text) {
-  SetLabelText(plate_.LbNick, text);
+  if (plate_)
+    SetLabelText(plate_->LbNick, text);
 }
 
 void TAccountView::ShowPoints(const std::string& text) {
-  SetLabelText(plate_.LbSort, text);
+  if (plate_)
+    SetLabelText(plate_->LbSort, text);
 }
 
 void TAccountView::ShowFace(const std::string& path) {
@@ -64,7 +67,9 @@ void TAccountView::HideFace() {
 }
 
 void TAccountView::PutFace() {
-  TVxImage* image = plate_.Image6;
+  if (!plate_)
+    return;
+  TVxImage* image = plate_->Image6;
   if (face_hidden_) {
     image->setVxPicture(QPixmap());
     image->hide();
@@ -77,8 +82,10 @@ void TAccountView::PutFace() {
 }
 
 void TAccountView::CommunityLinksChanged(const CommunityLinks& links) {
+  if (!plate_)
+    return;
   for (int tag = 1; tag <= 6; ++tag) {
-    if (TVxImgLabel* label = plate_.VxImgLabel[tag])
+    if (TVxImgLabel* label = plate_->VxImgLabel[tag])
       label->setToolTip(QString::fromStdString(links.Title(kInformationItems[tag - 1])));
   }
 }

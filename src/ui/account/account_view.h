@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
 
 #include "core/service/account_session.h"
 
@@ -32,7 +33,8 @@ class TAccountView : public QObject, public AccountObserver {
  private:
   void PutFace();
 
-  TAccountPlate& plate_;
+  // The plate goes with the main window; after that the view shows nothing.
+  QPointer<TAccountPlate> plate_;
   AccountSession& session_;
   QPixmap face_;
   bool face_hidden_ = false;

@@ -232,8 +232,8 @@ TEST_F(AccountUiTest, TheBonusBoxShowsTheServicesTextAsPlainText) {
 class AccountLinkTest : public AccountUiTest {
  protected:
   AccountLinkTest() {
-    host_window_.resize(1024, 700);
-    plate_ = new TAccountPlate(&host_window_);
+    host_window_->resize(1024, 700);
+    plate_ = new TAccountPlate(host_window_.get());
     AccountLinkParts parts;
     parts.channel = &channel_;
     parts.logout_browser = &logout_browser_;
@@ -271,7 +271,7 @@ class AccountLinkTest : public AccountUiTest {
     ASSERT_TRUE(channel_.idle());
   }
 
-  QWidget host_window_;
+  std::unique_ptr<QWidget> host_window_ = std::make_unique<QWidget>();
   TAccountPlate* plate_ = nullptr;
   std::unique_ptr<AccountLink> link_;
   std::function<void(bool)> face_done_;
@@ -351,6 +351,20 @@ TEST_F(AccountLinkTest, OfflineLabel3ExplainsInsteadOfOpeningTheWindow) {
   EXPECT_EQ(link_->login_window(), nullptr);
   ASSERT_EQ(prompter_.asked().size(), 1u);
   EXPECT_EQ(prompter_.asked()[0].text, "您的现在的网络连接不正常，请稍候重试！");
+}
+
+TEST_F(AccountLinkTest, TheMainWindowMayGoBeforeTheLink) {
+  channel_.SetNetState(NetState::kReachable);
+  emit plate_->Label3->clicked();
+  ASSERT_NE(link_->login_window(), nullptr);
+  host_window_.reset();  // takes the plate and the login window along
+  EXPECT_EQ(link_->login_window(), nullptr);
+  // Replies still arrive: the session goes on with nothing to show them on.
+  Page(U("/servlet/UserInfoPlayer"), "-1");
+  channel_.queue().EnqueueEntry(U("/servlet/UserInfoPlayer") + " !@#$ 16");
+  RunChannel();
+  link_->session().Label3Click();
+  link_.reset();
 }
 
 }  // namespace
