@@ -11,6 +11,8 @@
 #include "core/library/play_queue.h"
 #include "core/playback/player_session.h"
 #include "core/service/command_link.h"
+#include "core/service/http_client.h"
+#include "core/service/http_transfer.h"
 #include "core/service/play_list_fetcher.h"
 #include "core/service/reply_parsers.h"
 #include "core/service/service_lyrics.h"
@@ -28,22 +30,6 @@ int Progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return abort_transfers.load() ? 1 : 0;
 }
 
-struct Body {
-  std::string bytes;
-  bool too_large = false;
-};
-
-std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* body = static_cast<Body*>(user);
-  const std::size_t n = size * count;
-  if (body->bytes.size() + n > kMaxReplyBytes) {
-    body->too_large = true;
-    return 0;  // ends the transfer
-  }
-  body->bytes.append(data, n);
-  return n;
-}
-
 }  // namespace
 
 void AbortPlainHttpGets() noexcept {
@@ -52,28 +38,23 @@ void AbortPlainHttpGets() noexcept {
 
 std::string PlainHttpGet(const std::string& url) {
   if (abort_transfers.load())
-    throw std::runtime_error("the program is ending");
-  Body body;
-  try {
-    CurlEasy curl;
-    curl.Set(CURLOPT_URL, url.c_str());
-    curl.Set(CURLOPT_NOSIGNAL, 1L);
-    curl.Set(CURLOPT_PROTOCOLS_STR, "http,https");
-    curl.Set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl.Set(CURLOPT_FOLLOWLOCATION, 1L);
-    curl.Set(CURLOPT_MAXREDIRS, 5L);
-    curl.Set(CURLOPT_FAILONERROR, 1L);
-    curl.Set(CURLOPT_CONNECTTIMEOUT, 10L);
-    curl.Set(CURLOPT_TIMEOUT, 30L);
-    curl.Set(CURLOPT_WRITEFUNCTION, &Collect);
-    curl.Set(CURLOPT_WRITEDATA, &body);
-    curl.Set(CURLOPT_XFERINFOFUNCTION, &Progress);
-    curl.Set(CURLOPT_NOPROGRESS, 0L);
-    curl.Perform();
-  } catch (const CurlError& e) {
-    throw std::runtime_error(body.too_large ? "the reply is too large" : e.what());
-  }
-  return std::move(body.bytes);
+    throw HttpError("the program is ending");
+  HttpLimits limits;
+  limits.max_body_bytes = kMaxReplyBytes;
+  CurlEasy easy;
+  easy.Set(CURLOPT_URL, url.c_str());
+  easy.Set(CURLOPT_NOSIGNAL, 1L);
+  http_detail::ApplyLimits(easy, limits);
+  easy.Set(CURLOPT_XFERINFOFUNCTION, &Progress);
+  easy.Set(CURLOPT_NOPROGRESS, 0L);
+  http_detail::BodySink sink(limits.max_body_bytes);
+  sink.Attach(easy);
+  const CURLcode code = curl_easy_perform(easy.get());
+  if (code != CURLE_OK)
+    throw HttpError(http_detail::FailureText(code, sink.overflowed));
+  if (const long status = easy.ResponseCode(); status >= 400)
+    throw HttpError("the server answered with status " + std::to_string(status));
+  return std::move(sink.body);
 }
 
 ServicePlayLink::ServicePlayLink(ServicePlayLinkParts parts) : parts_(std::move(parts)) {

@@ -25,8 +25,9 @@ class ServicePlayList;
 class TDm;
 class TFrmMusicLst;
 
-// A plain HTTP GET for worker threads: the body as bytes; throws std::runtime_error on a network
-// failure, an HTTP status of 400 or more, or a body larger than a reply may be.
+// HttpGet's transfer for worker threads, which shut-down can end at once: the body as bytes;
+// throws HttpError on a network failure, an HTTP status of 400 or more, or a body larger than a
+// reply may be.
 std::string PlainHttpGet(const std::string& url);
 // From now on every PlainHttpGet, running or to come, ends at once with a failure (shut-down).
 void AbortPlainHttpGets() noexcept;
