@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "app/resource_seed.h"
+#include "app/service_play_link.h"
 #include "app/startup_prompts.h"
 #include "app/startup_steps.h"
 #include "app/window_startup.h"
@@ -93,6 +94,7 @@ Application::~Application() {
   mpris_player_.reset();
   if (main_window_)
     main_window_->SetHooks({});
+  service_play_.reset();
   playlist_link_.reset();
   music_window_.reset();
   main_window_.reset();
@@ -140,11 +142,14 @@ int Application::Run() {
   // A damaged library is offered to be set aside once the main window shows, in one question.
   dm_ = std::make_unique<TDm>(Paths().AppDir, TDm::DamagedFile::kOfferLater);
   ConnectMusicWindow();
+  ConnectServicePlay();
   ConnectMediaKeys();
 
   // The messages held during start-up appear over the main window once it is on the screen.
-  connect(main_window_.get(), &TFrmMain::firstShown, this,
-          [this] { QTimer::singleShot(0, this, &Application::ShowStartupMessages); });
+  connect(main_window_.get(), &TFrmMain::firstShown, this, [this] {
+    service_play_->OnMainWindowShown();
+    QTimer::singleShot(0, this, &Application::ShowStartupMessages);
+  });
   int status = 0;
   if (!shutting_down_)
     main_window_->show();
@@ -229,11 +234,26 @@ void Application::ConnectMusicWindow() {
   m.SetMusicWindow(music, music->ServicePanel());
 }
 
+void Application::ConnectServicePlay() {
+  ServicePlayLinkParts parts;
+  parts.session = session_.get();
+  parts.music_window = music_window_.get();
+  parts.dm = dm_.get();
+  parts.main_thread = &QtMainThreadQueue::Instance();
+  parts.timers = QtTimerFactory();
+  parts.get = &PlainHttpGet;
+  parts.abort_transfers = &AbortPlainHttpGets;
+  parts.service_host = [] { return AppSettings().ServiceHost; };
+  parts.lyrics_folder = [] { return Paths().LrcDir; };
+  service_play_ = std::make_unique<ServicePlayLink>(std::move(parts));
+}
+
 void Application::ConnectMediaKeys() {
   TFrmMain& m = *main_window_;
   PlaybackMprisHooks hooks;
-  // OpenUri acts as a drop of that file does.
+  // OpenUri acts as a drop of that file does; a service page's command link runs as in a page.
   hooks.add_and_play = [&m](const std::vector<std::string>& files) { m.DropFiles(files); };
+  hooks.command_link = [this](const std::string& link) { service_play_->RunPlayCommand(link); };
   hooks.http_playable = framework_->CanReadHttp();
   hooks.raise = [&m] {
     m.showNormal();

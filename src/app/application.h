@@ -26,6 +26,7 @@ class LyricDisplayProvider;
 class PlayerSession;
 class PlayerStateKeeper;
 class PlaylistSessionLink;
+class ServicePlayLink;
 class TFrmMain;
 class TFrmMusicLst;
 class TDm;
@@ -53,6 +54,7 @@ class Application : public QObject {
   void CreatePlayer();
   void ConnectMusicWindow();
   void ConnectMediaKeys();
+  void ConnectServicePlay();
   void WatchTerminationSignals();
   // A termination signal: any open box is dismissed, then the main window closes through the
   // shut-down order (at once when it is running, else as soon as start-up has made it).
@@ -74,6 +76,8 @@ class Application : public QObject {
   std::unique_ptr<TDm> dm_;
   std::unique_ptr<TFrmMusicLst> music_window_;
   std::unique_ptr<PlaylistSessionLink> playlist_link_;
+  // Play lists and lyrics of the service: after the playlist window, before the media keys.
+  std::unique_ptr<ServicePlayLink> service_play_;
   std::unique_ptr<PlaybackMpris> mpris_player_;
   std::unique_ptr<MprisService> mpris_;
   QSocketNotifier* signal_notifier_ = nullptr;

@@ -21,6 +21,9 @@ class PlayerSession;
 struct PlaybackMprisHooks {
   // Adds files to the now-playing list and plays the first, as a drop of them does.
   std::function<void(const std::vector<std::string>&)> add_and_play;
+  // Runs a "peloplayer///" command link handed over as a URI (a service page's link opened
+  // outside the program).
+  std::function<void(const std::string&)> command_link;
   std::function<void()> raise;
   std::function<void()> quit;
   // What the media framework can read: http and https addresses (the root asks the framework
