@@ -288,8 +288,9 @@ bool TFrmMain::FormCloseQuery() {
 
 void TFrmMain::FormClose() {
   banner_->timer2().stop();
-  // Timer3 to Timer6 stop here, and the run-time report is sent when the net is reachable,
-  // once they exist.
+  // Timer3 to Timer5 stop here once they exist. Timer6 and the run-time report (when the net
+  // is reachable) are the service link's.
+  emit closing();
 }
 
 void TFrmMain::FormDestroy() {

@@ -65,7 +65,7 @@ TEST(InstallReportTest, AKnownIdentityIsReadFromTheFileAndNotAskedFor) {
 }
 
 TEST(InstallReportTest, AnUnusableIdentityReplySendsNothingAndWritesNothing) {
-  const char* replies[] = {"", "service error 500", "a b c", "\x01\x02binary"};
+  const char* replies[] = {"", "service error 500", "a b c", "MV\x01" "2\xff"};
   for (const char* reply : replies) {
     test::TempDir dir;
     const std::string id_file = dir / "UIID.UID";
