@@ -59,8 +59,8 @@ struct Rig {
       loaded[name] = std::move(on_loaded);
       return std::make_unique<BrowserRef>(browsers[name]);
     };
-    parts.timers = [this](std::chrono::milliseconds interval, std::function<void()> tick) {
-      auto timer = std::make_unique<ManualTimer>(std::move(tick));
+    parts.timers = [this](std::chrono::milliseconds interval, std::function<void()> on_tick) {
+      auto timer = std::make_unique<ManualTimer>(std::move(on_tick));
       timers[interval.count()] = timer.get();
       return timer;
     };
@@ -189,9 +189,10 @@ TEST(ServiceLinkTest, RememberedLoginOnlyWhenRememberedAndNoneInProgress) {
     auto& queue = r.link->channel().queue();
     EXPECT_EQ(queue.size(), c.entries);
     EXPECT_EQ(queue.TakeFirst(), kPlayerInfo + "!@#$ 9");
-    if (c.entries == 2)
+    if (c.entries == 2) {
       EXPECT_EQ(queue.TakeFirst(),
                 "http://svc:8580/servlet/UserLoginPlayer?email=demo&password=miravon!@#$ 1");
+    }
   }
 }
 

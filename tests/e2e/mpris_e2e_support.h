@@ -97,6 +97,8 @@ struct LaunchOptions {
   bool default_audio_sink = false;
   // Where the program's standard error goes; empty: the test's own.
   std::string stderr_path;
+  // More of the environment, "NAME=value" each.
+  std::vector<std::string> environment;
 };
 
 // The program started in a fresh data folder of its own; killed at the end of the test if it
@@ -125,6 +127,7 @@ class ProgramTest : public ::testing::Test {
         "PATH=/usr/bin:/bin"};
     if (!options.default_audio_sink)
       env_text.emplace_back("MIRAVON_AUDIO_SINK=fakesink sync=true");
+    env_text.insert(env_text.end(), options.environment.begin(), options.environment.end());
     std::vector<char*> env;
     for (auto& e : env_text)
       env.push_back(e.data());
