@@ -127,8 +127,8 @@ class Client {
 struct Account {
   std::string name;
   std::mutex lock;
-  std::set<int> bought;      // songs a download address was given for
-  std::int64_t bonus = 0;    // the install bonus granted
+  std::set<int> bought;    // songs a download address was given for
+  std::int64_t bonus = 0;  // the install bonus granted
 };
 
 struct Service {
@@ -263,8 +263,8 @@ int main(int argc, char** argv) {
     pricer.Get(base + "/servlet/UserLoginPlayer?email=pricer&password=" + kPassword);
     int missing_in_a_row = 0;
     for (int sid = 1; missing_in_a_row < 20 && sid < 10000; ++sid) {
-      const auto lines = Lines(BodyText(pricer.Get(base + "/servlet/PlayerDownload1?sid=" +
-                                                   std::to_string(sid)).body));
+      const auto lines = Lines(
+          BodyText(pricer.Get(base + "/servlet/PlayerDownload1?sid=" + std::to_string(sid)).body));
       if (lines.empty() || lines[0] == "-2" || lines[0] == "-1") {
         ++missing_in_a_row;
         continue;
@@ -299,8 +299,8 @@ int main(int argc, char** argv) {
       };
       while (!stop.load(std::memory_order_relaxed)) {
         // The login chain: 1 -> 7 -> 8 -> 10 -> 9.
-        auto login = text("/servlet/UserLoginPlayer?email=" + account.name + "&password=" +
-                          kPassword);
+        auto login =
+            text("/servlet/UserLoginPlayer?email=" + account.name + "&password=" + kPassword);
         if (login.empty() || login[0] != "0") {
           ++client.unexpected;
           continue;
@@ -369,8 +369,7 @@ int main(int argc, char** argv) {
     for (const int sid : account.bought)
       expected -= prices[sid];
     charged += kStartPoints + account.bonus - expected;
-    checker.Get(base + "/servlet/UserLoginPlayer?email=" + account.name + "&password=" +
-                kPassword);
+    checker.Get(base + "/servlet/UserLoginPlayer?email=" + account.name + "&password=" + kPassword);
     const auto info = Lines(BodyText(checker.Get(base + "/servlet/UserInfoPlayer").body));
     const std::int64_t balance = info.size() >= 4 ? std::atoll(info[3].c_str()) : -1;
     if (balance != expected) {
@@ -382,8 +381,8 @@ int main(int argc, char** argv) {
   kill(service.pid, SIGTERM);
   int status = 0;
   waitpid(service.pid, &status, 0);
-  const int ledger = RunCommand({binary, "admin", "--data", data, "check-ledger"},
-                                dir + "/ledger.log");
+  const int ledger =
+      RunCommand({binary, "admin", "--data", data, "check-ledger"}, dir + "/ledger.log");
   std::printf("charges         %lld points over %d accounts; balances %s\n",
               static_cast<long long>(charged), account_count,
               mismatched == 0 ? "match the charges" : "DO NOT match the charges");

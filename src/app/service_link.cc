@@ -9,9 +9,9 @@ namespace miravon {
 
 std::string RememberedLoginUrl(const std::string& service_host, const std::string& user_name,
                                const std::string& password) {
-  return ServiceUrl(service_host, "/servlet/UserLoginPlayer?email=" +
-                                      UrlEncode(TrimBlanks(user_name)) +
-                                      "&password=" + UrlEncode(password));
+  return ServiceUrl(service_host,
+                    "/servlet/UserLoginPlayer?email=" + UrlEncode(TrimBlanks(user_name)) +
+                        "&password=" + UrlEncode(password));
 }
 
 ServiceLink::ServiceLink(ServiceLinkParts parts)
@@ -91,8 +91,7 @@ void ServiceLink::QueueStartupRequests(bool remember_me, const std::string& user
   // The device key requests of tags 3 and 6 (the device's bonus points and its name and skin)
   // are queued before these once the device bonus points are handled; until then a known
   // DeviceId queues nothing.
-  channel_->queue().Enqueue(ServiceUrl(parts_.service_host, "/servlet/PlayerInfo"),
-                            kPlayerInfoTag);
+  channel_->queue().Enqueue(ServiceUrl(parts_.service_host, "/servlet/PlayerInfo"), kPlayerInfoTag);
   if (remember_me && !login_in_progress)
     channel_->queue().Enqueue(RememberedLoginUrl(parts_.service_host, user_name, password),
                               kLoginTag);

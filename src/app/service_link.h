@@ -59,9 +59,9 @@ class ServiceLink {
   static constexpr char kQueueBrowserName[] = "TFrmDownWeb.WebBrowser1";
   static constexpr char kReportBrowserName[] = "TFrmDownWeb.wb1";
   static constexpr char kPageBrowserName[] = "TForm1.WebBrowser1";
-  static constexpr std::chrono::milliseconds kPumpInterval{200};   // tmPeloSpace
-  static constexpr std::chrono::milliseconds kWaitInterval{100};   // the page wait
-  static constexpr std::chrono::milliseconds kEchoInterval{1000};  // tmLogin
+  static constexpr std::chrono::milliseconds kPumpInterval{200};          // tmPeloSpace
+  static constexpr std::chrono::milliseconds kWaitInterval{100};          // the page wait
+  static constexpr std::chrono::milliseconds kEchoInterval{1000};         // tmLogin
   static constexpr std::chrono::milliseconds kInstallReportDelay{10000};  // Timer6
   static constexpr int kPlayerInfoTag = 9;
   static constexpr int kLoginTag = 1;

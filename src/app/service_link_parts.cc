@@ -47,8 +47,8 @@ ServiceLinkParts ProgramServiceLinkParts(const Settings& settings) {
   parts.clock = &clock;
   // The probe goes with the link (it is held by this function object).
   const auto [service_name, service_port] = SplitHostPort(settings.ServiceHost);
-  auto probe = std::make_shared<LinuxEchoProbe>(QtMainThreadQueue::Instance(), service_name,
-                                                service_port);
+  auto probe =
+      std::make_shared<LinuxEchoProbe>(QtMainThreadQueue::Instance(), service_name, service_port);
   parts.send_echo = [probe, host = settings.EchoHost](std::function<void(bool)> reply) {
     probe->Send(host, kEchoTimeoutMs, std::move(reply));
   };

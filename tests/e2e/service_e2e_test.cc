@@ -86,13 +86,11 @@ TEST_F(ServiceE2eTest, StartupRequestsAndReportsReachTheService) {
 
   ASSERT_NO_FATAL_FAILURE(Launch({}, {.environment = {"MIRAVON_INSTALL_ID_DIR=" + state.path()}}));
   // The echo makes the service reachable, then the pump starts the first queued request.
-  EXPECT_TRUE(test::WaitFor([&] { return service.Logged(R"(GET /servlet/PlayerInfo 200)"); },
-                            30s))
+  EXPECT_TRUE(test::WaitFor([&] { return service.Logged(R"(GET /servlet/PlayerInfo 200)"); }, 30s))
       << service.Log();
   // Ten seconds after the window shows: an identity is issued, kept, and reported.
   EXPECT_TRUE(test::WaitFor(
-      [&] { return service.Logged(R"(GET /servlet/PlayerIdServlet\?op=second&id=\S+ 200)"); },
-      40s))
+      [&] { return service.Logged(R"(GET /servlet/PlayerIdServlet\?op=second&id=\S+ 200)"); }, 40s))
       << service.Log();
   EXPECT_TRUE(service.Logged(R"(GET /servlet/PlayerIdServlet\?op=first&sid=D03 200)"));
   const std::string id = ReadFileHead(id_file, 256).value_or("");

@@ -74,8 +74,8 @@ bool InstallReporter::SendRunTimeReport(std::int64_t run_ms) noexcept {
   if (install_id_.empty())
     return false;
   try {
-    browser_.Navigate(RunTimeReportUrl(config_.service_host, install_id_, config_.salt,
-                                       RunTimeSeconds(run_ms)));
+    browser_.Navigate(
+        RunTimeReportUrl(config_.service_host, install_id_, config_.salt, RunTimeSeconds(run_ms)));
     // The program is closing: the wait ends when the page has arrived or WebTimeout - 500 ms
     // have passed. Pending events run meanwhile, so the window still repaints and the browser's
     // loaded notice can come in.

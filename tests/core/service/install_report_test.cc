@@ -42,8 +42,7 @@ TEST(InstallReportTest, FirstRunAsksForAnIdentityKeepsItThenReports) {
   EXPECT_TRUE(r.reporter->SendInstallReport());
   EXPECT_EQ(r.reporter->install_id(), "MV00000001");
   EXPECT_EQ(test::ReadFile(id_file), "MV00000001\r\n");
-  const std::vector<std::string> expected = {kFirst,
-                                             InstallReportUrl(kHost, "MV00000001", kSalt)};
+  const std::vector<std::string> expected = {kFirst, InstallReportUrl(kHost, "MV00000001", kSalt)};
   EXPECT_EQ(r.browser.navigations, expected);
   // Once per run.
   EXPECT_FALSE(r.reporter->SendInstallReport());
@@ -59,13 +58,16 @@ TEST(InstallReportTest, AKnownIdentityIsReadFromTheFileAndNotAskedFor) {
   r.browser.pages[kFirst].text = "MVnew";
   EXPECT_TRUE(r.reporter->SendInstallReport());
   ASSERT_EQ(r.browser.navigations.size(), 1u);
-  EXPECT_EQ(r.browser.navigations[0],
-            "http://svc:8580/servlet/PlayerIdServlet?op=second&id=MV0000000d&hash=JF8p%2f%2b%2f379if");
+  EXPECT_EQ(
+      r.browser.navigations[0],
+      "http://svc:8580/servlet/PlayerIdServlet?op=second&id=MV0000000d&hash=JF8p%2f%2b%2f379if");
   EXPECT_EQ(test::ReadFile(id_file), "MV0000000d\r\n");
 }
 
 TEST(InstallReportTest, AnUnusableIdentityReplySendsNothingAndWritesNothing) {
-  const char* replies[] = {"", "service error 500", "a b c", "MV\x01" "2\xff"};
+  const char* replies[] = {"", "service error 500", "a b c",
+                           "MV\x01"
+                           "2\xff"};
   for (const char* reply : replies) {
     test::TempDir dir;
     const std::string id_file = dir / "UIID.UID";
