@@ -90,8 +90,8 @@ void StartupSteps::RunSteps() {
   last_step_ = 23;
   // 24-25. The drive lists and the removable-device watcher, and the search-results window,
   // are created here once the device watcher and the service pages exist.
-  // 26. The machine identity. The two key requests that go with it are queued here once the
-  // service request queue exists.
+  // 26. The machine identity. The two key requests that go with it (tags 3 and 6) are the
+  // service link's, once the device bonus points are handled.
   if (const auto id = identity_.ReadDeviceId())
     AppRunState().DeviceId = *id;
   last_step_ = 26;
