@@ -84,7 +84,9 @@ TEST_F(ServiceE2eTest, StartupRequestsAndReportsReachTheService) {
   test::TempDir state;
   const std::string id_file = state / "UIID.UID";
 
-  ASSERT_NO_FATAL_FAILURE(Launch({}, {.environment = {"MIRAVON_INSTALL_ID_DIR=" + state.path()}}));
+  test::LaunchOptions options;
+  options.environment = {"MIRAVON_INSTALL_ID_DIR=" + state.path()};
+  ASSERT_NO_FATAL_FAILURE(Launch({}, options));
   // The echo makes the service reachable, then the pump starts the first queued request.
   EXPECT_TRUE(test::WaitFor([&] { return service.Logged(R"(GET /servlet/PlayerInfo 200)"); }, 30s))
       << service.Log();
