@@ -58,7 +58,8 @@ if [[ "${MIRAVON_NO_SERVICE:-0}" != 1 ]] && ! answers "$host"; then
       build/release/server/miravon-service --host "$name" --port "$port" --data "$service_data" \
         --demo 2>> "$service_data/service.log" &
       service_pid=$!
-      for _ in $(seq 1 100); do
+      # The first start seeds the catalogue (it makes the demo songs): allow it a minute.
+      for _ in $(seq 1 600); do
         answers "$host" && break
         if ! kill -0 "$service_pid" 2> /dev/null; then
           echo "run.sh: the stand-in service did not start; see $service_data/service.log" >&2
