@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "core/app/files.h"
+#include "core/playback/manual_main_thread.h"
 #include "core/service/command_link.h"
+#include "core/service/http_page_browser.h"
 #include "core/service/install_identity.h"
 #include "core/service/lyric_fetch.h"
 #include "core/service/reply_parsers.h"
@@ -176,6 +178,67 @@ TEST_F(StandInExchangeTest, LoginChainWithAHardPasswordThroughTheChannel) {
   player_info->ApplyTo(links);
   EXPECT_EQ(links.Title(CommunityItem::kShowInfo), "演出信息");
   EXPECT_NE(links.Url(CommunityItem::kFriend).find("/space/friend.jsp"), std::string::npos);
+}
+
+// The program's own browser on the same chain: the pages load on its worker thread, each loaded
+// page runs the channel's wait on the main thread, and the session cookies the service sets
+// are sent with every later page until the log-out clears them.
+TEST_F(StandInExchangeTest, LoginChainThroughTheProgramsPageBrowser) {
+  test::ManualMainThread main_thread;
+  HttpPageBrowser browser(main_thread);
+  SystemSteadyClock clock;
+  RequestChannel channel(browser, clock, 3000);
+  browser.set_on_loaded([&] { channel.WaitTick(); });
+  std::vector<int> tags;
+  SessionCookies cookies;
+  std::optional<UserInfoReply> info;
+  UserPlayLists lists;
+  channel.SetHandler(1, [&](ReplyContext& context) {
+    tags.push_back(1);
+    ASSERT_EQ(ParseLoginReply(context.Text()), LoginOutcome::kSuccess);
+    cookies = ParseSessionCookies(context.CookieString());
+    context.FollowUp(ServiceUrl(host_, "/servlet/UserInfoPlayer"), 8);
+  });
+  channel.SetHandler(8, [&](ReplyContext& context) {
+    tags.push_back(8);
+    info = ParseUserInfo(context.Text());
+    context.FollowUp(ServiceUrl(host_, "/servlet/UserPlayList"), 10);
+  });
+  channel.SetHandler(10, [&](ReplyContext& context) {
+    tags.push_back(10);
+    lists = ParseUserPlayLists(context.Xml());
+  });
+  channel.OnEchoReply(true);
+  channel.queue().Enqueue(ServiceUrl(host_, "/servlet/UserLoginPlayer?email=" + UrlEncode("张三") +
+                                                "&password=" + UrlEncode("p&s #+密 码")),
+                          1);
+  channel.PumpTick();
+  ASSERT_TRUE(main_thread.RunUntil([&] { return channel.idle(); }));
+  EXPECT_EQ(tags, (std::vector<int>{1, 8, 10}));
+  EXPECT_FALSE(cookies.cookie.empty());
+  EXPECT_FALSE(cookies.hash.empty());
+  ASSERT_TRUE(info) << "the session cookie went with the follow-up";
+  EXPECT_TRUE(info->user_code);
+  EXPECT_EQ(info->nickname, "星空旅人");
+  ASSERT_EQ(lists.lists.size(), 1u);
+  EXPECT_EQ(lists.lists[0].songs.at(0).title, "晚风");
+
+  // The session copied to another browser signs it in too.
+  HttpPageBrowser other(main_thread);
+  for (const HttpCookie& cookie : browser.Cookies())
+    other.SetCookie(cookie);
+  other.Navigate(ServiceUrl(host_, "/servlet/UserInfoPlayer"));
+  ASSERT_TRUE(main_thread.RunUntil([&] { return other.PageLoaded(); }));
+  const std::optional<UserInfoReply> copied = ParseUserInfo(other.ReplyText());
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(copied->nickname, "星空旅人");
+
+  browser.Navigate(ServiceUrl(host_, "/servlet/UserLogout"));
+  ASSERT_TRUE(main_thread.RunUntil([&] { return browser.PageLoaded(); }));
+  EXPECT_EQ(ParseSessionCookies(browser.CookieString()), SessionCookies{});
+  browser.Navigate(ServiceUrl(host_, "/servlet/UserInfoPlayer"));
+  ASSERT_TRUE(main_thread.RunUntil([&] { return browser.PageLoaded(); }));
+  EXPECT_EQ(browser.ReplyText(), "-1") << "signed out";
 }
 
 TEST_F(StandInExchangeTest, PlayListAndLyricsOfAServiceSong) {
