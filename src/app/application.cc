@@ -12,6 +12,8 @@
 #include <cstdlib>
 
 #include "app/resource_seed.h"
+#include "app/service_link.h"
+#include "app/service_link_parts.h"
 #include "app/service_play_link.h"
 #include "app/startup_prompts.h"
 #include "app/startup_steps.h"
@@ -19,6 +21,7 @@
 #include "core/app/app_paths.h"
 #include "core/app/command_line.h"
 #include "core/app/files.h"
+#include "core/app/run_state.h"
 #include "core/app/settings.h"
 #include "core/library/database.h"
 #include "core/playback/player_session.h"
@@ -98,6 +101,8 @@ Application::~Application() {
   playlist_link_.reset();
   music_window_.reset();
   main_window_.reset();
+  // The service's browsers and timers stop; pending requests are dropped.
+  service_link_.reset();
   // The player stops and goes (with the lyric display), then the FLV movie window.
   session_.reset();
   flash_window_.reset();
@@ -136,6 +141,17 @@ int Application::Run() {
   main_window_ = std::make_unique<TFrmMain>(command_line_file_, std::move(parts));
   startup_steps_ = std::make_unique<StartupSteps>(identity_, WindowStartupHooks(*main_window_));
   startup_steps_->Run();
+  // The service link: its echo test starts now, and the first requests wait in its queue.
+  service_link_ = std::make_unique<ServiceLink>(ProgramServiceLinkParts(AppSettings()));
+  service_link_->Start();
+  if (startup_steps_->last_step() == StartupSteps::kLastStep) {
+    const Settings& s = AppSettings();
+    service_link_->QueueStartupRequests(s.RememberMe, s.UserName, s.Password);
+  }
+  connect(main_window_.get(), &TFrmMain::firstShown, this,
+          [this] { service_link_->OnMainWindowShown(); });
+  connect(main_window_.get(), &TFrmMain::closing, this,
+          [this] { service_link_->OnMainWindowClose(AppRunState().StartTick); });
   // The settings are read now: the player takes up the volume and mode of the last run.
   player_state_ = std::make_unique<PlayerStateKeeper>(*session_, Paths().AppDir + kSystemIni,
                                                       AppSettings().Volume, AppSettings().PlayMode);

@@ -26,6 +26,7 @@ class LyricDisplayProvider;
 class PlayerSession;
 class PlayerStateKeeper;
 class PlaylistSessionLink;
+class ServiceLink;
 class ServicePlayLink;
 class TFrmMain;
 class TFrmMusicLst;
@@ -73,6 +74,7 @@ class Application : public QObject {
   std::unique_ptr<PlayerStateKeeper> player_state_;
   std::unique_ptr<TFrmMain> main_window_;
   std::unique_ptr<StartupSteps> startup_steps_;
+  std::unique_ptr<ServiceLink> service_link_;
   std::unique_ptr<TDm> dm_;
   std::unique_ptr<TFrmMusicLst> music_window_;
   std::unique_ptr<PlaylistSessionLink> playlist_link_;

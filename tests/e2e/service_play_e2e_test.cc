@@ -89,7 +89,7 @@ TEST_F(ServicePlayE2eTest, APlayCommandLinkPlaysTheAlbumAndSavesTheLyric) {
   WriteFile(home / "system.ini", "[Service]\r\nServiceHost=" + host + "\r\nSiteHost=" + host +
                                      "\r\nEchoHost=127.0.0.1\r\n");
   const std::string err = home / "program.err";
-  ASSERT_NO_FATAL_FAILURE(Launch({}, LaunchOptions{false, err}));
+  ASSERT_NO_FATAL_FAILURE(Launch({}, LaunchOptions{false, err, {}}));
   ASSERT_TRUE(WaitFor([] { return IsPlaybackStatus(Status(2000)); }, 60s))
       << "the program did not come up: " << ReadFileBytes(err).value_or("");
 

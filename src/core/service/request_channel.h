@@ -21,11 +21,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/app/run_state.h"
 #include "core/ports/page_browser.h"
 
 namespace miravon {
 
-enum class NetState : std::uint8_t { kUnknown = 0, kReachable = 1, kUnreachable = 2 };
+// NetState is the process-wide one of core/app/run_state.h.
 
 inline constexpr std::string_view kRequestMarker = "!@#$";
 

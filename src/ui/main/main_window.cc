@@ -246,7 +246,7 @@ void TFrmMain::showEvent(QShowEvent* event) {
 }
 
 void TFrmMain::FormShow() {
-  // 1. The request-queue pump starts here once the service client exists.
+  // 1. The request-queue pump is the service link's: it starts on firstShown.
   // 2.
   window_mode_ = 0;
   // 3. The music view.
@@ -268,7 +268,7 @@ void TFrmMain::FormShow() {
       session_.PlayFile(command_line_file_);
     }
   }
-  // 6. The install report timer starts here once the install identity exists.
+  // 6. The install report timer (Timer6) is the service link's: it starts on firstShown.
   // 7.
   if (!HasFlash(9)) {
     ShowInfo(kNoFlashPlayer);
@@ -288,8 +288,9 @@ bool TFrmMain::FormCloseQuery() {
 
 void TFrmMain::FormClose() {
   banner_->timer2().stop();
-  // Timer3 to Timer6 stop here, and the run-time report is sent when the net is reachable,
-  // once they exist.
+  // Timer3 to Timer5 stop here once they exist. Timer6 and the run-time report (when the net
+  // is reachable) are the service link's.
+  emit closing();
 }
 
 void TFrmMain::FormDestroy() {

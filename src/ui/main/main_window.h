@@ -209,6 +209,9 @@ class TFrmMain : public QWidget {
  signals:
   // FormShow has run: the window is on the screen for the first time.
   void firstShown();
+  // FormClose, once its own timers have stopped: the service link stops Timer6 and sends the
+  // run-time report from here.
+  void closing();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -1,0 +1,111 @@
+// The real program against the real stand-in service: the service runs with its demo catalogue
+// on a free loopback port, the program's [Service] points at it, and the service's request log
+// shows what reached it: the start-up "PlayerInfo" request once the echo found the service, the
+// identity request and the install report ten seconds after the window showed, and the
+// run-time report at close. The identity the service issued is kept in the identity file.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "core/app/files.h"
+#include "mpris_e2e_support.h"
+
+extern char** environ;
+
+namespace miravon {
+namespace {
+
+using namespace std::chrono_literals;
+
+class StandInService {
+ public:
+  explicit StandInService(const std::string& folder) : log_(folder + "service.log") {
+    const std::string data = folder + "data";
+    std::vector<std::string> args = {MIRAVON_SERVICE, "--port", "0", "--data", data, "--demo"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (::posix_spawn(&pid_, MIRAVON_SERVICE, &actions, nullptr, argv.data(), environ) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid_ > 0) {
+      test::WaitFor(
+          [this] {
+            std::smatch m;
+            const std::string text = Log();
+            if (std::regex_search(text, m, std::regex(R"(listening on http://127\.0\.0\.1:(\d+))")))
+              port_ = std::stoi(m[1]);
+            return port_ > 0;
+          },
+          60s);
+    }
+  }
+  ~StandInService() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  int port() const { return port_; }
+  std::string Log() const {
+    std::ifstream in(log_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  bool Logged(const std::string& pattern) const {
+    return std::regex_search(Log(), std::regex(pattern));
+  }
+
+ private:
+  std::string log_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+class ServiceE2eTest : public test::ProgramTest {};
+
+TEST_F(ServiceE2eTest, StartupRequestsAndReportsReachTheService) {
+  test::TempDir service_folder;
+  StandInService service(service_folder.path());
+  ASSERT_GT(service.port(), 0) << service.Log();
+  const std::string host = "127.0.0.1:" + std::to_string(service.port());
+  test::WriteFile(home / "system.ini",
+                  "[Service]\r\nServiceHost=" + host + "\r\nEchoHost=127.0.0.1\r\n");
+  test::TempDir state;
+  const std::string id_file = state / "UIID.UID";
+
+  test::LaunchOptions options;
+  options.environment = {"MIRAVON_INSTALL_ID_DIR=" + state.path()};
+  ASSERT_NO_FATAL_FAILURE(Launch({}, options));
+  // The echo makes the service reachable, then the pump starts the first queued request.
+  EXPECT_TRUE(test::WaitFor([&] { return service.Logged(R"(GET /servlet/PlayerInfo 200)"); }, 30s))
+      << service.Log();
+  // Ten seconds after the window shows: an identity is issued, kept, and reported.
+  EXPECT_TRUE(test::WaitFor(
+      [&] { return service.Logged(R"(GET /servlet/PlayerIdServlet\?op=second&id=\S+ 200)"); }, 40s))
+      << service.Log();
+  EXPECT_TRUE(service.Logged(R"(GET /servlet/PlayerIdServlet\?op=first&sid=D03 200)"));
+  const std::string id = ReadFileHead(id_file, 256).value_or("");
+  ASSERT_GE(id.size(), 3u);
+  ASSERT_EQ(id.substr(id.size() - 2), "\r\n");
+  const std::string issued = id.substr(0, id.size() - 2);
+  EXPECT_TRUE(service.Logged("op=second&id=" + issued + "&hash=\\S* 200")) << service.Log();
+
+  // At close the run-time report carries the same identity; the service accepts its hash.
+  EXPECT_EQ(Quit(), 0);
+  EXPECT_TRUE(service.Logged("op=runtime&id=" + issued + "&hash=\\S*&runtime=\\d+ 200"))
+      << service.Log();
+}
+
+}  // namespace
+}  // namespace miravon
