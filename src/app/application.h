@@ -29,6 +29,7 @@ class PlaylistSessionLink;
 class TFrmMain;
 class TFrmMusicLst;
 class TDm;
+class WebLink;
 class Prompter;
 class MprisService;
 class PlaybackMpris;
@@ -76,6 +77,7 @@ class Application : public QObject {
   std::unique_ptr<PlaylistSessionLink> playlist_link_;
   std::unique_ptr<PlaybackMpris> mpris_player_;
   std::unique_ptr<MprisService> mpris_;
+  std::unique_ptr<WebLink> web_link_;
   QSocketNotifier* signal_notifier_ = nullptr;
   bool running_ = false;
   bool shutting_down_ = false;

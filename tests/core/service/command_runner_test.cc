@@ -59,8 +59,9 @@ TEST(CommandRunnerTest, RunsEachAddressAsItsCommand) {
       {"peloplayer///add/song/5/2",
        true,
        {"t5off", "post:" + base + "/servlet/UserSongPlayer?usid=5&type=2", "t5on"}},
-      {"peloplayer///add/album/9", true, {"t5off", "post:" + base + "/servlet/AlbumPlayer?aid=9",
-                                          "t5on"}},
+      {"peloplayer///add/album/9",
+       true,
+       {"t5off", "post:" + base + "/servlet/AlbumPlayer?aid=9", "t5on"}},
       {"peloplayer///download/song/42/x", true, {"t5off", "song:42", "t5on"}},
       {"peloplayer///download/album/3", true, {"t5off", "album:3", "t5on"}},
       // After other text (a link resolved against the page's address).
@@ -103,8 +104,8 @@ TEST(CommandRunnerTest, QueryValuesAreEncodedForTheServiceAddress) {
   CommandRunner runner = rec.MakeRunner();
   runner.RunCommandLink("peloplayer///play/song/1&x=2/a b");
   ASSERT_EQ(rec.calls.size(), 3u);
-  EXPECT_EQ(rec.calls[1],
-            std::string("play:http://") + kHost + "/servlet/UserSongPlayer?usid=1%26x%3d2&type=a+b");
+  EXPECT_EQ(rec.calls[1], std::string("play:http://") + kHost +
+                              "/servlet/UserSongPlayer?usid=1%26x%3d2&type=a+b");
 }
 
 TEST(CommandRunnerTest, DownloadsWhileLoggedOutAskForTheLoginAndQueueNothing) {
