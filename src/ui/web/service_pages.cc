@@ -10,6 +10,7 @@
 #include "core/app/app_paths.h"
 #include "core/app/log.h"
 #include "core/app/settings.h"
+#include "core/service/url_encode.h"
 
 #ifndef MIRAVON_WEB_MODULE_INSTALL_DIR
 #define MIRAVON_WEB_MODULE_INSTALL_DIR ""
@@ -114,8 +115,9 @@ void ServicePages::OpenCommunityPage(const std::string& address, const std::stri
   }
   const QUrl page = QUrl::fromLocalFile(QString::fromStdString(path));
   if (WebEngine* engine = Engine()) {
+    const QUrl base(QString::fromStdString(ServiceUrl(AppSettings().ServiceHost, "/")));
     engine->OpenSubmittingPage(
-        page, [this](const QUrl& url) { return BeforeNavigate(url); },
+        page, base, [this](const QUrl& url) { return BeforeNavigate(url); },
         [path] { RemoveCommunityPage(path); });
     return;
   }

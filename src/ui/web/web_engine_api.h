@@ -47,10 +47,11 @@ class WebEngine {
   virtual WebView* CreateView(QWidget* parent, WebViewOptions options) = 0;
   // Copies cookies into the store every view shares (for their domain's http pages).
   virtual void SetCookies(const std::vector<WebCookie>& cookies) = 0;
-  // Loads a self-submitting page in a hidden page; the window it opens (its form's target is
-  // "_blank") becomes a window of the program, whose addresses go through before_navigate.
-  // read runs once the page has been loaded, so the file can go.
-  virtual void OpenSubmittingPage(const QUrl& page,
+  // Shows the self-submitting page of the file page in a hidden page, as a page of base (the
+  // service's site); the window it opens (its form's target is "_blank") becomes a window of
+  // the program, whose addresses go through before_navigate. read runs once the file has been
+  // read, so it can go.
+  virtual void OpenSubmittingPage(const QUrl& page, const QUrl& base,
                                   std::function<bool(const QUrl&)> before_navigate,
                                   std::function<void()> read) = 0;
   // How many views and hidden pages the engine has made.

@@ -355,10 +355,7 @@ TEST_F(WebPagesTest, SpaceLinksNeedALoginAndASpace) {
   EXPECT_EQ(window->controls().VxImgLabel[1]->toolTip(), QStringLiteral("娱乐"));
 }
 
-// Not yet passing: the self-submitting page loads and opens its "_blank" window, and the POST
-// navigation is accepted, but the request does not reach the server under the offscreen
-// platform. Kept disabled until the opener is fixed; run it with --gtest_also_run_disabled_tests.
-TEST_F(WebPagesTest, DISABLED_CommunityPagePostsTheSessionValuesAndIsDeleted) {
+TEST_F(WebPagesTest, CommunityPagePostsTheSessionValuesAndIsDeleted) {
   link->SetSessionValues("cookie\"<1>", "hash&2");
   const std::string address = "http://" + server.host() + "/space/diary.jsp?u=1&v=2";
   link->open_community_page = [](const std::string& a, const std::string& code) {

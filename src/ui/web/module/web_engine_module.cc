@@ -4,6 +4,7 @@
 // first time a page is shown; nothing here runs before that.
 #include <QChildEvent>
 #include <QEvent>
+#include <QFile>
 #include <QMouseEvent>
 #include <QNetworkCookie>
 #include <QPointer>
@@ -116,21 +117,29 @@ class ModuleEngine : public WebEngine {
     }
   }
 
-  void OpenSubmittingPage(const QUrl& page, NavigationFilter before_navigate,
+  void OpenSubmittingPage(const QUrl& page, const QUrl& base, NavigationFilter before_navigate,
                           std::function<void()> read) override {
     ++made_;
     filter_ = before_navigate;
+    QFile file(page.toLocalFile());
+    QByteArray html;
+    if (file.open(QIODevice::ReadOnly))
+      html = file.readAll();
+    file.close();
+    // Read: the page holds the session values and goes at once.
+    if (read)
+      read();
+    if (html.isEmpty())
+      return;
     auto* hidden = new ServicePage(*this, std::move(before_navigate), nullptr);
     hidden->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
-    hidden->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-    QObject::connect(hidden, &QWebEnginePage::loadFinished, hidden,
-                     [hidden, read = std::move(read)](bool) {
-                       if (read)
-                         read();
-                       // The page has done its work once its form has gone.
-                       QTimer::singleShot(10000, hidden, [hidden] { hidden->deleteLater(); });
-                     });
-    hidden->load(page);
+    QObject::connect(hidden, &QWebEnginePage::loadFinished, hidden, [hidden](bool) {
+      // The form has gone by then; the page lingers a little for the window it opened.
+      QTimer::singleShot(10000, hidden, [hidden] { hidden->deleteLater(); });
+    });
+    // Shown as a page of the service's site: a form posted from a local file's page does not
+    // reach the service.
+    hidden->setHtml(QString::fromUtf8(html), base);
   }
 
   int PagesMade() const override { return made_; }
