@@ -84,6 +84,14 @@ class PageServer {
                    ++cookie_posts;
                    res.set_content("<html><body>signed in</body></html>", "text/html");
                  });
+    server_.Get("/cookies", [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard lock(mutex_);
+        cookie_header = req.get_header_value("Cookie");
+      }
+      ++cookie_pages;
+      res.set_content("<html><body>cookies</body></html>", "text/html");
+    });
     server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
       if (req.path.find("peloplayer") != std::string::npos)
         ++command_link_requests;
@@ -102,6 +110,10 @@ class PageServer {
     std::lock_guard lock(mutex_);
     return searches;
   }
+  std::string CookieHeader() {
+    std::lock_guard lock(mutex_);
+    return cookie_header;
+  }
   std::map<std::string, std::string> Posted() {
     std::lock_guard lock(mutex_);
     return posted;
@@ -110,6 +122,7 @@ class PageServer {
   std::atomic<int> chart_loads{0};
   std::atomic<int> picture_loads{0};
   std::atomic<int> cookie_posts{0};
+  std::atomic<int> cookie_pages{0};
   std::atomic<int> command_link_requests{0};
 
  private:
@@ -119,6 +132,7 @@ class PageServer {
   std::mutex mutex_;
   std::vector<std::pair<std::string, std::string>> searches;
   std::map<std::string, std::string> posted;
+  std::string cookie_header;
 };
 
 // Lets events run until done() holds or ms have passed; false on time-out.
@@ -372,6 +386,20 @@ TEST_F(WebPagesTest, CommunityPagePostsTheSessionValuesAndIsDeleted) {
       {"c", "cookie\"<1>"}, {"h", "hash&2"}, {"pid", "1007"}, {"url", address}};
   EXPECT_EQ(server.Posted(), expected);
   ASSERT_TRUE(WaitFor([&] { return !FileExists(Paths().AppDir + "temp.html"); }, kWebWaitMs));
+}
+
+TEST_F(WebPagesTest, SessionCookiesReachThePages) {
+  // Given before the engine exists: kept, then copied when the first page is made.
+  link->SetCookies({{"U@Pelorin", "c123", "127.0.0.1", "/"}, {"UHASH", "h456", "127.0.0.1", "/"}});
+  EXPECT_FALSE(ServicePages::Instance().loaded());
+  QWidget holder;
+  WebView* view = ServicePages::Instance().CreateView(&holder);
+  ASSERT_NE(view, nullptr);
+  view->Navigate(QUrl(QString::fromStdString("http://" + server.host() + "/cookies")));
+  ASSERT_TRUE(WaitFor([&] { return server.cookie_pages.load() == 1; }, kWebWaitMs));
+  const std::string header = server.CookieHeader();
+  EXPECT_NE(header.find("U@Pelorin=c123"), std::string::npos) << header;
+  EXPECT_NE(header.find("UHASH=h456"), std::string::npos) << header;
 }
 
 }  // namespace
