@@ -562,8 +562,8 @@ void TFrmMain::MediaButtonClick(int tag) {
   ui_.VxImage2->show();
   ui_.ImgPlayType->show();
   ui_.PanSearch->show();
-  // 3. The content window shows. The second tab is selected here, as by a click on it, once the
-  // service pages exist (its page is the service's); until then the view opens on the first.
+  // 3. The content window shows, on its first tab: the second tab's page would bring the web
+  // engine into the start-up, so it is loaded only when that tab is clicked.
   content_window_ = music_window_;
   ShowContentWindow();
   LabelTab1Click();

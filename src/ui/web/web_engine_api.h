@@ -54,8 +54,6 @@ class WebEngine {
   virtual void OpenSubmittingPage(const QUrl& page, const QUrl& base,
                                   std::function<bool(const QUrl&)> before_navigate,
                                   std::function<void()> read) = 0;
-  // How many views and hidden pages the engine has made.
-  virtual int PagesMade() const = 0;
 };
 
 }  // namespace miravon

@@ -97,7 +97,6 @@ class ModuleEngine : public WebEngine {
   }
 
   WebView* CreateView(QWidget* parent, WebViewOptions options) override {
-    ++made_;
     auto* view = new PageView(*this, parent, std::move(options));
     if (!parent) {
       view->setAttribute(Qt::WA_DeleteOnClose);
@@ -119,7 +118,6 @@ class ModuleEngine : public WebEngine {
 
   void OpenSubmittingPage(const QUrl& page, const QUrl& base, NavigationFilter before_navigate,
                           std::function<void()> read) override {
-    ++made_;
     filter_ = before_navigate;
     QFile file(page.toLocalFile());
     QByteArray html;
@@ -142,8 +140,6 @@ class ModuleEngine : public WebEngine {
     hidden->setHtml(QString::fromUtf8(html), base);
   }
 
-  int PagesMade() const override { return made_; }
-
   // A window the page opens ("_blank"): a top-level view of the program.
   QWebEnginePage* NewWindow() {
     WebViewOptions options;
@@ -155,7 +151,6 @@ class ModuleEngine : public WebEngine {
   }
 
  private:
-  int made_ = 0;
   NavigationFilter filter_;
 };
 
