@@ -56,7 +56,18 @@ class PageServer {
         std::lock_guard lock(mutex_);
         searches.emplace_back(req.get_param_value("kw"), req.get_param_value("type"));
       }
-      res.set_content("<html><body>found</body></html>", "text/html; charset=utf-8");
+      // The page reports every mouse button pressed on it.
+      res.set_content(
+          "<html><body style='height:100%'>found<script>document.addEventListener("
+          "'mousedown',function(e){fetch('/button?b='+e.button);});</script></body></html>",
+          "text/html; charset=utf-8");
+    });
+    server_.Get("/button", [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard lock(mutex_);
+        buttons.push_back(req.get_param_value("b"));
+      }
+      res.set_content("", "text/plain");
     });
     server_.Get("/guanggao.jsp", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(
@@ -110,6 +121,10 @@ class PageServer {
     std::lock_guard lock(mutex_);
     return searches;
   }
+  std::vector<std::string> Buttons() {
+    std::lock_guard lock(mutex_);
+    return buttons;
+  }
   std::string CookieHeader() {
     std::lock_guard lock(mutex_);
     return cookie_header;
@@ -133,6 +148,7 @@ class PageServer {
   std::vector<std::pair<std::string, std::string>> searches;
   std::map<std::string, std::string> posted;
   std::string cookie_header;
+  std::vector<std::string> buttons;
 };
 
 // Lets events run until done() holds or ms have passed; false on time-out.
@@ -265,6 +281,15 @@ TEST_F(WebPagesTest, SearchAsksTheServiceWithTheEncodedKeywordAndType) {
                 "/servlet/Search?kw=%E5%91%A8%E6%9D%B0%E4%BC%A6+%26x&type=" + type);
   ASSERT_TRUE(WaitFor([&] { return !server.Searches().empty(); }, kWebWaitMs));
   EXPECT_EQ(server.Searches()[0], (std::pair<std::string, std::string>{"周杰伦 &x", type}));
+  // Right mouse presses never reach the page; left ones do.
+  QWidget* surface = search->wbSearch()->widget()->focusProxy();
+  ASSERT_NE(surface, nullptr);
+  QTest::qWait(500);  // the page's script is in place
+  QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(20, 20));
+  QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
+  ASSERT_TRUE(WaitFor([&] { return !server.Buttons().empty(); }, kWebWaitMs));
+  QTest::qWait(300);
+  EXPECT_EQ(server.Buttons(), std::vector<std::string>{"0"});
   // The second tab hides the search window again.
   window->LabelTab2Click();
   EXPECT_FALSE(search->isVisible());
