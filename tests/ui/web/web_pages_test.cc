@@ -346,6 +346,14 @@ TEST_F(WebPagesTest, BannerSwitchesBetweenTheLocalPageAndTheServicePage) {
   banner.Timer2Tick();
   EXPECT_TRUE(banner.local());
   EXPECT_TRUE(banner.WebBrowser1->toPlainText().contains(QStringLiteral("local page")));
+  // "刷新" follows the net state: the local page now, the service's page once reachable.
+  banner.Refresh();
+  EXPECT_EQ(banner.WebBrowser1->address(),
+            QUrl::fromLocalFile(QString::fromStdString(Paths().AdPage)));
+  AppRunState().Net = NetState::kReachable;
+  banner.Refresh();
+  ASSERT_TRUE(shown.wait(kWebWaitMs));
+  EXPECT_TRUE(banner.WebBrowser1->toPlainText().contains(QStringLiteral("banner")));
   AppRunState().Net = NetState::kUnknown;
 }
 
