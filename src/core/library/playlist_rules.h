@@ -129,11 +129,12 @@ bool CanReorder(std::size_t selected_count, int from_row, int to_row) noexcept;
 
 // --- The service's song lists ---
 
-// An element of a parsed XML document: its name, its own text and its child elements.
-struct XmlElement {
+// An element of a parsed XML document: its name, its own text and its child elements. (Not the
+// XML reader's own XmlElement: two types of one name in one program break each other.)
+struct ListXmlElement {
   std::string name;
   std::string text;
-  std::vector<XmlElement> children;
+  std::vector<ListXmlElement> children;
 };
 
 struct ServiceList {
@@ -148,7 +149,7 @@ std::optional<std::int32_t> ParseSongLength(std::string_view text);
 // with its "name", and its songs are the child elements of a last child named exactly
 // "SongList", except that element's last child. Other names compare ignoring case. A song whose
 // length cannot be read ends the reading: the lists and songs read before it stay.
-std::vector<ServiceList> ServiceListsFromXml(const XmlElement& root);
+std::vector<ServiceList> ServiceListsFromXml(const ListXmlElement& root);
 
 // --- Song records for added files ---
 

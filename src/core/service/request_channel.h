@@ -93,6 +93,7 @@ class RequestChannel {
   RequestChannel(PageBrowser& browser, SteadyClock& clock, std::int64_t web_timeout_ms);
 
   RequestQueue& queue() noexcept { return queue_; }
+  // An empty handler removes the tag's handler.
   void SetHandler(int tag, ReplyHandler handler);
   // Failures of handlers go here (the program writes them to the daily log).
   void SetFailureLog(std::function<void(const std::string&)> log);

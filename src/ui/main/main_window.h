@@ -151,6 +151,8 @@ class TFrmMain : public QWidget {
   // --- For the composition root ---
   PlayerSession& session() { return session_; }
   TTransportBar& transport_bar() { return *transport_bar_; }
+  // The account area, which the account session's view follows.
+  TAccountPlate& account_plate() { return *account_plate_; }
   void SetHooks(MainWindowHooks hooks) { hooks_ = std::move(hooks); }
   MainWindowHooks& hooks() { return hooks_; }
   // The playlist window, shown in Panel1 by the music view; service_panel is its panel that

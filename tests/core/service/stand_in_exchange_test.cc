@@ -10,7 +10,10 @@
 #include <thread>
 
 #include "core/app/files.h"
+#include "core/playback/manual_main_thread.h"
+#include "core/service/account_session.h"
 #include "core/service/command_link.h"
+#include "core/service/http_page_browser.h"
 #include "core/service/install_identity.h"
 #include "core/service/lyric_fetch.h"
 #include "core/service/reply_parsers.h"
@@ -178,6 +181,67 @@ TEST_F(StandInExchangeTest, LoginChainWithAHardPasswordThroughTheChannel) {
   EXPECT_NE(links.Url(CommunityItem::kFriend).find("/space/friend.jsp"), std::string::npos);
 }
 
+// The program's own browser on the same chain: the pages load on its worker thread, each loaded
+// page runs the channel's wait on the main thread, and the session cookies the service sets
+// are sent with every later page until the log-out clears them.
+TEST_F(StandInExchangeTest, LoginChainThroughTheProgramsPageBrowser) {
+  test::ManualMainThread main_thread;
+  HttpPageBrowser browser(main_thread);
+  SystemSteadyClock clock;
+  RequestChannel channel(browser, clock, 3000);
+  browser.set_on_loaded([&] { channel.WaitTick(); });
+  std::vector<int> tags;
+  SessionCookies cookies;
+  std::optional<UserInfoReply> info;
+  UserPlayLists lists;
+  channel.SetHandler(1, [&](ReplyContext& context) {
+    tags.push_back(1);
+    ASSERT_EQ(ParseLoginReply(context.Text()), LoginOutcome::kSuccess);
+    cookies = ParseSessionCookies(context.CookieString());
+    context.FollowUp(ServiceUrl(host_, "/servlet/UserInfoPlayer"), 8);
+  });
+  channel.SetHandler(8, [&](ReplyContext& context) {
+    tags.push_back(8);
+    info = ParseUserInfo(context.Text());
+    context.FollowUp(ServiceUrl(host_, "/servlet/UserPlayList"), 10);
+  });
+  channel.SetHandler(10, [&](ReplyContext& context) {
+    tags.push_back(10);
+    lists = ParseUserPlayLists(context.Xml());
+  });
+  channel.OnEchoReply(true);
+  channel.queue().Enqueue(ServiceUrl(host_, "/servlet/UserLoginPlayer?email=" + UrlEncode("张三") +
+                                                "&password=" + UrlEncode("p&s #+密 码")),
+                          1);
+  channel.PumpTick();
+  ASSERT_TRUE(main_thread.RunUntil([&] { return channel.idle(); }));
+  EXPECT_EQ(tags, (std::vector<int>{1, 8, 10}));
+  EXPECT_FALSE(cookies.cookie.empty());
+  EXPECT_FALSE(cookies.hash.empty());
+  ASSERT_TRUE(info) << "the session cookie went with the follow-up";
+  EXPECT_TRUE(info->user_code);
+  EXPECT_EQ(info->nickname, "星空旅人");
+  ASSERT_EQ(lists.lists.size(), 1u);
+  EXPECT_EQ(lists.lists[0].songs.at(0).title, "晚风");
+
+  // The session copied to another browser signs it in too.
+  HttpPageBrowser other(main_thread);
+  for (const HttpCookie& cookie : browser.Cookies())
+    other.SetCookie(cookie);
+  other.Navigate(ServiceUrl(host_, "/servlet/UserInfoPlayer"));
+  ASSERT_TRUE(main_thread.RunUntil([&] { return other.PageLoaded(); }));
+  const std::optional<UserInfoReply> copied = ParseUserInfo(other.ReplyText());
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(copied->nickname, "星空旅人");
+
+  browser.Navigate(ServiceUrl(host_, "/servlet/UserLogout"));
+  ASSERT_TRUE(main_thread.RunUntil([&] { return browser.PageLoaded(); }));
+  EXPECT_EQ(ParseSessionCookies(browser.CookieString()), SessionCookies{});
+  browser.Navigate(ServiceUrl(host_, "/servlet/UserInfoPlayer"));
+  ASSERT_TRUE(main_thread.RunUntil([&] { return browser.PageLoaded(); }));
+  EXPECT_EQ(browser.ReplyText(), "-1") << "signed out";
+}
+
 TEST_F(StandInExchangeTest, PlayListAndLyricsOfAServiceSong) {
   HttpBrowser browser(port_);
   const std::string link_url = "peloplayer///play/song/" + std::to_string(song_) + "/1";
@@ -230,6 +294,55 @@ TEST_F(StandInExchangeTest, InstallIdentityIsIssuedAndItsReportsAccepted) {
   EXPECT_EQ(
       FetchPageSettled(browser, clock, InstallReportUrl(host_, *id, "WrongSaltWrongSal"), 3000, 0),
       "");
+}
+
+TEST_F(StandInExchangeTest, AccountSessionSignsInWithAChineseNameAndAHardPassword) {
+  HttpBrowser browser(port_);
+  HttpBrowser logout_browser(port_);
+  SystemSteadyClock clock;
+  RequestChannel channel(browser, clock, 3000);
+  Settings settings;
+  settings.ServiceHost = host_;
+  test::ScriptedPrompter prompter;
+  AccountSessionParts parts;
+  parts.channel = &channel;
+  parts.logout_browser = &logout_browser;
+  parts.settings = &settings;
+  parts.settings_path = dir_ / "system.ini";
+  parts.internet_connected = [] { return true; };
+  AccountSession session(std::move(parts));
+  channel.OnEchoReply(true);
+  auto run = [&channel] {
+    channel.PumpTick();
+    for (int i = 0; i < 10 && !channel.idle(); ++i)
+      channel.WaitTick();
+    ASSERT_TRUE(channel.idle());
+  };
+
+  ASSERT_TRUE(session.SubmitLogin({"张三", "wrong", false}));
+  run();
+  EXPECT_FALSE(session.LoggedIn());
+  ASSERT_EQ(prompter.asked().size(), 1u);
+  EXPECT_EQ(prompter.asked()[0].text, "用户名密码错误，请重试！");
+
+  prompter.Clear();
+  ASSERT_TRUE(session.SubmitLogin({" 张三 ", "p&s #+密 码", true}));
+  run();
+  EXPECT_TRUE(session.LoggedIn());
+  EXPECT_EQ(session.Nickname(), "星空旅人");
+  EXPECT_EQ(session.nick_text(), "昵称：星空旅人");
+  EXPECT_EQ(session.points_text(), "星点：550");
+  EXPECT_FALSE(session.SessionCookie().empty());
+  EXPECT_FALSE(session.SessionHash().empty());
+  ASSERT_EQ(prompter.asked().size(), 1u);
+  EXPECT_EQ(prompter.asked()[0].text, "感谢您使用Miravon，赠星点50");
+  EXPECT_TRUE(session.community_links().has_space);
+
+  // The refresh: the fixed entry reaches the service and the session stays signed in.
+  session.Timer5Timer();
+  run();
+  EXPECT_TRUE(session.LoggedIn());
+  EXPECT_EQ(session.points_text(), "星点：550");
 }
 
 }  // namespace

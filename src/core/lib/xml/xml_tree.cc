@@ -124,11 +124,12 @@ std::string XmlElement::ChildText(std::string_view child_name) const {
   return child ? child->TextContent() : std::string();
 }
 
-XmlElement ParseXmlDocument(std::string_view source) {
+namespace {
+
+// No entity substitution, no DTD loading, no network: entities stay references, and a
+// document that declares any is refused.
+DocPtr ReadXml(std::string_view source) {
   CheckSize(source);
-  QuietErrors quiet;
-  // No entity substitution, no DTD loading, no network: entities stay references, and a
-  // document that declares any is refused below.
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   DocPtr doc(
       xmlReadMemory(source.data(), static_cast<int>(source.size()), nullptr, nullptr, options));
@@ -136,10 +137,37 @@ XmlElement ParseXmlDocument(std::string_view source) {
     throw XmlError("the reply is not well-formed XML");
   if (doc->intSubset || doc->extSubset)
     throw XmlError("the reply declares a document type");
-  const xmlNode* root = xmlDocGetRootElement(doc.get());
-  if (!root)
+  if (!xmlDocGetRootElement(doc.get()))
     throw XmlError("the reply has no document element");
-  return Convert(root);
+  return doc;
+}
+
+struct BufferFree {
+  void operator()(xmlBuffer* buffer) const noexcept { xmlBufferFree(buffer); }
+};
+
+}  // namespace
+
+XmlElement ParseXmlDocument(std::string_view source) {
+  QuietErrors quiet;
+  const DocPtr doc = ReadXml(source);
+  return Convert(xmlDocGetRootElement(doc.get()));
+}
+
+std::string XmlDocumentElementSource(std::string_view source) {
+  QuietErrors quiet;
+  const DocPtr doc = ReadXml(source);
+  // The dump is UTF-8 either way; a document that names no encoding would otherwise have the
+  // non-ASCII characters of its attributes written as character references.
+  if (!doc->encoding)
+    doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
+  std::unique_ptr<xmlBuffer, BufferFree> buffer(xmlBufferCreate());
+  if (!buffer)
+    throw XmlError("out of memory");
+  if (xmlNodeDump(buffer.get(), doc.get(), xmlDocGetRootElement(doc.get()), 0, 0) < 0)
+    throw XmlError("the document element cannot be written");
+  return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
+                     static_cast<std::size_t>(xmlBufferLength(buffer.get())));
 }
 
 std::string HtmlBodyText(std::string_view html) {

@@ -46,6 +46,10 @@ struct XmlElement {
 // too large, or carries a document type declaration.
 XmlElement ParseXmlDocument(std::string_view source);
 
+// The source of the document element of an XML document, as UTF-8 markup without the XML
+// declaration (entity references stay as written). The same refusals as ParseXmlDocument.
+std::string XmlDocumentElementSource(std::string_view source);
+
 // The text content of the body of an HTML page (UTF-8 in, UTF-8 out), as a browser's body text
 // gives it; the text of the whole document when it has no body. Throws XmlError for input too
 // large to take.

@@ -1,0 +1,140 @@
+// The blocking HTTP helpers against a real server on the loopback interface.
+#include "core/service/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "local_http.h"
+#include "support/test_support.h"
+
+namespace miravon {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LocalServer;
+using test::RawListener;
+
+std::string Binary() {
+  std::string bytes;
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < 256; ++i)
+      bytes.push_back(static_cast<char>(i));
+  }
+  return bytes;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& http = server_.server();
+    http.Get("/binary", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(Binary(), "application/octet-stream");
+    });
+    http.Get("/redirect",
+             [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/binary"); });
+    http.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("not here", "text/plain");
+    });
+    http.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(256 * 1024, 'x'), "text/plain");
+    });
+    http.Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+        const std::string block(16 * 1024, 'y');
+        return !stopping_ && sink.write(block.data(), block.size());
+      });
+    });
+    http.Post("/add", [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard lock(mutex_);
+        post_type_ = req.get_header_value("Content-Type");
+        post_body_ = req.body;
+      }
+      res.set_content("<Root>ok</Root>", "text/xml");
+    });
+    server_.Start();
+  }
+  void TearDown() override {
+    stopping_ = true;
+    server_.Stop();
+  }
+
+  static HttpLimits SmallLimits() {
+    HttpLimits limits;
+    limits.total_timeout_ms = 5000;
+    limits.max_body_bytes = 64 * 1024;
+    return limits;
+  }
+
+  LocalServer server_;
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::string post_type_;
+  std::string post_body_ = "unset";
+};
+
+TEST_F(HttpClientTest, GetReturnsTheBodyByteForByte) {
+  EXPECT_EQ(HttpGet(server_.Url("/binary")), Binary());
+  EXPECT_EQ(HttpGet(server_.Url("/redirect")), Binary());
+}
+
+TEST_F(HttpClientTest, GetFailuresThrow) {
+  RawListener refusing(false);
+  RawListener silent(true);
+  HttpLimits quick = SmallLimits();
+  quick.total_timeout_ms = 500;
+  const std::string urls[] = {
+      server_.Url("/missing"),  server_.Url("/big"),  server_.Url("/endless"),
+      refusing.Url("/binary"),  silent.Url("/never"), "file:///etc/hostname",
+      "http://127.0.0.1:0/bad",
+  };
+  for (const std::string& url : urls) {
+    SCOPED_TRACE(url);
+    EXPECT_THROW(HttpGet(url, quick), HttpError);
+  }
+}
+
+TEST_F(HttpClientTest, PostSendsAnEmptyForm) {
+  EXPECT_EQ(HttpPostEmptyForm(server_.Url("/add")), "<Root>ok</Root>");
+  std::lock_guard lock(mutex_);
+  EXPECT_EQ(post_type_, "application/x-www-form-urlencoded");
+  EXPECT_EQ(post_body_, "");
+  EXPECT_THROW(HttpPostEmptyForm(server_.Url("/missing")), HttpError);
+}
+
+TEST_F(HttpClientTest, DownloadReplacesTheFileOnlyWhenComplete) {
+  test::TempDir temp;
+  const fs::path folder = temp / "faces";
+  fs::create_directories(folder);
+  const fs::path target = folder / "face.jpg";
+
+  DownloadUrlToFile(server_.Url("/binary"), target.string(), SmallLimits());
+  EXPECT_EQ(ReadFile(target), Binary());
+
+  { std::ofstream(target, std::ios::binary | std::ios::trunc) << "old picture"; }
+  for (const char* path : {"/missing", "/big", "/endless"}) {
+    SCOPED_TRACE(path);
+    EXPECT_THROW(DownloadUrlToFile(server_.Url(path), target.string(), SmallLimits()), HttpError);
+    EXPECT_EQ(ReadFile(target), "old picture");
+  }
+  // Nothing but the target is left in the folder.
+  std::vector<fs::path> entries(fs::directory_iterator(folder), {});
+  EXPECT_EQ(entries, std::vector<fs::path>{target});
+
+  EXPECT_THROW(DownloadUrlToFile(server_.Url("/binary"), (folder / "none" / "x").string()),
+               std::runtime_error)
+      << "a folder that does not exist";
+}
+
+}  // namespace
+}  // namespace miravon
