@@ -101,23 +101,20 @@ void WebLink::SetSessionValues(std::string cookie, std::string hash) {
   ServicePages::Instance().SetSessionValues(std::move(cookie), std::move(hash));
 }
 
-void WebLink::ApplyPlayerInfo(const PlayerInfoReply& reply) {
-  reply.ApplyTo(links_);
-  const MainControls& ui = window_.controls();
-  for (int tag = 1; tag <= 6; ++tag) {
-    TVxImgLabel* label = ui.VxImgLabel[tag];
-    const CommunityItem item = kInfoLinks[tag - 1].item;
-    for (const PlayerInfoReply::Item& got : reply.items)
-      if (label && got.item == item)
-        label->setToolTip(QString::fromStdString(links_.Title(item)));
-  }
+void WebLink::SetCommunityLinks(std::function<const CommunityLinks&()> links) {
+  links_ = std::move(links);
+}
+
+const CommunityLinks& WebLink::links() const {
+  static const CommunityLinks none;
+  return links_ ? links_() : none;
 }
 
 void WebLink::InfoLinkClick(int tag) {
   if (tag < 1 || tag > 6 || !open_community_page)
     return;
   const LinkOfTag& link = kInfoLinks[tag - 1];
-  open_community_page(links_.Url(link.item), link.code);
+  open_community_page(links().Url(link.item), link.code);
 }
 
 void WebLink::SpaceLinkClick(int tag) {
@@ -130,7 +127,7 @@ void WebLink::SpaceLinkClick(int tag) {
       a.show_login();
     return;
   }
-  if (!links_.has_space) {
+  if (!links().has_space) {
     ShowInfo(kNoBlog);
     return;
   }
@@ -141,7 +138,7 @@ void WebLink::SpaceLinkClick(int tag) {
     return;
   }
   const LinkOfTag& link = kSpaceLinks[tag - 1];
-  open_community_page(links_.Url(link.item), link.code);
+  open_community_page(links().Url(link.item), link.code);
 }
 
 void WebLink::RegisterClick() {

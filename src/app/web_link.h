@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/service/command_runner.h"
-#include "core/service/reply_parsers.h"
+#include "core/service/reply_parsers.h"  // CommunityLinks
 #include "ui/web/web_engine_api.h"
 
 namespace miravon {
@@ -46,10 +46,9 @@ class WebLink {
   // post ("U@Pelorin" and "UHASH").
   void SetCookies(std::vector<WebCookie> cookies);
   void SetSessionValues(std::string cookie, std::string hash);
-  // Every "PlayerInfo" reply: the stored links (items absent keep their value, as
-  // PlayerInfoReply::ApplyTo does) and the information labels' hints.
-  void ApplyPlayerInfo(const PlayerInfoReply& reply);
-  const CommunityLinks& links() const { return links_; }
+  // Where the community links are read at each click (the account session keeps them, filled
+  // by every "PlayerInfo" reply); unset, there are none and no space.
+  void SetCommunityLinks(std::function<const CommunityLinks&()> links);
 
   // --- The labels' handlers (public so that tests drive them) ---
   void InfoLinkClick(int tag);   // VxImgLabel1..6, Tag 1..6
@@ -61,8 +60,10 @@ class WebLink {
  private:
   CommandLinkActions& actions();
 
+  const CommunityLinks& links() const;
+
   TFrmMain& window_;
-  CommunityLinks links_;
+  std::function<const CommunityLinks&()> links_;
 };
 
 }  // namespace miravon

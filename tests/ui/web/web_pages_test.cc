@@ -27,7 +27,6 @@
 #include "core/app/settings.h"
 #include "platform/device_identity.h"
 #include "support/test_support.h"
-#include "ui/controls/vx_img_label.h"
 #include "ui/main/banner.h"
 #include "ui/main/main_window_support.h"
 #include "ui/web/frm_web.h"
@@ -369,9 +368,11 @@ TEST_F(WebPagesTest, SpaceLinksNeedALoginAndASpace) {
   EXPECT_EQ(login_shown, 1);
   // Logged in with only a friend list: no space.
   logged_in = true;
+  CommunityLinks links;
+  link->SetCommunityLinks([&links]() -> const CommunityLinks& { return links; });
   PlayerInfoReply friends;
   friends.items.push_back({CommunityItem::kFriend, "http://f/", ""});
-  link->ApplyPlayerInfo(friends);
+  friends.ApplyTo(links);
   link->SpaceLinkClick(4);
   ASSERT_EQ(prompter.asked().size(), 2u);
   EXPECT_EQ(prompter.asked()[1].text, "您尚未开通BLOG！");
@@ -384,7 +385,7 @@ TEST_F(WebPagesTest, SpaceLinksNeedALoginAndASpace) {
                  {CommunityItem::kPhoto, "http://p/", ""},
                  {CommunityItem::kVideo, "http://v/", ""},
                  {CommunityItem::kEntInfo, "http://e/", "娱乐"}};
-  link->ApplyPlayerInfo(space);
+  space.ApplyTo(links);
   for (int tag = 1; tag <= 6; ++tag)
     link->SpaceLinkClick(tag);
   const std::string site = "http://" + server.host();
@@ -399,7 +400,6 @@ TEST_F(WebPagesTest, SpaceLinksNeedALoginAndASpace) {
   link->RegisterClick();
   EXPECT_EQ(opened, (std::vector<std::pair<std::string, std::string>>{
                         {"http://e/", "1001"}, {"", "1006"}, {site + "/user/reg.jsp", ""}}));
-  EXPECT_EQ(window->controls().VxImgLabel[1]->toolTip(), QStringLiteral("娱乐"));
 }
 
 TEST_F(WebPagesTest, CommunityPagePostsTheSessionValuesAndIsDeleted) {
@@ -411,7 +411,9 @@ TEST_F(WebPagesTest, CommunityPagePostsTheSessionValuesAndIsDeleted) {
   PlayerInfoReply space;
   space.has_space = true;
   space.items = {{CommunityItem::kDiary, address, ""}};
-  link->ApplyPlayerInfo(space);
+  CommunityLinks links;
+  space.ApplyTo(links);
+  link->SetCommunityLinks([&links]() -> const CommunityLinks& { return links; });
   logged_in = true;
   link->SpaceLinkClick(1);
   ASSERT_TRUE(WaitFor([&] { return server.cookie_posts.load() == 1; }, kWebWaitMs));
