@@ -17,6 +17,7 @@
 #include "app/service_play_link.h"
 #include "app/startup_prompts.h"
 #include "app/startup_steps.h"
+#include "app/web_link.h"
 #include "app/window_startup.h"
 #include "core/app/app_paths.h"
 #include "core/app/command_line.h"
@@ -97,6 +98,7 @@ Application::~Application() {
   mpris_player_.reset();
   if (main_window_)
     main_window_->SetHooks({});
+  web_link_.reset();
   service_play_.reset();
   playlist_link_.reset();
   music_window_.reset();
@@ -160,6 +162,10 @@ int Application::Run() {
   ConnectMusicWindow();
   ConnectServicePlay();
   ConnectMediaKeys();
+  // The service pages: command links, the community links and the registration page. The
+  // request channel, the play-list worker and the account session connect to it through its
+  // setters.
+  web_link_ = std::make_unique<WebLink>(*main_window_);
 
   // The messages held during start-up appear over the main window once it is on the screen.
   connect(main_window_.get(), &TFrmMain::firstShown, this, [this] {

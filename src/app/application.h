@@ -31,6 +31,7 @@ class ServicePlayLink;
 class TFrmMain;
 class TFrmMusicLst;
 class TDm;
+class WebLink;
 class Prompter;
 class MprisService;
 class PlaybackMpris;
@@ -82,6 +83,7 @@ class Application : public QObject {
   std::unique_ptr<ServicePlayLink> service_play_;
   std::unique_ptr<PlaybackMpris> mpris_player_;
   std::unique_ptr<MprisService> mpris_;
+  std::unique_ptr<WebLink> web_link_;
   QSocketNotifier* signal_notifier_ = nullptr;
   bool running_ = false;
   bool shutting_down_ = false;

@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   }
+  // The web engine module, loaded when the first service page is shown, shares its GL contexts
+  // with the program's; the attribute must be set before the application exists.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication qt(argc, argv);
   miravon::Application app(argc, argv);
   return app.Run();

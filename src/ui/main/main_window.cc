@@ -16,6 +16,7 @@
 #include "core/app/utilities.h"
 #include "core/library/play_queue.h"
 #include "core/playback/player_session.h"
+#include "core/service/url_encode.h"
 #include "core/text/strings.h"
 #include "ui/common/window_shape.h"
 #include "ui/controls/bk_panel.h"
@@ -38,6 +39,8 @@
 #include "ui/main/transport_bar.h"
 #include "ui/main/window_drag.h"
 #include "ui/skin/skin.h"
+#include "ui/web/frm_web.h"
+#include "ui/web/service_panel.h"
 
 namespace miravon {
 namespace {
@@ -560,8 +563,8 @@ void TFrmMain::MediaButtonClick(int tag) {
   ui_.VxImage2->show();
   ui_.ImgPlayType->show();
   ui_.PanSearch->show();
-  // 3. The content window shows. The second tab is selected here, as by a click on it, once the
-  // service pages exist (its page is the service's); until then the view opens on the first.
+  // 3. The content window shows, on its first tab: the second tab's page would bring the web
+  // engine into the start-up, so it is loaded only when that tab is clicked.
   content_window_ = music_window_;
   ShowContentWindow();
   LabelTab1Click();
@@ -581,17 +584,31 @@ void TFrmMain::LabelTab1Click() {
   }
 }
 
+QUrl TFrmMain::SecondTabPage() const {
+  // The video window ("/mv/index.jsp") and the picture viewer ("/news/photo.jsp?type=2") join
+  // here with their windows.
+  if (content_window_ && content_window_ == music_window_ && music_service_panel_)
+    return QUrl(QString::fromStdString(ServiceUrl(AppSettings().ServiceHost, "/index.jsp")));
+  return {};
+}
+
 void TFrmMain::LabelTab2Click() {
   tab_index_ = 1;
   SetTabLook(1);
+  // 1.
   if (!content_window_)
     return;
-  // The content window's service panel comes to the front; the page it shows is loaded (once
-  // per run) here once the service pages exist.
-  if (content_window_ == music_window_ && music_service_panel_) {
-    music_service_panel_->show();
-    music_service_panel_->raise();
-  }
+  // 2.
+  const QUrl page = SecondTabPage();
+  if (page.isEmpty())
+    return;
+  // 3.
+  music_service_panel_->show();
+  music_service_panel_->raise();
+  if (frm_web_ && frm_web_->isVisible())
+    frm_web_->hide();
+  // 4. Loaded once in the panel's life; later clicks only show it.
+  ServicePanelPage::For(music_service_panel_).ShowOnce(page);
 }
 
 // ---- Search bar -----------------------------------------------------------------------------
@@ -613,10 +630,25 @@ void TFrmMain::SearchTypeChosen(QAction* item) {
 }
 
 void TFrmMain::ImgMusicSchClick() {
-  // The search page opens in the content window's service panel; the service's search comes
-  // with the service pages, through the hook.
+  // 1. The tabs as for the second tab, TabIndex unchanged.
+  SetTabLook(1);
+  const std::string keyword = ui_.Edit1->text().toStdString();
+  const std::string type = search_bar_->search_type();
   if (hooks_.search)
-    hooks_.search(ui_.Edit1->text().toStdString(), search_bar_->search_type());
+    hooks_.search(keyword, type);
+  // 2.
+  if (!content_window_ || SecondTabPage().isEmpty())
+    return;
+  // 3.
+  music_service_panel_->show();
+  music_service_panel_->raise();
+  if (!frm_web_)
+    frm_web_ = new TFrmWeb(music_service_panel_);
+  frm_web_->PlaceIn(music_service_panel_);
+  anchors_->Anchor(frm_web_, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+  // 4-5. The keyword percent-encoded as UTF-8.
+  frm_web_->Navigate(QUrl(QString::fromStdString(ServiceUrl(
+      AppSettings().ServiceHost, "/servlet/Search?kw=" + UrlEncode(keyword) + "&type=" + type))));
 }
 
 // ---- Caption --------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -32,6 +33,7 @@ class TBKPanel;
 class TCaptionBar;
 class TClickLabel;
 class TFrmFlashPlay;
+class TFrmWeb;
 class TImgLrcRead;
 class TMainBackground;
 class TMediaColumn;
@@ -53,7 +55,7 @@ struct MainWindowHooks {
   // At the first show, before the command-line song plays: the lyric bitmap takes the size of
   // the playlist window's lyric box.
   std::function<void()> fit_lyric_bitmap;
-  // The search of the search bar: keyword and type ("song", "lyrics" or "album").
+  // Told of every search of the search bar: keyword and type ("song", "lyrics" or "album").
   std::function<void(const std::string& keyword, const std::string& type)> search;
 };
 
@@ -205,6 +207,12 @@ class TFrmMain : public QWidget {
   int tab_index() const { return tab_index_; }
   const std::string& search_type() const;
   bool banner_local() const;
+  TBanner& banner() { return *banner_; }
+  // The search-results window, or nullptr before the first search.
+  TFrmWeb* search_window() const { return frm_web_; }
+  // The service page of the second tab for the content window, or an empty address for a
+  // content window without one.
+  QUrl SecondTabPage() const;
 
  signals:
   // FormShow has run: the window is on the screen for the first time.
@@ -259,6 +267,7 @@ class TFrmMain : public QWidget {
   TSearchBar* search_bar_ = nullptr;
   TMediaColumn* media_column_ = nullptr;
   TTransportBar* transport_bar_ = nullptr;
+  TFrmWeb* frm_web_ = nullptr;
   QPointer<QWidget> music_window_;
   QPointer<QWidget> music_service_panel_;
   QPointer<QWidget> content_window_;
