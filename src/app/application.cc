@@ -234,7 +234,7 @@ void Application::ConnectMediaKeys() {
   PlaybackMprisHooks hooks;
   // OpenUri acts as a drop of that file does.
   hooks.add_and_play = [&m](const std::vector<std::string>& files) { m.DropFiles(files); };
-  hooks.http_playable = framework_->CanReadHttp();
+  hooks.http_playable = [this] { return framework_->CanReadHttp(); };
   hooks.raise = [&m] {
     m.showNormal();
     m.raise();

@@ -98,7 +98,7 @@ TEST_F(SessionMprisTest, SchemesAndOpenUriFollowWhatPlays) {
   };
   for (const Case& c : cases) {
     PlaybackMprisHooks hooks;
-    hooks.http_playable = c.http;
+    hooks.http_playable = [http = c.http] { return http; };
     hooks.add_and_play = [this](const std::vector<std::string>& files) { added = files; };
     PlaybackMpris mpris(session, std::move(hooks));
     added.clear();
