@@ -11,7 +11,9 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "app/account_link.h"
 #include "app/resource_seed.h"
+#include "app/service_client_wiring.h"
 #include "app/service_link.h"
 #include "app/service_link_parts.h"
 #include "app/service_play_link.h"
@@ -45,6 +47,7 @@
 #include "ui/mpris/playback_mpris.h"
 #include "ui/playlist/music_lst.h"
 #include "ui/playlist/playlist_session_link.h"
+#include "ui/web/service_pages.h"
 
 namespace miravon {
 namespace {
@@ -100,6 +103,7 @@ Application::~Application() {
     main_window_->SetHooks({});
   web_link_.reset();
   service_play_.reset();
+  account_link_.reset();
   playlist_link_.reset();
   music_window_.reset();
   main_window_.reset();
@@ -148,7 +152,8 @@ int Application::Run() {
   service_link_->Start();
   if (startup_steps_->last_step() == StartupSteps::kLastStep) {
     const Settings& s = AppSettings();
-    service_link_->QueueStartupRequests(s.RememberMe, s.UserName, s.Password);
+    // "PlayerInfo" first; the remembered login follows once the account session exists.
+    service_link_->QueueStartupRequests(false, s.UserName, s.Password);
   }
   connect(main_window_.get(), &TFrmMain::firstShown, this,
           [this] { service_link_->OnMainWindowShown(); });
@@ -166,6 +171,7 @@ int Application::Run() {
   // request channel, the play-list worker and the account session connect to it through its
   // setters.
   web_link_ = std::make_unique<WebLink>(*main_window_);
+  ConnectAccount();
 
   // The messages held during start-up appear over the main window once it is on the screen.
   connect(main_window_.get(), &TFrmMain::firstShown, this, [this] {
@@ -270,13 +276,33 @@ void Application::ConnectServicePlay() {
   service_play_ = std::make_unique<ServicePlayLink>(std::move(parts));
 }
 
+void Application::ConnectAccount() {
+  AccountLinkParts parts;
+  parts.channel = &service_link_->channel();
+  parts.logout_browser = &service_link_->page_browser();
+  parts.settings = &AppSettings();
+  parts.settings_path = Paths().AppDir + kSystemIni;
+  parts.face_dir = Paths().UserFaceDir;
+  parts.plate = &main_window_->account_plate();
+  parts.music_window = music_window_.get();
+  parts.open_community_page = [](const std::string& url) {
+    ServicePages::Instance().OpenCommunityPage(url, "");
+  };
+  account_link_ = std::make_unique<AccountLink>(std::move(parts));
+  WireServiceClient(*service_link_, *account_link_, *service_play_, *web_link_);
+  if (startup_steps_->last_step() == StartupSteps::kLastStep)
+    account_link_->session().StartRememberedLogin();
+}
+
 void Application::ConnectMediaKeys() {
   TFrmMain& m = *main_window_;
   PlaybackMprisHooks hooks;
   // OpenUri acts as a drop of that file does; a service page's command link runs as in a page.
   hooks.add_and_play = [&m](const std::vector<std::string>& files) { m.DropFiles(files); };
-  hooks.command_link = [this](const std::string& link) { service_play_->RunPlayCommand(link); };
-  hooks.http_playable = framework_->CanReadHttp();
+  hooks.command_link = [](const std::string& link) {
+    ServicePages::Instance().runner().RunCommandLink(link);
+  };
+  hooks.http_playable = [this] { return framework_->CanReadHttp(); };
   hooks.raise = [&m] {
     m.showNormal();
     m.raise();

@@ -26,6 +26,7 @@ class LyricDisplayProvider;
 class PlayerSession;
 class PlayerStateKeeper;
 class PlaylistSessionLink;
+class AccountLink;
 class ServiceLink;
 class ServicePlayLink;
 class TFrmMain;
@@ -57,6 +58,7 @@ class Application : public QObject {
   void ConnectMusicWindow();
   void ConnectMediaKeys();
   void ConnectServicePlay();
+  void ConnectAccount();
   void WatchTerminationSignals();
   // A termination signal: any open box is dismissed, then the main window closes through the
   // shut-down order (at once when it is running, else as soon as start-up has made it).
@@ -84,6 +86,7 @@ class Application : public QObject {
   std::unique_ptr<PlaybackMpris> mpris_player_;
   std::unique_ptr<MprisService> mpris_;
   std::unique_ptr<WebLink> web_link_;
+  std::unique_ptr<AccountLink> account_link_;
   QSocketNotifier* signal_notifier_ = nullptr;
   bool running_ = false;
   bool shutting_down_ = false;

@@ -2,7 +2,8 @@
 // on a free loopback port, the program's [Service] points at it, and the service's request log
 // shows what reached it: the start-up "PlayerInfo" request once the echo found the service, the
 // identity request and the install report ten seconds after the window showed, and the
-// run-time report at close. The identity the service issued is kept in the identity file.
+// run-time report at close. The identity the service issued is kept in the identity file. A
+// remembered login signs in at start through the whole login chain and is refreshed.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <sstream>
 
 #include "core/app/files.h"
+#include "core/app/password_cipher.h"
 #include "mpris_e2e_support.h"
 
 extern char** environ;
@@ -105,6 +107,55 @@ TEST_F(ServiceE2eTest, StartupRequestsAndReportsReachTheService) {
   EXPECT_EQ(Quit(), 0);
   EXPECT_TRUE(service.Logged("op=runtime&id=" + issued + "&hash=\\S*&runtime=\\d+ 200"))
       << service.Log();
+}
+
+TEST_F(ServiceE2eTest, RememberedLoginRunsTheLoginChainAndTheRefresh) {
+  test::TempDir service_folder;
+  StandInService service(service_folder.path());
+  ASSERT_GT(service.port(), 0) << service.Log();
+  const std::string host = "127.0.0.1:" + std::to_string(service.port());
+  test::WriteFile(home / "system.ini", "[Service]\r\nServiceHost=" + host + "\r\nSiteHost=" + host +
+                                           "\r\nEchoHost=127.0.0.1\r\n[Login]\r\n"
+                                           "RememberMe=1\r\nUserName=demo\r\nPassWord=" +
+                                           EncryptPassword("miravon") + "\r\n");
+  const std::string said = home / "said.txt";
+  test::LaunchOptions options;
+  options.stderr_path = said;
+  ASSERT_NO_FATAL_FAILURE(Launch({}, options));
+
+  // The chain in its order: login, the install bonus, the user information, the user's lists,
+  // and "PlayerInfo" (after the start-up one).
+  ASSERT_TRUE(test::WaitFor(
+      [&] {
+        return service.Logged(R"(GET /servlet/UserLoginPlayer\?email=demo&password=\*\*\* 200)"
+                              R"([\s\S]*GET /servlet/PlayerPoint\?op=install 200)"
+                              R"([\s\S]*GET /servlet/UserInfoPlayer 200)"
+                              R"([\s\S]*GET /servlet/UserPlayList 200)"
+                              R"([\s\S]*GET /servlet/PlayerInfo 200)");
+      },
+      40s))
+      << service.Log();
+  // The first login of this install earns the bonus, told in one message.
+  EXPECT_TRUE(test::WaitFor(
+      [&] {
+        return ReadFileBytes(said).value_or("").find("感谢您使用Miravon，赠星点") !=
+               std::string::npos;
+      },
+      10s))
+      << ReadFileBytes(said).value_or("");
+  // Thirty seconds on, the refresh asks for the user information again with the session.
+  EXPECT_TRUE(test::WaitFor(
+      [&] {
+        return service.Logged(
+            R"(GET /servlet/UserPlayList 200[\s\S]*GET /servlet/UserInfoPlayer 200)");
+      },
+      50s))
+      << service.Log();
+  EXPECT_EQ(Quit(), 0);
+  // Neither the password nor the session's cookies reach the daily log.
+  const std::string log = test::TodaysLogText(home.path());
+  EXPECT_EQ(log.find("miravon&"), std::string::npos) << log;
+  EXPECT_EQ(log.find("U@Pelorin="), std::string::npos) << log;
 }
 
 }  // namespace

@@ -327,8 +327,16 @@ TSongRecord CommandLineRecord(const std::string& path) {
   return TaggedRecord(path, 0, lrc);
 }
 
-TSongRecord AddedFileRecord(const std::string& path, std::int32_t index) {
-  const std::string lrc = FindLocalLyrics(path);
+namespace {
+
+std::string LyricsOf(const std::string& path, LyricFolderCache* lyrics) {
+  return lyrics != nullptr ? FindLocalLyrics(path, *lyrics) : FindLocalLyrics(path);
+}
+
+}  // namespace
+
+TSongRecord AddedFileRecord(const std::string& path, std::int32_t index, LyricFolderCache* lyrics) {
+  const std::string lrc = LyricsOf(path, lyrics);
   if (ToUpperAscii(FileNamePart(path)).find(".MP3") == std::string::npos)
     return TitleOnlyRecord(path, -index, lrc);
   return TaggedRecord(path, -(index + 1), lrc);
@@ -344,9 +352,9 @@ TSongRecord DroppedFileRecord(const std::string& path, std::int32_t index, bool*
   return TitleOnlyRecord(path, -index, lrc);
 }
 
-DroppedFile ReadDroppedFile(const std::string& path, std::int32_t index) {
+DroppedFile ReadDroppedFile(const std::string& path, std::int32_t index, LyricFolderCache* lyrics) {
   DroppedFile file;
-  const std::string lrc = FindLocalLyrics(path);
+  const std::string lrc = LyricsOf(path, lyrics);
   // A path with nothing there (or a folder, which is no song file either) is reported as gone;
   // a named pipe or a device is there, and playing it is refused as an unsupported format.
   file.missing = !path.empty() && (!PathExists(path) || DirectoryExists(path));

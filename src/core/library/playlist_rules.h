@@ -15,6 +15,7 @@
 
 namespace miravon {
 
+class LyricFolderCache;
 class TDm;
 class TMusicFileList;
 
@@ -158,7 +159,9 @@ std::vector<ServiceList> ServiceListsFromXml(const ListXmlElement& root);
 TSongRecord CommandLineRecord(const std::string& path);
 // A file added from a dialog or a folder, numbered index from 0: files without ".MP3" in their
 // name get the file title only and the id -index; MP3 files their tags and the id -(index + 1).
-TSongRecord AddedFileRecord(const std::string& path, std::int32_t index);
+// lyrics, when given, is the folder-listing cache of the add the file belongs to.
+TSongRecord AddedFileRecord(const std::string& path, std::int32_t index,
+                            LyricFolderCache* lyrics = nullptr);
 // A file dropped on the main window, numbered index from 0: with its tags and the id
 // -(index + 1) when it has any tag, else its file title and the id -index. *tagged tells which.
 TSongRecord DroppedFileRecord(const std::string& path, std::int32_t index, bool* tagged = nullptr);
@@ -171,7 +174,8 @@ struct DroppedFile {
   bool tagged = false;
   bool missing = false;
 };
-DroppedFile ReadDroppedFile(const std::string& path, std::int32_t index);
+DroppedFile ReadDroppedFile(const std::string& path, std::int32_t index,
+                            LyricFolderCache* lyrics = nullptr);
 std::string MissingSongMessage(std::string_view path);
 
 // Deletes the song's own row of a stored list: the row with the song's id, only when that row

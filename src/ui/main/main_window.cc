@@ -212,8 +212,7 @@ void TFrmMain::FormCreate() {
   // are created here once the service client exists.
   // 8. The internet echo test runs here once the service client exists; it sets the net state.
   AppRunState().Net = NetState::kUnknown;
-  // 9.
-  WaitMs(100);
+  // 9. The old pause of 100 ms here waited for nothing: the window is built without it.
   // The banner keeps itself up to date from the start.
   banner_->timer2().start();
 }

@@ -38,7 +38,7 @@ PlaybackMpris::~PlaybackMpris() {
 
 QStringList PlaybackMpris::SupportedUriSchemes() {
   QStringList schemes{QStringLiteral("file")};
-  if (hooks_.http_playable)
+  if (hooks_.http_playable && hooks_.http_playable())
     schemes << QStringLiteral("http") << QStringLiteral("https");
   return schemes;
 }

@@ -27,8 +27,9 @@ struct PlaybackMprisHooks {
   std::function<void()> raise;
   std::function<void()> quit;
   // What the media framework can read: http and https addresses (the root asks the framework
-  // for an http source), and the MIME types of the files it decodes.
-  bool http_playable = false;
+  // for an http source, when a desktop client first asks), and the MIME types of the files it
+  // decodes.
+  std::function<bool()> http_playable;
   QStringList mime_types{QStringLiteral("audio/mpeg"), QStringLiteral("audio/x-wav"),
                          QStringLiteral("audio/wav")};
 };

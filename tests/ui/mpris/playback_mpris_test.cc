@@ -98,7 +98,7 @@ TEST_F(SessionMprisTest, SchemesAndOpenUriFollowWhatPlays) {
   };
   for (const Case& c : cases) {
     PlaybackMprisHooks hooks;
-    hooks.http_playable = c.http;
+    hooks.http_playable = [http = c.http] { return http; };
     hooks.add_and_play = [this](const std::vector<std::string>& files) { added = files; };
     PlaybackMpris mpris(session, std::move(hooks));
     added.clear();
@@ -128,7 +128,7 @@ TEST_F(SessionMprisTest, CommandLinksGoToTheirHandlerNotToTheList) {
   for (const Case& c : cases) {
     std::vector<std::string> links;
     PlaybackMprisHooks hooks;
-    hooks.http_playable = true;
+    hooks.http_playable = [] { return true; };
     hooks.add_and_play = [this](const std::vector<std::string>& files) { added = files; };
     hooks.command_link = [&links](const std::string& link) { links.push_back(link); };
     PlaybackMpris mpris(session, std::move(hooks));
@@ -139,7 +139,7 @@ TEST_F(SessionMprisTest, CommandLinksGoToTheirHandlerNotToTheList) {
   }
   // Without a handler a command link does nothing (it is never taken for a song).
   PlaybackMprisHooks hooks;
-  hooks.http_playable = true;
+  hooks.http_playable = [] { return true; };
   hooks.add_and_play = [this](const std::vector<std::string>& files) { added = files; };
   added.clear();
   PlaybackMpris mpris(session, std::move(hooks));
