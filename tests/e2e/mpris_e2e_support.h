@@ -118,9 +118,9 @@ class ProgramTest : public ::testing::Test {
   void Launch(const std::vector<std::string>& arguments, const LaunchOptions& options = {}) {
     // The options' entries come first: the first of two equal names is the one a program reads.
     std::vector<std::string> env_text = options.environment;
+    // The install identity of each run stays in its home, never in the shared system folder.
     const std::vector<std::string> defaults = {
         "MIRAVON_HOME=" + home.path(),
-        // The install identity of each run stays in its home, never in the shared system folder.
         "MIRAVON_INSTALL_ID_DIR=" + (home / "install-id"),
         "XDG_RUNTIME_DIR=" + runtime.path(),
         "XDG_CACHE_HOME=" + (home / ".cache"),
