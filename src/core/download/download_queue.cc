@@ -352,6 +352,8 @@ void TDownloadQueue::TaskDone(DownloadEngine& engine, const std::string& file_na
     engine.Tag = 0;
     return;
   }
+  // Taken now: the name may belong to the task, which goes below.
+  const std::string done_name = FileNamePart(file_name);
   task->FileSize = to_recv_size;
   task->Download = to_recv_size;
   task->State = kTaskFinished;
@@ -366,7 +368,7 @@ void TDownloadQueue::TaskDone(DownloadEngine& engine, const std::string& file_na
   if (copy)
     view_.FinishedAdded(*copy);
   ShowCounts();
-  view_.DoneNotice(FileNamePart(file_name));
+  view_.DoneNotice(done_name);
   engine.Tag = 0;
 }
 
