@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -522,6 +525,58 @@ TEST_F(EngineTest, AFolderThatCannotBeWrittenIsAFailure) {
   ASSERT_TRUE(RunToEnd());
   EXPECT_EQ(errors_, 1);
   EXPECT_EQ(done_, 0);
+}
+
+TEST_F(EngineTest, AFullDiskIsAFailureThatKeepsTheBytesWritten) {
+  // A file size limit stands for a full disk: writes past it fail (EFBIG) as they would with
+  // ENOSPC.
+  RawHttpServer server([](const std::string& request, RawConnection& connection) {
+    ServeWell(request, connection, 300'000);
+  });
+  rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = old_limit;
+  limit.rlim_cur = 100'000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  Engine().Start(server.Url("/a.mp3"), target_);
+  const bool ended = RunToEnd();
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(errors_, 1);
+  EXPECT_FALSE(fs::exists(target_));
+  const std::string kept = ReadFile(Part());
+  EXPECT_LE(kept.size(), 100'000u);
+  EXPECT_EQ(kept, FileBytes(0, static_cast<std::int64_t>(kept.size())));
+}
+
+TEST_F(EngineTest, ADownloadFolderRemovedWhileRunningIsAFailure) {
+  std::atomic<bool> release{false};
+  RawHttpServer server([&](const std::string& request, RawConnection& connection) {
+    if (test::IsHead(request)) {
+      connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n");
+      return;
+    }
+    connection.Send(
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-1999/2000\r\n"
+        "Content-Length: 2000\r\n\r\n" +
+        FileBytes(0, 1000));
+    for (int i = 0; i < 2000 && !release.load(); ++i)  // at most 10 s, should the test fail
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    connection.Send(FileBytes(1000, 2000));
+  });
+  const fs::path inner = folder_ / "inner";
+  fs::create_directories(inner);
+  const std::string target = (inner / "a.mp3").string();
+  Engine({.progress_interval = std::chrono::milliseconds(0)}).Start(server.Url("/a.mp3"), target);
+  ASSERT_TRUE(main_thread_.RunUntil([this] { return !progress_.empty(); }));
+  fs::remove_all(inner);
+  release.store(true);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(errors_, 1);
+  EXPECT_EQ(done_, 0);
+  EXPECT_FALSE(fs::exists(target));
 }
 
 // ---------------------------------------------------------------- stopping
