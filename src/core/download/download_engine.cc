@@ -460,6 +460,18 @@ TDownLoad::Worker::Outcome TDownLoad::Worker::Transfer() {
     easy.Set(CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
     if (stop.load())
       return Outcome::kStopped;
+    if (!reply.planned && is_http && code == CURLE_OK) {
+      // No body at all: the status alone tells (a refused range is asked for again from zero).
+      reply.plan =
+          PlanReply(reply.status, reply.content_range, reply.content_length, start_, total_);
+      if (reply.plan.action == ReplyAction::kRestart) {
+        reply.restart = true;
+      } else {
+        failure_ = {
+            reply.plan.action == ReplyAction::kFail ? reply.plan.why : "the reply had no body", 0};
+        return Outcome::kError;
+      }
+    }
     if (reply.restart && attempt == 0) {
       if (::ftruncate(file_.get(), 0) != 0) {
         failure_ = {"cannot empty " + part, errno};
@@ -477,13 +489,6 @@ TDownLoad::Worker::Outcome TDownLoad::Worker::Transfer() {
       return Outcome::kError;
     if (code != CURLE_OK) {
       failure_ = {curl_easy_strerror(code), 0};
-      return Outcome::kError;
-    }
-    if (!reply.planned && is_http) {
-      // No body at all: the status alone tells.
-      const ReplyPlan plan =
-          PlanReply(reply.status, reply.content_range, reply.content_length, start_, total_);
-      failure_ = {plan.action == ReplyAction::kFail ? plan.why : "the reply had no body", 0};
       return Outcome::kError;
     }
     const std::int64_t on_disk = start_ + received_;

@@ -352,12 +352,17 @@ TEST_F(EngineTest, AWholeFileInsteadOfARangeReplacesThePartialFile) {
 TEST_F(EngineTest, AWrongContentRangeRestartsFromZero) {
   struct Case {
     const char* what;
-    std::string wrong_range;
+    std::string wrong_reply;
+  };
+  const auto partial = [](const std::string& range) {
+    return "HTTP/1.1 206 Partial Content\r\nContent-Range: " + range + "\r\n\r\n" +
+           FileBytes(0, 1300);
   };
   const Case cases[] = {
-      {"another offset", "bytes 0-1999/2000"},
-      {"another total", "bytes 700-2999/3000"},
-      {"garbage", "bytes nonsense"},
+      {"another offset", partial("bytes 0-1999/2000")},
+      {"another total", partial("bytes 700-2999/3000")},
+      {"garbage", partial("bytes nonsense")},
+      {"the range refused", "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0\r\n\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -367,8 +372,7 @@ TEST_F(EngineTest, AWrongContentRangeRestartsFromZero) {
       if (test::IsHead(request)) {
         connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n");
       } else if (test::RequestedStart(request) > 0) {
-        connection.Send("HTTP/1.1 206 Partial Content\r\nContent-Range: " + c.wrong_range +
-                        "\r\n\r\n" + FileBytes(0, 1300));
+        connection.Send(c.wrong_reply);
       } else {
         ServeWell(request, connection, 2000);
       }
