@@ -42,10 +42,27 @@ void InstallReporter::ObtainIdentity(bool reread) {
   WriteInstallId(config_.id_file, install_id_);
 }
 
+namespace {
+
+// Marks a report under way for the length of a scope.
+class ReportScope {
+ public:
+  explicit ReportScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~ReportScope() { flag_ = false; }
+  ReportScope(const ReportScope&) = delete;
+  ReportScope& operator=(const ReportScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
 bool InstallReporter::SendInstallReport() noexcept {
-  if (install_report_tried_)
+  if (install_report_tried_ || reporting_)
     return false;
   install_report_tried_ = true;
+  const ReportScope scope(reporting_);
   try {
     ObtainIdentity(true);
     if (install_id_.empty())
@@ -64,7 +81,12 @@ bool InstallReporter::SendInstallReport() noexcept {
 bool InstallReporter::SendRunTimeReport(std::int64_t run_ms) noexcept {
   if (run_time_report_tried_)
     return false;
+  if (reporting_) {
+    Log("SendToRunTime Error:the install report is still under way");
+    return false;
+  }
   run_time_report_tried_ = true;
+  const ReportScope scope(reporting_);
   try {
     ObtainIdentity(false);
   } catch (const std::exception& e) {

@@ -41,7 +41,8 @@ class InstallReporter {
   bool SendInstallReport() noexcept;
   // SendRunTimeReport: "op=runtime" with the run time (run_ms rounded to whole seconds, halves
   // to even), at most once per run; waits for its page at most WebTimeout - 500 ms. True when
-  // the report went out.
+  // the report went out. Asked for while the install report is still under way (the program
+  // closes during one of its waits), it is not sent: both would share the report browser.
   bool SendRunTimeReport(std::int64_t run_ms) noexcept;
 
  private:
@@ -51,6 +52,9 @@ class InstallReporter {
   SteadyClock& clock_;
   InstallReportConfig config_;
   std::string install_id_;
+  // A report in progress: its waits let events run, and a close in one of them asks for the
+  // run-time report, which must not take the browser (and the identity reply) from it.
+  bool reporting_ = false;
   bool install_report_tried_ = false;
   bool run_time_report_tried_ = false;
 };

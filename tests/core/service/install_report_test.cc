@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/app/files.h"
+#include "core/ports/event_pump.h"
 #include "core/service/fake_browser.h"
 #include "core/service/install_identity.h"
 #include "core/service/install_report.h"
@@ -138,6 +139,33 @@ TEST(InstallReportTest, AnEmptyHashEndsTheAddress) {
   ASSERT_TRUE(r.reporter->SendRunTimeReport(2500));
   EXPECT_EQ(r.browser.navigations.back(),
             "http://svc:8580/servlet/PlayerIdServlet?op=runtime&id=MV0000007d&hash=&runtime=2");
+}
+
+// The program closes while the install report waits for its identity: the run-time report asked
+// for then must not take the report browser, or the report's reply ("ok") would be kept as the
+// installation's identity.
+TEST(InstallReportTest, ARunTimeReportAskedForDuringTheInstallReportLeavesItsBrowserAlone) {
+  test::TempDir dir;
+  const std::string id_file = dir / "UIID.UID";
+  Reports r(id_file);
+  r.browser.pages[kFirst].text = "MV00000007";
+  bool run_time_sent = true;
+  bool asked = false;
+  InstallEventPump([&] {
+    if (asked)
+      return;
+    asked = true;
+    run_time_sent = r.reporter->SendRunTimeReport(12'000);
+  });
+  EXPECT_TRUE(r.reporter->SendInstallReport());
+  InstallEventPump(nullptr);
+  ASSERT_TRUE(asked);
+  EXPECT_FALSE(run_time_sent);
+  EXPECT_EQ(test::ReadFile(id_file), "MV00000007\r\n");
+  const std::vector<std::string> expected = {kFirst, InstallReportUrl(kHost, "MV00000007", kSalt)};
+  EXPECT_EQ(r.browser.navigations, expected);
+  EXPECT_EQ(r.log,
+            std::vector<std::string>{"SendToRunTime Error:the install report is still under way"});
 }
 
 }  // namespace
