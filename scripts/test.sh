@@ -28,9 +28,9 @@ echo "== platform, playback, the HTTP client and the download engine under Threa
 # interceptors (memcpy, free...) are therefore not checked. Every access our code makes still is.
 cmake --preset tsan > /dev/null
 cmake --build build/tsan -j "$jobs" --target platform_test playback_test service_http_test \
-  download_engine_test
+  service_core_test download_engine_test
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1" \
-  ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^(platform_test|playback_test|service_http_test|download_engine_test)\.'
+  ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^(platform_test|playback_test|service_http_test|service_core_test|download_engine_test)\.'
 
 echo "== fuzz harnesses"
 bash scripts/fuzz-smoke.sh "${MIRAVON_FUZZ_SECONDS:-15}"
