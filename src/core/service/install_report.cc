@@ -62,27 +62,37 @@ bool InstallReporter::SendInstallReport() noexcept {
   if (install_report_tried_ || reporting_)
     return false;
   install_report_tried_ = true;
-  const ReportScope scope(reporting_);
-  try {
-    ObtainIdentity(true);
-    if (install_id_.empty())
-      return false;
-    // The reply is not used.
-    FetchPageSettled(browser_, clock_,
-                     InstallReportUrl(config_.service_host, install_id_, config_.salt),
-                     config_.web_timeout_ms, config_.settle_ms);
-    return true;
-  } catch (const std::exception& e) {
-    Log(std::string("SendToWebServer Error:") + e.what());
-    return false;
+  bool sent = false;
+  {
+    const ReportScope scope(reporting_);
+    try {
+      ObtainIdentity(true);
+      if (!install_id_.empty()) {
+        // The reply is not used.
+        FetchPageSettled(browser_, clock_,
+                         InstallReportUrl(config_.service_host, install_id_, config_.salt),
+                         config_.web_timeout_ms, config_.settle_ms);
+        sent = true;
+      }
+    } catch (const std::exception& e) {
+      Log(std::string("SendToWebServer Error:") + e.what());
+    }
   }
+  // The program closed during one of the waits: its run-time report goes now.
+  if (deferred_run_ms_) {
+    const std::int64_t run_ms = *deferred_run_ms_;
+    deferred_run_ms_.reset();
+    SendRunTimeReport(run_ms);
+  }
+  return sent;
 }
 
 bool InstallReporter::SendRunTimeReport(std::int64_t run_ms) noexcept {
   if (run_time_report_tried_)
     return false;
   if (reporting_) {
-    Log("SendToRunTime Error:the install report is still under way");
+    // Asked for from inside a wait of the install report: it follows once that is done.
+    deferred_run_ms_ = run_ms;
     return false;
   }
   run_time_report_tried_ = true;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/ports/page_browser.h"
@@ -42,7 +43,8 @@ class InstallReporter {
   // SendRunTimeReport: "op=runtime" with the run time (run_ms rounded to whole seconds, halves
   // to even), at most once per run; waits for its page at most WebTimeout - 500 ms. True when
   // the report went out. Asked for while the install report is still under way (the program
-  // closes during one of its waits), it is not sent: both would share the report browser.
+  // closes during one of its waits), it returns false at once and goes out right after the
+  // install report, since both use the report browser.
   bool SendRunTimeReport(std::int64_t run_ms) noexcept;
 
  private:
@@ -55,6 +57,7 @@ class InstallReporter {
   // A report in progress: its waits let events run, and a close in one of them asks for the
   // run-time report, which must not take the browser (and the identity reply) from it.
   bool reporting_ = false;
+  std::optional<std::int64_t> deferred_run_ms_;
   bool install_report_tried_ = false;
   bool run_time_report_tried_ = false;
 };

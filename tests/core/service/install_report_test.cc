@@ -142,9 +142,9 @@ TEST(InstallReportTest, AnEmptyHashEndsTheAddress) {
 }
 
 // The program closes while the install report waits for its identity: the run-time report asked
-// for then must not take the report browser, or the report's reply ("ok") would be kept as the
-// installation's identity.
-TEST(InstallReportTest, ARunTimeReportAskedForDuringTheInstallReportLeavesItsBrowserAlone) {
+// for then must not take the report browser from it (the report's reply, "ok", would be kept as
+// the installation's identity); it goes out once the install report is done.
+TEST(InstallReportTest, ARunTimeReportAskedForDuringTheInstallReportFollowsIt) {
   test::TempDir dir;
   const std::string id_file = dir / "UIID.UID";
   Reports r(id_file);
@@ -162,10 +162,14 @@ TEST(InstallReportTest, ARunTimeReportAskedForDuringTheInstallReportLeavesItsBro
   ASSERT_TRUE(asked);
   EXPECT_FALSE(run_time_sent);
   EXPECT_EQ(test::ReadFile(id_file), "MV00000007\r\n");
-  const std::vector<std::string> expected = {kFirst, InstallReportUrl(kHost, "MV00000007", kSalt)};
+  const std::vector<std::string> expected = {
+      kFirst, InstallReportUrl(kHost, "MV00000007", kSalt),
+      RunTimeReportUrl(kHost, "MV00000007", kSalt, RunTimeSeconds(12'000))};
   EXPECT_EQ(r.browser.navigations, expected);
-  EXPECT_EQ(r.log,
-            std::vector<std::string>{"SendToRunTime Error:the install report is still under way"});
+  // Once per run.
+  EXPECT_FALSE(r.reporter->SendRunTimeReport(13'000));
+  EXPECT_EQ(r.browser.navigations.size(), 3u);
+  EXPECT_TRUE(r.log.empty());
 }
 
 }  // namespace
