@@ -23,7 +23,9 @@
 #include "app/window_startup.h"
 #include "core/app/app_paths.h"
 #include "core/app/command_line.h"
+#include "core/app/file_association.h"
 #include "core/app/files.h"
+#include "core/app/log.h"
 #include "core/app/run_state.h"
 #include "core/app/settings.h"
 #include "core/library/database.h"
@@ -145,7 +147,15 @@ int Application::Run() {
   // Creation order: the main window (its FormCreate runs now, then the start-up steps it is
   // dressed by), the data module, the playlist window.
   main_window_ = std::make_unique<TFrmMain>(command_line_file_, std::move(parts));
-  startup_steps_ = std::make_unique<StartupSteps>(identity_, WindowStartupHooks(*main_window_));
+  StartupHooks startup_hooks = WindowStartupHooks(*main_window_);
+  startup_hooks.associate_file_types = [] {
+    const std::string program = QCoreApplication::applicationFilePath().toStdString();
+    if (!AssociateFileTypes(AssociationPlaces::ForUser(Paths().AppDir, program),
+                            Paths().AppDir + kSystemIni)) {
+      WriteLogQuietly("the file associations could not be written; tried again at next start");
+    }
+  };
+  startup_steps_ = std::make_unique<StartupSteps>(identity_, std::move(startup_hooks));
   startup_steps_->Run();
   // The service link: its echo test starts now, and the first requests wait in its queue.
   service_link_ = std::make_unique<ServiceLink>(ProgramServiceLinkParts(AppSettings()));
