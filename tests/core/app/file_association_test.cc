@@ -36,11 +36,12 @@ TEST(DesktopExecArgument, QuotesAndEscapesForTheKeyFile) {
 
 TEST(DesktopEntryText, HasTheOpenCommandThePlayVerbTheTypesAndTheIcon) {
   const std::string text = DesktopEntryText("/opt/mira von/miravon", "/home/u/.miravon/x.svg");
-  for (const char* line : {"[Desktop Entry]\n", "Type=Application\n",
-                           "Exec=\"/opt/mira von/miravon\" %F\n", "Icon=/home/u/.miravon/x.svg\n",
-                           "MimeType=audio/mpeg;audio/x-ms-wma;audio/x-wav;audio/wav;",
-                           "Actions=Play;\n", "\n[Desktop Action Play]\nName=使用Miravon播放\n"
-                                              "Exec=\"/opt/mira von/miravon\" %F\n"}) {
+  for (const char* line :
+       {"[Desktop Entry]\n", "Type=Application\n", "Exec=\"/opt/mira von/miravon\" %F\n",
+        "Icon=/home/u/.miravon/x.svg\n",
+        "MimeType=audio/mpeg;audio/x-ms-wma;audio/x-wav;audio/wav;", "Actions=Play;\n",
+        "\n[Desktop Action Play]\nName=使用Miravon播放\n"
+        "Exec=\"/opt/mira von/miravon\" %F\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
   }
 }
@@ -85,8 +86,7 @@ TEST(MimeAppsList, EditsOnlyTheKeyItSets) {
     MimeAppsList list = MimeAppsList::Parse(c.before);
     list.Set("Default Applications", "audio/mpeg", "p.desktop;");
     EXPECT_EQ(list.Serialize(), c.after) << c.name;
-    EXPECT_EQ(MimeAppsList::Parse(c.after).Find("Default Applications", "audio/mpeg"),
-              "p.desktop;")
+    EXPECT_EQ(MimeAppsList::Parse(c.after).Find("Default Applications", "audio/mpeg"), "p.desktop;")
         << c.name;
   }
   // The desktop reads the last of duplicates.
