@@ -23,7 +23,9 @@
 #include "app/window_startup.h"
 #include "core/app/app_paths.h"
 #include "core/app/command_line.h"
+#include "core/app/file_association.h"
 #include "core/app/files.h"
+#include "core/app/log.h"
 #include "core/app/run_state.h"
 #include "core/app/settings.h"
 #include "core/library/database.h"
@@ -43,6 +45,7 @@
 #include "ui/lyrics/lyric_display_provider.h"
 #include "ui/main/flash_play_window.h"
 #include "ui/main/main_window.h"
+#include "ui/mpris/hand_over.h"
 #include "ui/mpris/mpris_service.h"
 #include "ui/mpris/playback_mpris.h"
 #include "ui/playlist/music_lst.h"
@@ -51,6 +54,9 @@
 
 namespace miravon {
 namespace {
+
+// Files that reach OpenUri less than this apart are one hand-over, made one drop.
+constexpr int kHandOverQuietMs = 300;
 
 int signal_pipe[2] = {-1, -1};
 
@@ -99,6 +105,7 @@ Application::~Application() {
   player_state_.reset();
   mpris_.reset();
   mpris_player_.reset();
+  open_batch_.reset();
   if (main_window_)
     main_window_->SetHooks({});
   web_link_.reset();
@@ -145,7 +152,15 @@ int Application::Run() {
   // Creation order: the main window (its FormCreate runs now, then the start-up steps it is
   // dressed by), the data module, the playlist window.
   main_window_ = std::make_unique<TFrmMain>(command_line_file_, std::move(parts));
-  startup_steps_ = std::make_unique<StartupSteps>(identity_, WindowStartupHooks(*main_window_));
+  StartupHooks startup_hooks = WindowStartupHooks(*main_window_);
+  startup_hooks.associate_file_types = [] {
+    const std::string program = QCoreApplication::applicationFilePath().toStdString();
+    if (!AssociateFileTypes(AssociationPlaces::ForUser(Paths().AppDir, program),
+                            Paths().AppDir + kSystemIni)) {
+      WriteLogQuietly("the file associations could not be written; tried again at next start");
+    }
+  };
+  startup_steps_ = std::make_unique<StartupSteps>(identity_, std::move(startup_hooks));
   startup_steps_->Run();
   // The service link: its echo test starts now, and the first requests wait in its queue.
   service_link_ = std::make_unique<ServiceLink>(ProgramServiceLinkParts(AppSettings()));
@@ -298,7 +313,11 @@ void Application::ConnectMediaKeys() {
   TFrmMain& m = *main_window_;
   PlaybackMprisHooks hooks;
   // OpenUri acts as a drop of that file does; a service page's command link runs as in a page.
-  hooks.add_and_play = [&m](const std::vector<std::string>& files) { m.DropFiles(files); };
+  // The files of one hand-over (a second start given a selection) arrive one OpenUri each;
+  // together they make one drop, so all are added in order and the first plays.
+  open_batch_ = std::make_unique<OpenUriBatch>(
+      kHandOverQuietMs, [&m](const std::vector<std::string>& files) { m.DropFiles(files); });
+  hooks.add_and_play = [this](const std::vector<std::string>& files) { open_batch_->Add(files); };
   hooks.command_link = [](const std::string& link) {
     ServicePages::Instance().runner().RunCommandLink(link);
   };

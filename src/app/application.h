@@ -36,6 +36,7 @@ class WebLink;
 class Prompter;
 class MprisService;
 class PlaybackMpris;
+class OpenUriBatch;
 class StartupPrompts;
 class StartupSteps;
 
@@ -85,6 +86,7 @@ class Application : public QObject {
   std::unique_ptr<ServicePlayLink> service_play_;
   std::unique_ptr<PlaybackMpris> mpris_player_;
   std::unique_ptr<MprisService> mpris_;
+  std::unique_ptr<OpenUriBatch> open_batch_;  // the files handed over by OpenUri, as one drop
   std::unique_ptr<WebLink> web_link_;
   std::unique_ptr<AccountLink> account_link_;
   QSocketNotifier* signal_notifier_ = nullptr;

@@ -1,18 +1,29 @@
 // Process entry: signals first, then one copy per user, then the application.
 #include <QApplication>
+#include <QDir>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "platform/playbin_factory.h"
 #include "platform/single_instance.h"
+#include "ui/mpris/hand_over.h"
 
 int main(int argc, char** argv) {
   // Before anything that can wait: a signal from here on closes the program in order.
   miravon::Application::CatchTerminationSignals();
-  // A second copy ends here: no window, no message, its argument not passed on.
+  // A second copy ends here, with no window and no message; the files it was given (opened
+  // from the file manager) are handed to the running copy first, whose window comes forward.
   auto guard = miravon::SingleInstanceLock::Acquire("PelorinPlayer.exe");
-  if (!guard)
+  if (!guard) {
+    if (argc > 1) {
+      QCoreApplication bus_client(argc, argv);
+      const std::vector<std::string> files(argv + 1, argv + argc);
+      miravon::HandOverToRunningPlayer(miravon::HandOverUris(files, QDir::currentPath()));
+    }
     return 0;
+  }
 
   // The program places its own windows, which Wayland does not allow: prefer X11 (XWayland).
   if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY")) {

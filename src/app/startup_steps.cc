@@ -101,8 +101,10 @@ void StartupSteps::RunSteps() {
   last_step_ = 27;
   // 28-30. The hidden page browsers, the "PlayerInfo" request and the remembered login are the
   // service link's: the composition root makes it right after these steps.
-  // 31. The file associations are registered on the first run here once they exist; until then
-  // IsReged stays as it is, so the first run after they land still registers them.
+  // 31. The file associations, on the first run (IsReged false) only.
+  if (hooks_.associate_file_types)
+    hooks_.associate_file_types();
+  last_step_ = 31;
   // 32.
   if (hooks_.finish)
     hooks_.finish();

@@ -24,6 +24,9 @@ struct StartupHooks {
   std::function<void()> dress;
   // Step 23: the first view, no content window, empty song and time texts.
   std::function<void()> reset_view;
+  // Step 31: makes the player the desktop's program for its file types, once (the hook reads
+  // and writes IsReged itself).
+  std::function<void()> associate_file_types;
   // Step 32: the window's last start-up state and its skin menu.
   std::function<void()> finish;
 };

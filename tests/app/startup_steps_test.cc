@@ -35,6 +35,7 @@ class StartupStepsTest : public ::testing::Test {
       calls.push_back(std::string("dress") + (settings_loaded() ? " after settings" : ""));
     };
     hooks.reset_view = [this] { calls.push_back("view"); };
+    hooks.associate_file_types = [this] { calls.push_back("associate"); };
     hooks.finish = [this] { calls.push_back("finish"); };
     return hooks;
   }
@@ -53,7 +54,7 @@ TEST_F(StartupStepsTest, TheStepsRunInOrderAndTheWindowTakesItsTurns) {
   steps.Run();
   EXPECT_EQ(steps.last_step(), StartupSteps::kLastStep);
   const std::vector<std::string> expected = {"skin Skin3.ini", "dress after settings", "view",
-                                             "finish"};
+                                             "associate", "finish"};
   EXPECT_EQ(calls, expected);
   EXPECT_TRUE(FileExists(home / "Version.ini"));
   for (const char* folder : {"LRC/", "download/", "UserFacePath/"})
@@ -106,7 +107,7 @@ TEST_F(StartupStepsTest, ASharedBlockThatCannotBeMadeIsOnlyLogged) {
   steps.Run();
   EXPECT_EQ(steps.last_step(), StartupSteps::kLastStep);
   EXPECT_FALSE(steps.share_block_mapped());
-  EXPECT_EQ(calls.size(), 4u) << "the window was still dressed";
+  EXPECT_EQ(calls.size(), 5u) << "the window was still dressed";
   EXPECT_NE(test::TodaysLogText(home.path()).find("cannot create shared memory no/such/block"),
             std::string::npos);
 }

@@ -116,6 +116,13 @@ class ProgramTest : public ::testing::Test {
 
   // Starts the program with the arguments given (none: an empty window).
   void Launch(const std::vector<std::string>& arguments, const LaunchOptions& options = {}) {
+    pid = Spawn(arguments, options);
+    ASSERT_GT(pid, 0);
+  }
+
+  // Starts one more copy of the program in the same environment; its process id, -1 when it
+  // could not be started. The caller waits for it.
+  pid_t Spawn(const std::vector<std::string>& arguments, const LaunchOptions& options = {}) {
     // The options' entries come first: the first of two equal names is the one a program reads.
     std::vector<std::string> env_text = options.environment;
     // The install identity of each run stays in its home, never in the shared system folder.
@@ -148,10 +155,11 @@ class ProgramTest : public ::testing::Test {
     for (auto& a : args_text)
       argv.push_back(a.data());
     argv.push_back(nullptr);
+    pid_t child = -1;
     const int spawned =
-        ::posix_spawn(&pid, MIRAVON_PROGRAM, &actions, nullptr, argv.data(), env.data());
+        ::posix_spawn(&child, MIRAVON_PROGRAM, &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
+    return spawned == 0 ? child : -1;
   }
 
   // Starts the program with a song and waits until it plays.

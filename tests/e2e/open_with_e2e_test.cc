@@ -1,0 +1,90 @@
+// "Open with" from the file manager while the player runs: the second start ends at once and
+// hands its files to the running player, which adds them in order and plays the first. Also the
+// first start's file association, seen from outside in the user's desktop folders.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "core/app/file_association.h"
+#include "core/app/files.h"
+#include "core/app/ini_file.h"
+#include "core/playback/fake_media.h"
+#include "mpris_e2e_support.h"
+#include "support/test_support.h"
+
+namespace miravon {
+namespace {
+
+using namespace test;
+
+class OpenWithE2E : public ProgramTest {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 3; ++i) {
+      songs.push_back(home / ("song" + std::to_string(i) + ".mp3"));
+      test::WriteFile(songs.back(), test::Mp3Bytes(115, false));
+    }
+  }
+
+  // Runs a second copy with these arguments; its exit code, or -1 when it did not end in time.
+  int SecondStart(const std::vector<std::string>& arguments) {
+    const pid_t second = Spawn(arguments);
+    if (second <= 0)
+      return -1;
+    int status = 0;
+    const bool ended = WaitFor([&] { return ::waitpid(second, &status, WNOHANG) == second; }, 20s);
+    if (!ended) {
+      ::kill(second, SIGKILL);
+      ::waitpid(second, nullptr, 0);
+      return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::vector<std::string> songs;
+};
+
+TEST_F(OpenWithE2E, ASecondStartsFilesPlayInTheRunningPlayer) {
+  ASSERT_NO_FATAL_FAILURE(Launch({}));
+  ASSERT_TRUE(WaitFor([] { return IsPlaybackStatus(Status()); }, 30s))
+      << "the player is not on the bus: " << Get("PlaybackStatus");
+  EXPECT_EQ(Status(), "Stopped");
+
+  // Without files the second start only ends.
+  EXPECT_EQ(SecondStart({}), 0);
+  EXPECT_EQ(Status(), "Stopped");
+
+  // A selection of two songs: both join the now-playing list in order, the first plays.
+  EXPECT_EQ(SecondStart({songs[1], songs[2]}), 0);
+  EXPECT_TRUE(WaitFor([] { return Title() == "song1" && Status() == "Playing"; }, 15s))
+      << Title() << " " << Status();
+  SetProperty("LoopStatus", "string:None");
+  Call("Next");
+  EXPECT_TRUE(WaitFor([] { return Title() == "song2"; }, 5s)) << Title();
+  Call("Previous");
+  EXPECT_TRUE(WaitFor([] { return Title() == "song1"; }, 5s)) << Title();
+  EXPECT_EQ(Quit(), 0);
+}
+
+TEST_F(OpenWithE2E, TheFirstStartMakesThePlayerTheDesktopsProgramForItsTypes) {
+  ASSERT_NO_FATAL_FAILURE(Launch({}));
+  ASSERT_TRUE(WaitFor([] { return IsPlaybackStatus(Status()); }, 30s));
+  // The program runs with HOME at the test's folder and no XDG folders set.
+  const std::string entry =
+      ReadFileBytes(home / ".local/share/applications/miravon.desktop").value_or("");
+  EXPECT_NE(entry.find(std::string("Exec=\"") + MIRAVON_PROGRAM + "\" %F\n"), std::string::npos)
+      << entry;
+  EXPECT_NE(entry.find("[Desktop Action Play]"), std::string::npos) << entry;
+  const MimeAppsList list =
+      MimeAppsList::Parse(ReadFileBytes(home / ".config/mimeapps.list").value_or(""));
+  for (const char* type : {"audio/mpeg", "audio/x-ms-wma", "audio/x-wav"})
+    EXPECT_EQ(list.Find("Default Applications", type), "miravon.desktop;") << type;
+  EXPECT_TRUE(IniFile::Load(home / "system.ini").ReadBool("FileAssociate", "IsReged", false));
+  EXPECT_TRUE(IniFile::Load(home / "Files.ini").HasSection(".mp3"));
+  EXPECT_EQ(Quit(), 0);
+}
+
+}  // namespace
+}  // namespace miravon
