@@ -1,0 +1,232 @@
+#include "core/sync/copy_file.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace miravon {
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) noexcept : fd_(fd) {}
+  ~Fd() { Close(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const noexcept { return fd_; }
+  // Closes now; the result of close, whose error a network or FAT file system may only report
+  // there.
+  int Close() noexcept {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd >= 0 ? ::close(fd) : 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// A temporary file that is removed unless it was moved into place.
+class Temporary {
+ public:
+  ~Temporary() {
+    if (!path.empty())
+      ::unlink(path.c_str());
+  }
+  std::string path;
+};
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos)
+    return "./";
+  return path.substr(0, slash + 1);
+}
+
+void SyncFolder(const std::string& folder) noexcept {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);  // best effort: some file systems refuse to flush a folder
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+const char* CopyResultText(CopyResult result) noexcept {
+  switch (result) {
+    case CopyResult::kCopied:
+      return "copied";
+    case CopyResult::kSourceMissing:
+      return "source missing";
+    case CopyResult::kTargetExists:
+      return "target exists";
+    case CopyResult::kSameFile:
+      return "same file";
+    case CopyResult::kSourceUnreadable:
+      return "source unreadable";
+    case CopyResult::kTargetUncreatable:
+      return "target uncreatable";
+    case CopyResult::kWriteFailed:
+      return "write failed";
+    case CopyResult::kCancelled:
+      return "cancelled";
+  }
+  return "unknown";
+}
+
+int CopyFileSystem::CreateTemporary(const std::string& folder, std::string& path) {
+  std::string name = folder + ".miravon-copy-XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0)
+    path = name;
+  return fd;
+}
+
+ssize_t CopyFileSystem::Read(int fd, void* data, std::size_t size) {
+  return ::read(fd, data, size);
+}
+
+ssize_t CopyFileSystem::Write(int fd, const void* data, std::size_t size) {
+  return ::write(fd, data, size);
+}
+
+int CopyFileSystem::Sync(int fd) {
+  return ::fsync(fd);
+}
+
+int CopyFileSystem::Rename(const std::string& from, const std::string& to, bool replace) {
+  if (replace)
+    return ::rename(from.c_str(), to.c_str());
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return 0;
+  if (errno != EINVAL && errno != ENOSYS)
+    return -1;
+  // A file system without the no-replace rename: check first (a narrow race is left).
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return ::rename(from.c_str(), to.c_str());
+}
+
+CopyFileSystem& CopyFileSystem::Real() {
+  static CopyFileSystem real;
+  return real;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) noexcept {
+  struct stat sa {
+  }, sb{};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
+    return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+TVxCopyFile::TVxCopyFile(CopyFileSystem& fs) : fs_(fs), buffer_(new char[kChunkSize]) {}
+
+CopyResult TVxCopyFile::Fail(CopyResult result, int error) noexcept {
+  error_.store(error);
+  return result;
+}
+
+CopyResult TVxCopyFile::CopyFile(const std::string& source, const std::string& target,
+                                 bool overwrite, const Progress& progress) {
+  source_ = source;
+  target_ = target;
+  percent_.store(-1);
+  copied_.store(0);
+  size_.store(0);
+  reads_.store(0);
+  error_.store(0);
+
+  // O_NONBLOCK: a named pipe given as a song must not wait for a writer; only regular files
+  // are copied.
+  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (in.get() < 0)
+    return Fail(errno == ENOENT || errno == ENOTDIR ? CopyResult::kSourceMissing
+                                                    : CopyResult::kSourceUnreadable,
+                errno);
+  struct stat src {};
+  if (::fstat(in.get(), &src) != 0)
+    return Fail(CopyResult::kSourceUnreadable, errno);
+  if (!S_ISREG(src.st_mode))
+    return Fail(CopyResult::kSourceMissing, 0);
+  ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
+
+  struct stat dst {};
+  if (::stat(target.c_str(), &dst) == 0) {
+    if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino)
+      return Fail(CopyResult::kSameFile, 0);
+    if (!overwrite)
+      return Fail(CopyResult::kTargetExists, EEXIST);
+    if (S_ISDIR(dst.st_mode))
+      return Fail(CopyResult::kTargetUncreatable, EISDIR);
+  }
+
+  const std::int64_t size = src.st_size;
+  size_.store(size);
+  Temporary temporary;
+  Fd out(fs_.CreateTemporary(FolderOf(target), temporary.path));
+  if (out.get() < 0)
+    return Fail(CopyResult::kTargetUncreatable, errno);
+  ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+  std::int64_t copied = 0;
+  while (copied < size) {
+    if (cancel_.load())
+      return Fail(CopyResult::kCancelled, 0);
+    const auto want = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(kChunkSize), size - copied));
+    ssize_t got;
+    do {
+      got = fs_.Read(in.get(), buffer_.get(), want);
+    } while (got < 0 && errno == EINTR);
+    reads_.fetch_add(1);
+    if (got < 0)
+      return Fail(CopyResult::kSourceUnreadable, errno);
+    if (got == 0)  // the file became shorter while it was copied
+      return Fail(CopyResult::kSourceUnreadable, 0);
+    for (std::size_t done = 0; done < static_cast<std::size_t>(got);) {
+      const ssize_t put = fs_.Write(out.get(), buffer_.get() + done, got - done);
+      if (put < 0 && errno == EINTR)
+        continue;
+      if (put <= 0)
+        return Fail(CopyResult::kWriteFailed, put < 0 ? errno : ENOSPC);
+      done += static_cast<std::size_t>(put);
+    }
+    copied += got;
+    copied_.store(copied);
+    percent_.store(static_cast<int>(copied * 100 / size));
+    if (progress)
+      progress(percent_.load(), copied, size);
+  }
+  if (cancel_.load())
+    return Fail(CopyResult::kCancelled, 0);
+  if (size == 0) {
+    percent_.store(100);
+    if (progress)
+      progress(100, 0, 0);
+  }
+
+  // Written whole: the copy gets the source's permission bits (without write for others), is
+  // flushed to the device and only then takes the target's name.
+  ::fchmod(out.get(), src.st_mode & 0755);
+  if (fs_.Sync(out.get()) != 0)
+    return Fail(CopyResult::kWriteFailed, errno);
+  if (out.Close() != 0)
+    return Fail(CopyResult::kWriteFailed, errno);
+  if (fs_.Rename(temporary.path, target, overwrite) != 0)
+    return Fail(errno == EEXIST ? CopyResult::kTargetExists : CopyResult::kWriteFailed, errno);
+  temporary.path.clear();
+  SyncFolder(FolderOf(target));
+  return CopyResult::kCopied;
+}
+
+}  // namespace miravon
