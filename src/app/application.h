@@ -35,6 +35,9 @@ class PlaybackMpris;
 class StartupPrompts;
 class StartupSteps;
 
+class DeviceWatcherLinux;
+class DriveTracker;
+
 class Application : public QObject {
   Q_OBJECT
 
@@ -53,6 +56,8 @@ class Application : public QObject {
   void CreatePlayer();
   void ConnectMusicWindow();
   void ConnectMediaKeys();
+  // The device watcher and the drive list (KnownDrives, the arrival poll, SyncDevice).
+  void ConnectDevices();
   void WatchTerminationSignals();
   // A termination signal: any open box is dismissed, then the main window closes through the
   // shut-down order (at once when it is running, else as soon as start-up has made it).
@@ -74,6 +79,8 @@ class Application : public QObject {
   std::unique_ptr<TDm> dm_;
   std::unique_ptr<TFrmMusicLst> music_window_;
   std::unique_ptr<PlaylistSessionLink> playlist_link_;
+  std::unique_ptr<DriveTracker> drives_;
+  std::unique_ptr<DeviceWatcherLinux> device_watcher_;
   std::unique_ptr<PlaybackMpris> mpris_player_;
   std::unique_ptr<MprisService> mpris_;
   QSocketNotifier* signal_notifier_ = nullptr;

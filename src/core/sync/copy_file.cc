@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace miravon {
 namespace {
@@ -19,6 +20,7 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const noexcept { return fd_; }
+  int Release() noexcept { return std::exchange(fd_, -1); }
   // Closes now; the result of close, whose error a network or FAT file system may only report
   // there.
   int Close() noexcept {
@@ -88,6 +90,10 @@ int CopyFileSystem::CreateTemporary(const std::string& folder, std::string& path
   return fd;
 }
 
+ssize_t CopyFileSystem::CopyRange(int in, int out, std::size_t size) {
+  return ::copy_file_range(in, nullptr, out, nullptr, size, 0);
+}
+
 ssize_t CopyFileSystem::Read(int fd, void* data, std::size_t size) {
   return ::read(fd, data, size);
 }
@@ -136,8 +142,73 @@ CopyResult TVxCopyFile::Fail(CopyResult result, int error) noexcept {
   return result;
 }
 
+PendingCopy::PendingCopy(PendingCopy&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      temporary_(std::move(other.temporary_)),
+      target_(std::move(other.target_)),
+      overwrite_(other.overwrite_) {
+  other.temporary_.clear();
+}
+
+PendingCopy& PendingCopy::operator=(PendingCopy&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    fd_ = std::exchange(other.fd_, -1);
+    temporary_ = std::move(other.temporary_);
+    other.temporary_.clear();
+    target_ = std::move(other.target_);
+    overwrite_ = other.overwrite_;
+  }
+  return *this;
+}
+
+PendingCopy::~PendingCopy() {
+  Reset();
+}
+
+void PendingCopy::Reset() noexcept {
+  if (fd_ >= 0)
+    ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty())
+    ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
 CopyResult TVxCopyFile::CopyFile(const std::string& source, const std::string& target,
                                  bool overwrite, const Progress& progress) {
+  PendingCopy pending;
+  const CopyResult written = WriteCopy(source, target, overwrite, pending, progress);
+  if (written != CopyResult::kCopied)
+    return written;
+  int error = 0;
+  const CopyResult result = FinishCopy(pending, error);
+  error_.store(error);
+  return result;
+}
+
+CopyResult TVxCopyFile::FinishCopy(PendingCopy& pending, int& error) const {
+  error = 0;
+  // Flushed to the device, and only then named as the target.
+  Fd out(std::exchange(pending.fd_, -1));
+  auto fail = [&](CopyResult result) {
+    error = errno;
+    return result;
+  };
+  if (fs_.Sync(out.get()) != 0)
+    return fail(CopyResult::kWriteFailed);
+  if (out.Close() != 0)
+    return fail(CopyResult::kWriteFailed);
+  if (fs_.Rename(pending.temporary_, pending.target_, pending.overwrite_) != 0)
+    return fail(errno == EEXIST ? CopyResult::kTargetExists : CopyResult::kWriteFailed);
+  pending.temporary_.clear();
+  SyncFolder(FolderOf(pending.target_));
+  return CopyResult::kCopied;
+}
+
+CopyResult TVxCopyFile::WriteCopy(const std::string& source, const std::string& target,
+                                  bool overwrite, PendingCopy& pending, const Progress& progress) {
+  pending = PendingCopy();
   source_ = source;
   target_ = target;
   percent_.store(-1);
@@ -179,28 +250,45 @@ CopyResult TVxCopyFile::CopyFile(const std::string& source, const std::string& t
   ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
   std::int64_t copied = 0;
+  bool in_kernel = true;
   while (copied < size) {
     if (cancel_.load())
       return Fail(CopyResult::kCancelled, 0);
     const auto want = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(kChunkSize), size - copied));
-    ssize_t got;
-    do {
-      got = fs_.Read(in.get(), buffer_.get(), want);
-    } while (got < 0 && errno == EINTR);
-    reads_.fetch_add(1);
-    if (got < 0)
-      return Fail(CopyResult::kSourceUnreadable, errno);
+    ssize_t got = -1;
+    if (in_kernel) {
+      // The kernel moves the chunk itself when both files are on one file system, without
+      // passing it through the buffer; between file systems it refuses, and the buffer is used.
+      do {
+        got = fs_.CopyRange(in.get(), out.get(), want);
+      } while (got < 0 && errno == EINTR);
+      if (got < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                      errno == ENOTSUP))
+        in_kernel = false;
+      else if (got < 0)
+        return Fail(CopyResult::kWriteFailed, errno);
+      else
+        reads_.fetch_add(1);
+    }
+    if (!in_kernel) {
+      do {
+        got = fs_.Read(in.get(), buffer_.get(), want);
+      } while (got < 0 && errno == EINTR);
+      reads_.fetch_add(1);
+      if (got < 0)
+        return Fail(CopyResult::kSourceUnreadable, errno);
+      for (std::size_t done = 0; done < static_cast<std::size_t>(got);) {
+        const ssize_t put = fs_.Write(out.get(), buffer_.get() + done, got - done);
+        if (put < 0 && errno == EINTR)
+          continue;
+        if (put <= 0)
+          return Fail(CopyResult::kWriteFailed, put < 0 ? errno : ENOSPC);
+        done += static_cast<std::size_t>(put);
+      }
+    }
     if (got == 0)  // the file became shorter while it was copied
       return Fail(CopyResult::kSourceUnreadable, 0);
-    for (std::size_t done = 0; done < static_cast<std::size_t>(got);) {
-      const ssize_t put = fs_.Write(out.get(), buffer_.get() + done, got - done);
-      if (put < 0 && errno == EINTR)
-        continue;
-      if (put <= 0)
-        return Fail(CopyResult::kWriteFailed, put < 0 ? errno : ENOSPC);
-      done += static_cast<std::size_t>(put);
-    }
     copied += got;
     copied_.store(copied);
     percent_.store(static_cast<int>(copied * 100 / size));
@@ -215,17 +303,12 @@ CopyResult TVxCopyFile::CopyFile(const std::string& source, const std::string& t
       progress(100, 0, 0);
   }
 
-  // Written whole: the copy gets the source's permission bits (without write for others), is
-  // flushed to the device and only then takes the target's name.
+  // Written whole: the copy gets the source's permission bits (without write for others).
   ::fchmod(out.get(), src.st_mode & 0755);
-  if (fs_.Sync(out.get()) != 0)
-    return Fail(CopyResult::kWriteFailed, errno);
-  if (out.Close() != 0)
-    return Fail(CopyResult::kWriteFailed, errno);
-  if (fs_.Rename(temporary.path, target, overwrite) != 0)
-    return Fail(errno == EEXIST ? CopyResult::kTargetExists : CopyResult::kWriteFailed, errno);
-  temporary.path.clear();
-  SyncFolder(FolderOf(target));
+  pending.fd_ = out.Release();
+  pending.temporary_ = std::exchange(temporary.path, std::string());
+  pending.target_ = target;
+  pending.overwrite_ = overwrite;
   return CopyResult::kCopied;
 }
 

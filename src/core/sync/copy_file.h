@@ -1,5 +1,6 @@
 // TVxCopyFile, the copier of the sync window: copies one file in 512 KiB chunks with a
-// percentage and a cancel flag. A copy is written to a temporary name in the target folder,
+// percentage and a cancel flag (through its buffer, or inside the kernel where both files are on
+// one file system). A copy is written to a temporary name in the target folder,
 // flushed to the device and only then renamed over the target, so a cancelled or failed copy
 // leaves no partial file and a file the user agreed to overwrite stays until its replacement is
 // whole. "The same file" means the same device and inode, never a comparison of path texts.
@@ -39,6 +40,10 @@ class CopyFileSystem {
   virtual ~CopyFileSystem() = default;
   // A new, empty file in folder, open for writing; its path in path. -1 with errno on failure.
   virtual int CreateTemporary(const std::string& folder, std::string& path);
+  // Copies up to size bytes from in to out inside the kernel (both at their file positions);
+  // -1 with EXDEV, EINVAL, ENOSYS or EOPNOTSUPP where it cannot, and the copier then reads and
+  // writes through its buffer.
+  virtual ssize_t CopyRange(int in, int out, std::size_t size);
   virtual ssize_t Read(int fd, void* data, std::size_t size);
   virtual ssize_t Write(int fd, const void* data, std::size_t size);
   virtual int Sync(int fd);
@@ -46,6 +51,26 @@ class CopyFileSystem {
   virtual int Rename(const std::string& from, const std::string& to, bool replace);
 
   static CopyFileSystem& Real();
+};
+
+// A copy whose bytes are all in its temporary file, waiting to be flushed and to take the
+// target's name. Dropped before that, its temporary file is removed.
+class PendingCopy {
+ public:
+  PendingCopy() = default;
+  PendingCopy(PendingCopy&& other) noexcept;
+  PendingCopy& operator=(PendingCopy&& other) noexcept;
+  ~PendingCopy();
+  bool empty() const noexcept { return temporary_.empty(); }
+
+ private:
+  friend class TVxCopyFile;
+  void Reset() noexcept;
+
+  int fd_ = -1;
+  std::string temporary_;
+  std::string target_;
+  bool overwrite_ = false;
 };
 
 class TVxCopyFile {
@@ -66,13 +91,22 @@ class TVxCopyFile {
     return CopyFile(source, target, overwrite) == CopyResult::kCopied;
   }
 
+  // CopyFile in two steps, so that one file's flush can overlap the next file's copy: WriteCopy
+  // writes the whole file to its temporary name (kCopied then means written, and pending holds
+  // it); FinishCopy flushes it and gives it the target's name. FinishCopy touches no state of
+  // the copier and may run on another thread while the next WriteCopy runs.
+  CopyResult WriteCopy(const std::string& source, const std::string& target, bool overwrite,
+                       PendingCopy& pending, const Progress& progress = {});
+  CopyResult FinishCopy(PendingCopy& pending, int& error) const;
+
   void SetCancel(bool cancel) noexcept { cancel_.store(cancel); }
   bool cancel() const noexcept { return cancel_.load(); }
   // copied / size × 100, truncated; -1 before the first chunk.
   int percent() const noexcept { return percent_.load(); }
   std::int64_t copied() const noexcept { return copied_.load(); }
   std::int64_t size() const noexcept { return size_.load(); }
-  // The reads of the last copy, and the errno of its failure (0 when none).
+  // The chunks read (or copied inside the kernel) by the last copy, and the errno of its failure
+  // (0 when none).
   int reads() const noexcept { return reads_.load(); }
   int error() const noexcept { return error_.load(); }
   const std::string& source_path() const noexcept { return source_; }

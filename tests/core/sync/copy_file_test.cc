@@ -35,9 +35,13 @@ std::vector<std::string> Names(const std::string& folder) {
   return names;
 }
 
-// The real calls, with a failure put where a test wants one.
+// The real calls, with a failure put where a test wants one. The kernel's own copy is refused
+// (as between two file systems, the case of a removable device) unless in_kernel is set, so
+// the failures of reads and writes through the buffer can be put in.
 class FailingFileSystem : public CopyFileSystem {
  public:
+  bool in_kernel = false;
+  int range_error = 0;   // the in-kernel copy fails with this (when in_kernel)
   int create_error = 0;  // CreateTemporary fails with this
   int write_error = 0;   // the write_fails_at-th Write (from 1) fails with this
   int write_fails_at = 0;
@@ -46,6 +50,17 @@ class FailingFileSystem : public CopyFileSystem {
   bool pretend = false;
   int writes = 0;
 
+  ssize_t CopyRange(int in, int out, std::size_t size) override {
+    if (!in_kernel) {
+      errno = EXDEV;
+      return -1;
+    }
+    if (range_error) {
+      errno = range_error;
+      return -1;
+    }
+    return CopyFileSystem::CopyRange(in, out, size);
+  }
   ssize_t Read(int fd, void* data, std::size_t size) override {
     return pretend ? static_cast<ssize_t>(size) : CopyFileSystem::Read(fd, data, size);
   }
@@ -94,28 +109,33 @@ TEST_F(CopyFileTest, ChunkBoundaries) {
   };
   const Case cases[] = {{0, 0},          {1, 1},          {kChunk - 1, 1},    {kChunk, 1},
                         {kChunk + 1, 2}, {2 * kChunk, 2}, {2 * kChunk + 1, 3}};
-  TVxCopyFile copier;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.size);
-    const std::string bytes = Pattern(static_cast<std::size_t>(c.size), static_cast<char>(c.reads));
-    test::WriteFile(src + "song.mp3", bytes);
-    fs::remove(dst + "song.mp3");
-    std::vector<int> percents;
-    EXPECT_EQ(copier.CopyFile(src + "song.mp3", dst + "song.mp3", false,
-                              [&](int percent, std::int64_t copied, std::int64_t size) {
-                                EXPECT_EQ(size, c.size);
-                                EXPECT_LE(copied, size);
-                                percents.push_back(percent);
-                              }),
-              CopyResult::kCopied);
-    EXPECT_EQ(copier.reads(), c.reads);
-    EXPECT_EQ(copier.percent(), 100);
-    EXPECT_EQ(copier.copied(), c.size);
-    EXPECT_EQ(test::ReadFile(dst + "song.mp3"), bytes);
-    ASSERT_FALSE(percents.empty());
-    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
-    EXPECT_EQ(percents.back(), 100);
-    EXPECT_EQ(Names(dst), std::vector<std::string>{"song.mp3"});
+  FailingFileSystem through_buffer;  // refuses the in-kernel copy, fails nothing
+  for (CopyFileSystem* fs :
+       {&CopyFileSystem::Real(), static_cast<CopyFileSystem*>(&through_buffer)}) {
+    TVxCopyFile copier(*fs);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.size) + (fs == &through_buffer ? " through the buffer" : ""));
+      const std::string bytes =
+          Pattern(static_cast<std::size_t>(c.size), static_cast<char>(c.reads));
+      test::WriteFile(src + "song.mp3", bytes);
+      fs::remove(dst + "song.mp3");
+      std::vector<int> percents;
+      EXPECT_EQ(copier.CopyFile(src + "song.mp3", dst + "song.mp3", false,
+                                [&](int percent, std::int64_t copied, std::int64_t size) {
+                                  EXPECT_EQ(size, c.size);
+                                  EXPECT_LE(copied, size);
+                                  percents.push_back(percent);
+                                }),
+                CopyResult::kCopied);
+      EXPECT_EQ(copier.reads(), c.reads);
+      EXPECT_EQ(copier.percent(), 100);
+      EXPECT_EQ(copier.copied(), c.size);
+      EXPECT_EQ(test::ReadFile(dst + "song.mp3"), bytes);
+      ASSERT_FALSE(percents.empty());
+      EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+      EXPECT_EQ(percents.back(), 100);
+      EXPECT_EQ(Names(dst), std::vector<std::string>{"song.mp3"});
+    }
   }
 }
 
@@ -252,15 +272,17 @@ TEST_F(CopyFileTest, DeviceFailuresLeaveTheTargetAsItWas) {
   test::WriteFile(src + "a.mp3", bytes);
   struct Case {
     const char* what;
-    int create_error, write_error, write_fails_at, sync_error;
+    int create_error, write_error, write_fails_at, sync_error, range_error;
     CopyResult result;
     int error;
   };
   const Case cases[] = {
-      {"read-only device", EROFS, 0, 0, 0, CopyResult::kTargetUncreatable, EROFS},
-      {"full device on the second chunk", 0, ENOSPC, 2, 0, CopyResult::kWriteFailed, ENOSPC},
-      {"device gone at the first chunk", 0, EIO, 1, 0, CopyResult::kWriteFailed, EIO},
-      {"flush refused", 0, 0, 0, EIO, CopyResult::kWriteFailed, EIO},
+      {"read-only device", EROFS, 0, 0, 0, 0, CopyResult::kTargetUncreatable, EROFS},
+      {"full device on the second chunk", 0, ENOSPC, 2, 0, 0, CopyResult::kWriteFailed, ENOSPC},
+      {"device gone at the first chunk", 0, EIO, 1, 0, 0, CopyResult::kWriteFailed, EIO},
+      {"flush refused", 0, 0, 0, EIO, 0, CopyResult::kWriteFailed, EIO},
+      {"full file system under the in-kernel copy", 0, 0, 0, 0, ENOSPC, CopyResult::kWriteFailed,
+       ENOSPC},
   };
   for (bool existing : {false, true}) {
     for (const Case& c : cases) {
@@ -273,6 +295,8 @@ TEST_F(CopyFileTest, DeviceFailuresLeaveTheTargetAsItWas) {
       failing.write_error = c.write_error;
       failing.write_fails_at = c.write_fails_at;
       failing.sync_error = c.sync_error;
+      failing.in_kernel = c.range_error != 0;
+      failing.range_error = c.range_error;
       TVxCopyFile copier(failing);
       EXPECT_EQ(copier.CopyFile(src + "a.mp3", dst + "a.mp3", true), c.result);
       EXPECT_EQ(copier.error(), c.error);

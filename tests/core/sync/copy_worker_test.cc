@@ -17,8 +17,13 @@ namespace fs = std::filesystem;
 constexpr std::size_t kChunk = TVxCopyFile::kChunkSize;
 
 // Holds the first write until the test lets it go, so a cancel lands in the middle of a copy.
+// The copy goes through the buffer, as it does to a removable device.
 class GatedFileSystem final : public CopyFileSystem {
  public:
+  ssize_t CopyRange(int, int, std::size_t) override {
+    errno = EXDEV;
+    return -1;
+  }
   ssize_t Write(int fd, const void* data, std::size_t size) override {
     if (!entered_) {
       entered_ = true;
@@ -92,7 +97,9 @@ TEST_F(CopyWorkerTest, CancelStopsTheRunningCopyAndDropsTheWaitingOnes) {
   CopyWorker worker(main, gated);
   worker.Submit(Job(src + "a.mp3", dst + "a.mp3", outcome));
   worker.Submit(Job(src + "b.mp3", dst + "b.mp3", outcome));
-  gated.started.get_future().wait();  // the first chunk of a.mp3 is being written
+  // The first chunk of a.mp3 is being written.
+  ASSERT_EQ(gated.started.get_future().wait_for(std::chrono::seconds(60)),
+            std::future_status::ready);
   worker.Cancel();
   gated.release.set_value();
   ASSERT_TRUE(main.RunUntil([&] { return outcome.results.size() == 2; }));
@@ -128,7 +135,8 @@ TEST_F(CopyWorkerTest, DestroyingDuringACopyCancelsIt) {
   Outcome outcome;
   auto worker = std::make_unique<CopyWorker>(main, gated);
   worker->Submit(Job(src + "a.mp3", dst + "a.mp3", outcome));
-  gated.started.get_future().wait();
+  ASSERT_EQ(gated.started.get_future().wait_for(std::chrono::seconds(60)),
+            std::future_status::ready);
   std::thread let_go([&] { gated.release.set_value(); });
   worker.reset();  // waits for the copy, which sees the cancel at its next chunk
   let_go.join();
