@@ -1,13 +1,15 @@
 // Copies every file of one folder into another with the sync window's copier, on its worker
 // thread, with progress reported back to this program's main loop, and prints the time taken.
 // With --cancel-at PERCENT it cancels when the first file reaches that percentage and checks
-// that no partial file was left.
+// that no partial file was left. With --through-buffer the kernel's own copy is not used, as
+// when the target is on another file system (a removable device).
 //
-// usage: bench_sync_copy SOURCE_FOLDER TARGET_FOLDER [--cancel-at PERCENT]
+// usage: bench_sync_copy SOURCE_FOLDER TARGET_FOLDER [--through-buffer] [--cancel-at PERCENT]
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -65,16 +67,37 @@ std::vector<std::string> Files(const std::string& folder) {
   return names;
 }
 
+class ThroughBuffer final : public miravon::CopyFileSystem {
+ public:
+  ssize_t CopyRange(int, int, std::size_t) override {
+    errno = EXDEV;
+    return -1;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && !(argc == 5 && std::string(argv[3]) == "--cancel-at")) {
-    std::fprintf(stderr, "usage: %s SOURCE_FOLDER TARGET_FOLDER [--cancel-at PERCENT]\n", argv[0]);
+  int cancel_at = -1;
+  bool through_buffer = false;
+  std::vector<std::string> folders;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--cancel-at" && i + 1 < argc)
+      cancel_at = std::atoi(argv[++i]);
+    else if (arg == "--through-buffer")
+      through_buffer = true;
+    else
+      folders.push_back(arg);
+  }
+  if (folders.size() != 2) {
+    std::fprintf(stderr,
+                 "usage: %s SOURCE_FOLDER TARGET_FOLDER [--through-buffer] [--cancel-at PERCENT]\n",
+                 argv[0]);
     return 2;
   }
-  const std::string source = miravon::WithTrailingSlash(argv[1]);
-  const std::string target = miravon::WithTrailingSlash(argv[2]);
-  const int cancel_at = argc == 5 ? std::atoi(argv[4]) : -1;
+  const std::string source = miravon::WithTrailingSlash(folders[0]);
+  const std::string target = miravon::WithTrailingSlash(folders[1]);
   const std::vector<std::string> names = Files(source);
   if (names.empty()) {
     std::fprintf(stderr, "no files in %s\n", source.c_str());
@@ -82,7 +105,10 @@ int main(int argc, char** argv) {
   }
 
   Loop loop;
-  miravon::CopyWorker worker(loop);
+  ThroughBuffer buffer_only;
+  miravon::CopyWorker worker(loop, through_buffer
+                                       ? static_cast<miravon::CopyFileSystem&>(buffer_only)
+                                       : miravon::CopyFileSystem::Real());
   std::size_t finished = 0, copied = 0, cancelled = 0, failed = 0;
   long long bytes = 0, progress_reports = 0;
   bool done = false;
@@ -107,8 +133,8 @@ int main(int argc, char** argv) {
         ++cancelled;
       } else {
         ++failed;
-        std::fprintf(stderr, "%s: %s (errno %d)\n", name.c_str(),
-                     miravon::CopyResultText(result), error);
+        std::fprintf(stderr, "%s: %s (errno %d)\n", name.c_str(), miravon::CopyResultText(result),
+                     error);
       }
       done = ++finished == names.size();
     };
@@ -120,10 +146,10 @@ int main(int argc, char** argv) {
 
   // Whatever was cancelled left nothing behind: the target holds exactly the copied files.
   const std::size_t in_target = Files(target).size();
-  std::printf("files=%zu copied=%zu cancelled=%zu failed=%zu bytes=%lld seconds=%.3f "
-              "progress_reports=%lld files_in_target=%zu\n",
-              names.size(), copied, cancelled, failed, bytes, seconds, progress_reports,
-              in_target);
+  std::printf(
+      "files=%zu copied=%zu cancelled=%zu failed=%zu bytes=%lld seconds=%.3f "
+      "progress_reports=%lld files_in_target=%zu\n",
+      names.size(), copied, cancelled, failed, bytes, seconds, progress_reports, in_target);
   if (in_target != copied)
     return 1;
   return failed == 0 ? 0 : 1;

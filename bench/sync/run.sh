@@ -4,6 +4,8 @@
 # it takes its name, so cp is timed with a sync of its copies too ("cp+sync"); plain cp is shown
 # beside it. The page cache is dropped before each copy when the system allows it; otherwise the
 # source files are read once before each copy, so both start from the same warm cache.
+# The copier also runs through its own buffer (as it does when the target is on another file
+# system, such as a removable device), for information.
 # Then a cancelled run checks that progress is reported and a cancel leaves no partial file.
 # usage: bench/sync/run.sh [BUILD_DIR] [WORK_DIR]
 set -eu
@@ -51,6 +53,7 @@ now() { date +%s.%N; }
 speed() { awk -v b="$total" -v s="$1" 'BEGIN { printf "%.1f", b / s / 1048576 }'; }
 
 ours=""
+buffered=""
 cps=""
 plain=""
 for round in 1 2 3 4 5; do
@@ -59,6 +62,12 @@ for round in 1 2 3 4 5; do
   s=$(echo "$line" | sed 's/.*seconds=\([0-9.]*\).*/\1/')
   echo "round $round: copier   $s s ($(speed "$s") MiB/s)  $line"
   ours="$ours $s"
+
+  prepare
+  line=$("$copier" "$src" "$dst" --through-buffer)
+  s=$(echo "$line" | sed 's/.*seconds=\([0-9.]*\).*/\1/')
+  echo "round $round: copier through its buffer $s s ($(speed "$s") MiB/s)"
+  buffered="$buffered $s"
 
   prepare
   t0=$(now)
@@ -76,9 +85,11 @@ done
 
 median() { echo "$@" | tr ' ' '\n' | sed '/^$/d' | sort -n | sed -n 3p; }
 m_ours=$(median $ours)
+m_buffered=$(median $buffered)
 m_cp=$(median $cps)
 m_plain=$(median $plain)
 echo "copier:   $m_ours s, $(speed "$m_ours") MiB/s (median of rounds)"
+echo "copier through its buffer: $m_buffered s, $(speed "$m_buffered") MiB/s (median of rounds)"
 echo "cp+sync:  $m_cp s, $(speed "$m_cp") MiB/s (median of rounds)"
 echo "plain cp: $m_plain s, $(speed "$m_plain") MiB/s (median of rounds, copies not yet on the disk)"
 
@@ -88,4 +99,5 @@ prepare
 rm -rf "$dst"
 
 awk -v a="$m_ours" -v b="$m_plain" 'BEGIN { printf "ratio against plain cp: %.2f\n", b / a }'
+awk -v a="$m_buffered" -v b="$m_cp" 'BEGIN { printf "ratio through the buffer: %.2f\n", b / a }'
 awk -v a="$m_ours" -v b="$m_cp" 'BEGIN { printf "ratio: %.2f\n", b / a }'
