@@ -1,5 +1,6 @@
 #include "platform/device_watcher_linux.h"
 
+#include <fcntl.h>
 #include <libudev.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -53,6 +54,8 @@ DeviceWatcherLinux::~DeviceWatcherLinux() {
     ::close(stop_);
   if (inotify_ >= 0)
     ::close(inotify_);
+  if (mounts_ >= 0)
+    ::close(mounts_);
   if (monitor_)
     udev_monitor_unref(monitor_);
   if (udev_)
@@ -81,7 +84,13 @@ bool DeviceWatcherLinux::Start() {
       monitor_ = nullptr;
     }
   }
-  if (root_ != "/") {
+  if (root_ == "/") {
+    // The kernel marks the mount table readable with priority when it changes: a drive that is
+    // mounted after the poll that followed its device's arrival gave up still shows up.
+    mounts_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (mounts_ >= 0)
+      table_drives_ = ScanRemovableDrives(root_);
+  } else {
     inotify_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (inotify_ >= 0) {
       // The table is usually replaced whole (written beside and renamed), so its folder is
@@ -91,7 +100,7 @@ bool DeviceWatcherLinux::Start() {
       table_drives_ = ScanRemovableDrives(root_);
     }
   }
-  if (!monitor_ && table_watch_ < 0)
+  if (!monitor_ && table_watch_ < 0 && mounts_ < 0)
     return false;
   stop_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (stop_ < 0)
@@ -118,10 +127,11 @@ void DeviceWatcherLinux::Post(Event event) {
 
 void DeviceWatcherLinux::Run() {
   for (;;) {
-    pollfd fds[3] = {{stop_, POLLIN, 0},
+    pollfd fds[4] = {{stop_, POLLIN, 0},
                      {monitor_ ? udev_monitor_get_fd(monitor_) : -1, POLLIN, 0},
-                     {table_watch_ >= 0 ? inotify_ : -1, POLLIN, 0}};
-    if (::poll(fds, 3, -1) < 0) {
+                     {table_watch_ >= 0 ? inotify_ : -1, POLLIN, 0},
+                     {mounts_, POLLPRI, 0}};
+    if (::poll(fds, 4, -1) < 0) {
       if (errno == EINTR)
         continue;
       return;
@@ -132,6 +142,8 @@ void DeviceWatcherLinux::Run() {
       ReadMonitor();
     if (fds[2].revents & POLLIN)
       ReadTable();
+    if (fds[3].revents & (POLLPRI | POLLERR))
+      CompareDrives();
   }
 }
 
@@ -157,8 +169,11 @@ void DeviceWatcherLinux::ReadTable() {
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }
-  if (!table_changed)
-    return;
+  if (table_changed)
+    CompareDrives();
+}
+
+void DeviceWatcherLinux::CompareDrives() {
   std::vector<std::string> drives = ScanRemovableDrives(root_);
   const bool gone = std::any_of(table_drives_.begin(), table_drives_.end(), [&](const auto& d) {
     return std::find(drives.begin(), drives.end(), d) == drives.end();

@@ -1,8 +1,9 @@
 // TUSB on Linux: tells the main window when a USB device arrives or is removed. Events come from
 // a libudev monitor of USB devices and of block devices on the USB bus (the udev daemon's
-// events, or the kernel's own where no udev daemon runs). Under MIRAVON_DEVICE_ROOT a change of
-// the fake mount table below that folder is an event too, so a drive can be shown without
-// hardware: a new drive in the table is an arrival, a drive gone from it a removal.
+// events, or the kernel's own where no udev daemon runs), and from the mount table: a new
+// removable drive in it is an arrival, a drive gone from it a removal (so a drive mounted long
+// after its device came is still seen). Under MIRAVON_DEVICE_ROOT the fake mount table below
+// that folder is watched instead, so a drive can be shown without hardware.
 //
 // Threads: construction, Start and destruction are on the main thread. The watcher owns one
 // thread that waits on the monitor and the table; events are posted through the
@@ -49,9 +50,9 @@ class DeviceWatcherLinux {
   // Opens the sources and starts the thread. False when no source could be opened (events then
   // come only through Feed).
   bool Start();
-  // "udev", "kernel" or "" for the device monitor in use; whether the fake table is watched.
+  // "udev", "kernel" or "" for the device monitor in use; whether a mount table is watched.
   const std::string& monitor_source() const noexcept { return monitor_source_; }
-  bool watches_table() const noexcept { return table_watch_ >= 0; }
+  bool watches_table() const noexcept { return table_watch_ >= 0 || mounts_ >= 0; }
 
   // Hands one device event to the watcher as the monitor does.
   void Feed(const Uevent& event);
@@ -64,6 +65,8 @@ class DeviceWatcherLinux {
   void Post(Event event);
   void ReadMonitor();
   void ReadTable();
+  // A new drive in the table is an arrival, a drive gone from it a removal.
+  void CompareDrives();
 
   MainThreadQueue& main_;
   std::function<void(Event)> on_event_;
@@ -75,8 +78,9 @@ class DeviceWatcherLinux {
   std::string monitor_source_;
   int inotify_ = -1;
   int table_watch_ = -1;
+  int mounts_ = -1;                        // the system's mount table, watched for changes
   int stop_ = -1;                          // an eventfd that wakes the thread to end
-  std::vector<std::string> table_drives_;  // the thread's last view of the fake table
+  std::vector<std::string> table_drives_;  // the thread's last view of the table
   std::thread thread_;
 };
 

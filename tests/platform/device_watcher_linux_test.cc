@@ -94,15 +94,15 @@ TEST_F(DeviceWatcherTest, NothingArrivesAfterTheWatcherIsGone) {
   EXPECT_TRUE(events.empty());
 }
 
-TEST_F(DeviceWatcherTest, SystemWatcherStartsWithSomeSourceOrSaysItHasNone) {
+TEST_F(DeviceWatcherTest, SystemWatcherWatchesTheMountTableAndADeviceMonitor) {
   DeviceWatcherLinux watcher(
       main, [this](Event e) { events.push_back(e); }, "/");
   const bool started = watcher.Start();
-  EXPECT_FALSE(watcher.watches_table());
-  EXPECT_EQ(started, !watcher.monitor_source().empty());
-  if (started) {
-    EXPECT_TRUE(watcher.monitor_source() == "udev" || watcher.monitor_source() == "kernel");
-  }
+  EXPECT_TRUE(watcher.watches_table());  // the system's own mount table
+  EXPECT_TRUE(started);
+  // Where netlink sockets are refused the monitor is missing, and only the table is watched.
+  const std::string source = watcher.monitor_source();
+  EXPECT_TRUE(source == "udev" || source == "kernel" || source.empty()) << source;
 }
 
 // The watcher and the drive list together, as the main window wires them: a card reader's drive
