@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache git
   clang libclang-rt-14-dev clang-format
   # core libraries
-  libsqlite3-dev sqlite3 libcurl4-openssl-dev libxml2-dev nettle-dev
+  libsqlite3-dev sqlite3 libcurl4-openssl-dev libxml2-dev nettle-dev curl
   libzip-dev zipcmp zipmerge ziptool libudev-dev libcpp-httplib-dev
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-svg-dev libqt6svg6

@@ -62,7 +62,8 @@ void PutLe(std::string& out, std::uint32_t value, int bytes) {
 std::string PageShell(const std::string& title, const std::string& body) {
   return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + E(title) +
          "</title><style>body{font-family:sans-serif;background:#f6f4ef;color:#222;margin:12px}"
-         "table{border-collapse:collapse}td,th{padding:3px 8px;border-bottom:1px solid #ddd}"
+         "table{border-collapse:collapse}td,th{padding:3px 8px;border-bottom:1px solid "
+         "#ddd;white-space:nowrap}"
          "a{color:#2a6fb0}</style></head><body>\n<h2>" +
          E(title) + "</h2>\n" + body + "</body></html>\n";
 }

@@ -143,6 +143,9 @@ ServiceServer::ServiceServer(ServiceStore& store, ServiceOptions options)
   const int threads = options_.threads;
   server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server_->set_payload_max_length(1 << 20);
+  // Headers and body go out in separate writes: without this, Nagle holds the body back until
+  // the client's delayed ACK of the headers, some 40 ms on every kept-alive request.
+  server_->set_tcp_nodelay(true);
   server_->set_keep_alive_timeout(5);
   server_->set_read_timeout(10);
   if (options_.log)

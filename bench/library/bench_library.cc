@@ -1,8 +1,10 @@
 // Times the library database's heavy work through the data module and, beside each, the same
-// work written directly against SQLite's C API in one transaction, and prints the ratios.
+// work written directly against SQLite's C API in one transaction, and prints the ratios. Then
+// the reading of a folder of songs for an add, beside the bare listing and tag reading.
 //
 //   bench_library [songs]     (default 10000)
 
+#include <dirent.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -20,7 +22,10 @@
 #include "core/app/files.h"
 #include "core/library/database.h"
 #include "core/library/play_queue.h"
+#include "core/library/playlist_rules.h"
 #include "core/library/song_record.h"
+#include "core/lyrics/lyric_lookup.h"
+#include "core/metadata/mp3_info.h"
 #include "core/ports/prompter.h"
 
 namespace miravon {
@@ -175,6 +180,59 @@ void Touch(const std::string& path) {
   out << "ID3";
   if (!out)
     throw std::runtime_error("cannot write " + path);
+}
+
+// A small MP3 file: an ID3v2.3 tag with a title and an artist, then three silent MPEG-1 layer
+// III frames (128 kbit/s, 44.1 kHz).
+std::string SmallMp3(int i) {
+  auto frame = [](const char* id, const std::string& text) {
+    const std::string body = std::string(1, '\0') + text;  // ISO-8859-1
+    std::string out(id, 4);
+    const auto size = static_cast<std::uint32_t>(body.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+      out += static_cast<char>((size >> shift) & 0xFF);
+    out += std::string(2, '\0');
+    return out + body;
+  };
+  const std::string frames = frame("TIT2", "Song " + std::to_string(i)) +
+                             frame("TPE1", "Singer " + std::to_string(i % 97));
+  std::string tag = "ID3";
+  tag += '\3';
+  tag += '\0';
+  tag += '\0';
+  const auto size = static_cast<std::uint32_t>(frames.size());
+  for (int shift = 21; shift >= 0; shift -= 7)
+    tag += static_cast<char>((size >> shift) & 0x7F);
+  tag += frames;
+  std::string mpeg(417, '\0');
+  mpeg[0] = static_cast<char>(0xFF);
+  mpeg[1] = static_cast<char>(0xFB);
+  mpeg[2] = static_cast<char>(0x90);
+  mpeg[3] = static_cast<char>(0x00);
+  return tag + mpeg + mpeg + mpeg;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  if (!out)
+    throw std::runtime_error("cannot write " + path);
+}
+
+// The MP3 files directly in a folder, as a folder add lists them before reading each.
+std::vector<std::string> ListMp3(const std::string& folder) {
+  std::vector<std::string> files;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr)
+    throw std::runtime_error("cannot list " + folder);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mp3") == 0)
+      files.push_back(folder + name);
+  }
+  ::closedir(dir);
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 struct Figure {
@@ -353,6 +411,70 @@ int Run(int songs) {
   figures.push_back({"purge: PurgeMissingFiles", layer_purge, direct_purge});
 
   Print(figures, songs);
+
+  // 4. Opening a folder of songs (the folder view, or an add of a folder): every song read as
+  // the add reads it, its lyric looked up beside it and in the lyrics folder, against the bare
+  // listing and tag reading. One song in eight has a lyric beside it spelt in another case,
+  // one in eight one in the lyrics folder; the rest have none, which is the costly case.
+  const std::string album = root.path() + "album/";
+  std::filesystem::create_directories(album);
+  std::filesystem::create_directories(Paths().LrcDir);
+  for (int i = 0; i < songs; ++i) {
+    const std::string title = "track " + std::to_string(i);
+    WriteBytes(album + title + ".mp3", SmallMp3(i));
+    if (i % 8 == 1)
+      WriteBytes(album + title + ".lrc", "[00:01.00]x");
+    else if (i % 8 == 2)
+      WriteBytes(Paths().LrcDir + title + ".LRC", "[00:01.00]x");
+  }
+  const auto expect_lyrics = [&](int found) {
+    if (found != songs / 8 + (songs % 8 > 1 ? 1 : 0) + songs / 8 + (songs % 8 > 2 ? 1 : 0))
+      throw std::runtime_error("folder: wrong number of lyrics found: " + std::to_string(found));
+  };
+  const double raw_folder = Best([&] {
+    return Time([&] {
+      std::size_t titles = 0;
+      for (const std::string& path : ListMp3(album)) {
+        TMp3Info info(path);
+        info.ReadInfo();
+        titles += info.texts().title.empty() ? 0 : 1;
+      }
+      if (static_cast<int>(titles) != songs)
+        throw std::runtime_error("folder: tags not read");
+    });
+  });
+  const std::vector<std::string> album_files = ListMp3(album);
+  const double cached_folder = Best([&] {
+    return Time([&] {
+      LyricFolderCache lyrics;
+      int found = 0;
+      std::int32_t index = 0;
+      for (const std::string& path : ListMp3(album)) {
+        const TSongRecord song = AddedFileRecord(path, index++, &lyrics);
+        found += song.LrcFile.str().empty() ? 0 : 1;
+      }
+      expect_lyrics(found);
+    });
+  });
+  // The same without the listing cache, as every song was read before: each lookup reads the
+  // whole folder again, so the total grows with the square of the folder's size. Timed over
+  // the first songs of the same folder only, and scaled to the whole folder.
+  const std::size_t sample = std::min<std::size_t>(album_files.size(), 200);
+  const double uncached_sample = Time([&] {
+    for (std::size_t i = 0; i < sample; ++i)
+      AddedFileRecord(album_files[i], static_cast<std::int32_t>(i));
+  });
+  const double uncached_folder =
+      sample == 0 ? 0 : uncached_sample * static_cast<double>(album_files.size()) / sample;
+  std::printf(
+      "\nOpening a folder of %d songs (best of %d runs; the last line timed over %zu "
+      "songs and scaled)\n",
+      songs, kRepeats, sample);
+  std::printf("%-46s %12s %12s %8s\n", "work", "add's reading", "list + tags", "ratio");
+  std::printf("%-46s %10.2f ms %9.2f ms %8.2f\n", "folder: songs read, lyrics listed once",
+              cached_folder * 1e3, raw_folder * 1e3, cached_folder / raw_folder);
+  std::printf("%-46s %10.2f ms %9.2f ms %8.2f\n", "folder: songs read, folder read per lyric",
+              uncached_folder * 1e3, raw_folder * 1e3, uncached_folder / raw_folder);
   InstallPrompter(nullptr);
   return 0;
 }

@@ -202,6 +202,7 @@ class Player:
     """What differs between the players: command line, silent output and how to ask its state."""
 
     name = ""
+    plays = True
 
     def __init__(self, home):
         self.home = home
@@ -221,6 +222,21 @@ class Player:
 
     def open_uri(self, env, song):
         return False
+
+
+class Floor(Player):
+    """A bare Qt 6 Widgets program showing one 1024x700 frameless window: what Qt itself costs.
+    It plays nothing, so it has no playing runs."""
+
+    name = "floor"
+    plays = False
+
+    def __init__(self, home, binary):
+        super().__init__(home)
+        self.binary = binary
+
+    def argv(self, song):
+        return [self.binary]
 
 
 class Miravon(Player):
@@ -635,12 +651,14 @@ class Bench:
             Audacious(os.path.join(homes, "audacious")),
             Qmmp(os.path.join(homes, "qmmp")),
         ]
+        if args.floor:
+            players.append(Floor(os.path.join(homes, "floor"), args.floor))
         for p in players:
             os.makedirs(p.home)
         results = {p.name: {"starts": [], "mem": [], "idle": [], "play": []} for p in players}
 
         def in_turn(i):
-            return players[i % 3 :] + players[: i % 3]
+            return players[i % len(players) :] + players[: i % len(players)]
 
         log("first start of each player in its empty home folder")
         for p in players:
@@ -648,10 +666,11 @@ class Bench:
             p.make_silent()
 
         # What the later phases need, so that the start rounds stop in time.
-        reserve = 3 * (args.mem_runs * (SETTLE_S + 2.5) + args.play_runs * (PLAY_S + 10))
+        reserve = (len(players) * args.mem_runs * (SETTLE_S + 2.5)
+                   + sum(p.plays for p in players) * args.play_runs * (PLAY_S + 10))
         log("later starts, %d rounds (players in turn), closed at the window" % args.runs)
         for i in range(args.runs):
-            if i >= 3 and self.budget_left() < reserve + 3 * 2.0:
+            if i >= 3 and self.budget_left() < reserve + len(players) * 2.0:
                 log("  time budget reached: %d rounds done" % i)
                 break
             for p in in_turn(i):
@@ -669,7 +688,8 @@ class Bench:
             % (PLAY_S, args.play_runs))
         for i in range(args.play_runs):
             for p in in_turn(i):
-                results[p.name]["play"].append(self.playing_run(p))
+                if p.plays:
+                    results[p.name]["play"].append(self.playing_run(p))
 
         self.report(players, results)
         return 0 if all(r["verdict"].startswith("playing")
@@ -681,18 +701,25 @@ class Bench:
         args = self.args
         names = [p.name for p in players]
 
+        # A player with no figure for a row (the floor plays nothing) shows "-" there.
         def med(values):
-            return statistics.median(values)
+            return statistics.median(values) if values else None
+
+        def least(values):
+            return min(values) if values else None
+
+        def most(values):
+            return max(values) if values else None
 
         rows = []
 
         def row(label, values, fmt, ratio=True):
-            cells = [fmt % v for v in values]
+            cells = ["-" if v is None else fmt % v for v in values]
             if ratio:
                 m = values[0]
-                cells += ["%.2f" % (m / v) if v else "-" for v in values[1:]]
+                cells += ["%.2f" % (m / v) if v and m is not None else "-" for v in values[1:]]
             else:
-                cells += ["", ""]
+                cells += [""] * (len(values) - 1)
             rows.append([label] + cells)
 
         starts = [results[n]["starts"] for n in names]
@@ -700,29 +727,29 @@ class Bench:
         plays = [results[n]["play"] for n in names]
         cpu = [[r["cpu_s"] for r in p] for p in plays]
         row("start to first window, median (ms)", [med(s) * 1000 for s in starts], "%.0f")
-        row("  min (ms)", [min(s) * 1000 for s in starts], "%.0f")
-        row("  max (ms)", [max(s) * 1000 for s in starts], "%.0f")
+        row("  min (ms)", [least(s) * 1000 for s in starts], "%.0f")
+        row("  max (ms)", [most(s) * 1000 for s in starts], "%.0f")
         row("first start in an empty home (ms)", [results[n]["first"] * 1000 for n in names],
             "%.0f")
         row("RSS 5 s after the window, median (MiB)", [med(r) for r in rss], "%.1f")
-        row("  min (MiB)", [min(r) for r in rss], "%.1f")
-        row("  max (MiB)", [max(r) for r in rss], "%.1f")
+        row("  min (MiB)", [least(r) for r in rss], "%.1f")
+        row("  max (MiB)", [most(r) for r in rss], "%.1f")
         row("  of which anonymous, median (MiB)",
             [med([m["anon"] / 1024 for m in results[n]["mem"]]) for n in names], "%.1f")
         row("idle CPU 2-5 s after the window (% of a core)",
             [100 * sum(i[0] for i in results[n]["idle"]) / sum(i[1] for i in results[n]["idle"])
              for n in names], "%.2f")
         row("CPU playing 20 s, incl. children, median (s)", [med(c) for c in cpu], "%.2f")
-        row("  min (s)", [min(c) for c in cpu], "%.2f")
-        row("  max (s)", [max(c) for c in cpu], "%.2f")
+        row("  min (s)", [least(c) for c in cpu], "%.2f")
+        row("  max (s)", [most(c) for c in cpu], "%.2f")
         row("  median as % of one core",
-            [100 * med(c) / PLAY_S for c in cpu], "%.2f")
+            [100 * med(c) / PLAY_S if c else None for c in cpu], "%.2f")
         row("RSS while playing, median (MiB)",
             [med([r["mem"]["rss"] / 1024 for r in p]) for p in plays], "%.1f")
         row("Xvfb CPU in those 20 s, median (s, not counted)",
             [med([r["xvfb_cpu_s"] for r in p]) for p in plays], "%.2f", ratio=False)
 
-        header = ["", *names, "M/audacious", "M/qmmp"]
+        header = ["", *names] + ["M/" + n for n in names[1:]]
         widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
         out = []
         out.append("Miravon %s; %s; %s; %d later starts, %d memory and %d playing runs each;"
@@ -739,25 +766,30 @@ class Bench:
                 out.append("%s run %d: %s" % (n, i + 1, r["verdict"]))
         out.append("busiest threads while playing, first run (CPU s):")
         for n, p in zip(names, plays):
-            out.append("  %s: %s" % (n, p[0]["threads"]))
+            if p:
+                out.append("  %s: %s" % (n, p[0]["threads"]))
         print("\n".join(out), flush=True)
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--miravon", required=True, help="the miravon program")
+    ap.add_argument("--floor", default="",
+                    help="the floor program (a bare Qt window), measured beside the players")
     ap.add_argument("--runs", type=int, default=10,
                     help="rounds of starts closed at the window (at least 3 are done)")
     ap.add_argument("--mem-runs", type=int, default=2,
                     help="rounds of starts kept 5 s for memory and idle CPU")
     ap.add_argument("--play-runs", type=int, default=2, help="rounds of the playing run")
-    ap.add_argument("--budget", type=float, default=290.0,
+    ap.add_argument("--budget", type=float, default=320.0,
                     help="seconds for the whole run; start rounds stop early to keep it")
     ap.add_argument("--keep", action="store_true", help="keep the work folder (homes, logs)")
     ap.add_argument("--peer-versions", default="", help=argparse.SUPPRESS)
     ap.add_argument("--machine", default="", help=argparse.SUPPRESS)
     args = ap.parse_args()
     args.miravon = os.path.abspath(args.miravon)
+    if args.floor:
+        args.floor = os.path.abspath(args.floor)
     if args.runs < 3 or args.mem_runs < 1 or args.play_runs < 1:
         ap.error("at least 3 start rounds, 1 memory round and 1 playing round")
 

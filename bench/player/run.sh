@@ -58,6 +58,19 @@ else
     rm -f "$build_log"
   fi
 fi
+# ---- the floor: a bare Qt 6 Widgets program with one window of the same size -------------------
+floor_build=$root/build/bench-floor
+floor=$floor_build/bench_floor
+if [[ ! -x $floor || $here/floor/floor.cc -nt $floor ]]; then
+  echo "building the floor program in $floor_build" >&2
+  build_log=$(mktemp)
+  {
+    cmake -S "$here/floor" -B "$floor_build" -G Ninja -DCMAKE_BUILD_TYPE=Release &&
+      cmake --build "$floor_build" -j 2
+  } > "$build_log" 2>&1 || { tail -30 "$build_log" >&2; rm -f "$build_log"; exit 1; }
+  rm -f "$build_log"
+fi
+
 build_type=unknown
 cache=$(dirname "$(dirname "$(dirname "$program")")")/CMakeCache.txt
 [[ -f $cache ]] && build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$cache")
@@ -68,7 +81,7 @@ machine="$(nproc) cores, $(. /etc/os-release && echo "$PRETTY_NAME")"
 
 # The driver stops everything it started (Xvfb, buses, players) on exit, Ctrl-C or SIGTERM;
 # the trap passes those signals on to it.
-python3 "$here/bench_player.py" --miravon "$program" \
+python3 "$here/bench_player.py" --miravon "$program" --floor "$floor" \
   --peer-versions "$versions" --machine "$machine, build ${build_type:-unset}" "$@" &
 driver=$!
 trap 'kill -TERM "$driver" 2> /dev/null; wait "$driver"' INT TERM HUP

@@ -11,13 +11,20 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "app/account_link.h"
 #include "app/resource_seed.h"
+#include "app/service_client_wiring.h"
+#include "app/service_link.h"
+#include "app/service_link_parts.h"
+#include "app/service_play_link.h"
 #include "app/startup_prompts.h"
 #include "app/startup_steps.h"
+#include "app/web_link.h"
 #include "app/window_startup.h"
 #include "core/app/app_paths.h"
 #include "core/app/command_line.h"
 #include "core/app/files.h"
+#include "core/app/run_state.h"
 #include "core/app/settings.h"
 #include "core/library/database.h"
 #include "core/playback/player_session.h"
@@ -43,6 +50,7 @@
 #include "ui/mpris/playback_mpris.h"
 #include "ui/playlist/music_lst.h"
 #include "ui/playlist/playlist_session_link.h"
+#include "ui/web/service_pages.h"
 
 namespace miravon {
 namespace {
@@ -99,9 +107,14 @@ Application::~Application() {
   // The watcher first: nothing it posted reaches the drive list after this.
   device_watcher_.reset();
   drives_.reset();
+  web_link_.reset();
+  service_play_.reset();
+  account_link_.reset();
   playlist_link_.reset();
   music_window_.reset();
   main_window_.reset();
+  // The service's browsers and timers stop; pending requests are dropped.
+  service_link_.reset();
   // The player stops and goes (with the lyric display), then the FLV movie window.
   session_.reset();
   flash_window_.reset();
@@ -140,18 +153,38 @@ int Application::Run() {
   main_window_ = std::make_unique<TFrmMain>(command_line_file_, std::move(parts));
   startup_steps_ = std::make_unique<StartupSteps>(identity_, WindowStartupHooks(*main_window_));
   startup_steps_->Run();
+  // The service link: its echo test starts now, and the first requests wait in its queue.
+  service_link_ = std::make_unique<ServiceLink>(ProgramServiceLinkParts(AppSettings()));
+  service_link_->Start();
+  if (startup_steps_->last_step() == StartupSteps::kLastStep) {
+    const Settings& s = AppSettings();
+    // "PlayerInfo" first; the remembered login follows once the account session exists.
+    service_link_->QueueStartupRequests(false, s.UserName, s.Password);
+  }
+  connect(main_window_.get(), &TFrmMain::firstShown, this,
+          [this] { service_link_->OnMainWindowShown(); });
+  connect(main_window_.get(), &TFrmMain::closing, this,
+          [this] { service_link_->OnMainWindowClose(AppRunState().StartTick); });
   // The settings are read now: the player takes up the volume and mode of the last run.
   player_state_ = std::make_unique<PlayerStateKeeper>(*session_, Paths().AppDir + kSystemIni,
                                                       AppSettings().Volume, AppSettings().PlayMode);
   // A damaged library is offered to be set aside once the main window shows, in one question.
   dm_ = std::make_unique<TDm>(Paths().AppDir, TDm::DamagedFile::kOfferLater);
   ConnectMusicWindow();
+  ConnectServicePlay();
   ConnectDevices();
   ConnectMediaKeys();
+  // The service pages: command links, the community links and the registration page. The
+  // request channel, the play-list worker and the account session connect to it through its
+  // setters.
+  web_link_ = std::make_unique<WebLink>(*main_window_);
+  ConnectAccount();
 
   // The messages held during start-up appear over the main window once it is on the screen.
-  connect(main_window_.get(), &TFrmMain::firstShown, this,
-          [this] { QTimer::singleShot(0, this, &Application::ShowStartupMessages); });
+  connect(main_window_.get(), &TFrmMain::firstShown, this, [this] {
+    service_play_->OnMainWindowShown();
+    QTimer::singleShot(0, this, &Application::ShowStartupMessages);
+  });
   int status = 0;
   if (!shutting_down_)
     main_window_->show();
@@ -263,12 +296,47 @@ void Application::ConnectDevices() {
   drives_->Start();
 }
 
+void Application::ConnectServicePlay() {
+  ServicePlayLinkParts parts;
+  parts.session = session_.get();
+  parts.music_window = music_window_.get();
+  parts.dm = dm_.get();
+  parts.main_thread = &QtMainThreadQueue::Instance();
+  parts.timers = QtTimerFactory();
+  parts.get = &PlainHttpGet;
+  parts.abort_transfers = &AbortPlainHttpGets;
+  parts.service_host = [] { return AppSettings().ServiceHost; };
+  parts.lyrics_folder = [] { return Paths().LrcDir; };
+  service_play_ = std::make_unique<ServicePlayLink>(std::move(parts));
+}
+
+void Application::ConnectAccount() {
+  AccountLinkParts parts;
+  parts.channel = &service_link_->channel();
+  parts.logout_browser = &service_link_->page_browser();
+  parts.settings = &AppSettings();
+  parts.settings_path = Paths().AppDir + kSystemIni;
+  parts.face_dir = Paths().UserFaceDir;
+  parts.plate = &main_window_->account_plate();
+  parts.music_window = music_window_.get();
+  parts.open_community_page = [](const std::string& url) {
+    ServicePages::Instance().OpenCommunityPage(url, "");
+  };
+  account_link_ = std::make_unique<AccountLink>(std::move(parts));
+  WireServiceClient(*service_link_, *account_link_, *service_play_, *web_link_);
+  if (startup_steps_->last_step() == StartupSteps::kLastStep)
+    account_link_->session().StartRememberedLogin();
+}
+
 void Application::ConnectMediaKeys() {
   TFrmMain& m = *main_window_;
   PlaybackMprisHooks hooks;
-  // OpenUri acts as a drop of that file does.
+  // OpenUri acts as a drop of that file does; a service page's command link runs as in a page.
   hooks.add_and_play = [&m](const std::vector<std::string>& files) { m.DropFiles(files); };
-  hooks.http_playable = framework_->CanReadHttp();
+  hooks.command_link = [](const std::string& link) {
+    ServicePages::Instance().runner().RunCommandLink(link);
+  };
+  hooks.http_playable = [this] { return framework_->CanReadHttp(); };
   hooks.raise = [&m] {
     m.showNormal();
     m.raise();

@@ -26,9 +26,13 @@ class LyricDisplayProvider;
 class PlayerSession;
 class PlayerStateKeeper;
 class PlaylistSessionLink;
+class AccountLink;
+class ServiceLink;
+class ServicePlayLink;
 class TFrmMain;
 class TFrmMusicLst;
 class TDm;
+class WebLink;
 class Prompter;
 class MprisService;
 class PlaybackMpris;
@@ -56,6 +60,8 @@ class Application : public QObject {
   void CreatePlayer();
   void ConnectMusicWindow();
   void ConnectMediaKeys();
+  void ConnectServicePlay();
+  void ConnectAccount();
   // The device watcher and the drive list (KnownDrives, the arrival poll, SyncDevice).
   void ConnectDevices();
   void WatchTerminationSignals();
@@ -76,13 +82,18 @@ class Application : public QObject {
   std::unique_ptr<PlayerStateKeeper> player_state_;
   std::unique_ptr<TFrmMain> main_window_;
   std::unique_ptr<StartupSteps> startup_steps_;
+  std::unique_ptr<ServiceLink> service_link_;
   std::unique_ptr<TDm> dm_;
   std::unique_ptr<TFrmMusicLst> music_window_;
   std::unique_ptr<PlaylistSessionLink> playlist_link_;
+  // Play lists and lyrics of the service: after the playlist window, before the media keys.
+  std::unique_ptr<ServicePlayLink> service_play_;
   std::unique_ptr<DriveTracker> drives_;
   std::unique_ptr<DeviceWatcherLinux> device_watcher_;
   std::unique_ptr<PlaybackMpris> mpris_player_;
   std::unique_ptr<MprisService> mpris_;
+  std::unique_ptr<WebLink> web_link_;
+  std::unique_ptr<AccountLink> account_link_;
   QSocketNotifier* signal_notifier_ = nullptr;
   bool running_ = false;
   bool shutting_down_ = false;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/application.h"
+#include "platform/playbin_factory.h"
 #include "platform/single_instance.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,11 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   }
+  // The web engine module, loaded when the first service page is shown, shares its GL contexts
+  // with the program's; the attribute must be set before the application exists.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The player needs GStreamer only for the first song: it starts beside the window's making.
+  miravon::StartGstreamerInBackground();
   QApplication qt(argc, argv);
   miravon::Application app(argc, argv);
   return app.Run();

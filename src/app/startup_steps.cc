@@ -90,8 +90,8 @@ void StartupSteps::RunSteps() {
   last_step_ = 23;
   // 24-25. The drive lists and the removable-device watcher, and the search-results window,
   // are created here once the device watcher and the service pages exist.
-  // 26. The machine identity. The two key requests that go with it are queued here once the
-  // service request queue exists.
+  // 26. The machine identity. The two key requests that go with it (tags 3 and 6) are the
+  // service link's, once the device bonus points are handled.
   if (const auto id = identity_.ReadDeviceId())
     AppRunState().DeviceId = *id;
   last_step_ = 26;
@@ -99,8 +99,8 @@ void StartupSteps::RunSteps() {
   if (share_block_.is_open())
     share_block_.Map();
   last_step_ = 27;
-  // 28-30. The hidden page window, the "PlayerInfo" request and the remembered login are queued
-  // here once the service client exists.
+  // 28-30. The hidden page browsers, the "PlayerInfo" request and the remembered login are the
+  // service link's: the composition root makes it right after these steps.
   // 31. The file associations are registered on the first run here once they exist; until then
   // IsReged stays as it is, so the first run after they land still registers them.
   // 32.

@@ -93,7 +93,8 @@ LinuxEchoProbe::LinuxEchoProbe(MainThreadQueue& main_thread, std::string fallbac
   wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake_fd_ < 0)
     throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
-  thread_ = std::thread([this] { Run(); });
+  // The worker gets its token here: alive_ itself is reset by the destructor on the main thread.
+  thread_ = std::thread([this, token = std::weak_ptr<char>(alive_)] { Run(token); });
 }
 
 LinuxEchoProbe::~LinuxEchoProbe() {
@@ -120,8 +121,7 @@ void LinuxEchoProbe::Send(const std::string& host, int timeout_ms, Result on_res
   wake_.notify_one();
 }
 
-void LinuxEchoProbe::Run() {
-  const std::weak_ptr<char> token = alive_;
+void LinuxEchoProbe::Run(const std::weak_ptr<char>& token) {
   for (;;) {
     Request request;
     {

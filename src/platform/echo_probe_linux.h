@@ -41,7 +41,7 @@ class LinuxEchoProbe final : public EchoProbe {
     int timeout_ms;
     Result on_result;
   };
-  void Run();
+  void Run(const std::weak_ptr<char>& token);
   // The outcome, or nullopt when the echo could not be sent.
   std::optional<bool> Probe(const Request& request);
   std::optional<bool> IcmpEcho(const Request& request);

@@ -467,11 +467,12 @@ class GstMediaGraph final : public MediaGraph {
 }  // namespace
 
 GstMediaFramework::GstMediaFramework(MainThreadQueue& main) : main_(main) {
-  EnsureGstreamer();
+  // GStreamer starts with the first graph (or earlier, on its own thread, when the program
+  // asked for that): nothing is played before the first song.
 }
 
 bool GstMediaFramework::CanReadHttp() const {
-  return gst_uri_protocol_is_supported(GST_URI_SRC, "http") != FALSE;
+  return EnsureGstreamer() && gst_uri_protocol_is_supported(GST_URI_SRC, "http") != FALSE;
 }
 
 std::unique_ptr<MediaGraph> GstMediaFramework::CreateGraph() {

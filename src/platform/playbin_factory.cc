@@ -1,6 +1,7 @@
 // Threads: MakePlaybin and EnsureGstreamer may be called from any thread. The state thread is
 // started on first use and owns nothing but its queue (guarded by its mutex); it is joined when
-// the process ends, after it has finished what it was given.
+// the process ends, after it has finished what it was given. The start-up thread only starts
+// GStreamer (under the once flag every caller waits on) and is joined when the process ends.
 #include "platform/playbin_factory.h"
 
 #include <condition_variable>
@@ -71,32 +72,58 @@ StateThread& TheStateThread() {
   return thread;
 }
 
+bool StartGstreamer() noexcept {
+  if (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, nullptr))
+    return false;
+  // GStreamer ranks the FFmpeg MP3 decoder and mpg123's alike and picks the former, which
+  // loads all of libavcodec and libavfilter (about 30 MiB more while a song plays). mpg123
+  // decodes MP3 as well with a fraction of that.
+  if (GstPluginFeature* mpg123 =
+          gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec")) {
+    gst_plugin_feature_set_rank(mpg123, GST_RANK_PRIMARY + 1);
+    gst_object_unref(mpg123);
+  }
+  // Video goes into a window of ours through the overlay. Sinks that take the whole screen or
+  // console instead are never wanted, and the DirectFB one crashes the process where no X
+  // display answers (a picture renamed as a song was enough).
+  for (const char* name : {"dfbvideosink", "kmssink"}) {
+    if (GstPluginFeature* sink = gst_registry_lookup_feature(gst_registry_get(), name)) {
+      gst_plugin_feature_set_rank(sink, GST_RANK_NONE);
+      gst_object_unref(sink);
+    }
+  }
+  return true;
+}
+
+// GStreamer is started once, by the first caller; callers meanwhile wait for it.
+struct Startup {
+  std::once_flag once;
+  bool started = false;
+  // The thread StartGstreamerInBackground runs; joined when the process ends.
+  std::thread thread;
+  ~Startup() {
+    if (thread.joinable())
+      thread.join();
+  }
+};
+
+Startup& TheStartup() {
+  static Startup startup;
+  return startup;
+}
+
 }  // namespace
 
 bool EnsureGstreamer() noexcept {
-  static const bool started = [] {
-    if (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, nullptr))
-      return false;
-    // GStreamer ranks the FFmpeg MP3 decoder and mpg123's alike and picks the former, which
-    // loads all of libavcodec and libavfilter (about 30 MiB more while a song plays). mpg123
-    // decodes MP3 as well with a fraction of that.
-    if (GstPluginFeature* mpg123 =
-            gst_registry_lookup_feature(gst_registry_get(), "mpg123audiodec")) {
-      gst_plugin_feature_set_rank(mpg123, GST_RANK_PRIMARY + 1);
-      gst_object_unref(mpg123);
-    }
-    // Video goes into a window of ours through the overlay. Sinks that take the whole screen or
-    // console instead are never wanted, and the DirectFB one crashes the process where no X
-    // display answers (a picture renamed as a song was enough).
-    for (const char* name : {"dfbvideosink", "kmssink"}) {
-      if (GstPluginFeature* sink = gst_registry_lookup_feature(gst_registry_get(), name)) {
-        gst_plugin_feature_set_rank(sink, GST_RANK_NONE);
-        gst_object_unref(sink);
-      }
-    }
-    return true;
-  }();
-  return started;
+  Startup& startup = TheStartup();
+  std::call_once(startup.once, [&startup] { startup.started = StartGstreamer(); });
+  return startup.started;
+}
+
+void StartGstreamerInBackground() {
+  Startup& startup = TheStartup();
+  if (!startup.thread.joinable())
+    startup.thread = std::thread([] { EnsureGstreamer(); });
 }
 
 GstPtr<GstElement> MakePlaybin(PlaybinVideo video) {

@@ -97,6 +97,8 @@ struct LaunchOptions {
   bool default_audio_sink = false;
   // Where the program's standard error goes; empty: the test's own.
   std::string stderr_path;
+  // More of the environment, "NAME=value" each.
+  std::vector<std::string> environment;
 };
 
 // The program started in a fresh data folder of its own; killed at the end of the test if it
@@ -114,8 +116,12 @@ class ProgramTest : public ::testing::Test {
 
   // Starts the program with the arguments given (none: an empty window).
   void Launch(const std::vector<std::string>& arguments, const LaunchOptions& options = {}) {
-    std::vector<std::string> env_text = {
+    // The options' entries come first: the first of two equal names is the one a program reads.
+    std::vector<std::string> env_text = options.environment;
+    // The install identity of each run stays in its home, never in the shared system folder.
+    const std::vector<std::string> defaults = {
         "MIRAVON_HOME=" + home.path(),
+        "MIRAVON_INSTALL_ID_DIR=" + (home / "install-id"),
         "XDG_RUNTIME_DIR=" + runtime.path(),
         "XDG_CACHE_HOME=" + (home / ".cache"),
         "HOME=" + home.path(),
@@ -123,6 +129,7 @@ class ProgramTest : public ::testing::Test {
         "MIRAVON_PROMPTS=stderr",
         std::string("DBUS_SESSION_BUS_ADDRESS=") + std::getenv("DBUS_SESSION_BUS_ADDRESS"),
         "PATH=/usr/bin:/bin"};
+    env_text.insert(env_text.end(), defaults.begin(), defaults.end());
     if (!options.default_audio_sink)
       env_text.emplace_back("MIRAVON_AUDIO_SINK=fakesink sync=true");
     std::vector<char*> env;

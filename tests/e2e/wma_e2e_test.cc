@@ -35,7 +35,8 @@ TEST_F(WmaE2E, AWmaSongOnTheCommandLinePlaysAtTheFirstStart) {
   // No silent sink: the sink is the one a user gets. The runtime folder is a fresh one, so no
   // sound server of the desktop's is found there either.
   const std::string said_path = home / "stderr.txt";
-  ASSERT_NO_FATAL_FAILURE(Launch({song}, {.default_audio_sink = true, .stderr_path = said_path}));
+  ASSERT_NO_FATAL_FAILURE(
+      Launch({song}, {.default_audio_sink = true, .stderr_path = said_path, .environment = {}}));
   ASSERT_TRUE(WaitFor([] { return Status() == "Playing"; }, 30s))
       << "status " << Status() << "; the program said: " << ReadFile(said_path);
   const long long first = PositionUs();

@@ -1,4 +1,5 @@
 #include "platform/gst_media_graph.h"
+#include "platform/playbin_factory.h"
 
 #include <arpa/inet.h>
 #include <gst/gst.h>
@@ -142,7 +143,12 @@ class LocalServer {
 
 class GstGraphTest : public ::testing::Test {
  protected:
-  void SetUp() override { ::setenv("MIRAVON_AUDIO_SINK", "fakesink sync=true", 1); }
+  void SetUp() override {
+    ::setenv("MIRAVON_AUDIO_SINK", "fakesink sync=true", 1);
+    // The framework starts GStreamer with its first graph; the cases register elements and
+    // look at ranks before that.
+    ASSERT_TRUE(EnsureGstreamer());
+  }
   void TearDown() override {
     graph.reset();
     ::unsetenv("MIRAVON_AUDIO_SINK");
@@ -182,6 +188,36 @@ class GstGraphTest : public ::testing::Test {
   std::unique_ptr<MediaGraph> graph;
   std::vector<MediaEvent> events;
 };
+
+// Started on its own thread, GStreamer is whole when the first caller that needs it asks: the
+// caller waits for the start instead of racing it, and the start's own settings are in force.
+TEST(GstStartTest, AStartOnItsOwnThreadIsAwaitedByTheFirstCaller) {
+  StartGstreamerInBackground();
+  StartGstreamerInBackground();  // a second call starts nothing more
+  std::atomic<int> ready{0};
+  std::vector<std::thread> callers;
+  for (int i = 0; i < 3; ++i)
+    callers.emplace_back([&] { ready += EnsureGstreamer() ? 1 : 0; });
+  for (std::thread& caller : callers)
+    caller.join();
+  EXPECT_EQ(ready, 3);
+  ASSERT_TRUE(gst_is_initialized());
+  const auto rank = [](const char* name) {
+    GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), name);
+    if (feature == nullptr)
+      return -1;
+    const auto value = static_cast<int>(gst_plugin_feature_get_rank(feature));
+    gst_object_unref(feature);
+    return value;
+  };
+  if (rank("mpg123audiodec") >= 0) {
+    EXPECT_EQ(rank("mpg123audiodec"), GST_RANK_PRIMARY + 1);
+  }
+  if (rank("kmssink") >= 0) {
+    EXPECT_EQ(rank("kmssink"), GST_RANK_NONE);
+  }
+  EXPECT_TRUE(MakePlaybin());
+}
 
 TEST_F(GstGraphTest, PlaysSeeksAndReportsTimes) {
   test::WriteFile(dir / "song.mp3", SilentFrames(400));  // about 10.4 s

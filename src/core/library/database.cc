@@ -592,7 +592,7 @@ std::int32_t TDm::AddDownloadTask(std::string_view url, std::string_view file_na
   }
 }
 
-bool TDm::UpdateDownloadTask(std::int32_t task_id, std::int32_t file_size, std::int32_t done,
+bool TDm::UpdateDownloadTask(std::int32_t task_id, std::int64_t file_size, std::int64_t done,
                              std::int32_t state) {
   if (task_id < 0)
     return false;
@@ -608,6 +608,21 @@ bool TDm::UpdateDownloadTask(std::int32_t task_id, std::int32_t file_size, std::
         .Bind(2, file_size)
         .Bind(3, done)
         .Bind(4, state)
+        .Run();
+    return true;
+  } catch (const std::exception& e) {
+    ShowError("数据处理失败！", e.what());
+    return false;
+  }
+}
+
+bool TDm::UpdateDownloadUrl(std::int32_t task_id, std::string_view url) {
+  std::lock_guard lock(mutex_);
+  try {
+    Connection()
+        .Query("UPDATE download SET Url = ?2 WHERE id = ?1")
+        .Bind(1, task_id)
+        .Bind(2, url)
         .Run();
     return true;
   } catch (const std::exception& e) {
@@ -902,8 +917,8 @@ TRows<TDownloadRow> TDm::LoadDownloadTasks() {
       row.id = query.Int32(0);
       row.Url = query.Text(1);
       row.FileID = query.Int32(2);
-      row.FileSize = query.Int32(3);
-      row.Download = query.Int32(4);
+      row.FileSize = query.Int64(3);
+      row.Download = query.Int64(4);
       row.FileName = query.Text(5);
       row.FileSave = query.Text(6);
       row.FileType = query.Text(7);
@@ -934,8 +949,8 @@ bool TDm::MarkDownloadState(std::int32_t task_id, std::int32_t state) {
   }
 }
 
-bool TDm::MarkDownloadState(std::int32_t task_id, std::int32_t state, std::int32_t file_size,
-                            std::int32_t done) {
+bool TDm::MarkDownloadState(std::int32_t task_id, std::int32_t state, std::int64_t file_size,
+                            std::int64_t done) {
   std::lock_guard lock(mutex_);
   try {
     Connection()

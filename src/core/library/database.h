@@ -64,8 +64,8 @@ struct TDownloadRow {
   std::int32_t id = 0;
   std::string Url;
   std::int32_t FileID = 0;
-  std::int32_t FileSize = 0;
-  std::int32_t Download = 0;
+  std::int64_t FileSize = 0;  // 64-bit: files of 2 GiB and more
+  std::int64_t Download = 0;
   std::string FileName;
   std::string FileSave;
   std::string FileType;
@@ -184,8 +184,10 @@ class TDm {
                                std::string_view file_save);
   // Stores sizes and state; states 1 and -1 are stored as 0; a negative id does nothing and
   // gives false. Failure: "数据处理失败！".
-  bool UpdateDownloadTask(std::int32_t task_id, std::int32_t file_size, std::int32_t done,
+  bool UpdateDownloadTask(std::int32_t task_id, std::int64_t file_size, std::int64_t done,
                           std::int32_t state);
+  // Stores the fresh address of a task. Failure: "数据处理失败！".
+  bool UpdateDownloadUrl(std::int32_t task_id, std::string_view url);
   bool DeleteDownloadTask(std::int32_t task_id);
 
   // Removes from every list and from History the songs whose local file no longer exists while
@@ -238,8 +240,8 @@ class TDm {
   TRows<TDownloadRow> LoadDownloadTasks();
   // The download window's completion marks, run as ExecSql runs. Failure: "无法执行SQL！".
   bool MarkDownloadState(std::int32_t task_id, std::int32_t state);
-  bool MarkDownloadState(std::int32_t task_id, std::int32_t state, std::int32_t file_size,
-                         std::int32_t done);
+  bool MarkDownloadState(std::int32_t task_id, std::int32_t state, std::int64_t file_size,
+                         std::int64_t done);
   enum class FileResult { kFailed, kFiled, kAlreadyFiled };
   // Files a finished download under "下载歌曲" unless a row of any list has the same file name
   // and path (ignoring case). Failure: "无法读取数据！".

@@ -423,6 +423,8 @@ void PlaylistController::StartNextJob() {
     };
     const std::vector<std::string> files =
         kind == JobKind::kFolder ? ListFolderAudio(paths.front(), *cancelled) : paths;
+    // Each folder is listed once for the lyric lookups of the whole job.
+    LyricFolderCache lyrics;
     for (std::size_t i = 0; i < files.size(); ++i) {
       if (*cancelled)
         return;
@@ -430,12 +432,12 @@ void PlaylistController::StartNextJob() {
       ReadSong read;
       try {
         if (kind == JobKind::kDrop) {
-          DroppedFile file = ReadDroppedFile(files[i], index);
+          DroppedFile file = ReadDroppedFile(files[i], index, &lyrics);
           read.song = file.song;
           read.tagged = file.tagged;
           read.missing = file.missing;
         } else {
-          read.song = AddedFileRecord(files[i], index);
+          read.song = AddedFileRecord(files[i], index, &lyrics);
         }
       } catch (const std::exception& error) {
         // A file that cannot be read still becomes a song, named by its file.

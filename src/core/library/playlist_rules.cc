@@ -65,12 +65,12 @@ TSongRecord TaggedRecord(const std::string& path, std::int32_t id, const std::st
   return song;
 }
 
-const XmlElement* LastChild(const XmlElement& element) {
+const ListXmlElement* LastChild(const ListXmlElement& element) {
   return element.children.empty() ? nullptr : &element.children.back();
 }
 
-std::string ChildText(const XmlElement& element, std::string_view name) {
-  for (const XmlElement& child : element.children) {
+std::string ChildText(const ListXmlElement& element, std::string_view name) {
+  for (const ListXmlElement& child : element.children) {
     if (EqualsIgnoreCase(child.name, name))
       return child.text;
   }
@@ -287,20 +287,20 @@ std::optional<std::int32_t> ParseSongLength(std::string_view text) {
   return static_cast<std::int32_t>(total);
 }
 
-std::vector<ServiceList> ServiceListsFromXml(const XmlElement& root) {
+std::vector<ServiceList> ServiceListsFromXml(const ListXmlElement& root) {
   std::vector<ServiceList> lists;
-  for (const XmlElement& container : root.children) {
+  for (const ListXmlElement& container : root.children) {
     if (!EqualsIgnoreCase(container.name, "UserPlayList"))
       continue;
-    for (const XmlElement& list_element : container.children) {
+    for (const ListXmlElement& list_element : container.children) {
       ServiceList& list = lists.emplace_back();
       list.name = ChildText(list_element, "name");
-      const XmlElement* song_list = LastChild(list_element);
+      const ListXmlElement* song_list = LastChild(list_element);
       if (song_list == nullptr || song_list->name != "SongList")
         continue;
       const std::size_t songs = song_list->children.size();
       for (std::size_t i = 0; i + 1 < songs; ++i) {
-        const XmlElement& element = song_list->children[i];
+        const ListXmlElement& element = song_list->children[i];
         const std::optional<std::int32_t> length = ParseSongLength(ChildText(element, "length"));
         if (!length)
           return lists;
@@ -327,8 +327,16 @@ TSongRecord CommandLineRecord(const std::string& path) {
   return TaggedRecord(path, 0, lrc);
 }
 
-TSongRecord AddedFileRecord(const std::string& path, std::int32_t index) {
-  const std::string lrc = FindLocalLyrics(path);
+namespace {
+
+std::string LyricsOf(const std::string& path, LyricFolderCache* lyrics) {
+  return lyrics != nullptr ? FindLocalLyrics(path, *lyrics) : FindLocalLyrics(path);
+}
+
+}  // namespace
+
+TSongRecord AddedFileRecord(const std::string& path, std::int32_t index, LyricFolderCache* lyrics) {
+  const std::string lrc = LyricsOf(path, lyrics);
   if (ToUpperAscii(FileNamePart(path)).find(".MP3") == std::string::npos)
     return TitleOnlyRecord(path, -index, lrc);
   return TaggedRecord(path, -(index + 1), lrc);
@@ -344,9 +352,9 @@ TSongRecord DroppedFileRecord(const std::string& path, std::int32_t index, bool*
   return TitleOnlyRecord(path, -index, lrc);
 }
 
-DroppedFile ReadDroppedFile(const std::string& path, std::int32_t index) {
+DroppedFile ReadDroppedFile(const std::string& path, std::int32_t index, LyricFolderCache* lyrics) {
   DroppedFile file;
-  const std::string lrc = FindLocalLyrics(path);
+  const std::string lrc = LyricsOf(path, lyrics);
   // A path with nothing there (or a folder, which is no song file either) is reported as gone;
   // a named pipe or a device is there, and playing it is refused as an unsupported format.
   file.missing = !path.empty() && (!PathExists(path) || DirectoryExists(path));

@@ -15,6 +15,7 @@
 
 namespace miravon {
 
+class LyricFolderCache;
 class TDm;
 class TMusicFileList;
 
@@ -129,11 +130,12 @@ bool CanReorder(std::size_t selected_count, int from_row, int to_row) noexcept;
 
 // --- The service's song lists ---
 
-// An element of a parsed XML document: its name, its own text and its child elements.
-struct XmlElement {
+// An element of a parsed XML document: its name, its own text and its child elements. (Not the
+// XML reader's own XmlElement: two types of one name in one program break each other.)
+struct ListXmlElement {
   std::string name;
   std::string text;
-  std::vector<XmlElement> children;
+  std::vector<ListXmlElement> children;
 };
 
 struct ServiceList {
@@ -148,7 +150,7 @@ std::optional<std::int32_t> ParseSongLength(std::string_view text);
 // with its "name", and its songs are the child elements of a last child named exactly
 // "SongList", except that element's last child. Other names compare ignoring case. A song whose
 // length cannot be read ends the reading: the lists and songs read before it stay.
-std::vector<ServiceList> ServiceListsFromXml(const XmlElement& root);
+std::vector<ServiceList> ServiceListsFromXml(const ListXmlElement& root);
 
 // --- Song records for added files ---
 
@@ -157,7 +159,9 @@ std::vector<ServiceList> ServiceListsFromXml(const XmlElement& root);
 TSongRecord CommandLineRecord(const std::string& path);
 // A file added from a dialog or a folder, numbered index from 0: files without ".MP3" in their
 // name get the file title only and the id -index; MP3 files their tags and the id -(index + 1).
-TSongRecord AddedFileRecord(const std::string& path, std::int32_t index);
+// lyrics, when given, is the folder-listing cache of the add the file belongs to.
+TSongRecord AddedFileRecord(const std::string& path, std::int32_t index,
+                            LyricFolderCache* lyrics = nullptr);
 // A file dropped on the main window, numbered index from 0: with its tags and the id
 // -(index + 1) when it has any tag, else its file title and the id -index. *tagged tells which.
 TSongRecord DroppedFileRecord(const std::string& path, std::int32_t index, bool* tagged = nullptr);
@@ -170,7 +174,8 @@ struct DroppedFile {
   bool tagged = false;
   bool missing = false;
 };
-DroppedFile ReadDroppedFile(const std::string& path, std::int32_t index);
+DroppedFile ReadDroppedFile(const std::string& path, std::int32_t index,
+                            LyricFolderCache* lyrics = nullptr);
 std::string MissingSongMessage(std::string_view path);
 
 // Deletes the song's own row of a stored list: the row with the song's id, only when that row

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/app/app_paths.h"
@@ -24,7 +25,71 @@ std::size_t ExtensionStart(const std::string& path) noexcept {
   return (dot == std::string::npos || dot <= name) ? path.size() : dot;
 }
 
+// Beside the song under its name with ".Lrc", then in the lyrics folder; find(folder, name) is
+// the letter-case-blind lookup of one name in one folder.
+template <typename FindIn>
+std::string LookUpLyrics(const std::string& song_path, const std::string& lyrics_folder,
+                         FindIn find) {
+  if (song_path.empty())
+    return {};
+  const std::size_t name = NameStart(song_path);
+  const std::string title = song_path.substr(name, ExtensionStart(song_path) - name);
+  if (auto found = find(song_path.substr(0, name), title + ".Lrc"))
+    return *found;
+  if (lyrics_folder.empty())
+    return {};
+  if (auto found = find(lyrics_folder, title + ".lrc"))
+    return *found;
+  return {};
+}
+
 }  // namespace
+
+const LyricFolderCache::Listing& LyricFolderCache::ListingOf(const std::string& dir) {
+  auto [it, inserted] = folders_.try_emplace(dir);
+  Listing& listing = it->second;
+  if (!inserted)
+    return listing;
+  DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!handle)
+    return listing;
+  listing.listed = true;
+  while (const dirent* entry = ::readdir(handle)) {
+    std::string entry_name = entry->d_name;
+    if (entry_name == "." || entry_name == "..")
+      continue;
+    listing.names[ToLowerAscii(entry_name)].push_back(std::move(entry_name));
+  }
+  ::closedir(handle);
+  for (auto& [folded, names] : listing.names)
+    std::sort(names.begin(), names.end());
+  return listing;
+}
+
+std::optional<std::string> LyricFolderCache::Find(const std::string& folder,
+                                                  std::string_view name) {
+  if (name.empty())
+    return std::nullopt;
+  const std::string dir = folder.empty() ? std::string() : WithTrailingSlash(folder);
+  const Listing& listing = ListingOf(dir);
+  if (!listing.listed)  // a folder that cannot be read: looked up the slow way
+    return FindIgnoringCase(folder, name, EntryKind::kFile);
+  const auto found = listing.names.find(ToLowerAscii(name));
+  if (found == listing.names.end())
+    return std::nullopt;
+  const std::vector<std::string>& names = found->second;
+  if (std::binary_search(names.begin(), names.end(), name)) {
+    std::string exact = dir + std::string(name);
+    if (FileExists(exact))
+      return exact;
+  }
+  for (const std::string& candidate : names) {
+    std::string path = dir + candidate;
+    if (FileExists(path))
+      return path;
+  }
+  return std::nullopt;
+}
 
 std::string LyricFileNameForSong(const std::string& song_path) {
   const std::size_t name = NameStart(song_path);
@@ -32,23 +97,26 @@ std::string LyricFileNameForSong(const std::string& song_path) {
 }
 
 std::string FindLocalLyrics(const std::string& song_path, const std::string& lyrics_folder) {
-  if (song_path.empty())
-    return {};
-  const std::size_t name = NameStart(song_path);
-  const std::string beside = song_path.substr(name, ExtensionStart(song_path) - name) + ".Lrc";
-  if (auto found = FindIgnoringCase(song_path.substr(0, name), beside, EntryKind::kFile))
-    return *found;
-  if (lyrics_folder.empty())
-    return {};
-  if (auto found =
-          FindIgnoringCase(lyrics_folder, LyricFileNameForSong(song_path), EntryKind::kFile)) {
-    return *found;
-  }
-  return {};
+  return LookUpLyrics(song_path, lyrics_folder,
+                      [](const std::string& folder, std::string_view name) {
+                        return FindIgnoringCase(folder, name, EntryKind::kFile);
+                      });
 }
 
 std::string FindLocalLyrics(const std::string& song_path) {
   return FindLocalLyrics(song_path, Paths().LrcDir);
+}
+
+std::string FindLocalLyrics(const std::string& song_path, const std::string& lyrics_folder,
+                            LyricFolderCache& cache) {
+  return LookUpLyrics(song_path, lyrics_folder,
+                      [&cache](const std::string& folder, std::string_view name) {
+                        return cache.Find(folder, name);
+                      });
+}
+
+std::string FindLocalLyrics(const std::string& song_path, LyricFolderCache& cache) {
+  return FindLocalLyrics(song_path, Paths().LrcDir, cache);
 }
 
 }  // namespace miravon

@@ -4,8 +4,32 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace miravon {
+
+// The folders looked in while many songs are added at once, each listed once: a name is then
+// matched against the listing instead of reading the folder again for every song. A file
+// that appears in a folder after its listing was read is not seen by this cache, so one lives
+// for one add or open of songs only. Not shared between threads.
+class LyricFolderCache {
+ public:
+  // The file in folder named name regardless of ASCII letter case, as FindIgnoringCase finds
+  // it (the exact spelling first, else the first variant in byte order that is a file).
+  std::optional<std::string> Find(const std::string& folder, std::string_view name);
+
+ private:
+  struct Listing {
+    bool listed = false;
+    // Letter-case-folded name -> the entries with that folded name, in byte order.
+    std::unordered_map<std::string, std::vector<std::string>> names;
+  };
+  const Listing& ListingOf(const std::string& dir);
+
+  std::unordered_map<std::string, Listing> folders_;
+};
 
 // The name a song's lyric file has in the lyrics folder: the song's file name without its
 // extension, plus ".lrc".
@@ -17,5 +41,9 @@ std::string LyricFileNameForSong(const std::string& song_path);
 std::string FindLocalLyrics(const std::string& song_path, const std::string& lyrics_folder);
 // The same with the program's lyrics folder, Paths().LrcDir.
 std::string FindLocalLyrics(const std::string& song_path);
+// The same lookups through a cache of folder listings, for many songs in a row.
+std::string FindLocalLyrics(const std::string& song_path, const std::string& lyrics_folder,
+                            LyricFolderCache& cache);
+std::string FindLocalLyrics(const std::string& song_path, LyricFolderCache& cache);
 
 }  // namespace miravon

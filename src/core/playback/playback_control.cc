@@ -167,7 +167,8 @@ void PlaybackControl::PlayFile(const std::string& path) {
   bridge->SetVolume(volume);
   state_ = kPlaying;
   stopped_flag_ = false;
-  // A lyric given by address is fetched here once the service's lyric fetch exists.
+  // A lyric given by address is fetched off the main thread once the song has started
+  // (ServiceLyrics) and shown when it arrives.
   if (LyricFileExists()) {
     SetupLyrics(lyric_path_);
   } else {

@@ -378,6 +378,8 @@ void PlayerSession::AttachLyrics(const std::string& lrc_path) {
   Operate([&] {
     control_.set_lyric_path(lrc_path);
     control_.SetupLyrics(lrc_path);
+    // The song has its lyrics now: "添加歌词" no longer applies to it.
+    SetAddLyricsLabelVisible(false);
   });
 }
 

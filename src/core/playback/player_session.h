@@ -103,7 +103,8 @@ class PlayerSession final : private PlaybackView {
 
   // The title the next PlayFile shows (the playlist sets it before playing a path).
   void SetTitle(const std::string& title) { control_.set_title(title); }
-  // The playing song got a lyric file: its display is built from it at once.
+  // The playing song got a lyric file: its display is built from it at once, and the
+  // "添加歌词" label is hidden.
   void AttachLyrics(const std::string& lrc_path);
   void set_video_mode(bool on);
 

@@ -108,7 +108,11 @@ RequestChannel::RequestChannel(PageBrowser& browser, SteadyClock& clock,
     : browser_(browser), clock_(clock), web_timeout_ms_(web_timeout_ms) {}
 
 void RequestChannel::SetHandler(int tag, ReplyHandler handler) {
-  handlers_[tag] = std::move(handler);
+  // An empty handler takes the tag's handler away: its replies then only end the request.
+  if (!handler)
+    handlers_.erase(tag);
+  else
+    handlers_[tag] = std::move(handler);
 }
 
 void RequestChannel::SetFailureLog(std::function<void(const std::string&)> log) {

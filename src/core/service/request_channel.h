@@ -21,11 +21,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/app/run_state.h"
 #include "core/ports/page_browser.h"
 
 namespace miravon {
 
-enum class NetState : std::uint8_t { kUnknown = 0, kReachable = 1, kUnreachable = 2 };
+// NetState is the process-wide one of core/app/run_state.h.
 
 inline constexpr std::string_view kRequestMarker = "!@#$";
 
@@ -93,6 +94,7 @@ class RequestChannel {
   RequestChannel(PageBrowser& browser, SteadyClock& clock, std::int64_t web_timeout_ms);
 
   RequestQueue& queue() noexcept { return queue_; }
+  // An empty handler removes the tag's handler.
   void SetHandler(int tag, ReplyHandler handler);
   // Failures of handlers go here (the program writes them to the daily log).
   void SetFailureLog(std::function<void(const std::string&)> log);

@@ -11,6 +11,8 @@ int QtPrompter::Ask(const PromptRequest& request) {
   QMessageBox box(QApplication::activeWindow());
   DressDialog(box);
   box.setWindowTitle(QString::fromStdString(request.caption));
+  // Texts may carry what the service sent: never read as markup.
+  box.setTextFormat(Qt::PlainText);
   box.setText(QString::fromStdString(request.text));
   switch (request.icon) {
     case PromptIcon::kInformation:

@@ -4,15 +4,61 @@
 // distance to the right edge of a wider window.
 #pragma once
 
+#include <QHash>
+#include <QImage>
+#include <QSet>
+#include <QTextBrowser>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 
 class QMenu;
-class QTextBrowser;
 
 namespace miravon {
 
 class EdgeAnchors;
+
+// The light view the banner shows its pages in: the local page from its file, the service's
+// banner page and its pictures fetched over HTTP on a worker thread, never on the UI thread.
+class TBannerBrowser : public QTextBrowser {
+  Q_OBJECT
+
+ public:
+  explicit TBannerBrowser(QWidget* parent = nullptr);
+  ~TBannerBrowser() override;
+
+  // The service page: the address is current at once, the text shows when it has arrived.
+  void NavigateRemote(const QUrl& page);
+  // The local page from its file.
+  void NavigateLocal(const QUrl& file);
+  // The address shown or being fetched (empty before the first page).
+  QUrl address() const { return address_; }
+  // A fetch for the page or one of its pictures is under way.
+  bool busy() const { return pending_ > 0; }
+
+ signals:
+  // The remote page's text (or its failure) has been shown.
+  void remotePageShown(bool ok);
+
+ protected:
+  QVariant loadResource(int type, const QUrl& name) override;
+
+ private:
+  // Runs fetch on a worker thread and done with its result on the UI thread, unless this view
+  // has gone by then.
+  void Fetch(const QUrl& url, std::function<void(std::optional<std::string>)> done);
+
+  QUrl address_;
+  int generation_ = 0;
+  int pending_ = 0;
+  QHash<QUrl, QImage> images_;
+  QSet<QUrl> asked_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
 
 class TBanner : public QWidget {
   Q_OBJECT
@@ -22,16 +68,25 @@ class TBanner : public QWidget {
 
   // The place and the menu's colours from the current skin.
   void Dress();
-  // Timer2's work: the local page, loaded once, while the service is unreachable.
+  // Timer2's work: the local page, loaded once, while the service is unreachable; the
+  // service's banner page once it is reachable.
   void Timer2Tick();
   // The local page (loaded again when it is already there); a missing page empties the banner.
   void ShowBannerPage();
+  // The service's banner page "/guanggao.jsp".
+  void ShowServicePage();
+  // "刷新": the service's page when it is reachable, else the local page.
+  void Refresh();
+  // A link of the banner: a command link runs, another address opens in the system's browser.
+  void FollowLink(const QUrl& link);
+  // Opens an address outside the program (the system's browser); tests replace it.
+  std::function<void(const QUrl&)> open_external;
   // True for the page and every widget inside it.
   bool Holds(const QWidget* widget) const;
   bool local() const { return local_; }
   QTimer& timer2() { return timer2_; }
 
-  QTextBrowser* WebBrowser1 = nullptr;
+  TBannerBrowser* WebBrowser1 = nullptr;
   QMenu* pmFlash = nullptr;
 
  signals:

@@ -11,15 +11,18 @@ TMainBackground::TMainBackground(QSize size) : bitmap_(size.width(), size.height
 
 void TMainBackground::Reload() {
   bitmap_.ReloadTop();
-  bitmap_.Build();
+  built_size_ = QSize();
 }
 
 void TMainBackground::Paint(QPainter& painter, QSize size) {
-  // Rebuilt on every paint, at the window's size.
-  bitmap_.SetWidth(size.width());
-  bitmap_.SetHeight(size.height());
-  bitmap_.Build();
-  PaintUserPlate(bitmap_.bitmap(), size.width());
+  if (!built_size_.isValid() || built_size_ != size) {
+    bitmap_.SetWidth(size.width());
+    bitmap_.SetHeight(size.height());
+    bitmap_.Build();
+    PaintUserPlate(bitmap_.bitmap(), size.width());
+    built_size_ = size;
+    ++builds_;
+  }
   painter.drawImage(0, 0, bitmap_.bitmap());
 }
 

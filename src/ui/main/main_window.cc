@@ -16,6 +16,7 @@
 #include "core/app/utilities.h"
 #include "core/library/play_queue.h"
 #include "core/playback/player_session.h"
+#include "core/service/url_encode.h"
 #include "core/text/strings.h"
 #include "ui/common/window_shape.h"
 #include "ui/controls/bk_panel.h"
@@ -38,6 +39,8 @@
 #include "ui/main/transport_bar.h"
 #include "ui/main/window_drag.h"
 #include "ui/skin/skin.h"
+#include "ui/web/frm_web.h"
+#include "ui/web/service_panel.h"
 
 namespace miravon {
 namespace {
@@ -209,8 +212,7 @@ void TFrmMain::FormCreate() {
   // are created here once the service client exists.
   // 8. The internet echo test runs here once the service client exists; it sets the net state.
   AppRunState().Net = NetState::kUnknown;
-  // 9.
-  WaitMs(100);
+  // 9. The old pause of 100 ms here waited for nothing: the window is built without it.
   // The banner keeps itself up to date from the start.
   banner_->timer2().start();
 }
@@ -246,7 +248,7 @@ void TFrmMain::showEvent(QShowEvent* event) {
 }
 
 void TFrmMain::FormShow() {
-  // 1. The request-queue pump starts here once the service client exists.
+  // 1. The request-queue pump is the service link's: it starts on firstShown.
   // 2.
   window_mode_ = 0;
   // 3. The music view.
@@ -268,7 +270,7 @@ void TFrmMain::FormShow() {
       session_.PlayFile(command_line_file_);
     }
   }
-  // 6. The install report timer starts here once the install identity exists.
+  // 6. The install report timer (Timer6) is the service link's: it starts on firstShown.
   // 7.
   if (!HasFlash(9)) {
     ShowInfo(kNoFlashPlayer);
@@ -288,8 +290,9 @@ bool TFrmMain::FormCloseQuery() {
 
 void TFrmMain::FormClose() {
   banner_->timer2().stop();
-  // Timer3 to Timer6 stop here, and the run-time report is sent when the net is reachable,
-  // once they exist.
+  // Timer3 to Timer5 stop here once they exist. Timer6 and the run-time report (when the net
+  // is reachable) are the service link's.
+  emit closing();
 }
 
 void TFrmMain::FormDestroy() {
@@ -559,8 +562,8 @@ void TFrmMain::MediaButtonClick(int tag) {
   ui_.VxImage2->show();
   ui_.ImgPlayType->show();
   ui_.PanSearch->show();
-  // 3. The content window shows. The second tab is selected here, as by a click on it, once the
-  // service pages exist (its page is the service's); until then the view opens on the first.
+  // 3. The content window shows, on its first tab: the second tab's page would bring the web
+  // engine into the start-up, so it is loaded only when that tab is clicked.
   content_window_ = music_window_;
   ShowContentWindow();
   LabelTab1Click();
@@ -580,17 +583,31 @@ void TFrmMain::LabelTab1Click() {
   }
 }
 
+QUrl TFrmMain::SecondTabPage() const {
+  // The video window ("/mv/index.jsp") and the picture viewer ("/news/photo.jsp?type=2") join
+  // here with their windows.
+  if (content_window_ && content_window_ == music_window_ && music_service_panel_)
+    return QUrl(QString::fromStdString(ServiceUrl(AppSettings().ServiceHost, "/index.jsp")));
+  return {};
+}
+
 void TFrmMain::LabelTab2Click() {
   tab_index_ = 1;
   SetTabLook(1);
+  // 1.
   if (!content_window_)
     return;
-  // The content window's service panel comes to the front; the page it shows is loaded (once
-  // per run) here once the service pages exist.
-  if (content_window_ == music_window_ && music_service_panel_) {
-    music_service_panel_->show();
-    music_service_panel_->raise();
-  }
+  // 2.
+  const QUrl page = SecondTabPage();
+  if (page.isEmpty())
+    return;
+  // 3.
+  music_service_panel_->show();
+  music_service_panel_->raise();
+  if (frm_web_ && frm_web_->isVisible())
+    frm_web_->hide();
+  // 4. Loaded once in the panel's life; later clicks only show it.
+  ServicePanelPage::For(music_service_panel_).ShowOnce(page);
 }
 
 // ---- Search bar -----------------------------------------------------------------------------
@@ -612,10 +629,25 @@ void TFrmMain::SearchTypeChosen(QAction* item) {
 }
 
 void TFrmMain::ImgMusicSchClick() {
-  // The search page opens in the content window's service panel; the service's search comes
-  // with the service pages, through the hook.
+  // 1. The tabs as for the second tab, TabIndex unchanged.
+  SetTabLook(1);
+  const std::string keyword = ui_.Edit1->text().toStdString();
+  const std::string type = search_bar_->search_type();
   if (hooks_.search)
-    hooks_.search(ui_.Edit1->text().toStdString(), search_bar_->search_type());
+    hooks_.search(keyword, type);
+  // 2.
+  if (!content_window_ || SecondTabPage().isEmpty())
+    return;
+  // 3.
+  music_service_panel_->show();
+  music_service_panel_->raise();
+  if (!frm_web_)
+    frm_web_ = new TFrmWeb(music_service_panel_);
+  frm_web_->PlaceIn(music_service_panel_);
+  anchors_->Anchor(frm_web_, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+  // 4-5. The keyword percent-encoded as UTF-8.
+  frm_web_->Navigate(QUrl(QString::fromStdString(ServiceUrl(
+      AppSettings().ServiceHost, "/servlet/Search?kw=" + UrlEncode(keyword) + "&type=" + type))));
 }
 
 // ---- Caption --------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -32,6 +33,7 @@ class TBKPanel;
 class TCaptionBar;
 class TClickLabel;
 class TFrmFlashPlay;
+class TFrmWeb;
 class TImgLrcRead;
 class TMainBackground;
 class TMediaColumn;
@@ -53,7 +55,7 @@ struct MainWindowHooks {
   // At the first show, before the command-line song plays: the lyric bitmap takes the size of
   // the playlist window's lyric box.
   std::function<void()> fit_lyric_bitmap;
-  // The search of the search bar: keyword and type ("song", "lyrics" or "album").
+  // Told of every search of the search bar: keyword and type ("song", "lyrics" or "album").
   std::function<void(const std::string& keyword, const std::string& type)> search;
 };
 
@@ -149,6 +151,8 @@ class TFrmMain : public QWidget {
   // --- For the composition root ---
   PlayerSession& session() { return session_; }
   TTransportBar& transport_bar() { return *transport_bar_; }
+  // The account area, which the account session's view follows.
+  TAccountPlate& account_plate() { return *account_plate_; }
   void SetHooks(MainWindowHooks hooks) { hooks_ = std::move(hooks); }
   MainWindowHooks& hooks() { return hooks_; }
   // The playlist window, shown in Panel1 by the music view; service_panel is its panel that
@@ -203,10 +207,19 @@ class TFrmMain : public QWidget {
   int tab_index() const { return tab_index_; }
   const std::string& search_type() const;
   bool banner_local() const;
+  TBanner& banner() { return *banner_; }
+  // The search-results window, or nullptr before the first search.
+  TFrmWeb* search_window() const { return frm_web_; }
+  // The service page of the second tab for the content window, or an empty address for a
+  // content window without one.
+  QUrl SecondTabPage() const;
 
  signals:
   // FormShow has run: the window is on the screen for the first time.
   void firstShown();
+  // FormClose, once its own timers have stopped: the service link stops Timer6 and sends the
+  // run-time report from here.
+  void closing();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -254,6 +267,7 @@ class TFrmMain : public QWidget {
   TSearchBar* search_bar_ = nullptr;
   TMediaColumn* media_column_ = nullptr;
   TTransportBar* transport_bar_ = nullptr;
+  TFrmWeb* frm_web_ = nullptr;
   QPointer<QWidget> music_window_;
   QPointer<QWidget> music_service_panel_;
   QPointer<QWidget> content_window_;

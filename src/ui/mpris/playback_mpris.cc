@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/playback/player_session.h"
+#include "core/service/command_link.h"
 
 namespace miravon {
 namespace {
@@ -37,7 +38,7 @@ PlaybackMpris::~PlaybackMpris() {
 
 QStringList PlaybackMpris::SupportedUriSchemes() {
   QStringList schemes{QStringLiteral("file")};
-  if (hooks_.http_playable)
+  if (hooks_.http_playable && hooks_.http_playable())
     schemes << QStringLiteral("http") << QStringLiteral("https");
   return schemes;
 }
@@ -118,6 +119,12 @@ void PlaybackMpris::SetPositionUs(qint64 position) {
 }
 
 void PlaybackMpris::OpenUri(const QString& uri) {
+  // A command link is no address of a song: "peloplayer///play/song/12/1" has no scheme.
+  if (const std::string text = uri.toStdString(); IsCommandLinkAddress(text)) {
+    if (hooks_.command_link)
+      hooks_.command_link(text);
+    return;
+  }
   const QUrl url(uri);
   if (!url.isValid() || !SupportedUriSchemes().contains(url.scheme().toLower()))
     return;

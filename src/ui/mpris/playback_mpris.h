@@ -21,11 +21,15 @@ class PlayerSession;
 struct PlaybackMprisHooks {
   // Adds files to the now-playing list and plays the first, as a drop of them does.
   std::function<void(const std::vector<std::string>&)> add_and_play;
+  // Runs a "peloplayer///" command link handed over as a URI (a service page's link opened
+  // outside the program).
+  std::function<void(const std::string&)> command_link;
   std::function<void()> raise;
   std::function<void()> quit;
   // What the media framework can read: http and https addresses (the root asks the framework
-  // for an http source), and the MIME types of the files it decodes.
-  bool http_playable = false;
+  // for an http source, when a desktop client first asks), and the MIME types of the files it
+  // decodes.
+  std::function<bool()> http_playable;
   QStringList mime_types{QStringLiteral("audio/mpeg"), QStringLiteral("audio/x-wav"),
                          QStringLiteral("audio/wav")};
 };

@@ -78,7 +78,7 @@ void ListTreeNodes::AddServiceLists(const std::string& reply_text) {
     auto* root = new QTreeWidgetItem(&tree_, QStringList{QString::fromUtf8(kServiceSongsCaption)});
     root->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     if (!reply_text.empty()) {
-      if (const std::optional<XmlElement> document = ParseXmlElementTree(reply_text)) {
+      if (const std::optional<ListXmlElement> document = ParseXmlElementTree(reply_text)) {
         for (ServiceList& list : ServiceListsFromXml(*document)) {
           auto* node = new QTreeWidgetItem(root, QStringList{Q(list.name)});
           node->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);

@@ -11,12 +11,12 @@ constexpr int kMaxDepth = 32;
 
 }  // namespace
 
-std::optional<XmlElement> ParseXmlElementTree(const std::string& text) {
+std::optional<ListXmlElement> ParseXmlElementTree(const std::string& text) {
   QXmlStreamReader reader(
       QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
-  std::optional<XmlElement> root;
+  std::optional<ListXmlElement> root;
   // The open elements, outermost first; nullptr for one left out by the depth limit.
-  std::vector<XmlElement*> open;
+  std::vector<ListXmlElement*> open;
   std::vector<QString> texts;
   int skipped_depth = 0;
   while (!reader.atEnd()) {
@@ -27,7 +27,7 @@ std::optional<XmlElement> ParseXmlElementTree(const std::string& text) {
           break;
         }
         const std::string name = reader.name().toString().toStdString();
-        XmlElement* element = nullptr;
+        ListXmlElement* element = nullptr;
         if (open.empty()) {
           root.emplace();
           element = &*root;

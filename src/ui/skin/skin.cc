@@ -83,6 +83,13 @@ std::unordered_map<std::string, CachedPicture>& Cache() {
   return cache;
 }
 
+// Whether each skin picture asked about is a file: a window asks on every paint, and the
+// answer holds until the skin is loaded again, as the decoded pictures do.
+std::unordered_map<std::string, bool>& Existence() {
+  static std::unordered_map<std::string, bool> existence;
+  return existence;
+}
+
 const CachedPicture& Lookup(const std::string& path) {
   auto& cache = Cache();
   auto it = cache.find(path);
@@ -144,7 +151,13 @@ QImage SkinImage(const std::string& path) {
 }
 
 bool SkinImageExists(const std::string& path) {
-  return FileExists(path);
+  auto& existence = Existence();
+  const auto it = existence.find(path);
+  if (it != existence.end())
+    return it->second;
+  const bool exists = FileExists(path);
+  existence.emplace(path, exists);
+  return exists;
 }
 
 bool LoadSkinPicture(const std::string& path, QPixmap& out) {
@@ -159,6 +172,7 @@ bool LoadSkinPicture(const std::string& path, QPixmap& out) {
 
 void ClearSkinPictureCache() {
   Cache().clear();
+  Existence().clear();
 }
 
 QColor ToQColor(SkinColor color) {

@@ -269,33 +269,34 @@ TEST(ServiceLists, SongLengths) {
     EXPECT_EQ(ParseSongLength(c.text), c.seconds) << c.text;
 }
 
-XmlElement Text(const char* name, const char* text) {
-  return XmlElement{name, text, {}};
+ListXmlElement Text(const char* name, const char* text) {
+  return ListXmlElement{name, text, {}};
 }
 
-XmlElement Song(const char* title, const char* length, const char* lrctype = "none") {
-  return XmlElement{"song",
-                    "",
-                    {Text("songtitle", title), Text("SongUrl", "http://h/a.mp3"),
-                     Text("Singer", "歌手"), Text("disc", "专辑"), Text("lrctype", lrctype),
-                     Text("lrc", "http://h/a.lrc"), Text("length", length)}};
+ListXmlElement Song(const char* title, const char* length, const char* lrctype = "none") {
+  return ListXmlElement{"song",
+                        "",
+                        {Text("songtitle", title), Text("SongUrl", "http://h/a.mp3"),
+                         Text("Singer", "歌手"), Text("disc", "专辑"), Text("lrctype", lrctype),
+                         Text("lrc", "http://h/a.lrc"), Text("length", length)}};
 }
 
 TEST(ServiceLists, ReadFromTheElementTree) {
-  XmlElement list1{"list1", "", {Text("NAME", "我的网络歌单")}};
-  list1.children.push_back(XmlElement{
+  ListXmlElement list1{"list1", "", {Text("NAME", "我的网络歌单")}};
+  list1.children.push_back(ListXmlElement{
       "SongList", "", {Song("一", "3:05", "lrc"), Song("二", "4:00"), Song("三", "1:00")}});
-  XmlElement list2{"list2", "", {Text("name", "空")}};
+  ListXmlElement list2{"list2", "", {Text("name", "空")}};
   // "SongList" must be the last child and is compared exactly.
-  XmlElement list3{
-      "list3",
-      "",
-      {XmlElement{"SongList", "", {Song("x", "1:00"), Song("y", "1:00")}}, Text("name", "倒置")}};
-  XmlElement list4{
-      "list4",
-      "",
-      {Text("name", "小写"), XmlElement{"songlist", "", {Song("x", "1:00"), Song("y", "1:00")}}}};
-  const XmlElement root{"root", "", {XmlElement{"userplaylist", "", {list1, list2, list3, list4}}}};
+  ListXmlElement list3{"list3",
+                       "",
+                       {ListXmlElement{"SongList", "", {Song("x", "1:00"), Song("y", "1:00")}},
+                        Text("name", "倒置")}};
+  ListXmlElement list4{"list4",
+                       "",
+                       {Text("name", "小写"),
+                        ListXmlElement{"songlist", "", {Song("x", "1:00"), Song("y", "1:00")}}}};
+  const ListXmlElement root{
+      "root", "", {ListXmlElement{"userplaylist", "", {list1, list2, list3, list4}}}};
 
   const std::vector<ServiceList> lists = ServiceListsFromXml(root);
   ASSERT_EQ(lists.size(), 4u);
@@ -320,18 +321,18 @@ TEST(ServiceLists, ReadFromTheElementTree) {
 }
 
 TEST(ServiceLists, ALengthWithoutAColonEndsTheReading) {
-  XmlElement list1{"a", "", {Text("name", "一")}};
-  list1.children.push_back(
-      XmlElement{"SongList",
-                 "",
-                 {Song("ok", "1:00"), Song("bad", "100"), Song("later", "1:00"), Song("", "")}});
-  XmlElement list2{"b", "", {Text("name", "二")}};
-  const XmlElement root{"r", "", {XmlElement{"UserPlayList", "", {list1, list2}}}};
+  ListXmlElement list1{"a", "", {Text("name", "一")}};
+  list1.children.push_back(ListXmlElement{
+      "SongList",
+      "",
+      {Song("ok", "1:00"), Song("bad", "100"), Song("later", "1:00"), Song("", "")}});
+  ListXmlElement list2{"b", "", {Text("name", "二")}};
+  const ListXmlElement root{"r", "", {ListXmlElement{"UserPlayList", "", {list1, list2}}}};
   const std::vector<ServiceList> lists = ServiceListsFromXml(root);
   ASSERT_EQ(lists.size(), 1u);
   ASSERT_EQ(lists[0].songs.size(), 1u);
   EXPECT_EQ(lists[0].songs[0].MusicName.str(), "ok");
-  EXPECT_TRUE(ServiceListsFromXml(XmlElement{"r", "", {}}).empty());
+  EXPECT_TRUE(ServiceListsFromXml(ListXmlElement{"r", "", {}}).empty());
 }
 
 class PlaylistFilesTest : public ::testing::Test {

@@ -329,6 +329,30 @@ TEST_F(HttpPageBrowserTest, ABrowserDestroyedWithALoadInFlightDeliversNothing) {
   EXPECT_FALSE(called);
 }
 
+TEST(XmlSourceTest, TheDocumentElementComesBackAsUtf8Markup) {
+  struct Case {
+    std::string document;
+    std::string source;
+  };
+  const Case cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<R n=\"晚风\">星河</R>",
+       "<R n=\"晚风\">星河</R>"},
+      {"<R n=\"晚风\">星河<!-- note --></R>", "<R n=\"晚风\">星河<!-- note --></R>"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><R>caf\xe9</R>", "<R>café</R>"},
+      {"<R><![CDATA[a<b]]>&lt;&#65;</R>", "<R><![CDATA[a<b]]>&lt;A</R>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    const std::string source = XmlDocumentElementSource(c.document);
+    EXPECT_EQ(source, c.source);
+    EXPECT_EQ(XmlDocumentElementSource(source), source);
+  }
+  for (const char* refused : {"<R>", "text", "", "<!DOCTYPE R [<!ENTITY e \"x\">]><R>&e;</R>"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_THROW(XmlDocumentElementSource(refused), XmlError);
+  }
+}
+
 TEST(HttpCookieTest, CookieLinesAndTheAddressesTheyGoTo) {
   HttpCookie cookie;
   ASSERT_TRUE(

@@ -11,6 +11,7 @@
 
 #include "core/app/files.h"
 #include "core/playback/manual_main_thread.h"
+#include "core/service/account_session.h"
 #include "core/service/command_link.h"
 #include "core/service/http_page_browser.h"
 #include "core/service/install_identity.h"
@@ -293,6 +294,55 @@ TEST_F(StandInExchangeTest, InstallIdentityIsIssuedAndItsReportsAccepted) {
   EXPECT_EQ(
       FetchPageSettled(browser, clock, InstallReportUrl(host_, *id, "WrongSaltWrongSal"), 3000, 0),
       "");
+}
+
+TEST_F(StandInExchangeTest, AccountSessionSignsInWithAChineseNameAndAHardPassword) {
+  HttpBrowser browser(port_);
+  HttpBrowser logout_browser(port_);
+  SystemSteadyClock clock;
+  RequestChannel channel(browser, clock, 3000);
+  Settings settings;
+  settings.ServiceHost = host_;
+  test::ScriptedPrompter prompter;
+  AccountSessionParts parts;
+  parts.channel = &channel;
+  parts.logout_browser = &logout_browser;
+  parts.settings = &settings;
+  parts.settings_path = dir_ / "system.ini";
+  parts.internet_connected = [] { return true; };
+  AccountSession session(std::move(parts));
+  channel.OnEchoReply(true);
+  auto run = [&channel] {
+    channel.PumpTick();
+    for (int i = 0; i < 10 && !channel.idle(); ++i)
+      channel.WaitTick();
+    ASSERT_TRUE(channel.idle());
+  };
+
+  ASSERT_TRUE(session.SubmitLogin({"张三", "wrong", false}));
+  run();
+  EXPECT_FALSE(session.LoggedIn());
+  ASSERT_EQ(prompter.asked().size(), 1u);
+  EXPECT_EQ(prompter.asked()[0].text, "用户名密码错误，请重试！");
+
+  prompter.Clear();
+  ASSERT_TRUE(session.SubmitLogin({" 张三 ", "p&s #+密 码", true}));
+  run();
+  EXPECT_TRUE(session.LoggedIn());
+  EXPECT_EQ(session.Nickname(), "星空旅人");
+  EXPECT_EQ(session.nick_text(), "昵称：星空旅人");
+  EXPECT_EQ(session.points_text(), "星点：550");
+  EXPECT_FALSE(session.SessionCookie().empty());
+  EXPECT_FALSE(session.SessionHash().empty());
+  ASSERT_EQ(prompter.asked().size(), 1u);
+  EXPECT_EQ(prompter.asked()[0].text, "感谢您使用Miravon，赠星点50");
+  EXPECT_TRUE(session.community_links().has_space);
+
+  // The refresh: the fixed entry reaches the service and the session stays signed in.
+  session.Timer5Timer();
+  run();
+  EXPECT_TRUE(session.LoggedIn());
+  EXPECT_EQ(session.points_text(), "星点：550");
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(SessionMprisTest, SchemesAndOpenUriFollowWhatPlays) {
   };
   for (const Case& c : cases) {
     PlaybackMprisHooks hooks;
-    hooks.http_playable = c.http;
+    hooks.http_playable = [http = c.http] { return http; };
     hooks.add_and_play = [this](const std::vector<std::string>& files) { added = files; };
     PlaybackMpris mpris(session, std::move(hooks));
     added.clear();
@@ -110,6 +110,41 @@ TEST_F(SessionMprisTest, SchemesAndOpenUriFollowWhatPlays) {
   hooks.mime_types = {"audio/mpeg"};
   PlaybackMpris mpris(session, std::move(hooks));
   EXPECT_EQ(mpris.SupportedMimeTypes(), QStringList{"audio/mpeg"});
+}
+
+TEST_F(SessionMprisTest, CommandLinksGoToTheirHandlerNotToTheList) {
+  struct Case {
+    const char* uri;
+    std::vector<std::string> links;
+    std::vector<std::string> added;
+  };
+  const std::vector<Case> cases = {
+      {"peloplayer///play/song/12/1", {"peloplayer///play/song/12/1"}, {}},
+      // Found anywhere, as a page's relative link resolves against its address.
+      {"http://h/x/peloplayer///play/album/3", {"http://h/x/peloplayer///play/album/3"}, {}},
+      {"PeloPlayer///download/song/5/", {"PeloPlayer///download/song/5/"}, {}},
+      {"http://h/peloplayer/play.mp3", {}, {"http://h/peloplayer/play.mp3"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> links;
+    PlaybackMprisHooks hooks;
+    hooks.http_playable = [] { return true; };
+    hooks.add_and_play = [this](const std::vector<std::string>& files) { added = files; };
+    hooks.command_link = [&links](const std::string& link) { links.push_back(link); };
+    PlaybackMpris mpris(session, std::move(hooks));
+    added.clear();
+    mpris.OpenUri(c.uri);
+    EXPECT_EQ(links, c.links) << c.uri;
+    EXPECT_EQ(added, c.added) << c.uri;
+  }
+  // Without a handler a command link does nothing (it is never taken for a song).
+  PlaybackMprisHooks hooks;
+  hooks.http_playable = [] { return true; };
+  hooks.add_and_play = [this](const std::vector<std::string>& files) { added = files; };
+  added.clear();
+  PlaybackMpris mpris(session, std::move(hooks));
+  mpris.OpenUri("http://h/peloplayer///play/song/1/1");
+  EXPECT_TRUE(added.empty());
 }
 
 }  // namespace

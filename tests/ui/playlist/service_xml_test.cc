@@ -8,14 +8,14 @@ namespace miravon {
 namespace {
 
 TEST(ServiceXml, ReadsTheElementTree) {
-  const std::optional<XmlElement> root = ParseXmlElementTree(
+  const std::optional<ListXmlElement> root = ParseXmlElementTree(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<Root a=\"1\">\n  <UserPlayList>\n    <one><name> 名字 &amp; &lt;x&gt; </name></one>\n"
       "    <two><![CDATA[<raw>]]></two>\n  </UserPlayList>\n  <tail/>\n</Root>");
   ASSERT_TRUE(root);
   EXPECT_EQ(root->name, "Root");
   ASSERT_EQ(root->children.size(), 2u);
-  const XmlElement& lists = root->children[0];
+  const ListXmlElement& lists = root->children[0];
   EXPECT_EQ(lists.name, "UserPlayList");
   ASSERT_EQ(lists.children.size(), 2u);
   ASSERT_EQ(lists.children[0].children.size(), 1u);
@@ -35,17 +35,17 @@ TEST(ServiceXml, DeepNestingIsCutNotFollowed) {
     text += "<e>";
   for (int i = 0; i < 100000; ++i)
     text += "</e>";
-  const std::optional<XmlElement> root = ParseXmlElementTree(text);
+  const std::optional<ListXmlElement> root = ParseXmlElementTree(text);
   ASSERT_TRUE(root);
   int depth = 1;
-  for (const XmlElement* e = &*root; !e->children.empty(); e = &e->children[0])
+  for (const ListXmlElement* e = &*root; !e->children.empty(); e = &e->children[0])
     ++depth;
   EXPECT_LE(depth, 32);
   EXPECT_GE(depth, 8);
 }
 
 TEST(ServiceXml, ListsFromAReplyText) {
-  const std::optional<XmlElement> root = ParseXmlElementTree(
+  const std::optional<ListXmlElement> root = ParseXmlElementTree(
       "<r><userplaylist><l><name>一</name><SongList>"
       "<s><songtitle>歌</songtitle><SongUrl>http://h/a.mp3</SongUrl><length>2:01</length></s>"
       "<s><songtitle>末</songtitle><length>2:01</length></s>"

@@ -157,6 +157,10 @@ XmlElement ParseXmlDocument(std::string_view source) {
 std::string XmlDocumentElementSource(std::string_view source) {
   QuietErrors quiet;
   const DocPtr doc = ReadXml(source);
+  // The dump is UTF-8 either way; a document that names no encoding would otherwise have the
+  // non-ASCII characters of its attributes written as character references.
+  if (!doc->encoding)
+    doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
   std::unique_ptr<xmlBuffer, BufferFree> buffer(xmlBufferCreate());
   if (!buffer)
     throw XmlError("out of memory");

@@ -1,0 +1,98 @@
+#include "app/account_link.h"
+
+#include <QWidget>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "core/app/log.h"
+#include "core/app/utilities.h"
+#include "ui/account/account_view.h"
+#include "ui/account/login_window.h"
+#include "ui/common/qt_main_thread.h"
+#include "ui/common/qt_timer.h"
+#include "ui/main/account_plate.h"
+#include "ui/playlist/music_lst.h"
+
+namespace miravon {
+
+FaceDownloader ThreadedFaceDownloader() {
+  return [](const std::string& url, const std::string& path, std::function<void(bool)> done) {
+    std::thread([url, path, done = std::move(done)]() mutable {
+      const bool success = DownloadToFile(url, path);
+      QtMainThreadQueue::Instance().Post([done = std::move(done), success] { done(success); });
+    }).detach();
+  };
+}
+
+AccountLink::AccountLink(AccountLinkParts parts, QObject* parent)
+    : QObject(parent), parts_(std::move(parts)), plate_(parts_.plate) {
+  if (!parts_.plate)
+    throw std::invalid_argument("the account link needs the account plate");
+  AccountSessionParts session;
+  session.channel = parts_.channel;
+  session.logout_browser = parts_.logout_browser;
+  session.settings = parts_.settings;
+  session.settings_path = parts_.settings_path;
+  session.face_dir = parts_.face_dir;
+  session.download_face = parts_.download_face ? parts_.download_face : ThreadedFaceDownloader();
+  session.make_timer = QtTimerFactory();
+  session.internet_connected = [] { return IsInternetConnected(); };
+  session.log = [](const std::string& text) { WriteLogQuietly(text); };
+  session.bonus_points = parts_.bonus_points;
+  session_ = std::make_unique<AccountSession>(std::move(session));
+  session_->AddObserver(this);
+  view_ = std::make_unique<TAccountView>(*parts_.plate, *session_);
+}
+
+AccountLink::~AccountLink() {
+  delete login_window_.data();
+  view_.reset();
+  session_->RemoveObserver(this);
+}
+
+TFrmLogin* AccountLink::login_window() const {
+  return login_window_.data();
+}
+
+TFrmLogin& AccountLink::EnsureLoginWindow() {
+  if (!login_window_) {
+    login_window_ = new TFrmLogin(*session_, *parts_.settings, parts_.open_community_page,
+                                  plate_ ? plate_->window() : nullptr);
+  }
+  return *login_window_;
+}
+
+void AccountLink::ShowLogin() {
+  EnsureLoginWindow().ShowLogin();
+}
+
+void AccountLink::OpenLoginWindow() {
+  ShowLogin();
+}
+
+void AccountLink::PrepareLoginWindow() {
+  EnsureLoginWindow();
+}
+
+void AccountLink::RemoveServiceLists() {
+  if (parts_.music_window)
+    parts_.music_window->RemoveServiceLists();
+}
+
+void AccountLink::AddServiceLists(const std::string& xml) {
+  if (parts_.music_window)
+    parts_.music_window->AddServiceLists(xml);
+}
+
+void AccountLink::SessionCookiesChanged(const SessionCookies& cookies) {
+  emit sessionCookiesChanged(QString::fromStdString(cookies.cookie),
+                             QString::fromStdString(cookies.hash));
+}
+
+void AccountLink::OfferCharge() {
+  if (parts_.offer_charge)
+    parts_.offer_charge();
+}
+
+}  // namespace miravon

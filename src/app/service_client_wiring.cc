@@ -1,0 +1,78 @@
+#include "app/service_client_wiring.h"
+
+#include <QObject>
+#include <QThreadPool>
+
+#include "app/account_link.h"
+#include "app/service_link.h"
+#include "app/service_play_link.h"
+#include "app/web_link.h"
+#include "core/app/settings.h"
+#include "core/service/http_client.h"
+#include "core/service/http_page_browser.h"
+#include "ui/web/service_pages.h"
+
+namespace miravon {
+namespace {
+
+// The "add" links post an empty form for its effect on the service only; a failure is silent.
+void PostFormInBackground(const std::string& url) {
+  QThreadPool::globalInstance()->start([url] {
+    HttpLimits limits;
+    limits.total_timeout_ms = 10'000;
+    try {
+      HttpPostEmptyForm(url, limits);
+    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): failures are silent
+    }
+  });
+}
+
+// The session cookies the queue browser received at the login go to the page browser too, so
+// that the log-out (and the pages it opens) speak for the signed-in user.
+void CopySessionCookies(PageBrowser& from, PageBrowser& to) {
+  auto* source = dynamic_cast<HttpPageBrowser*>(&from);
+  auto* target = dynamic_cast<HttpPageBrowser*>(&to);
+  if (!source || !target)
+    return;
+  for (const HttpCookie& cookie : source->Cookies())
+    target->SetCookie(cookie);
+}
+
+}  // namespace
+
+std::string CookieDomainOf(const std::string& service_host) {
+  std::string host = service_host;
+  if (!host.empty() && host.front() == '[') {
+    const auto end = host.find(']');
+    return end == std::string::npos ? host : host.substr(1, end - 1);
+  }
+  const auto colon = host.find(':');
+  return colon == std::string::npos ? host : host.substr(0, colon);
+}
+
+void WireServiceClient(ServiceLink& service, AccountLink& account, ServicePlayLink& play,
+                       WebLink& web) {
+  AccountSession& session = account.session();
+  play.SetRefreshTimer([&session](bool on) { session.SetRefreshEnabled(on); });
+
+  web.SetEnqueuePlayUrl([&play](const std::string& url) { play.EnqueuePlayUrl(url); });
+  web.SetPostForm(&PostFormInBackground);
+  web.SetTimer5([&session](bool on) { session.SetRefreshEnabled(on); });
+  web.SetPlayListWorkerBusy([&play] { return play.busy(); });
+  web.SetLoggedIn([&session] { return session.LoggedIn(); });
+  web.SetShowLogin([&account] { account.ShowLogin(); });
+  web.SetCommunityLinks(
+      [&session]() -> const CommunityLinks& { return session.community_links(); });
+
+  QObject::connect(&account, &AccountLink::sessionCookiesChanged, &account,
+                   [&service, &web](const QString& cookie, const QString& hash) {
+                     CopySessionCookies(service.queue_browser(), service.page_browser());
+                     const std::string c = cookie.toStdString();
+                     const std::string h = hash.toStdString();
+                     const std::string domain = CookieDomainOf(AppSettings().ServiceHost);
+                     web.SetSessionValues(c, h);
+                     web.SetCookies({{"U@Pelorin", c, domain, "/"}, {"UHASH", h, domain, "/"}});
+                   });
+}
+
+}  // namespace miravon

@@ -1,0 +1,144 @@
+#include "app/service_play_link.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "core/app/run_state.h"
+#include "core/lib/curl/curl_easy.h"
+#include "core/library/database.h"
+#include "core/library/play_queue.h"
+#include "core/playback/player_session.h"
+#include "core/service/command_link.h"
+#include "core/service/http_client.h"
+#include "core/service/http_transfer.h"
+#include "core/service/play_list_fetcher.h"
+#include "core/service/reply_parsers.h"
+#include "core/service/service_lyrics.h"
+#include "core/service/service_play_list.h"
+#include "ui/playlist/music_lst.h"
+
+namespace miravon {
+namespace {
+
+// Set at shut-down: transfers in flight end at once instead of running into their time-outs
+// while the program waits for its workers.
+std::atomic<bool> abort_transfers{false};
+
+int Progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return abort_transfers.load() ? 1 : 0;
+}
+
+}  // namespace
+
+void AbortPlainHttpGets() noexcept {
+  abort_transfers = true;
+}
+
+std::string PlainHttpGet(const std::string& url) {
+  if (abort_transfers.load())
+    throw HttpError("the program is ending");
+  HttpLimits limits;
+  limits.max_body_bytes = kMaxReplyBytes;
+  CurlEasy easy;
+  easy.Set(CURLOPT_URL, url.c_str());
+  easy.Set(CURLOPT_NOSIGNAL, 1L);
+  http_detail::ApplyLimits(easy, limits);
+  easy.Set(CURLOPT_XFERINFOFUNCTION, &Progress);
+  easy.Set(CURLOPT_NOPROGRESS, 0L);
+  http_detail::BodySink sink(limits.max_body_bytes);
+  sink.Attach(easy);
+  const CURLcode code = curl_easy_perform(easy.get());
+  if (code != CURLE_OK)
+    throw HttpError(http_detail::FailureText(code, sink.overflowed));
+  if (const long status = easy.ResponseCode(); status >= 400)
+    throw HttpError("the server answered with status " + std::to_string(status));
+  return std::move(sink.body);
+}
+
+ServicePlayLink::ServicePlayLink(ServicePlayLinkParts parts) : parts_(std::move(parts)) {
+  PlayerSession& session = *parts_.session;
+  TFrmMusicLst* music = parts_.music_window;
+  TDm* dm = parts_.dm;
+
+  ServicePlayListHooks hooks;
+  hooks.set_refresh_timer = [this](bool enabled) {
+    if (set_refresh_timer_)
+      set_refresh_timer_(enabled);
+  };
+  hooks.store_history = [dm](const std::vector<TSongRecord*>& entries) {
+    if (!dm)
+      return;
+    TDm::Batch batch(*dm);
+    for (TSongRecord* entry : entries) {
+      const std::int32_t row = dm->AddHistoryEntry(*entry);
+      if (row > 0)
+        entry->Id = row;
+    }
+  };
+  hooks.show_now_playing = [music] {
+    if (music)
+      music->ShowQueue(music->NowPlaying(), true);
+  };
+  hooks.select_row = [music](const TSongRecord* entry) {
+    if (music)
+      music->SelectRecordRow(entry);
+  };
+  handler_ = std::make_unique<ServicePlayList>(session, parts_.service_host, std::move(hooks));
+  fetcher_ = std::make_unique<PlayListFetcher>(
+      parts_.get, *parts_.main_thread,
+      [handler = handler_.get()](const std::string& reply) { handler->Handle(reply); });
+  lyrics_ = std::make_unique<ServiceLyrics>(session, parts_.get, *parts_.main_thread,
+                                            parts_.lyrics_folder);
+  if (parts_.timers)
+    pump_ = parts_.timers(std::chrono::milliseconds(kPumpIntervalMs), [this] { PumpTick(); });
+}
+
+ServicePlayLink::~ServicePlayLink() {
+  pump_.reset();
+  if (parts_.abort_transfers)
+    parts_.abort_transfers();
+  // The workers end first (a fetch in flight ends with its own time-out), so no reply reaches
+  // the handler once it is gone.
+  lyrics_.reset();
+  fetcher_.reset();
+  handler_.reset();
+}
+
+void ServicePlayLink::SetRefreshTimer(std::function<void(bool enabled)> set_enabled) {
+  set_refresh_timer_ = std::move(set_enabled);
+}
+
+void ServicePlayLink::EnqueuePlayUrl(const std::string& url) {
+  if (set_refresh_timer_)
+    set_refresh_timer_(false);
+  fetcher_->Enqueue(url);
+}
+
+bool ServicePlayLink::RunPlayCommand(const std::string& address) {
+  const auto link = ParseCommandLink(address);
+  if (!link ||
+      (link->action != CommandAction::kPlaySong && link->action != CommandAction::kPlayAlbum))
+    return false;
+  const std::string host = parts_.service_host ? parts_.service_host() : std::string();
+  EnqueuePlayUrl(CommandLinkServiceUrl(*link, host));
+  return true;
+}
+
+void ServicePlayLink::PumpTick() {
+  if (AppRunState().Net.load() != NetState::kReachable)
+    return;
+  fetcher_->PumpTick();
+}
+
+void ServicePlayLink::OnMainWindowShown() {
+  if (pump_)
+    pump_->SetEnabled(true);
+}
+
+bool ServicePlayLink::busy() const {
+  return fetcher_->busy();
+}
+
+}  // namespace miravon

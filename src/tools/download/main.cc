@@ -1,0 +1,88 @@
+// miravon-download URL FILE: fetches URL into FILE with the player's download engine, showing
+// progress on standard error. The file is complete, and the exit status 0, only when every byte
+// arrived; otherwise the bytes so far stay in FILE.part and a second run resumes from there.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "core/download/download_engine.h"
+
+namespace {
+
+// The tool's main thread: runs what the engine's worker posts, in order.
+class BlockingMainThread final : public miravon::MainThreadQueue {
+ public:
+  void Post(std::function<void()> work) override {
+    {
+      std::lock_guard lock(mutex_);
+      pending_.push_back(std::move(work));
+    }
+    posted_.notify_one();
+  }
+  void RunUntil(const bool& done) {
+    while (!done) {
+      std::function<void()> work;
+      {
+        std::unique_lock lock(mutex_);
+        posted_.wait(lock, [this] { return !pending_.empty(); });
+        work = std::move(pending_.front());
+        pending_.pop_front();
+      }
+      work();
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> pending_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: miravon-download URL FILE\n");
+    return 2;
+  }
+  const std::string url = argv[1], file = argv[2];
+  BlockingMainThread main_thread;
+  bool done = false, complete = false;
+  const auto began = std::chrono::steady_clock::now();
+  std::int64_t size = 0;
+  {
+    miravon::TDownLoad engine(main_thread);
+    engine.OnProgress = [&](miravon::DownloadEngine&, std::int64_t readed, std::int64_t total,
+                            std::int64_t on_disk) {
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+      std::fprintf(
+          stderr, "\r%lld / %lld bytes (%.1f%%), %.1f MiB/s   ", static_cast<long long>(on_disk),
+          static_cast<long long>(total),
+          total > 0 ? 100.0 * static_cast<double>(on_disk) / static_cast<double>(total) : 0.0,
+          seconds > 0 ? static_cast<double>(readed) / seconds / 1048576.0 : 0.0);
+    };
+    engine.OnDoneFile = [&](miravon::DownloadEngine&, const std::string&, std::int64_t total,
+                            std::int64_t) {
+      size = total;
+      complete = true;
+      done = true;
+    };
+    engine.OnError = [&](miravon::DownloadEngine&) {
+      std::fprintf(stderr, "\nmiravon-download: %s\n", engine.ErrorText().c_str());
+      done = true;
+    };
+    engine.Start(url, file);
+    main_thread.RunUntil(done);
+  }
+  if (!complete) {
+    std::fprintf(stderr, "\nmiravon-download: the download failed; run again to resume\n");
+    return 1;
+  }
+  std::fprintf(stderr, "\n%s: %lld bytes\n", file.c_str(), static_cast<long long>(size));
+  return 0;
+}

@@ -1,0 +1,128 @@
+#include "ui/web/service_pages.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QTimer>
+#include <exception>
+
+#include "core/app/app_paths.h"
+#include "core/app/log.h"
+#include "core/app/settings.h"
+#include "core/service/url_encode.h"
+
+#ifndef MIRAVON_WEB_MODULE_INSTALL_DIR
+#define MIRAVON_WEB_MODULE_INSTALL_DIR ""
+#endif
+
+namespace miravon {
+namespace {
+
+constexpr char kModuleFile[] = "miravon-web.so";
+// Without the web engine the page opens in the system's browser, which reads it when it likes:
+// the file goes after this long.
+constexpr int kExternalPageLifeMs = 60000;
+
+}  // namespace
+
+ServicePages& ServicePages::Instance() {
+  static ServicePages pages;
+  return pages;
+}
+
+WebEngine* ServicePages::Engine() {
+  if (engine_ || load_failed_)
+    return engine_;
+  QStringList candidates;
+  if (!module_path_.isEmpty()) {
+    candidates << module_path_;
+  } else {
+    if (const QByteArray env = qgetenv("MIRAVON_WEB_MODULE"); !env.isEmpty())
+      candidates << QString::fromLocal8Bit(env);
+    candidates << QCoreApplication::applicationDirPath() + "/" + kModuleFile;
+    if (*MIRAVON_WEB_MODULE_INSTALL_DIR)
+      candidates << QStringLiteral(MIRAVON_WEB_MODULE_INSTALL_DIR "/") + kModuleFile;
+  }
+  QString why;
+  for (const QString& path : candidates) {
+    if (!QFileInfo::exists(path))
+      continue;
+    // The library stays loaded for the rest of the run: its engine lives until the end.
+    auto* library = new QLibrary(path);
+    const auto entry =
+        reinterpret_cast<MiravonWebEngineEntry>(library->resolve(kMiravonWebEngineSymbol));
+    if (!entry) {
+      why = library->errorString();
+      delete library;
+      continue;
+    }
+    engine_ = entry();
+    if (engine_) {
+      if (!cookies_.empty())
+        engine_->SetCookies(cookies_);
+      return engine_;
+    }
+  }
+  load_failed_ = true;
+  WriteLogQuietly("ServicePages: no web engine: " +
+                  (why.isEmpty() ? std::string("module not found") : why.toStdString()));
+  return nullptr;
+}
+
+bool ServicePages::BeforeNavigate(const QUrl& url) {
+  const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+  try {
+    runner_.RunCommandLink(address);
+  } catch (const std::exception& e) {
+    WriteLogQuietly(std::string("RunCommandLink: ") + e.what());
+  }
+  return !ShouldCancelNavigation(address);
+}
+
+WebView* ServicePages::CreateView(QWidget* parent, bool swallow_right_mouse,
+                                  std::function<void(bool)> load_finished) {
+  WebEngine* engine = Engine();
+  if (!engine)
+    return nullptr;
+  WebViewOptions options;
+  options.before_navigate = [this](const QUrl& url) { return BeforeNavigate(url); };
+  options.load_finished = std::move(load_finished);
+  options.swallow_right_mouse = swallow_right_mouse;
+  return engine->CreateView(parent, std::move(options));
+}
+
+void ServicePages::SetCookies(std::vector<WebCookie> cookies) {
+  cookies_ = std::move(cookies);
+  if (engine_)
+    engine_->SetCookies(cookies_);
+}
+
+void ServicePages::SetSessionValues(std::string cookie, std::string hash) {
+  session_cookie_ = std::move(cookie);
+  session_hash_ = std::move(hash);
+}
+
+void ServicePages::OpenCommunityPage(const std::string& address, const std::string& code) {
+  std::string path;
+  try {
+    path = WriteCommunityPage(
+        Paths().AppDir, CommunityPageText(AppSettings().ServiceHost, session_cookie_, session_hash_,
+                                          code, address));
+  } catch (const std::exception& e) {
+    WriteLogQuietly(std::string("OpenCommunityPage: ") + e.what());
+    return;
+  }
+  const QUrl page = QUrl::fromLocalFile(QString::fromStdString(path));
+  if (WebEngine* engine = Engine()) {
+    const QUrl base(QString::fromStdString(ServiceUrl(AppSettings().ServiceHost, "/")));
+    engine->OpenSubmittingPage(
+        page, base, [this](const QUrl& url) { return BeforeNavigate(url); },
+        [path] { RemoveCommunityPage(path); });
+    return;
+  }
+  QDesktopServices::openUrl(page);
+  QTimer::singleShot(kExternalPageLifeMs, [path] { RemoveCommunityPage(path); });
+}
+
+}  // namespace miravon

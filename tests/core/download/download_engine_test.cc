@@ -1,0 +1,700 @@
+// The download engine against servers on the loopback interface: a well-behaved one
+// (cpp-httplib) and a hand-made one that sends exactly what each case needs.
+#include "core/download/download_engine.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/download/raw_http.h"
+#include "core/playback/manual_main_thread.h"
+#include "core/service/local_http.h"
+
+namespace miravon {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FileBytes;
+using test::ManualMainThread;
+using test::RawConnection;
+using test::RawHttpServer;
+
+// ---------------------------------------------------------------- reply rules
+
+TEST(ContentRangeTest, ParsesOnlyWellFormedRanges) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::int64_t first, last, total;  // total -1: "*"
+  };
+  const Case cases[] = {
+      {"bytes 0-99/100", true, 0, 99, 100},
+      {"  bytes 1000-4999/5000 ", true, 1000, 4999, 5000},
+      {"BYTES 5-5/6", true, 5, 5, 6},
+      {"bytes 0-99/*", true, 0, 99, -1},
+      {"bytes 2147483748-3221225471/3221225472", true, 2147483748, 3221225471, 3221225472},
+      {"bytes 10-9/100", false, 0, 0, 0},                  // last before first
+      {"bytes 0-100/100", false, 0, 0, 0},                 // last beyond the total
+      {"bytes */100", false, 0, 0, 0},                     // the unsatisfied form
+      {"items 0-9/10", false, 0, 0, 0},                    // another unit
+      {"bytes 0-9/10 junk", false, 0, 0, 0},               // trailing text
+      {"bytes -1-9/10", false, 0, 0, 0},                   // a sign
+      {"bytes 0-9", false, 0, 0, 0},                       // no total
+      {"bytes 0-99999999999999999999/1", false, 0, 0, 0},  // out of range
+      {"", false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto range = ParseContentRange(c.text);
+    ASSERT_EQ(range.has_value(), c.ok);
+    if (!c.ok)
+      continue;
+    EXPECT_EQ(range->first, c.first);
+    EXPECT_EQ(range->last, c.last);
+    EXPECT_EQ(range->total.value_or(-1), c.total);
+  }
+}
+
+TEST(PlanReplyTest, AppendsOnlyAMatchingPartialReply) {
+  struct Case {
+    const char* what;
+    long status;
+    std::optional<std::string> range;
+    std::optional<std::int64_t> length;
+    std::int64_t start;
+    ReplyAction action;
+    std::int64_t end;
+  };
+  const Case cases[] = {
+      {"206 continuing the file", 206, "bytes 1000-4999/5000", 4000, 1000, ReplyAction::kAppend,
+       5000},
+      {"206 with an unknown total", 206, "bytes 1000-4999/*", std::nullopt, 1000,
+       ReplyAction::kAppend, 5000},
+      {"206 ending early", 206, "bytes 1000-1999/5000", 1000, 1000, ReplyAction::kAppend, 2000},
+      {"206 from another offset", 206, "bytes 0-4999/5000", 5000, 1000, ReplyAction::kRestart, 0},
+      {"206 of another file size", 206, "bytes 1000-5999/6000", 5000, 1000, ReplyAction::kRestart,
+       0},
+      {"206 without a range", 206, std::nullopt, 4000, 1000, ReplyAction::kRestart, 0},
+      {"206 of the wrong range from zero", 206, "bytes 5-9/5000", 5, 0, ReplyAction::kFail, 0},
+      {"206 whose length disagrees", 206, "bytes 1000-4999/5000", 10, 1000, ReplyAction::kFail, 0},
+      {"200 for a range: the whole file", 200, std::nullopt, 5000, 1000, ReplyAction::kRewrite,
+       5000},
+      {"200 without a length", 200, std::nullopt, std::nullopt, 0, ReplyAction::kRewrite, 5000},
+      {"200 of another size", 200, std::nullopt, 7000, 0, ReplyAction::kFail, 0},
+      {"416 for a range", 416, std::nullopt, std::nullopt, 1000, ReplyAction::kRestart, 0},
+      {"404", 404, std::nullopt, 10, 0, ReplyAction::kFail, 0},
+      {"500 for a range", 500, std::nullopt, 10, 1000, ReplyAction::kFail, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ReplyPlan plan = PlanReply(c.status, c.range, c.length, c.start, 5000);
+    EXPECT_EQ(plan.action, c.action);
+    if (c.action == ReplyAction::kAppend || c.action == ReplyAction::kRewrite)
+      EXPECT_EQ(plan.end, c.end);
+    else
+      EXPECT_FALSE(plan.why.empty());
+  }
+}
+
+// ---------------------------------------------------------------- engine fixture
+
+struct Progress {
+  std::int64_t readed, total, on_disk;
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("miravon-dl-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    target_ = (folder_ / "song.mp3").string();
+  }
+  void TearDown() override {
+    engine_.reset();
+    fs::remove_all(folder_);
+  }
+
+  TDownLoad& Engine(DownloadLimits limits = {}) {
+    engine_ = std::make_unique<TDownLoad>(main_thread_, limits);
+    engine_->OnProgress = [this](DownloadEngine& sender, std::int64_t readed, std::int64_t total,
+                                 std::int64_t on_disk) {
+      EXPECT_EQ(&sender, engine_.get());
+      progress_.push_back({readed, total, on_disk});
+    };
+    engine_->OnDoneFile = [this](DownloadEngine&, const std::string& name, std::int64_t to_recv,
+                                 std::int64_t size) {
+      done_name_ = name;
+      done_total_ = to_recv;
+      done_body_ = size;
+      ++done_;
+    };
+    engine_->OnError = [this](DownloadEngine&) { ++errors_; };
+    return *engine_;
+  }
+
+  // Runs the main thread until the engine has raised its done or error event.
+  bool RunToEnd(std::chrono::seconds limit = std::chrono::seconds(30)) {
+    return main_thread_.RunUntil([this] { return done_ + errors_ > 0; }, limit);
+  }
+
+  std::string ReadFile(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void WriteFile(const std::string& path, const std::string& bytes) const {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  std::string Part() const { return PartFileName(target_); }
+
+  ManualMainThread main_thread_;
+  std::unique_ptr<TDownLoad> engine_;
+  fs::path folder_;
+  std::string target_;
+  std::vector<Progress> progress_;
+  int done_ = 0, errors_ = 0;
+  std::string done_name_;
+  std::int64_t done_total_ = -1, done_body_ = -1;
+};
+
+// A file of size bytes served the way HTTP asks: HEAD gives the size, a range gives a 206.
+void ServeWell(const std::string& request, RawConnection& connection, std::int64_t size) {
+  const std::string length = "Content-Length: " + std::to_string(size) + "\r\n";
+  if (test::IsHead(request)) {
+    connection.Send("HTTP/1.1 200 OK\r\n" + length + "Connection: close\r\n\r\n");
+    return;
+  }
+  const std::int64_t start = std::max<std::int64_t>(test::RequestedStart(request), 0);
+  connection.Send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(start) +
+                  "-" + std::to_string(size - 1) + "/" + std::to_string(size) +
+                  "\r\nContent-Length: " + std::to_string(size - start) +
+                  "\r\nConnection: close\r\n\r\n");
+  connection.Send(FileBytes(start, size));
+}
+
+// ---------------------------------------------------------------- the wire
+
+TEST_F(EngineTest, SendsTheHeadAndRangedGetLinesExactly) {
+  RawHttpServer server([](const std::string& request, RawConnection& connection) {
+    ServeWell(request, connection, 3000);
+  });
+  WriteFile(Part(), FileBytes(0, 1000));
+  Engine().Start(server.Url("/music/a%20b.mp3"), target_);
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_EQ(done_, 1);
+
+  const std::vector<std::string> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n";
+  const std::string agent =
+      "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; .NET CLR 1.0.3705)\r\n";
+  // libcurl writes the Host line itself, right after the request line; every other line is
+  // the engine's, in its order, and nothing else is sent.
+  EXPECT_EQ(requests[0], "HEAD /music/a%20b.mp3 HTTP/1.1\r\n" + host +
+                             "Pragma: no-cache\r\nCache-Control: no-cache\r\n" + agent + "\r\n");
+  EXPECT_EQ(requests[1],
+            "GET /music/a%20b.mp3 HTTP/1.1\r\n" + host +
+                "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*\r\n" + agent +
+                "RANGE: bytes=1000-\r\n\r\n");
+}
+
+TEST_F(EngineTest, AUrlWithoutPortUsesSrvPortAndOneWithoutPathAsksForTheRoot) {
+  RawHttpServer server([](const std::string& request, RawConnection& connection) {
+    ServeWell(request, connection, 10);
+  });
+  TDownLoad& engine = Engine();
+  engine.SrvPort = server.port();
+  engine.Start("  HTTP://127.0.0.1  ", target_);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(done_, 1);
+  ASSERT_FALSE(server.Requests().empty());
+  EXPECT_EQ(server.Requests()[0].substr(0, 17), "HEAD / HTTP/1.1\r\n");
+  EXPECT_EQ(ReadFile(target_), FileBytes(0, 10));
+}
+
+// ---------------------------------------------------------------- complete transfers
+
+TEST_F(EngineTest, DownloadsANewFileUnderItsPartNameThenRenamesIt) {
+  const std::string body = FileBytes(0, 3'000'000);
+  test::LocalServer server;
+  server.server().Get("/song.mp3", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content(body, "audio/mpeg");
+  });
+  server.Start();
+  Engine({.progress_interval = std::chrono::milliseconds(0)})
+      .Start(server.Url("/song.mp3"), target_);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(errors_, 0);
+  ASSERT_EQ(done_, 1);
+  EXPECT_EQ(done_name_, target_);
+  EXPECT_EQ(done_total_, 3'000'000);
+  EXPECT_EQ(done_body_, 3'000'000);
+  EXPECT_EQ(ReadFile(target_), body);
+  EXPECT_FALSE(fs::exists(Part()));
+  ASSERT_FALSE(progress_.empty());
+  for (std::size_t i = 1; i < progress_.size(); ++i)
+    EXPECT_GT(progress_[i].on_disk, progress_[i - 1].on_disk);
+  EXPECT_EQ(progress_.back().on_disk, 3'000'000);
+  EXPECT_EQ(progress_.back().readed, 3'000'000);
+  EXPECT_EQ(progress_.back().total, 3'000'000);
+  EXPECT_EQ(engine_->DownState(), TDownState::dsDone);
+}
+
+TEST_F(EngineTest, ResumesAPartialFileFromItsSize) {
+  const std::string body = FileBytes(0, 200'000);
+  test::LocalServer server;
+  server.server().Get("/song.mp3", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content(body, "audio/mpeg");
+  });
+  server.Start();
+  WriteFile(Part(), body.substr(0, 1000));
+  Engine().Start(server.Url("/song.mp3"), target_);
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_EQ(done_, 1);
+  EXPECT_EQ(done_body_, 199'000);
+  EXPECT_EQ(ReadFile(target_), body);
+  ASSERT_FALSE(progress_.empty());
+  EXPECT_EQ(progress_.back().readed, 199'000);
+  EXPECT_EQ(progress_.back().on_disk, 200'000);
+}
+
+TEST_F(EngineTest, ATargetAlreadyCompleteFinishesWithoutFetchingTheBody) {
+  RawHttpServer server([](const std::string& request, RawConnection& connection) {
+    ServeWell(request, connection, 500);
+  });
+  WriteFile(target_, FileBytes(0, 500));
+  Engine().Start(server.Url("/a.mp3"), target_);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(done_, 1);
+  EXPECT_EQ(done_total_, 500);
+  EXPECT_EQ(done_body_, 0);
+  EXPECT_EQ(server.Requests().size(), 1u);  // the HEAD only
+  EXPECT_TRUE(progress_.empty());
+}
+
+TEST_F(EngineTest, APartFileLongerThanTheFileStartsAgainFromZero) {
+  RawHttpServer server([](const std::string& request, RawConnection& connection) {
+    ServeWell(request, connection, 400);
+  });
+  WriteFile(Part(), std::string(900, 'x'));
+  Engine().Start(server.Url("/a.mp3"), target_);
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_EQ(done_, 1);
+  EXPECT_EQ(test::RequestedStart(server.Requests().back()), 0);
+  EXPECT_EQ(ReadFile(target_), FileBytes(0, 400));
+}
+
+TEST_F(EngineTest, SizesBeyondTwoGibibytesResumeAndReportRight) {
+  // A sparse partial file just past 2 GiB; the server sends the last 300 bytes.
+  const std::int64_t size = (std::int64_t{1} << 31) + 400;
+  const std::int64_t have = size - 300;
+  RawHttpServer server([&](const std::string& request, RawConnection& connection) {
+    ServeWell(request, connection, size);
+  });
+  {
+    std::ofstream part(Part(), std::ios::binary);
+    part.seekp(have - 100);
+    const std::string tail = FileBytes(have - 100, have);
+    part.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+  }
+  ASSERT_EQ(static_cast<std::int64_t>(fs::file_size(Part())), have);
+  Engine().Start(server.Url("/big.bin"), target_);
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_EQ(done_, 1);
+  EXPECT_EQ(test::RequestedStart(server.Requests().back()), have);
+  EXPECT_EQ(done_total_, size);
+  EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(target_)), size);
+  ASSERT_FALSE(progress_.empty());
+  EXPECT_EQ(progress_.back().on_disk, size);
+  EXPECT_EQ(progress_.back().total, size);
+  std::ifstream in(target_, std::ios::binary);
+  in.seekg(have - 100);
+  std::string tail(400, '\0');
+  in.read(tail.data(), 400);
+  EXPECT_EQ(tail, FileBytes(have - 100, size));
+}
+
+// ---------------------------------------------------------------- misbehaving servers
+
+TEST_F(EngineTest, AWholeFileInsteadOfARangeReplacesThePartialFile) {
+  RawHttpServer server([](const std::string& request, RawConnection& connection) {
+    if (test::IsHead(request)) {
+      connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n");
+      return;
+    }
+    connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + FileBytes(0, 2000));
+  });
+  // A partial file that a naive append would keep in front of the whole file.
+  WriteFile(Part(), FileBytes(0, 700));
+  Engine().Start(server.Url("/a.mp3"), target_);
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_EQ(done_, 1);
+  EXPECT_EQ(ReadFile(target_), FileBytes(0, 2000));
+}
+
+TEST_F(EngineTest, AWrongContentRangeRestartsFromZero) {
+  struct Case {
+    const char* what;
+    std::string wrong_reply;
+  };
+  const auto partial = [](const std::string& range) {
+    return "HTTP/1.1 206 Partial Content\r\nContent-Range: " + range + "\r\n\r\n" +
+           FileBytes(0, 1300);
+  };
+  const Case cases[] = {
+      {"another offset", partial("bytes 0-1999/2000")},
+      {"another total", partial("bytes 700-2999/3000")},
+      {"garbage", partial("bytes nonsense")},
+      {"the range refused", "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    progress_.clear();
+    done_ = errors_ = 0;
+    RawHttpServer server([&](const std::string& request, RawConnection& connection) {
+      if (test::IsHead(request)) {
+        connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n");
+      } else if (test::RequestedStart(request) > 0) {
+        connection.Send(c.wrong_reply);
+      } else {
+        ServeWell(request, connection, 2000);
+      }
+    });
+    fs::remove(target_);
+    WriteFile(Part(), FileBytes(0, 700));
+    Engine().Start(server.Url("/a.mp3"), target_);
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(done_, 1);
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(test::RequestedStart(requests[1]), 700);
+    EXPECT_EQ(test::RequestedStart(requests[2]), 0);
+    EXPECT_EQ(ReadFile(target_), FileBytes(0, 2000));
+  }
+}
+
+TEST_F(EngineTest, FailuresRaiseOnErrorAndKeepWhatWasWritten) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&, RawConnection&)> serve;
+    std::int64_t kept;  // bytes of the file in the partial file afterwards
+  };
+  const auto head_2000 = "HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n";
+  const Case cases[] = {
+      {"the connection closes half way",
+       [&](const std::string& request, RawConnection& connection) {
+         if (test::IsHead(request))
+           connection.Send(head_2000);
+         else
+           connection.Send(
+               "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-1999/2000\r\n"
+               "Content-Length: 2000\r\n\r\n" +
+               FileBytes(0, 1200));
+       },
+       1200},
+      {"a reply without a length closes early",
+       [&](const std::string& request, RawConnection& connection) {
+         if (test::IsHead(request))
+           connection.Send(head_2000);
+         else
+           connection.Send("HTTP/1.1 200 OK\r\n\r\n" + FileBytes(0, 800));
+       },
+       800},
+      {"the GET's length disagrees with the HEAD's",
+       [&](const std::string& request, RawConnection& connection) {
+         if (test::IsHead(request))
+           connection.Send(head_2000);
+         else
+           connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + FileBytes(0, 5000));
+       },
+       0},
+      {"the reply runs on past the size",
+       [&](const std::string& request, RawConnection& connection) {
+         if (test::IsHead(request))
+           connection.Send(head_2000);
+         else
+           connection.Send("HTTP/1.1 200 OK\r\n\r\n" + FileBytes(0, 5000));
+       },
+       0},
+      {"HEAD gives no size",
+       [&](const std::string&, RawConnection& connection) {
+         connection.Send("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n");
+       },
+       0},
+      {"404 to the HEAD",
+       [&](const std::string&, RawConnection& connection) {
+         connection.Send("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found");
+       },
+       0},
+      {"500 to the GET",
+       [&](const std::string& request, RawConnection& connection) {
+         if (test::IsHead(request))
+           connection.Send(head_2000);
+         else
+           connection.Send("HTTP/1.1 500 Oops\r\nContent-Length: 4\r\n\r\noops");
+       },
+       0},
+      {"a redirect loop",
+       [&](const std::string&, RawConnection& connection) {
+         connection.Send("HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\n\r\n");
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    done_ = errors_ = 0;
+    fs::remove(Part());
+    RawHttpServer server(c.serve);
+    Engine().Start(server.Url("/a.mp3"), target_);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(errors_, 1);
+    EXPECT_EQ(done_, 0);
+    EXPECT_FALSE(fs::exists(target_));
+    EXPECT_FALSE(engine_->ErrorText().empty());
+    EXPECT_EQ(engine_->DownState(), TDownState::dsError);
+    if (c.kept > 0) {
+      EXPECT_EQ(ReadFile(Part()), FileBytes(0, c.kept));
+    } else if (fs::exists(Part())) {
+      // Whatever was kept is the start of the file, never bytes of the wrong reply.
+      const std::string kept = ReadFile(Part());
+      EXPECT_LE(kept.size(), 2000u);
+      EXPECT_EQ(kept, FileBytes(0, static_cast<std::int64_t>(kept.size())));
+    }
+  }
+}
+
+TEST_F(EngineTest, AnInterruptedTransferResumesToAnIdenticalFile) {
+  int gets = 0;
+  RawHttpServer server([&](const std::string& request, RawConnection& connection) {
+    if (!test::IsHead(request) && gets++ == 0) {
+      connection.Send(
+          "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99999/100000\r\n"
+          "Content-Length: 100000\r\n\r\n" +
+          FileBytes(0, 30'000));
+      return;  // closed early
+    }
+    ServeWell(request, connection, 100'000);
+  });
+  Engine().Start(server.Url("/a.mp3"), target_);
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_EQ(errors_, 1);
+  errors_ = 0;
+  engine_->Start(server.Url("/a.mp3"), target_);
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_EQ(done_, 1);
+  EXPECT_EQ(test::RequestedStart(server.Requests().back()), 30'000);
+  EXPECT_EQ(ReadFile(target_), FileBytes(0, 100'000));
+}
+
+TEST_F(EngineTest, AStalledServerFailsAfterTheStallTime) {
+  RawHttpServer server([](const std::string& request, RawConnection& connection) {
+    if (test::IsHead(request)) {
+      connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n");
+      return;
+    }
+    connection.Send(
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-1999/2000\r\n"
+        "Content-Length: 2000\r\n\r\n" +
+        FileBytes(0, 100));
+    connection.StallUntilClosed();
+  });
+  Engine({.stall_timeout = std::chrono::seconds(1)}).Start(server.Url("/a.mp3"), target_);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(errors_, 1);
+  EXPECT_EQ(ReadFile(Part()), FileBytes(0, 100));
+}
+
+TEST_F(EngineTest, AFolderThatCannotBeWrittenIsAFailure) {
+  RawHttpServer server([](const std::string& request, RawConnection& connection) {
+    ServeWell(request, connection, 100);
+  });
+  Engine().Start(server.Url("/a.mp3"), (folder_ / "missing" / "a.mp3").string());
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(errors_, 1);
+  EXPECT_EQ(done_, 0);
+}
+
+TEST_F(EngineTest, AFullDiskIsAFailureThatKeepsTheBytesWritten) {
+  // A file size limit stands for a full disk: writes past it fail (EFBIG) as they would with
+  // ENOSPC.
+  RawHttpServer server([](const std::string& request, RawConnection& connection) {
+    ServeWell(request, connection, 300'000);
+  });
+  rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = old_limit;
+  limit.rlim_cur = 100'000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  Engine().Start(server.Url("/a.mp3"), target_);
+  const bool ended = RunToEnd();
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(errors_, 1);
+  EXPECT_FALSE(fs::exists(target_));
+  const std::string kept = ReadFile(Part());
+  EXPECT_LE(kept.size(), 100'000u);
+  EXPECT_EQ(kept, FileBytes(0, static_cast<std::int64_t>(kept.size())));
+}
+
+TEST_F(EngineTest, ADownloadFolderRemovedWhileRunningIsAFailure) {
+  std::atomic<bool> release{false};
+  RawHttpServer server([&](const std::string& request, RawConnection& connection) {
+    if (test::IsHead(request)) {
+      connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n");
+      return;
+    }
+    connection.Send(
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-1999/2000\r\n"
+        "Content-Length: 2000\r\n\r\n" +
+        FileBytes(0, 1000));
+    for (int i = 0; i < 2000 && !release.load(); ++i)  // at most 10 s, should the test fail
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    connection.Send(FileBytes(1000, 2000));
+  });
+  const fs::path inner = folder_ / "inner";
+  fs::create_directories(inner);
+  const std::string target = (inner / "a.mp3").string();
+  Engine({.progress_interval = std::chrono::milliseconds(0)}).Start(server.Url("/a.mp3"), target);
+  ASSERT_TRUE(main_thread_.RunUntil([this] { return !progress_.empty(); }));
+  fs::remove_all(inner);
+  release.store(true);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(errors_, 1);
+  EXPECT_EQ(done_, 0);
+  EXPECT_FALSE(fs::exists(target));
+}
+
+// ---------------------------------------------------------------- stopping
+
+TEST_F(EngineTest, StopReturnsAtOnceAndNoEventOfTheStoppedWorkerFollows) {
+  RawHttpServer server([](const std::string& request, RawConnection& connection) {
+    if (test::IsHead(request)) {
+      connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n");
+      return;
+    }
+    connection.Send(
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-1999/2000\r\n"
+        "Content-Length: 2000\r\n\r\n" +
+        FileBytes(0, 500));
+    connection.StallUntilClosed();
+  });
+  TDownLoad& engine = Engine({.progress_interval = std::chrono::milliseconds(0)});
+  engine.Start(server.Url("/a.mp3"), target_);
+  ASSERT_TRUE(main_thread_.RunUntil([this] { return !progress_.empty(); }));
+  engine.Stop();
+  EXPECT_TRUE(engine.IsStop);
+  const std::size_t seen = progress_.size();
+  // The stopped worker leaves its transfer; nothing of it reaches the owner.
+  test::RunFor(main_thread_, std::chrono::milliseconds(400));
+  EXPECT_EQ(progress_.size(), seen);
+  EXPECT_EQ(done_ + errors_, 0);
+  EXPECT_EQ(ReadFile(Part()), FileBytes(0, 500));
+}
+
+TEST_F(EngineTest, EventsAlreadyPostedAreDroppedWhenStopComesFirst) {
+  RawHttpServer server([](const std::string& request, RawConnection& connection) {
+    ServeWell(request, connection, 1000);
+  });
+  TDownLoad& engine = Engine();
+  engine.Start(server.Url("/a.mp3"), target_);
+  // The worker finishes and posts its events; the owner stops the engine before they run.
+  for (int i = 0; i < 3000 && !fs::exists(target_); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(fs::exists(target_));
+  while (main_thread_.pending() < 2)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  engine.Stop();
+  main_thread_.RunPending();
+  EXPECT_EQ(done_, 0);
+  EXPECT_TRUE(progress_.empty());
+  // A new start on the same engine is served normally.
+  engine.Start(server.Url("/a.mp3"), target_);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(done_, 1);
+}
+
+TEST_F(EngineTest, NoEventReachesAnEngineThatIsGone) {
+  RawHttpServer server([](const std::string& request, RawConnection& connection) {
+    ServeWell(request, connection, 1000);
+  });
+  Engine().Start(server.Url("/a.mp3"), target_);
+  for (int i = 0; i < 3000 && main_thread_.pending() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  engine_.reset();
+  main_thread_.RunPending();
+  EXPECT_EQ(done_, 0);
+}
+
+TEST_F(EngineTest, ProgressComesAtMostEveryIntervalAndOnceAtTheEnd) {
+  // The body arrives in 40 slices over about a second.
+  RawHttpServer server([](const std::string& request, RawConnection& connection) {
+    const std::int64_t size = 40'000;
+    if (test::IsHead(request)) {
+      connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 40000\r\n\r\n");
+      return;
+    }
+    connection.Send(
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-39999/40000\r\n"
+        "Content-Length: 40000\r\n\r\n");
+    for (std::int64_t at = 0; at < size; at += 1000) {
+      connection.Send(FileBytes(at, at + 1000));
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+  });
+  const auto began = std::chrono::steady_clock::now();
+  Engine().Start(server.Url("/a.mp3"), target_);
+  ASSERT_TRUE(RunToEnd());
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - began);
+  ASSERT_EQ(done_, 1);
+  // One event per 100 ms at most, plus the last; far fewer than the 40 slices.
+  EXPECT_LE(progress_.size(), static_cast<std::size_t>(elapsed.count() / 100 + 2));
+  EXPECT_GE(progress_.size(), 2u);
+  EXPECT_EQ(progress_.back().on_disk, 40'000);
+}
+
+TEST_F(EngineTest, DownStateFollowsTheWorker) {
+  RawHttpServer server([](const std::string& request, RawConnection& connection) {
+    ServeWell(request, connection, 100);
+  });
+  TDownLoad& engine = Engine();
+  EXPECT_EQ(engine.DownState(), TDownState::dsDone);  // idle, never failed
+  engine.Start(server.Url("/a.mp3"), target_);
+  EXPECT_TRUE(engine.IsBusy);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(engine.DownState(), TDownState::dsDone);
+  engine.Stop();
+  EXPECT_EQ(engine.DownState(), TDownState::dsDone);
+}
+
+TEST_F(EngineTest, OtherSchemesThatLibcurlSpeaksWork) {
+  const std::string source = (folder_ / "source.bin").string();
+  WriteFile(source, FileBytes(0, 5000));
+  WriteFile(Part(), FileBytes(0, 1234));
+  Engine().Start("file://" + source, target_);
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_EQ(done_, 1);
+  EXPECT_EQ(ReadFile(target_), FileBytes(0, 5000));
+}
+
+}  // namespace
+}  // namespace miravon

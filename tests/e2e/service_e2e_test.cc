@@ -1,0 +1,162 @@
+// The real program against the real stand-in service: the service runs with its demo catalogue
+// on a free loopback port, the program's [Service] points at it, and the service's request log
+// shows what reached it: the start-up "PlayerInfo" request once the echo found the service, the
+// identity request and the install report ten seconds after the window showed, and the
+// run-time report at close. The identity the service issued is kept in the identity file. A
+// remembered login signs in at start through the whole login chain and is refreshed.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "core/app/files.h"
+#include "core/app/password_cipher.h"
+#include "mpris_e2e_support.h"
+
+extern char** environ;
+
+namespace miravon {
+namespace {
+
+using namespace std::chrono_literals;
+
+class StandInService {
+ public:
+  explicit StandInService(const std::string& folder) : log_(folder + "service.log") {
+    const std::string data = folder + "data";
+    std::vector<std::string> args = {MIRAVON_SERVICE, "--port", "0", "--data", data, "--demo"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (::posix_spawn(&pid_, MIRAVON_SERVICE, &actions, nullptr, argv.data(), environ) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid_ > 0) {
+      test::WaitFor(
+          [this] {
+            std::smatch m;
+            const std::string text = Log();
+            if (std::regex_search(text, m, std::regex(R"(listening on http://127\.0\.0\.1:(\d+))")))
+              port_ = std::stoi(m[1]);
+            return port_ > 0;
+          },
+          60s);
+    }
+  }
+  ~StandInService() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  int port() const { return port_; }
+  std::string Log() const {
+    std::ifstream in(log_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  bool Logged(const std::string& pattern) const {
+    return std::regex_search(Log(), std::regex(pattern));
+  }
+
+ private:
+  std::string log_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+class ServiceE2eTest : public test::ProgramTest {};
+
+TEST_F(ServiceE2eTest, StartupRequestsAndReportsReachTheService) {
+  test::TempDir service_folder;
+  StandInService service(service_folder.path());
+  ASSERT_GT(service.port(), 0) << service.Log();
+  const std::string host = "127.0.0.1:" + std::to_string(service.port());
+  test::WriteFile(home / "system.ini",
+                  "[Service]\r\nServiceHost=" + host + "\r\nEchoHost=127.0.0.1\r\n");
+  test::TempDir state;
+  const std::string id_file = state / "UIID.UID";
+
+  test::LaunchOptions options;
+  options.environment = {"MIRAVON_INSTALL_ID_DIR=" + state.path()};
+  ASSERT_NO_FATAL_FAILURE(Launch({}, options));
+  // The echo makes the service reachable, then the pump starts the first queued request.
+  EXPECT_TRUE(test::WaitFor([&] { return service.Logged(R"(GET /servlet/PlayerInfo 200)"); }, 30s))
+      << service.Log();
+  // Ten seconds after the window shows: an identity is issued, kept, and reported.
+  EXPECT_TRUE(test::WaitFor(
+      [&] { return service.Logged(R"(GET /servlet/PlayerIdServlet\?op=second&id=\S+ 200)"); }, 40s))
+      << service.Log();
+  EXPECT_TRUE(service.Logged(R"(GET /servlet/PlayerIdServlet\?op=first&sid=D03 200)"));
+  const std::string id = ReadFileHead(id_file, 256).value_or("");
+  ASSERT_GE(id.size(), 3u);
+  ASSERT_EQ(id.substr(id.size() - 2), "\r\n");
+  const std::string issued = id.substr(0, id.size() - 2);
+  EXPECT_TRUE(service.Logged("op=second&id=" + issued + "&hash=\\S* 200")) << service.Log();
+
+  // At close the run-time report carries the same identity; the service accepts its hash.
+  EXPECT_EQ(Quit(), 0);
+  EXPECT_TRUE(service.Logged("op=runtime&id=" + issued + "&hash=\\S*&runtime=\\d+ 200"))
+      << service.Log();
+}
+
+TEST_F(ServiceE2eTest, RememberedLoginRunsTheLoginChainAndTheRefresh) {
+  test::TempDir service_folder;
+  StandInService service(service_folder.path());
+  ASSERT_GT(service.port(), 0) << service.Log();
+  const std::string host = "127.0.0.1:" + std::to_string(service.port());
+  test::WriteFile(home / "system.ini", "[Service]\r\nServiceHost=" + host + "\r\nSiteHost=" + host +
+                                           "\r\nEchoHost=127.0.0.1\r\n[Login]\r\n"
+                                           "RememberMe=1\r\nUserName=demo\r\nPassWord=" +
+                                           EncryptPassword("miravon") + "\r\n");
+  const std::string said = home / "said.txt";
+  test::LaunchOptions options;
+  options.stderr_path = said;
+  ASSERT_NO_FATAL_FAILURE(Launch({}, options));
+
+  // The chain in its order: login, the install bonus, the user information, the user's lists,
+  // and "PlayerInfo" (after the start-up one).
+  ASSERT_TRUE(test::WaitFor(
+      [&] {
+        return service.Logged(R"(GET /servlet/UserLoginPlayer\?email=demo&password=\*\*\* 200)"
+                              R"([\s\S]*GET /servlet/PlayerPoint\?op=install 200)"
+                              R"([\s\S]*GET /servlet/UserInfoPlayer 200)"
+                              R"([\s\S]*GET /servlet/UserPlayList 200)"
+                              R"([\s\S]*GET /servlet/PlayerInfo 200)");
+      },
+      40s))
+      << service.Log();
+  // The first login of this install earns the bonus, told in one message.
+  EXPECT_TRUE(test::WaitFor(
+      [&] {
+        return ReadFileBytes(said).value_or("").find("感谢您使用Miravon，赠星点") !=
+               std::string::npos;
+      },
+      10s))
+      << ReadFileBytes(said).value_or("");
+  // Thirty seconds on, the refresh asks for the user information again with the session.
+  EXPECT_TRUE(test::WaitFor(
+      [&] {
+        return service.Logged(
+            R"(GET /servlet/UserPlayList 200[\s\S]*GET /servlet/UserInfoPlayer 200)");
+      },
+      50s))
+      << service.Log();
+  EXPECT_EQ(Quit(), 0);
+  // Neither the password nor the session's cookies reach the daily log.
+  const std::string log = test::TodaysLogText(home.path());
+  EXPECT_EQ(log.find("miravon&"), std::string::npos) << log;
+  EXPECT_EQ(log.find("U@Pelorin="), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace miravon

@@ -1,0 +1,441 @@
+// The service pages against a small HTTP server run by the test: the program starts without the
+// web engine; the banner switches between the local page and the service's; the second tab
+// loads its page once; the search asks the service with the encoded keyword; a command link
+// met by a page runs and is never loaded; the community page posts the session values.
+#include <httplib.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app/web_link.h"
+#include "core/app/app_paths.h"
+#include "core/app/files.h"
+#include "core/app/run_state.h"
+#include "core/app/settings.h"
+#include "platform/device_identity.h"
+#include "support/test_support.h"
+#include "ui/main/banner.h"
+#include "ui/main/main_window_support.h"
+#include "ui/web/frm_web.h"
+#include "ui/web/service_pages.h"
+#include "ui/web/service_panel.h"
+
+namespace miravon {
+namespace {
+
+constexpr int kWebWaitMs = 30000;  // the web engine's first start is slow on a busy machine
+
+// The service as far as these pages need it; counts what it is asked.
+class PageServer {
+ public:
+  PageServer() {
+    server_.Get("/index.jsp", [this](const httplib::Request&, httplib::Response& res) {
+      ++chart_loads;
+      // The page sends itself to a command link as soon as it has loaded.
+      res.set_content(
+          "<html><body><p>chart</p><script>setTimeout(function(){"
+          "location.href='peloplayer///play/album/12';},50);</script></body></html>",
+          "text/html; charset=utf-8");
+    });
+    server_.Get("/servlet/Search", [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard lock(mutex_);
+        searches.emplace_back(req.get_param_value("kw"), req.get_param_value("type"));
+      }
+      // The page reports every mouse button pressed on it.
+      res.set_content(
+          "<html><body style='height:100%'>found<script>document.addEventListener("
+          "'mousedown',function(e){fetch('/button?b='+e.button);});</script></body></html>",
+          "text/html; charset=utf-8");
+    });
+    server_.Get("/button", [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard lock(mutex_);
+        buttons.push_back(req.get_param_value("b"));
+      }
+      res.set_content("", "text/plain");
+    });
+    server_.Get("/guanggao.jsp", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(
+          "<html><body><p>banner <img src=\"/pic.png\"> "
+          "<a href=\"peloplayer///play/album/5\">go</a></p></body></html>",
+          "text/html; charset=utf-8");
+    });
+    server_.Get("/pic.png", [this](const httplib::Request&, httplib::Response& res) {
+      ++picture_loads;
+      QImage image(4, 3, QImage::Format_RGB32);
+      image.fill(Qt::red);
+      QByteArray png;
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      image.save(&buffer, "PNG");
+      res.set_content(png.toStdString(), "image/png");
+    });
+    server_.Post("/servlet/PlayerCookie",
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                   {
+                     std::lock_guard lock(mutex_);
+                     for (const char* name : {"c", "h", "pid", "url"})
+                       posted[name] = req.get_param_value(name);
+                   }
+                   ++cookie_posts;
+                   res.set_content("<html><body>signed in</body></html>", "text/html");
+                 });
+    server_.Get("/cookies", [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard lock(mutex_);
+        cookie_header = req.get_header_value("Cookie");
+      }
+      ++cookie_pages;
+      res.set_content("<html><body>cookies</body></html>", "text/html");
+    });
+    server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+      if (req.path.find("peloplayer") != std::string::npos)
+        ++command_link_requests;
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ~PageServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::vector<std::pair<std::string, std::string>> Searches() {
+    std::lock_guard lock(mutex_);
+    return searches;
+  }
+  std::vector<std::string> Buttons() {
+    std::lock_guard lock(mutex_);
+    return buttons;
+  }
+  std::string CookieHeader() {
+    std::lock_guard lock(mutex_);
+    return cookie_header;
+  }
+  std::map<std::string, std::string> Posted() {
+    std::lock_guard lock(mutex_);
+    return posted;
+  }
+
+  std::atomic<int> chart_loads{0};
+  std::atomic<int> picture_loads{0};
+  std::atomic<int> cookie_posts{0};
+  std::atomic<int> cookie_pages{0};
+  std::atomic<int> command_link_requests{0};
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<std::pair<std::string, std::string>> searches;
+  std::map<std::string, std::string> posted;
+  std::string cookie_header;
+  std::vector<std::string> buttons;
+};
+
+// Lets events run until done() holds or ms have passed; false on time-out.
+template <typename Done>
+bool WaitFor(Done done, int ms) {
+  QDeadlineTimer deadline(ms);
+  while (!done()) {
+    if (deadline.hasExpired())
+      return false;
+    QTest::qWait(20);
+  }
+  return true;
+}
+
+// True when the web engine's library is mapped into this process.
+bool WebEngineMapped() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (!maps.open(QIODevice::ReadOnly))
+    return false;
+  return maps.readAll().contains("libQt6WebEngine");
+}
+
+class WebPagesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    test::MainWindowApp();
+    ServicePages::Instance().SetModulePath(QStringLiteral(MIRAVON_TEST_WEB_MODULE));
+  }
+
+  WebPagesTest() {
+    SetAppPaths(AppPaths::ForDataFolder(home.path()));
+    test::SeedShippedSkins(home.path());
+    test::WriteFile(home / "system.ini", "[Skins]\nCurrSkinFile=Skin2.ini\n");
+    test::WriteFile(home / "ad.html", "<html><body>local page</body></html>");
+    window = std::make_unique<TFrmMain>("", rig.Parts());
+    steps = test::RunStartupSteps(*window, identity);
+    AppSettings().ServiceHost = server.host();
+    AppSettings().SiteHost = server.host();
+    content = new QWidget();
+    service_panel = new QWidget(content);
+    service_panel->setGeometry(0, 0, 600, 400);
+    window->SetMusicWindow(content, service_panel);
+    link = std::make_unique<WebLink>(*window);
+    link->SetEnqueuePlayUrl([this](const std::string& url) { played.push_back(url); });
+    link->SetLoggedIn([this] { return logged_in; });
+    link->SetShowLogin([this] { ++login_shown; });
+  }
+  ~WebPagesTest() override {
+    link.reset();
+    window.reset();
+    steps.reset();
+    delete content;
+  }
+
+  void ShowWindow() {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->MediaButtonClick(0);
+  }
+
+  PageServer server;
+  test::TempDir home;
+  test::ScriptedPrompter prompter;
+  DeviceIdentityLibrary identity;
+  test::PlayerRig rig;
+  std::unique_ptr<TFrmMain> window;
+  std::unique_ptr<StartupSteps> steps;
+  QWidget* content = nullptr;
+  QWidget* service_panel = nullptr;
+  std::unique_ptr<WebLink> link;
+  std::vector<std::string> played;
+  bool logged_in = false;
+  int login_shown = 0;
+};
+
+TEST_F(WebPagesTest, StartingTheWindowLoadsNoWebEngineUntilAPageIsShown) {
+  ShowWindow();
+  AppRunState().Net = NetState::kUnreachable;
+  window->Timer2Tick();
+  QTest::qWait(300);
+  EXPECT_FALSE(ServicePages::Instance().loaded());
+  EXPECT_FALSE(WebEngineMapped());
+  // The first page shown brings it in.
+  window->LabelTab2Click();
+  EXPECT_TRUE(ServicePages::Instance().loaded());
+  EXPECT_TRUE(WebEngineMapped());
+  AppRunState().Net = NetState::kUnknown;
+}
+
+TEST_F(WebPagesTest, SecondTabLoadsItsPageOnceAndACommandLinkOnItRunsWithoutLoading) {
+  ShowWindow();
+  window->LabelTab2Click();
+  EXPECT_EQ(window->tab_index(), 1);
+  EXPECT_TRUE(service_panel->isVisible());
+  ServicePanelPage& page = ServicePanelPage::For(service_panel);
+  ASSERT_NE(page.view(), nullptr);
+  // The page's script goes to a command link: it plays album 12 and is never requested.
+  ASSERT_TRUE(WaitFor([&] { return !played.empty(); }, kWebWaitMs));
+  EXPECT_EQ(page.view()->CurrentUrl().toString().toStdString(),
+            "http://" + server.host() + "/index.jsp");
+  EXPECT_EQ(played[0], "http://" + server.host() + "/servlet/AlbumPlayer?aid=12");
+  EXPECT_EQ(server.chart_loads.load(), 1);
+  // Back and forth: the list again, then the page only shown.
+  window->LabelTab1Click();
+  EXPECT_FALSE(service_panel->isVisible());
+  window->LabelTab2Click();
+  EXPECT_TRUE(service_panel->isVisible());
+  QTest::qWait(500);
+  EXPECT_EQ(server.chart_loads.load(), 1);
+  EXPECT_EQ(server.command_link_requests.load(), 0);
+}
+
+TEST_F(WebPagesTest, SearchAsksTheServiceWithTheEncodedKeywordAndType) {
+  ShowWindow();
+  window->SearchTypeChosen(window->controls().N3);
+  const std::string type = window->search_type();
+  window->controls().Edit1->setText(QStringLiteral("周杰伦 &x"));
+  window->ImgMusicSchClick();
+  TFrmWeb* search = window->search_window();
+  ASSERT_NE(search, nullptr);
+  EXPECT_TRUE(search->isVisible());
+  EXPECT_EQ(search->parentWidget(), service_panel);
+  EXPECT_EQ(search->geometry(), service_panel->rect());
+  EXPECT_EQ(window->tab_index(), 0);  // the tabs look as the second, the index stays
+  EXPECT_EQ(search->last_url().toString(QUrl::FullyEncoded).toStdString(),
+            "http://" + server.host() +
+                "/servlet/Search?kw=%E5%91%A8%E6%9D%B0%E4%BC%A6+%26x&type=" + type);
+  ASSERT_TRUE(WaitFor([&] { return !server.Searches().empty(); }, kWebWaitMs));
+  EXPECT_EQ(server.Searches()[0], (std::pair<std::string, std::string>{"周杰伦 &x", type}));
+  // Right mouse presses never reach the page; left ones do.
+  QWidget* surface = search->wbSearch()->widget()->focusProxy();
+  ASSERT_NE(surface, nullptr);
+  QTest::qWait(500);  // the page's script is in place
+  QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(20, 20));
+  QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
+  ASSERT_TRUE(WaitFor([&] { return !server.Buttons().empty(); }, kWebWaitMs));
+  QTest::qWait(300);
+  EXPECT_EQ(server.Buttons(), std::vector<std::string>{"0"});
+  // The second tab hides the search window again.
+  window->LabelTab2Click();
+  EXPECT_FALSE(search->isVisible());
+}
+
+TEST_F(WebPagesTest, BannerSwitchesBetweenTheLocalPageAndTheServicePage) {
+  ShowWindow();
+  TBanner& banner = window->banner();
+  banner.timer2().stop();
+  std::vector<QUrl> opened;
+  banner.open_external = [&opened](const QUrl& url) { opened.push_back(url); };
+
+  AppRunState().Net = NetState::kUnreachable;
+  banner.Timer2Tick();
+  EXPECT_TRUE(banner.local());
+  EXPECT_EQ(banner.WebBrowser1->address(),
+            QUrl::fromLocalFile(QString::fromStdString(Paths().AdPage)));
+  EXPECT_TRUE(banner.WebBrowser1->toPlainText().contains(QStringLiteral("local page")))
+      << "[" << banner.WebBrowser1->toPlainText().toStdString() << "] [" << Paths().AdPage << "]";
+
+  AppRunState().Net = NetState::kReachable;
+  QSignalSpy shown(banner.WebBrowser1, &TBannerBrowser::remotePageShown);
+  banner.Timer2Tick();
+  EXPECT_FALSE(banner.local());
+  EXPECT_EQ(banner.WebBrowser1->address().toString().toStdString(),
+            "http://" + server.host() + "/guanggao.jsp");
+  ASSERT_TRUE(shown.wait(kWebWaitMs));
+  EXPECT_TRUE(shown.at(0).at(0).toBool());
+  EXPECT_TRUE(banner.WebBrowser1->toPlainText().contains(QStringLiteral("banner")));
+  // Its picture arrives from the worker thread.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return !banner.WebBrowser1->document()
+                    ->resource(QTextDocument::ImageResource, QUrl("/pic.png"))
+                    .isNull();
+      },
+      kWebWaitMs));
+  EXPECT_EQ(server.picture_loads.load(), 1);
+  // A later tick leaves the page alone.
+  banner.Timer2Tick();
+  EXPECT_EQ(shown.count(), 1);
+  // The banner's links: a command link runs, another address opens outside.
+  banner.FollowLink(QUrl("peloplayer///play/album/5"));
+  ASSERT_EQ(played.size(), 1u);
+  EXPECT_EQ(played[0], "http://" + server.host() + "/servlet/AlbumPlayer?aid=5");
+  EXPECT_TRUE(opened.empty());
+  banner.FollowLink(QUrl("/other.jsp"));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].toString().toStdString(), "http://" + server.host() + "/other.jsp");
+  EXPECT_FALSE(ServicePages::Instance().loaded());  // the banner needs no web engine
+
+  // Unreachable again: back to the local page.
+  AppRunState().Net = NetState::kUnreachable;
+  banner.Timer2Tick();
+  EXPECT_TRUE(banner.local());
+  EXPECT_TRUE(banner.WebBrowser1->toPlainText().contains(QStringLiteral("local page")));
+  // "刷新" follows the net state: the local page now, the service's page once reachable.
+  banner.Refresh();
+  EXPECT_EQ(banner.WebBrowser1->address(),
+            QUrl::fromLocalFile(QString::fromStdString(Paths().AdPage)));
+  AppRunState().Net = NetState::kReachable;
+  banner.Refresh();
+  ASSERT_TRUE(shown.wait(kWebWaitMs));
+  EXPECT_TRUE(banner.WebBrowser1->toPlainText().contains(QStringLiteral("banner")));
+  AppRunState().Net = NetState::kUnknown;
+}
+
+TEST_F(WebPagesTest, SpaceLinksNeedALoginAndASpace) {
+  std::vector<std::pair<std::string, std::string>> opened;
+  link->open_community_page = [&opened](const std::string& address, const std::string& code) {
+    opened.emplace_back(address, code);
+  };
+  // Logged out: the login window, nothing opened.
+  link->SpaceLinkClick(1);
+  ASSERT_EQ(prompter.asked().size(), 1u);
+  EXPECT_EQ(prompter.asked()[0].text, "请先登陆！");
+  EXPECT_EQ(login_shown, 1);
+  // Logged in with only a friend list: no space.
+  logged_in = true;
+  CommunityLinks links;
+  link->SetCommunityLinks([&links]() -> const CommunityLinks& { return links; });
+  PlayerInfoReply friends;
+  friends.items.push_back({CommunityItem::kFriend, "http://f/", ""});
+  friends.ApplyTo(links);
+  link->SpaceLinkClick(4);
+  ASSERT_EQ(prompter.asked().size(), 2u);
+  EXPECT_EQ(prompter.asked()[1].text, "您尚未开通BLOG！");
+  EXPECT_TRUE(opened.empty());
+  // With a space every tag opens its page with its code.
+  PlayerInfoReply space;
+  space.has_space = true;
+  space.items = {{CommunityItem::kDiary, "http://d/", ""},
+                 {CommunityItem::kComment, "http://c/", ""},
+                 {CommunityItem::kPhoto, "http://p/", ""},
+                 {CommunityItem::kVideo, "http://v/", ""},
+                 {CommunityItem::kEntInfo, "http://e/", "娱乐"}};
+  space.ApplyTo(links);
+  for (int tag = 1; tag <= 6; ++tag)
+    link->SpaceLinkClick(tag);
+  const std::string site = "http://" + server.host();
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"http://d/", "1007"}, {"http://c/", "1008"}, {"http://p/", "1009"},
+      {"http://f/", "1010"}, {"http://v/", "1011"}, {site + "/user/pointCard.jsp", "1012"}};
+  EXPECT_EQ(opened, expected);
+  // Information links need no login; an empty address opens unchanged.
+  opened.clear();
+  link->InfoLinkClick(1);
+  link->InfoLinkClick(6);
+  link->RegisterClick();
+  EXPECT_EQ(opened, (std::vector<std::pair<std::string, std::string>>{
+                        {"http://e/", "1001"}, {"", "1006"}, {site + "/user/reg.jsp", ""}}));
+}
+
+TEST_F(WebPagesTest, CommunityPagePostsTheSessionValuesAndIsDeleted) {
+  link->SetSessionValues("cookie\"<1>", "hash&2");
+  const std::string address = "http://" + server.host() + "/space/diary.jsp?u=1&v=2";
+  link->open_community_page = [](const std::string& a, const std::string& code) {
+    ServicePages::Instance().OpenCommunityPage(a, code);
+  };
+  PlayerInfoReply space;
+  space.has_space = true;
+  space.items = {{CommunityItem::kDiary, address, ""}};
+  CommunityLinks links;
+  space.ApplyTo(links);
+  link->SetCommunityLinks([&links]() -> const CommunityLinks& { return links; });
+  logged_in = true;
+  link->SpaceLinkClick(1);
+  ASSERT_TRUE(WaitFor([&] { return server.cookie_posts.load() == 1; }, kWebWaitMs));
+  const std::map<std::string, std::string> expected = {
+      {"c", "cookie\"<1>"}, {"h", "hash&2"}, {"pid", "1007"}, {"url", address}};
+  EXPECT_EQ(server.Posted(), expected);
+  ASSERT_TRUE(WaitFor([&] { return !FileExists(Paths().AppDir + "temp.html"); }, kWebWaitMs));
+}
+
+TEST_F(WebPagesTest, SessionCookiesReachThePages) {
+  // Given before the engine exists: kept, then copied when the first page is made.
+  link->SetCookies({{"U@Pelorin", "c123", "127.0.0.1", "/"}, {"UHASH", "h456", "127.0.0.1", "/"}});
+  EXPECT_FALSE(ServicePages::Instance().loaded());
+  QWidget holder;
+  WebView* view = ServicePages::Instance().CreateView(&holder);
+  ASSERT_NE(view, nullptr);
+  view->Navigate(QUrl(QString::fromStdString("http://" + server.host() + "/cookies")));
+  ASSERT_TRUE(WaitFor([&] { return server.cookie_pages.load() == 1; }, kWebWaitMs));
+  const std::string header = server.CookieHeader();
+  EXPECT_NE(header.find("U@Pelorin=c123"), std::string::npos) << header;
+  EXPECT_NE(header.find("UHASH=h456"), std::string::npos) << header;
+}
+
+}  // namespace
+}  // namespace miravon
