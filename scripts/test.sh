@@ -2,8 +2,8 @@
 # Sets up, builds and runs every test:
 #   1. the formatting check,
 #   2. the core alone, without Qt, under AddressSanitizer and UndefinedBehaviorSanitizer,
-#   3. the platform layer, playback control, the HTTP client and the download engine under
-#      ThreadSanitizer,
+#   3. the platform layer, playback control, the HTTP client, the download engine and the sync
+#      copier under ThreadSanitizer,
 #   4. every libFuzzer harness for a short while (clang),
 #   5. the whole program with its core, GUI and end-to-end tests.
 set -euo pipefail
@@ -21,16 +21,16 @@ cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
-echo "== platform, playback, the HTTP client and the download engine under ThreadSanitizer"
+echo "== platform, playback, the HTTP client, the download engine and the sync copier under ThreadSanitizer"
 # Only the test programs where our threads meet GStreamer's, libcurl's and each other are built.
 # GLib and GStreamer are not instrumented and hand data over through their own futex-based
 # locks, which ThreadSanitizer cannot see: the copies and frees they make through its
 # interceptors (memcpy, free...) are therefore not checked. Every access our code makes still is.
 cmake --preset tsan > /dev/null
 cmake --build build/tsan -j "$jobs" --target platform_test playback_test service_http_test \
-  service_core_test download_engine_test
+  service_core_test download_engine_test sync_test
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1" \
-  ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^(platform_test|playback_test|service_http_test|service_core_test|download_engine_test)\.'
+  ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^(platform_test|playback_test|service_http_test|service_core_test|download_engine_test|sync_test)\.'
 
 echo "== fuzz harnesses"
 bash scripts/fuzz-smoke.sh "${MIRAVON_FUZZ_SECONDS:-15}"

@@ -34,6 +34,9 @@
 #include "core/playback/session_playlist_playback.h"
 #include "core/ports/event_pump.h"
 #include "core/ports/prompter.h"
+#include "core/sync/drive_scan.h"
+#include "core/sync/drive_tracker.h"
+#include "platform/device_watcher_linux.h"
 #include "platform/flv_movie.h"
 #include "platform/gst_media_graph.h"
 #include "platform/media_probe.h"
@@ -108,6 +111,9 @@ Application::~Application() {
   open_batch_.reset();
   if (main_window_)
     main_window_->SetHooks({});
+  // The watcher first: nothing it posted reaches the drive list after this.
+  device_watcher_.reset();
+  drives_.reset();
   web_link_.reset();
   service_play_.reset();
   account_link_.reset();
@@ -181,6 +187,7 @@ int Application::Run() {
   dm_ = std::make_unique<TDm>(Paths().AppDir, TDm::DamagedFile::kOfferLater);
   ConnectMusicWindow();
   ConnectServicePlay();
+  ConnectDevices();
   ConnectMediaKeys();
   // The service pages: command links, the community links and the registration page. The
   // request channel, the play-list worker and the account session connect to it through its
@@ -275,6 +282,33 @@ void Application::ConnectMusicWindow() {
   hooks.fit_lyric_bitmap = [this] { lyric_displays_->FitBitmapToBox(); };
   m.SetHooks(std::move(hooks));
   m.SetMusicWindow(music, music->ServicePanel());
+}
+
+void Application::ConnectDevices() {
+  const std::string root = DeviceRoot();
+  DriveTracker::Hooks hooks;
+  hooks.drives_changed = [this] {
+    // The folder trees follow a short moment later, as the drives settle.
+    QTimer::singleShot(10, this, [this] {
+      if (music_window_)
+        music_window_->RefreshFolderTree();
+    });
+  };
+  drives_ = std::make_unique<DriveTracker>([root] { return ScanRemovableDrives(root); },
+                                           QtTimerFactory(), std::move(hooks));
+  device_watcher_ = std::make_unique<DeviceWatcherLinux>(
+      QtMainThreadQueue::Instance(),
+      [this](DeviceWatcherLinux::Event event) {
+        if (event == DeviceWatcherLinux::Event::kArrival)
+          drives_->OnArrival();
+        else
+          drives_->OnRemoval();
+      },
+      root);
+  // Without any source of device events the drives are still listed; they only do not follow
+  // plugging and unplugging.
+  device_watcher_->Start();
+  drives_->Start();
 }
 
 void Application::ConnectServicePlay() {

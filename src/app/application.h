@@ -40,6 +40,9 @@ class OpenUriBatch;
 class StartupPrompts;
 class StartupSteps;
 
+class DeviceWatcherLinux;
+class DriveTracker;
+
 class Application : public QObject {
   Q_OBJECT
 
@@ -60,6 +63,8 @@ class Application : public QObject {
   void ConnectMediaKeys();
   void ConnectServicePlay();
   void ConnectAccount();
+  // The device watcher and the drive list (KnownDrives, the arrival poll, SyncDevice).
+  void ConnectDevices();
   void WatchTerminationSignals();
   // A termination signal: any open box is dismissed, then the main window closes through the
   // shut-down order (at once when it is running, else as soon as start-up has made it).
@@ -84,6 +89,8 @@ class Application : public QObject {
   std::unique_ptr<PlaylistSessionLink> playlist_link_;
   // Play lists and lyrics of the service: after the playlist window, before the media keys.
   std::unique_ptr<ServicePlayLink> service_play_;
+  std::unique_ptr<DriveTracker> drives_;
+  std::unique_ptr<DeviceWatcherLinux> device_watcher_;
   std::unique_ptr<PlaybackMpris> mpris_player_;
   std::unique_ptr<MprisService> mpris_;
   std::unique_ptr<OpenUriBatch> open_batch_;  // the files handed over by OpenUri, as one drop

@@ -1,7 +1,9 @@
 /* The device identity library. ReadDeviceID(buffer, capacity) writes the serial number of the
  * first attached removable USB storage device (block devices in name order) as zero-terminated
- * text and returns 0; it returns 1 when there is none and 2 for a bad buffer. The sysfs root can
- * be moved with MIRAVON_SYSFS_ROOT, which is how the tests give it a fake device tree. */
+ * text and returns 0; it returns 1 when there is none and 2 for a bad buffer. When
+ * MIRAVON_DEVICE_ROOT names a folder, sysfs is read from its "sys" folder instead of /sys, which
+ * is how tests and demonstrations give it a fake device tree (MIRAVON_SYSFS_ROOT, naming the
+ * sysfs folder itself, is still honoured when the other is not set). */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <limits.h>
@@ -54,9 +56,18 @@ static int usb_serial_of(const char* root, const char* block, char* serial, size
 EXPORT int ReadDeviceID(char* buffer, int capacity) {
   if (!buffer || capacity <= 0)
     return 2;
-  const char* root = getenv("MIRAVON_SYSFS_ROOT");
-  if (!root || !*root)
-    root = "/sys";
+  char device_sysfs[1024]; /* a fake tree deeper than this is not looked at */
+  const char* root = "/sys";
+  const char* device_root = getenv("MIRAVON_DEVICE_ROOT");
+  const char* sysfs_root = getenv("MIRAVON_SYSFS_ROOT");
+  if (device_root && *device_root) {
+    if (snprintf(device_sysfs, sizeof device_sysfs, "%s/sys", device_root) >=
+        (int)sizeof device_sysfs)
+      return 1;
+    root = device_sysfs;
+  } else if (sysfs_root && *sysfs_root) {
+    root = sysfs_root;
+  }
   char folder[PATH_MAX];
   snprintf(folder, sizeof folder, "%s/block", root);
   struct dirent** names = NULL;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/app/files.h"
+#include "core/sync/fake_devices.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -33,7 +34,10 @@ class DeviceIdentityTest : public ::testing::Test {
     ::setenv("MIRAVON_SYSFS_ROOT", sysfs.path().c_str(), 1);
     fs::copy_file(READID_LIBRARY, data.path() + kDeviceIdentityLibrary);
   }
-  void TearDown() override { ::unsetenv("MIRAVON_SYSFS_ROOT"); }
+  void TearDown() override {
+    ::unsetenv("MIRAVON_SYSFS_ROOT");
+    ::unsetenv("MIRAVON_DEVICE_ROOT");
+  }
   test::TempDir sysfs;
   test::TempDir data;
 };
@@ -56,6 +60,24 @@ TEST_F(DeviceIdentityTest, NoDeviceAndLongSerials) {
   const auto id = lib.ReadDeviceId();
   ASSERT_TRUE(id);
   EXPECT_EQ(*id, std::string(99, 'X'));  // cut to the 100-byte buffer with its zero
+}
+
+// The same device tree the drive scan reads: the library follows MIRAVON_DEVICE_ROOT, which wins
+// over MIRAVON_SYSFS_ROOT.
+TEST_F(DeviceIdentityTest, ReadsBelowTheDeviceRoot) {
+  test::TempDir root;
+  test::FakeDevices devices(root.path());
+  devices.AddDisk("sda", 8, 0, /*usb=*/false, /*removable=*/false);
+  devices.AddDisk("sdb", 8, 16, /*usb=*/true, /*removable=*/true, "MIRAVON-M100-0001");
+  AddBlockDevice(sysfs.path(), "sdb", "devices/usb2/2-1", "OTHER");
+  ::setenv("MIRAVON_DEVICE_ROOT", root.path().c_str(), 1);
+  DeviceIdentityLibrary lib;
+  ASSERT_TRUE(lib.Load(data.path()));
+  EXPECT_EQ(lib.ReadDeviceId(), "MIRAVON-M100-0001");
+  devices.RemoveDisk("sdb");
+  EXPECT_EQ(lib.ReadDeviceId(), std::nullopt);
+  ::unsetenv("MIRAVON_DEVICE_ROOT");
+  EXPECT_EQ(lib.ReadDeviceId(), "OTHER");
 }
 
 TEST_F(DeviceIdentityTest, LibraryWithoutTheExport) {

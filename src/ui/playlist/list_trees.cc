@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/sync/drive_scan.h"
 #include "ui/playlist/playlist_icons.h"
 #include "ui/playlist/song_list_view.h"
 
@@ -232,6 +233,11 @@ void TFolderTree::Refresh() {
   std::vector<std::string> roots{home};
   for (std::string& volume : MountedVolumes())
     roots.push_back(std::move(volume));
+  // The removable drives the device watcher knows, wherever they are mounted (and the drives
+  // of a simulated device root).
+  for (std::string& drive : ScanRemovableDrives(DeviceRoot()))
+    if (std::find(roots.begin(), roots.end(), drive) == roots.end())
+      roots.push_back(std::move(drive));
   SetRoots(std::move(roots));
   // The home folder opens on its folders.
   const QModelIndex index = filter_.mapFromSource(model_.index(QString::fromStdString(home)));

@@ -32,6 +32,7 @@
 #include "core/playback/playback_control.h"
 #include "core/ports/event_pump.h"
 #include "core/skin/skin_loader.h"
+#include "core/sync/fake_devices.h"
 #include "support/test_support.h"
 #include "ui/lyrics/img_lrc_read.h"
 #include "ui/playlist/list_trees.h"
@@ -1042,6 +1043,33 @@ TEST(FolderTree, MountedVolumesFromTheMountTable) {
   EXPECT_EQ(TFolderTree::MountedVolumes(dir / "mounts"),
             (std::vector<std::string>{"/media/user/My Disk", "/mnt/usb", "/run/media/user/CARD"}));
   EXPECT_TRUE(TFolderTree::MountedVolumes(dir / "none").empty());
+}
+
+// A removable drive mounted anywhere is a root of the tree; the drives of a simulated device
+// root are read below it.
+TEST(FolderTree, RefreshShowsTheRemovableDrives) {
+  test::TempDir dir;
+  test::FakeDevices devices(dir.path());
+  const std::string drive = dir / "player";
+  std::filesystem::create_directory(drive);
+  devices.AddDisk("sdb", 8, 16, /*usb=*/true, /*removable=*/true);
+  devices.AddPartition("sdb", "sdb1", 8, 17);
+  ::setenv("MIRAVON_DEVICE_ROOT", dir.path().c_str(), 1);
+  App();
+  TFolderTree tree;
+  tree.Refresh();
+  auto has_drive = [&] {
+    const auto& roots = tree.roots();
+    return std::find(roots.begin(), roots.end(), drive) != roots.end();
+  };
+  EXPECT_FALSE(has_drive());
+  devices.Mount(8, 17, drive);
+  tree.Refresh();
+  EXPECT_TRUE(has_drive());
+  devices.Unmount(drive);
+  tree.Refresh();
+  EXPECT_FALSE(has_drive());
+  ::unsetenv("MIRAVON_DEVICE_ROOT");
 }
 
 // --- Drops from the main window ---
