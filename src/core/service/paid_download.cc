@@ -331,8 +331,11 @@ bool PaidDownloads::HandOver(const std::string& song_id, const std::string& song
     file = SafeFileName(song_id + extension);
   if (!file)
     return true;
+  // The engine writes into the folder; a download folder not made yet is made now.
+  target_folder = WithTrailingSlash(target_folder);
+  CreateFolderPath(target_folder);
   if (parts_.add_task)
-    parts_.add_task(address, WithTrailingSlash(target_folder) + *file, song_id, lyric, *file);
+    parts_.add_task(address, target_folder + *file, song_id, lyric, *file);
   return true;
 }
 

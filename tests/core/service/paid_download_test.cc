@@ -159,6 +159,7 @@ TEST_F(PaidDownloadTest, FreeSongIsHandedOverWithItsLyricAndExtension) {
   EXPECT_EQ(tasks_[0].url, kSongAddress);
   EXPECT_EQ(tasks_[0].file_save, download_folder_ + "晚风.mp3");
   EXPECT_EQ(tasks_[0].file_name, "晚风.mp3");
+  EXPECT_TRUE(DirectoryExists(download_folder_));  // made for the engine to write in
   EXPECT_EQ(tasks_[0].file_id, "5");
   ASSERT_FALSE(tasks_[0].lrc_file.empty());
   EXPECT_EQ(tasks_[0].lrc_file.rfind(lyrics_folder_, 0), 0u);
