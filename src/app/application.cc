@@ -294,9 +294,9 @@ void Application::ConnectAccount() {
   };
   account_link_ = std::make_unique<AccountLink>(std::move(parts));
   WireServiceClient(*service_link_, *account_link_, *service_play_, *web_link_);
-  download_link_ = std::make_unique<DownloadLink>(DownloadLinkParts{
-      service_link_.get(), account_link_.get(), web_link_.get(), dm_.get(),
-      [this] { return shutting_down_; }, nullptr});
+  download_link_ = std::make_unique<DownloadLink>(
+      DownloadLinkParts{service_link_.get(), account_link_.get(), web_link_.get(), dm_.get(),
+                        [this] { return shutting_down_; }, nullptr});
   main_window_->SetCloseQuery([this] { return download_link_->AllowClose(); });
   if (startup_steps_->last_step() == StartupSteps::kLastStep)
     account_link_->session().StartRememberedLogin();

@@ -65,8 +65,10 @@ DownloadLink::DownloadLink(DownloadLinkParts parts) : parts_(std::move(parts)) {
 
   if (parts_.web) {
     PaidDownloads* p = paid_.get();
-    parts_.web->SetRequestSongDownload([p](const std::string& sid) { p->RequestSongDownload(sid); });
-    parts_.web->SetRequestAlbumDownload([p](const std::string& id) { p->RequestAlbumDownload(id); });
+    parts_.web->SetRequestSongDownload(
+        [p](const std::string& sid) { p->RequestSongDownload(sid); });
+    parts_.web->SetRequestAlbumDownload(
+        [p](const std::string& id) { p->RequestAlbumDownload(id); });
   }
 }
 
@@ -85,8 +87,8 @@ TDownloadQueue& DownloadLink::queue() {
     return *queue_;
   DownloadQueueSetup setup;
   setup.dm = parts_.dm;
-  setup.make_engine = parts_.make_engine ? parts_.make_engine
-                                         : [] () -> std::unique_ptr<DownloadEngine> {
+  setup.make_engine =
+      parts_.make_engine ? parts_.make_engine : []() -> std::unique_ptr<DownloadEngine> {
     return std::make_unique<TDownLoad>(QtMainThreadQueue::Instance());
   };
   setup.make_timer = QtTimerFactory();

@@ -34,8 +34,7 @@ struct DownloadLinkParts {
   std::function<std::unique_ptr<DownloadEngine>()> make_engine;
 };
 
-inline constexpr char kUnfinishedQuestion[] =
-    "当前下载列表中有文件尚未下载完成，确定要退出程序？";
+inline constexpr char kUnfinishedQuestion[] = "当前下载列表中有文件尚未下载完成，确定要退出程序？";
 
 class DownloadLink {
  public:

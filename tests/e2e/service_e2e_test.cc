@@ -182,7 +182,8 @@ TEST_F(ServiceE2eTest, DownloadLinkBuysASongThatArrivesComplete) {
   ASSERT_NO_FATAL_FAILURE(Launch({}, options));
   ASSERT_TRUE(test::WaitFor(
       [&] {
-        return service.Logged(R"(GET /servlet/UserInfoPlayer 200[\s\S]*GET /servlet/UserPlayList 200)");
+        return service.Logged(
+            R"(GET /servlet/UserInfoPlayer 200[\s\S]*GET /servlet/UserPlayList 200)");
       },
       40s))
       << service.Log();

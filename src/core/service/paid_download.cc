@@ -126,8 +126,8 @@ void PaidDownloads::Inform(const std::string& text) {
 }
 
 bool PaidDownloads::AskYesNo(const std::string& text) {
-  return CurrentPrompter().Ask({kPaidCaption, text, PromptIcon::kQuestion,
-                                PromptButtons::kYesNo}) == kAnswerYes;
+  return CurrentPrompter().Ask(
+             {kPaidCaption, text, PromptIcon::kQuestion, PromptButtons::kYesNo}) == kAnswerYes;
 }
 
 // ----- the command links ---------------------------------------------------------------------
@@ -239,8 +239,8 @@ void PaidDownloads::OnAlbumPrice(ReplyContext& context) {
                              PromptIcon::kInformation, PromptButtons::kOkCancel}) != kAnswerOk)
     return;
   if (!id.empty())
-    parts_.channel->queue().Enqueue(
-        Url("/servlet/AlbumDownload?op=two&album_id=" + UrlEncode(id)), kTagAlbumSongs);
+    parts_.channel->queue().Enqueue(Url("/servlet/AlbumDownload?op=two&album_id=" + UrlEncode(id)),
+                                    kTagAlbumSongs);
 }
 
 // ----- tag 12: the album's songs -------------------------------------------------------------

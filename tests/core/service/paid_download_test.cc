@@ -50,8 +50,8 @@ class PaidDownloadTest : public ::testing::Test {
     parts.download_folder = [this] { return download_folder_; };
     parts.lyrics_folder = [this] { return lyrics_folder_; };
     parts.show_add_task_hint = [this] { return show_hint_; };
-    parts.add_task_dialog = [this](const std::string& name, const std::string& folder)
-        -> std::optional<AddTaskChoice> {
+    parts.add_task_dialog = [this](const std::string& name,
+                                   const std::string& folder) -> std::optional<AddTaskChoice> {
       dialog_calls_.push_back(name + "|" + folder);
       if (dialog_answers_.empty())
         return AddTaskChoice{name, folder};
@@ -294,14 +294,15 @@ TEST_F(PaidDownloadTest, AddTaskDialogMayRenameOrCancel) {
   Drain();
   ASSERT_EQ(dialog_calls_.size(), 2u);
   EXPECT_EQ(dialog_calls_[0], "晚风.mp3|" + download_folder_);
-  ASSERT_EQ(tasks_.size(), 1u);  // the cancelled one was dropped
+  ASSERT_EQ(tasks_.size(), 1u);                             // the cancelled one was dropped
   EXPECT_EQ(tasks_[0].file_save, dir_ / "other/改名.mp3");  // the extension was appended
   EXPECT_EQ(LastRefresh(), true);
 }
 
 std::string AlbumXml(const std::string& album_points, const std::string& user_points,
                      const std::string& id = "7") {
-  return "<album><id>" + id + "</id><name>星河</name><star>林晓月</star>"
+  return "<album><id>" + id +
+         "</id><name>星河</name><star>林晓月</star>"
          "<image>http://h/pictures/album-7.bmp</image><albumPoint>" +
          album_points + "</albumPoint><userPoint>" + user_points +
          "</userPoint><download>false</download><songs/></album>";
@@ -320,12 +321,24 @@ TEST_F(PaidDownloadTest, AlbumPriceRepliesTakeTheirPaths) {
       {"not logged in", "<album>-1</album>", kAnswerOk, {"请先登录！"}, false, 1},
       {"no album", "<error>no such album</error>", kAnswerOk, {}, false, 0},
       {"not XML", "<album><id>7</id>", kAnswerOk, {}, false, 0},
-      {"too dear", AlbumXml("30", "10"), kAnswerOk,
-       {"下载该专辑需要星点：30，你的星点不足，不能下载！"}, false, 0},
-      {"declined", AlbumXml("30", "100"), kAnswerCancel,
-       {"下载该专辑需要扣除星点：30，是否要下载？"}, false, 0},
-      {"agreed", AlbumXml("30", "100"), kAnswerOk, {"下载该专辑需要扣除星点：30，是否要下载？"},
-       true, 0},
+      {"too dear",
+       AlbumXml("30", "10"),
+       kAnswerOk,
+       {"下载该专辑需要星点：30，你的星点不足，不能下载！"},
+       false,
+       0},
+      {"declined",
+       AlbumXml("30", "100"),
+       kAnswerCancel,
+       {"下载该专辑需要扣除星点：30，是否要下载？"},
+       false,
+       0},
+      {"agreed",
+       AlbumXml("30", "100"),
+       kAnswerOk,
+       {"下载该专辑需要扣除星点：30，是否要下载？"},
+       true,
+       0},
       {"free", AlbumXml("0", "0"), kAnswerOk, {}, true, 0},
       {"points absent", "<album><id>7</id><name>星河</name></album>", kAnswerOk, {}, true, 0},
       {"price unreadable", AlbumXml("abc", "100"), kAnswerOk, {}, false, 0},
@@ -379,8 +392,8 @@ TEST_F(PaidDownloadTest, AlbumOfThreeSongsGoesToItsFolderWithItsPicture) {
     EXPECT_EQ(tasks_[i].file_id, std::to_string(i + 1));
     EXPECT_EQ(tasks_[i].url, "http://h/download/song/" + std::to_string(i + 1) + ".mp3?u=1&k=z");
   }
-  EXPECT_EQ(pictures_, (std::vector<std::string>{"http://h/pictures/album-7.bmp?x=1 -> " +
-                                                 folder + "星河.bmp"}));
+  EXPECT_EQ(pictures_, (std::vector<std::string>{"http://h/pictures/album-7.bmp?x=1 -> " + folder +
+                                                 "星河.bmp"}));
   EXPECT_EQ(refresh_ticks_, 1);
   EXPECT_EQ(LastRefresh(), true);
 
@@ -400,15 +413,24 @@ TEST_F(PaidDownloadTest, AlbumSongRepliesTakeTheirPaths) {
     std::size_t tasks;
     std::string folder;
   } cases[] = {
-      {"no songs", AlbumSongsXml("a", "b", ""), {"非常抱歉，该专辑中目前没有歌曲可供下载！"}, 0,
+      {"no songs",
+       AlbumSongsXml("a", "b", ""),
+       {"非常抱歉，该专辑中目前没有歌曲可供下载！"},
+       0,
        ""},
       {"songs missing", "<album><id>7</id><name>b</name></album>", {}, 0, ""},
       {"not logged in", "<album>-1</album>", {}, 0, ""},
       {"not XML", "<album><songs>", {}, 0, ""},
       {"no album", "<error/>", {}, 0, ""},
-      {"song without address", AlbumSongsXml("a", "b", "<song><id>1</id><name>x</name></song>"),
-       {}, 0, ""},
-      {"hostile names", AlbumSongsXml("../..", "x/y", SongXml(1, "../z")), {}, 1,
+      {"song without address",
+       AlbumSongsXml("a", "b", "<song><id>1</id><name>x</name></song>"),
+       {},
+       0,
+       ""},
+      {"hostile names",
+       AlbumSongsXml("../..", "x/y", SongXml(1, "../z")),
+       {},
+       1,
        ".._..-x_y/.._z.mp3"},
   };
   for (const auto& c : cases) {
@@ -456,16 +478,41 @@ TEST_F(PaidDownloadTest, FetchSongUrlRunsTheExchangeBlocking) {
       {"empty", "", "", kAnswerNo, std::nullopt, {"从网络上获取信息时出错！"}, 0},
       {"missing", "-2", "", kAnswerNo, std::nullopt, {"文件不存在，暂无法下载！"}, 0},
       {"not logged in", "-1", "", kAnswerNo, std::nullopt, {"请先登录！"}, 0},
-      {"declined", "30", "0\r\n晚风\r\nhttp://x/paid.mp3", kAnswerNo, std::nullopt,
-       {"下载该歌曲需要扣去您30星点，您确认要下载吗？"}, 0},
-      {"charged", "30", "0\r\n晚风\r\nhttp://x/paid.mp3", kAnswerYes, "http://x/paid.mp3",
-       {"下载该歌曲需要扣去您30星点，您确认要下载吗？"}, 1},
-      {"short", "30", "-3", kAnswerYes, std::nullopt,
-       {"下载该歌曲需要扣去您30星点，您确认要下载吗？", "点数不足！"}, 0},
-      {"charge refused", "30", "9", kAnswerYes, std::nullopt,
-       {"下载该歌曲需要扣去您30星点，您确认要下载吗？"}, 0},
-      {"charge empty", "30", "", kAnswerYes, std::nullopt,
-       {"下载该歌曲需要扣去您30星点，您确认要下载吗？"}, 0},
+      {"declined",
+       "30",
+       "0\r\n晚风\r\nhttp://x/paid.mp3",
+       kAnswerNo,
+       std::nullopt,
+       {"下载该歌曲需要扣去您30星点，您确认要下载吗？"},
+       0},
+      {"charged",
+       "30",
+       "0\r\n晚风\r\nhttp://x/paid.mp3",
+       kAnswerYes,
+       "http://x/paid.mp3",
+       {"下载该歌曲需要扣去您30星点，您确认要下载吗？"},
+       1},
+      {"short",
+       "30",
+       "-3",
+       kAnswerYes,
+       std::nullopt,
+       {"下载该歌曲需要扣去您30星点，您确认要下载吗？", "点数不足！"},
+       0},
+      {"charge refused",
+       "30",
+       "9",
+       kAnswerYes,
+       std::nullopt,
+       {"下载该歌曲需要扣去您30星点，您确认要下载吗？"},
+       0},
+      {"charge empty",
+       "30",
+       "",
+       kAnswerYes,
+       std::nullopt,
+       {"下载该歌曲需要扣去您30星点，您确认要下载吗？"},
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

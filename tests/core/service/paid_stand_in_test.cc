@@ -33,7 +33,8 @@ class PaidStandInTest : public ::testing::Test {
     for (const char* title : {"晚风", "潮汐", "灯塔"})
       album_songs_.push_back(store_->AddSong(
           service::Song{0, title, "林晓月", album_, "星河", 0, "one.mp3", "[00:01.00]词", 200}));
-    priced_song_ = store_->AddSong(service::Song{0, "夜航", "林晓月", 0, "", 30, "one.mp3", "", 180});
+    priced_song_ =
+        store_->AddSong(service::Song{0, "夜航", "林晓月", 0, "", 30, "one.mp3", "", 180});
     user_ = store_->CreateUser("王五", "secret", "王五", 100);
     service::ServiceOptions options;
     options.data_dir = dir_.path();
@@ -53,8 +54,8 @@ class PaidStandInTest : public ::testing::Test {
     channel_ = std::make_unique<RequestChannel>(*browser_, clock_, 3000);
     channel_->OnEchoReply(true);
     // Signed in: the browser keeps the session cookies of this login.
-    browser_->Navigate(ServiceUrl(host_, "/servlet/UserLoginPlayer?email=" + UrlEncode("王五") +
-                                             "&password=secret"));
+    browser_->Navigate(ServiceUrl(
+        host_, "/servlet/UserLoginPlayer?email=" + UrlEncode("王五") + "&password=secret"));
     PaidDownloadParts parts;
     parts.channel = channel_.get();
     parts.logged_in = [] { return true; };
