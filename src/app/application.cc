@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "app/account_link.h"
+#include "app/download_link.h"
 #include "app/resource_seed.h"
 #include "app/service_client_wiring.h"
 #include "app/service_link.h"
@@ -114,6 +115,9 @@ Application::~Application() {
   // The watcher first: nothing it posted reaches the drive list after this.
   device_watcher_.reset();
   drives_.reset();
+  if (main_window_)
+    main_window_->SetCloseQuery(nullptr);
+  download_link_.reset();
   web_link_.reset();
   service_play_.reset();
   account_link_.reset();
@@ -339,6 +343,10 @@ void Application::ConnectAccount() {
   };
   account_link_ = std::make_unique<AccountLink>(std::move(parts));
   WireServiceClient(*service_link_, *account_link_, *service_play_, *web_link_);
+  download_link_ = std::make_unique<DownloadLink>(
+      DownloadLinkParts{service_link_.get(), account_link_.get(), web_link_.get(), dm_.get(),
+                        [this] { return shutting_down_; }, nullptr});
+  main_window_->SetCloseQuery([this] { return download_link_->AllowClose(); });
   if (startup_steps_->last_step() == StartupSteps::kLastStep)
     account_link_->session().StartRememberedLogin();
 }

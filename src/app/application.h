@@ -27,6 +27,7 @@ class PlayerSession;
 class PlayerStateKeeper;
 class PlaylistSessionLink;
 class AccountLink;
+class DownloadLink;
 class ServiceLink;
 class ServicePlayLink;
 class TFrmMain;
@@ -96,6 +97,7 @@ class Application : public QObject {
   std::unique_ptr<OpenUriBatch> open_batch_;  // the files handed over by OpenUri, as one drop
   std::unique_ptr<WebLink> web_link_;
   std::unique_ptr<AccountLink> account_link_;
+  std::unique_ptr<DownloadLink> download_link_;
   QSocketNotifier* signal_notifier_ = nullptr;
   bool running_ = false;
   bool shutting_down_ = false;

@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -156,6 +157,77 @@ TEST_F(ServiceE2eTest, RememberedLoginRunsTheLoginChainAndTheRefresh) {
   const std::string log = test::TodaysLogText(home.path());
   EXPECT_EQ(log.find("miravon&"), std::string::npos) << log;
   EXPECT_EQ(log.find("U@Pelorin="), std::string::npos) << log;
+}
+
+// A remembered login, then a download link of a priced song run through the desktop's OpenUri:
+// the charge question is agreed to, the song arrives complete in the download folder (never
+// left under its temporary name), the service charged it once, and a signal ends the program
+// without a question although the queue was used.
+TEST_F(ServiceE2eTest, DownloadLinkBuysASongThatArrivesComplete) {
+  test::TempDir service_folder;
+  StandInService service(service_folder.path());
+  ASSERT_GT(service.port(), 0) << service.Log();
+  const std::string host = "127.0.0.1:" + std::to_string(service.port());
+  const std::string downloads = home / "songs in/";
+  test::WriteFile(home / "system.ini", "[Service]\r\nServiceHost=" + host + "\r\nSiteHost=" + host +
+                                           "\r\nEchoHost=127.0.0.1\r\n[Login]\r\n"
+                                           "RememberMe=1\r\nUserName=demo\r\nPassWord=" +
+                                           EncryptPassword("miravon") +
+                                           "\r\n[DownLoad]\r\nDefaultDownloadDir=" + downloads +
+                                           "\r\nIsAddTaskShowHint=0\r\n");
+  const std::string said = home / "said.txt";
+  test::LaunchOptions options;
+  options.stderr_path = said;
+  options.environment = {"MIRAVON_PROMPT_ANSWER=accept"};
+  ASSERT_NO_FATAL_FAILURE(Launch({}, options));
+  ASSERT_TRUE(test::WaitFor(
+      [&] {
+        return service.Logged(
+            R"(GET /servlet/UserInfoPlayer 200[\s\S]*GET /servlet/UserPlayList 200)");
+      },
+      40s))
+      << service.Log();
+
+  test::OpenUri("peloplayer///download/song/1/");
+  ASSERT_TRUE(test::WaitFor(
+      [&] {
+        return std::regex_search(ReadFileBytes(said).value_or(""),
+                                 std::regex("下载该歌曲需要扣去您\\d+星点，您确认要下载吗？"));
+      },
+      30s))
+      << ReadFileBytes(said).value_or("") << service.Log();
+
+  // The song arrives under its own name, whole: the same bytes as one of the service's songs.
+  std::string arrived;
+  ASSERT_TRUE(test::WaitFor(
+      [&] {
+        if (!DirectoryExists(downloads))
+          return false;
+        for (const auto& entry : std::filesystem::directory_iterator(downloads)) {
+          if (entry.path().extension() == ".mp3")
+            arrived = entry.path().string();
+        }
+        return !arrived.empty();
+      },
+      40s))
+      << ReadFileBytes(said).value_or("") << service.Log();
+  const std::string bytes = ReadFileBytes(arrived).value_or("");
+  bool matches_a_song = false;
+  for (const auto& entry : std::filesystem::directory_iterator(service_folder / "data/songs"))
+    matches_a_song = matches_a_song || ReadFileBytes(entry.path().string()) == bytes;
+  EXPECT_FALSE(bytes.empty());
+  EXPECT_TRUE(matches_a_song) << arrived;
+  EXPECT_FALSE(FileExists(arrived + ".part"));
+
+  // One price request, one charge.
+  const std::string log = service.Log();
+  const auto count = [&log](const std::string& pattern) {
+    const std::regex re(pattern);
+    return std::distance(std::sregex_iterator(log.begin(), log.end(), re), std::sregex_iterator());
+  };
+  EXPECT_EQ(count(R"(GET /servlet/PlayerDownload1\?sid=1 200)"), 1) << log;
+  EXPECT_EQ(count(R"(GET /servlet/PlayerDownload2\?sid=1 200)"), 1) << log;
+  EXPECT_EQ(Quit(), 0);
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ class Prompter {
 };
 
 // The process-wide prompter. Until one is installed, prompts are written to standard error and
-// answered with the safe choice (OK for a plain box, Cancel or No for a question).
+// answered with the safe choice (OK for a plain box, Cancel or No for a question), or, when the
+// environment has MIRAVON_PROMPT_ANSWER=accept (the whole-program tests), with OK or Yes.
 Prompter& CurrentPrompter() noexcept;
 // Installs prompter (not owned) and returns the previous one; nullptr restores the default.
 Prompter* InstallPrompter(Prompter* prompter) noexcept;

@@ -284,8 +284,8 @@ void TFrmMain::FormShow() {
 // ---- Shut-down ------------------------------------------------------------------------------
 
 bool TFrmMain::FormCloseQuery() {
-  // The question about unfinished downloads is asked here once the download window exists.
-  return true;
+  // The question about unfinished downloads, once the download queue exists.
+  return !close_query_ || close_query_();
 }
 
 void TFrmMain::FormClose() {

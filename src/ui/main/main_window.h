@@ -155,6 +155,8 @@ class TFrmMain : public QWidget {
   TAccountPlate& account_plate() { return *account_plate_; }
   void SetHooks(MainWindowHooks hooks) { hooks_ = std::move(hooks); }
   MainWindowHooks& hooks() { return hooks_; }
+  // Asked before the window closes (the unfinished downloads' question); false keeps it open.
+  void SetCloseQuery(std::function<bool()> query) { close_query_ = std::move(query); }
   // The playlist window, shown in Panel1 by the music view; service_panel is its panel that
   // holds the service page (hidden by the first tab). The window is placed inside Panel1 but
   // stays its owner's: when the main window goes first it hands the window back.
@@ -256,6 +258,7 @@ class TFrmMain : public QWidget {
   MainWindowParts parts_;
   PlayerSession& session_;
   MainWindowHooks hooks_;
+  std::function<bool()> close_query_;
   MainControls ui_;
   EdgeAnchors* anchors_ = nullptr;
   WindowDrag* drag_ = nullptr;

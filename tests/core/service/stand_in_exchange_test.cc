@@ -20,6 +20,7 @@
 #include "core/service/request_channel.h"
 #include "core/service/url_encode.h"
 #include "service.h"
+#include "stand_in_browser.h"
 #include "store.h"
 #include "support/test_support.h"
 
@@ -27,53 +28,6 @@ namespace miravon {
 namespace {
 
 constexpr char kSalt[] = "MiravonStandInKey";
-
-// A page browser over cpp-httplib: each navigation is one GET, finished before Navigate
-// returns; the cookies the service sets are kept and sent again.
-class HttpBrowser final : public PageBrowser {
- public:
-  explicit HttpBrowser(int port) : port_(port) {}
-  void Navigate(const std::string& url) override {
-    const std::string prefix = "http://127.0.0.1:" + std::to_string(port_);
-    body_.clear();
-    content_type_.clear();
-    if (url.rfind(prefix, 0) == 0) {
-      httplib::Client client("127.0.0.1", port_);
-      client.set_url_encode(false);  // the address goes out as given, as libcurl sends it
-      httplib::Headers headers;
-      if (!cookies_.empty())
-        headers.emplace("Cookie", CookieString());
-      if (auto res = client.Get(url.substr(prefix.size()), headers)) {
-        body_ = res->body;
-        content_type_ = res->get_header_value("Content-Type");
-        for (std::size_t i = 0; i < res->get_header_value_count("Set-Cookie"); ++i) {
-          const std::string set = res->get_header_value("Set-Cookie", i);
-          const std::string pair = set.substr(0, set.find(';'));
-          const std::size_t equals = pair.find('=');
-          cookies_[pair.substr(0, equals)] = pair.substr(equals + 1);
-        }
-      }
-    }
-    loaded_ = true;
-  }
-  void Stop() override {}
-  bool PageLoaded() const override { return loaded_; }
-  std::string ReplyText() override { return ReplyTextFromBody(body_, content_type_); }
-  std::string ReplyXml() override { return body_; }
-  std::string CookieString() override {
-    std::string out;
-    for (const auto& [name, value] : cookies_)
-      out += (out.empty() ? "" : "; ") + name + "=" + value;
-    return out;
-  }
-
- private:
-  int port_;
-  bool loaded_ = false;
-  std::string body_;
-  std::string content_type_;
-  std::map<std::string, std::string> cookies_;
-};
 
 class StandInExchangeTest : public ::testing::Test {
  protected:
@@ -115,7 +69,7 @@ class StandInExchangeTest : public ::testing::Test {
 };
 
 TEST_F(StandInExchangeTest, LoginChainWithAHardPasswordThroughTheChannel) {
-  HttpBrowser browser(port_);
+  test::HttpBrowser browser(port_);
   SystemSteadyClock clock;
   RequestChannel channel(browser, clock, 3000);
   std::vector<int> tags;
@@ -243,7 +197,7 @@ TEST_F(StandInExchangeTest, LoginChainThroughTheProgramsPageBrowser) {
 }
 
 TEST_F(StandInExchangeTest, PlayListAndLyricsOfAServiceSong) {
-  HttpBrowser browser(port_);
+  test::HttpBrowser browser(port_);
   const std::string link_url = "peloplayer///play/song/" + std::to_string(song_) + "/1";
   const auto link = ParseCommandLink(link_url);
   ASSERT_TRUE(link);
@@ -257,7 +211,7 @@ TEST_F(StandInExchangeTest, PlayListAndLyricsOfAServiceSong) {
   // The play list's lyric address answers plain UTF-8: the fetch by address stores it as UTF-16.
   const std::string folder = dir_ / "LRC/";
   const HttpGetBytes get = [this](const std::string& url) {
-    HttpBrowser plain(port_);
+    test::HttpBrowser plain(port_);
     plain.Navigate(url);
     return plain.ReplyXml();
   };
@@ -277,7 +231,7 @@ TEST_F(StandInExchangeTest, PlayListAndLyricsOfAServiceSong) {
 }
 
 TEST_F(StandInExchangeTest, InstallIdentityIsIssuedAndItsReportsAccepted) {
-  HttpBrowser browser(port_);
+  test::HttpBrowser browser(port_);
   SystemSteadyClock clock;
   const auto id =
       IdentityFromReply(FetchPageSettled(browser, clock, FirstIdentityUrl(host_), 3000, 0));
@@ -297,8 +251,8 @@ TEST_F(StandInExchangeTest, InstallIdentityIsIssuedAndItsReportsAccepted) {
 }
 
 TEST_F(StandInExchangeTest, AccountSessionSignsInWithAChineseNameAndAHardPassword) {
-  HttpBrowser browser(port_);
-  HttpBrowser logout_browser(port_);
+  test::HttpBrowser browser(port_);
+  test::HttpBrowser logout_browser(port_);
   SystemSteadyClock clock;
   RequestChannel channel(browser, clock, 3000);
   Settings settings;

@@ -1,0 +1,122 @@
+#include "app/download_link.h"
+
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <exception>
+#include <utility>
+
+#include "app/account_link.h"
+#include "app/service_link.h"
+#include "app/service_play_link.h"
+#include "app/web_link.h"
+#include "core/app/app_paths.h"
+#include "core/app/files.h"
+#include "core/app/log.h"
+#include "core/app/settings.h"
+#include "core/ports/prompter.h"
+#include "core/service/paid_download.h"
+#include "ui/common/qt_main_thread.h"
+#include "ui/common/qt_timer.h"
+
+namespace miravon {
+namespace {
+
+constexpr int kDefaultRetryTimes = 5;
+
+// The plain URL-to-file download of an album picture, away from the main thread; a failure
+// leaves no file and is otherwise ignored.
+void SavePictureInBackground(const std::string& url, const std::string& path) {
+  QThreadPool::globalInstance()->start([url, path] {
+    try {
+      WriteFileAtomically(path, PlainHttpGet(url));
+    } catch (const std::exception& e) {
+      WriteLogQuietly("album picture " + url + ": " + e.what());
+    }
+  });
+}
+
+}  // namespace
+
+DownloadLink::DownloadLink(DownloadLinkParts parts) : parts_(std::move(parts)) {
+  AccountLink* account = parts_.account;
+  AccountSession& session = account->session();
+  PaidDownloadParts paid;
+  paid.channel = &parts_.service->channel();
+  paid.logged_in = [&session] { return session.LoggedIn(); };
+  // The login window is modal: it opens once the handler that asked for it has ended, so the
+  // channel is idle again and the login it sends can go at once.
+  paid.show_login = [account] {
+    QTimer::singleShot(0, account, [account] { account->ShowLogin(); });
+  };
+  paid.set_refresh_enabled = [&session](bool on) { session.SetRefreshEnabled(on); };
+  paid.refresh_now = [&session] { session.Timer5Timer(); };
+  paid.service_host = [] { return AppSettings().ServiceHost; };
+  paid.download_folder = [] { return AppSettings().DownloadFolder; };
+  paid.lyrics_folder = [] { return Paths().LrcDir; };
+  paid.show_add_task_hint = [] { return AppSettings().ShowAddTaskHint; };
+  paid.save_picture = &SavePictureInBackground;
+  paid.add_task = [this](const std::string& url, const std::string& file_save,
+                         const std::string& file_id, const std::string& lrc_file,
+                         const std::string& file_name) {
+    return queue().AddTask(url, file_save, file_id, lrc_file, file_name);
+  };
+  paid_ = std::make_unique<PaidDownloads>(std::move(paid));
+
+  if (parts_.web) {
+    PaidDownloads* p = paid_.get();
+    parts_.web->SetRequestSongDownload(
+        [p](const std::string& sid) { p->RequestSongDownload(sid); });
+    parts_.web->SetRequestAlbumDownload(
+        [p](const std::string& id) { p->RequestAlbumDownload(id); });
+  }
+}
+
+DownloadLink::~DownloadLink() {
+  if (parts_.web) {
+    parts_.web->SetRequestSongDownload(nullptr);
+    parts_.web->SetRequestAlbumDownload(nullptr);
+  }
+  // The queue's shut-down writes the unfinished tasks while the data module is still there.
+  queue_.reset();
+  paid_.reset();
+}
+
+TDownloadQueue& DownloadLink::queue() {
+  if (queue_)
+    return *queue_;
+  DownloadQueueSetup setup;
+  setup.dm = parts_.dm;
+  setup.make_engine =
+      parts_.make_engine ? parts_.make_engine : []() -> std::unique_ptr<DownloadEngine> {
+    return std::make_unique<TDownLoad>(QtMainThreadQueue::Instance());
+  };
+  setup.make_timer = QtTimerFactory();
+  AccountSession& session = parts_.account->session();
+  setup.logged_in = [&session] { return session.LoggedIn(); };
+  PaidDownloads* paid = paid_.get();
+  setup.fetch_song_url = [paid](std::int32_t file_id) { return paid->FetchSongUrl(file_id); };
+  const std::int32_t retries = AppSettings().RetryTimes;
+  setup.retry_times = retries > 0 ? retries : kDefaultRetryTimes;
+  setup.view = &forward_;
+  queue_ = std::make_unique<TDownloadQueue>(std::move(setup));
+  return *queue_;
+}
+
+bool DownloadLink::AllowClose() {
+  if (!queue_ || !queue_->HasUnfinished())
+    return true;
+  // A signal or a log-out ends the program without asking: nothing is lost, since every
+  // unfinished task is in the table and resumes from its partial file.
+  if (parts_.shutting_down && parts_.shutting_down())
+    return true;
+  const int answer = CurrentPrompter().Ask(
+      {"提示", kUnfinishedQuestion, PromptIcon::kQuestion, PromptButtons::kOkCancel});
+  if (answer != kAnswerOk)
+    return false;
+  if (RepeatingTimer* timer = queue_->Timer())
+    timer->SetEnabled(false);
+  return true;
+}
+
+}  // namespace miravon

@@ -1,0 +1,106 @@
+// Wires the download manager into the program: the download queue (made on first use, as the
+// download window of the original design was, with three engines, its one-second scheduler,
+// the login check and the blocking address fetch), the paid-download exchanges on the request
+// channel, the command links' download actions, and the main window's close question while
+// downloads are unfinished. The download window attaches its view through SetView and reaches
+// the queue through queue().
+//
+// Threads: main thread only. The engines work on their own threads and report here; album
+// pictures are fetched on Qt's global thread pool.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/download/download_queue.h"
+
+namespace miravon {
+
+class AccountLink;
+class PaidDownloads;
+class ServiceLink;
+class TDm;
+class WebLink;
+
+struct DownloadLinkParts {
+  ServiceLink* service = nullptr;  // required: the request channel
+  AccountLink* account = nullptr;  // required: LoggedIn, ShowLogin, Timer5
+  WebLink* web = nullptr;          // the command links' download actions are set on it
+  TDm* dm = nullptr;               // required: the download table and "下载歌曲"
+  // True while the program is ending for a signal or a log-out: no question is asked then.
+  std::function<bool()> shutting_down;
+  // Makes an engine; by default a TDownLoad on the main-thread queue.
+  std::function<std::unique_ptr<DownloadEngine>()> make_engine;
+};
+
+inline constexpr char kUnfinishedQuestion[] = "当前下载列表中有文件尚未下载完成，确定要退出程序？";
+
+class DownloadLink {
+ public:
+  explicit DownloadLink(DownloadLinkParts parts);
+  // The queue's shut-down (every unfinished task written to the table), then the handlers go.
+  ~DownloadLink();
+  DownloadLink(const DownloadLink&) = delete;
+  DownloadLink& operator=(const DownloadLink&) = delete;
+
+  // The queue, made (and its tasks read back) on the first call.
+  TDownloadQueue& queue();
+  bool has_queue() const noexcept { return queue_ != nullptr; }
+  // What the download window shows; nullptr detaches it. Not owned.
+  void SetView(DownloadView* view) noexcept { forward_.target = view; }
+  PaidDownloads& paid() noexcept { return *paid_; }
+
+  // FormCloseQuery's download share: true when the main window may close. With unfinished
+  // downloads the user is asked; OK stops the scheduler.
+  bool AllowClose();
+
+ private:
+  // Passes every notice to the view attached now, if any.
+  struct ForwardingView final : DownloadView {
+    DownloadView* target = nullptr;
+    void TaskAdded(const TDownTask& t) override {
+      if (target)
+        target->TaskAdded(t);
+    }
+    void TaskChanged(const TDownTask& t) override {
+      if (target)
+        target->TaskChanged(t);
+    }
+    void TaskRemoved(const TDownTask& t) override {
+      if (target)
+        target->TaskRemoved(t);
+    }
+    void FinishedAdded(const TDownTask& t) override {
+      if (target)
+        target->FinishedAdded(t);
+    }
+    void FinishedRemoved(const TDownTask& t) override {
+      if (target)
+        target->FinishedRemoved(t);
+    }
+    void CountsChanged(std::size_t unfinished, std::size_t finished) override {
+      if (target)
+        target->CountsChanged(unfinished, finished);
+    }
+    void AddedNotice(const std::string& name) override {
+      if (target)
+        target->AddedNotice(name);
+    }
+    void DoneNotice(const std::string& name) override {
+      if (target)
+        target->DoneNotice(name);
+    }
+    void DownloadedSongsChanged(std::int32_t count) override {
+      if (target)
+        target->DownloadedSongsChanged(count);
+    }
+  };
+
+  DownloadLinkParts parts_;
+  ForwardingView forward_;
+  std::unique_ptr<PaidDownloads> paid_;
+  std::unique_ptr<TDownloadQueue> queue_;
+};
+
+}  // namespace miravon

@@ -1,0 +1,213 @@
+// The paid downloads against the stand-in service's real replies: a song bought with points
+// (one charge, a second download free), an album bought (one charge, every song handed over in
+// its folder, again free the second time), a purchase the balance cannot pay for, and the
+// blocking address fetch for a bought song. The addresses handed over really fetch the song.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "core/app/files.h"
+#include "core/service/paid_download.h"
+#include "core/service/request_channel.h"
+#include "core/service/url_encode.h"
+#include "service.h"
+#include "stand_in_browser.h"
+#include "store.h"
+#include "support/test_support.h"
+
+namespace miravon {
+namespace {
+
+constexpr char kSongBytes[] = "ID3\x03\x00 a song's bytes";
+
+class PaidStandInTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateFolderPath(dir_ / "songs");
+    test::WriteFile(dir_ / "songs/one.mp3", kSongBytes);
+    store_ = std::make_unique<service::ServiceStore>(dir_ / "service.db");
+    album_ = store_->AddAlbum(service::Album{0, "星河", "林晓月", 40, ""});
+    for (const char* title : {"晚风", "潮汐", "灯塔"})
+      album_songs_.push_back(store_->AddSong(
+          service::Song{0, title, "林晓月", album_, "星河", 0, "one.mp3", "[00:01.00]词", 200}));
+    priced_song_ =
+        store_->AddSong(service::Song{0, "夜航", "林晓月", 0, "", 30, "one.mp3", "", 180});
+    user_ = store_->CreateUser("王五", "secret", "王五", 100);
+    service::ServiceOptions options;
+    options.data_dir = dir_.path();
+    options.log = false;
+    options.threads = 4;
+    server_ = std::make_unique<service::ServiceServer>(*store_, options);
+    port_ = server_->Bind("127.0.0.1", 0);
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { server_->Run(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!server_->IsRunning() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(server_->IsRunning());
+    host_ = "127.0.0.1:" + std::to_string(port_);
+
+    browser_ = std::make_unique<test::HttpBrowser>(port_);
+    channel_ = std::make_unique<RequestChannel>(*browser_, clock_, 3000);
+    channel_->OnEchoReply(true);
+    // Signed in: the browser keeps the session cookies of this login.
+    browser_->Navigate(ServiceUrl(
+        host_, "/servlet/UserLoginPlayer?email=" + UrlEncode("王五") + "&password=secret"));
+    PaidDownloadParts parts;
+    parts.channel = channel_.get();
+    parts.logged_in = [] { return true; };
+    parts.set_refresh_enabled = [](bool) {};
+    parts.refresh_now = [this] { ++refresh_ticks_; };
+    parts.service_host = [this] { return host_; };
+    parts.download_folder = [this] { return dir_ / "down/"; };
+    parts.lyrics_folder = [this] { return dir_ / "lrc/"; };
+    parts.save_picture = [this](const std::string& url, const std::string& path) {
+      pictures_.push_back(path);
+      (void)url;
+    };
+    parts.add_task = [this](const std::string& url, const std::string& file_save,
+                            const std::string& file_id, const std::string& lrc_file,
+                            const std::string&) {
+      tasks_.push_back({url, file_save, file_id, lrc_file});
+      return true;
+    };
+    paid_ = std::make_unique<PaidDownloads>(std::move(parts));
+  }
+  void TearDown() override {
+    paid_.reset();
+    server_->Stop();
+    if (thread_.joinable())
+      thread_.join();
+  }
+
+  void Drain() {
+    for (int i = 0; i < 20; ++i) {
+      channel_->PumpTick();
+      channel_->WaitTick();
+      if (channel_->idle() && channel_->queue().size() == 0)
+        return;
+    }
+    FAIL() << "the channel did not settle";
+  }
+  std::int64_t Balance() { return store_->UserById(user_)->points; }
+  // The bytes behind a download address the service handed out.
+  std::string Fetch(const std::string& url) {
+    const std::string prefix = "http://" + host_;
+    EXPECT_EQ(url.rfind(prefix, 0), 0u) << url;
+    httplib::Client client("127.0.0.1", port_);
+    client.set_url_encode(false);
+    auto res = client.Get(url.substr(prefix.size()));
+    return res && res->status == 200 ? res->body : std::string();
+  }
+
+  struct Task {
+    std::string url, file_save, file_id, lrc_file;
+  };
+
+  test::TempDir dir_;
+  std::unique_ptr<service::ServiceStore> store_;
+  std::unique_ptr<service::ServiceServer> server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::string host_;
+  std::int64_t album_ = 0, priced_song_ = 0, user_ = 0;
+  std::vector<std::int64_t> album_songs_;
+  SystemSteadyClock clock_;
+  std::unique_ptr<test::HttpBrowser> browser_;
+  std::unique_ptr<RequestChannel> channel_;
+  std::unique_ptr<PaidDownloads> paid_;
+  int refresh_ticks_ = 0;
+  std::vector<std::string> pictures_;
+  std::vector<Task> tasks_;
+};
+
+TEST_F(PaidStandInTest, SongBoughtWithPointsIsChargedOnce) {
+  test::ScriptedPrompter prompter(kAnswerYes);
+  paid_->RequestSongDownload(std::to_string(priced_song_));
+  Drain();
+  ASSERT_EQ(prompter.asked().size(), 1u);
+  EXPECT_EQ(prompter.asked()[0].text, "下载该歌曲需要扣去您30星点，您确认要下载吗？");
+  ASSERT_EQ(tasks_.size(), 1u);
+  EXPECT_EQ(tasks_[0].file_save, dir_ / "down/夜航.mp3");
+  EXPECT_EQ(tasks_[0].file_id, std::to_string(priced_song_));
+  EXPECT_EQ(Fetch(tasks_[0].url), kSongBytes);
+  EXPECT_EQ(Balance(), 70);
+  EXPECT_EQ(refresh_ticks_, 1);
+
+  // Bought once: the second download asks nothing and charges nothing.
+  prompter.Clear();
+  paid_->RequestSongDownload(std::to_string(priced_song_));
+  Drain();
+  EXPECT_TRUE(prompter.asked().empty());
+  EXPECT_EQ(tasks_.size(), 2u);
+  EXPECT_EQ(Balance(), 70);
+  EXPECT_TRUE(store_->LedgerConsistent());
+}
+
+TEST_F(PaidStandInTest, DecliningTheChargeCostsNothing) {
+  test::ScriptedPrompter prompter(kAnswerNo);
+  paid_->RequestSongDownload(std::to_string(priced_song_));
+  Drain();
+  EXPECT_EQ(prompter.asked().size(), 1u);
+  EXPECT_TRUE(tasks_.empty());
+  EXPECT_EQ(Balance(), 100);
+}
+
+TEST_F(PaidStandInTest, AlbumBoughtOnceGivesEverySongInItsFolder) {
+  test::ScriptedPrompter prompter(kAnswerOk);
+  paid_->RequestAlbumDownload(std::to_string(album_));
+  Drain();
+  ASSERT_EQ(prompter.asked().size(), 1u);
+  EXPECT_EQ(prompter.asked()[0].text, "下载该专辑需要扣除星点：40，是否要下载？");
+  const std::string folder = dir_ / "down/林晓月-星河/";
+  EXPECT_TRUE(DirectoryExists(folder));
+  ASSERT_EQ(tasks_.size(), 3u);
+  const char* titles[] = {"晚风", "潮汐", "灯塔"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(tasks_[i].file_save, folder + titles[i] + ".mp3");
+    EXPECT_EQ(tasks_[i].file_id, std::to_string(album_songs_[i]));
+    EXPECT_FALSE(tasks_[i].lrc_file.empty());  // the lyric fetched by id
+  }
+  EXPECT_EQ(Fetch(tasks_[2].url), kSongBytes);
+  EXPECT_EQ(pictures_, (std::vector<std::string>{folder + "星河.bmp"}));
+  EXPECT_EQ(Balance(), 60);
+
+  prompter.Clear();
+  paid_->RequestAlbumDownload(std::to_string(album_));
+  Drain();
+  EXPECT_TRUE(prompter.asked().empty());  // paid already: no question, no charge
+  EXPECT_EQ(tasks_.size(), 6u);
+  EXPECT_EQ(Balance(), 60);
+  EXPECT_TRUE(store_->LedgerConsistent());
+}
+
+TEST_F(PaidStandInTest, AlbumTooDearIsRefused) {
+  ASSERT_TRUE(store_->GrantPoints(user_, -90, "test"));
+  test::ScriptedPrompter prompter(kAnswerOk);
+  paid_->RequestAlbumDownload(std::to_string(album_));
+  Drain();
+  ASSERT_EQ(prompter.asked().size(), 1u);
+  EXPECT_EQ(prompter.asked()[0].text, "下载该专辑需要星点：40，你的星点不足，不能下载！");
+  EXPECT_TRUE(tasks_.empty());
+  EXPECT_EQ(Balance(), 10);
+}
+
+TEST_F(PaidStandInTest, FetchSongUrlBuysAndRefreshesTheAddress) {
+  test::ScriptedPrompter prompter(kAnswerYes);
+  const auto address = paid_->FetchSongUrl(static_cast<std::int32_t>(priced_song_));
+  ASSERT_TRUE(address);
+  EXPECT_EQ(Fetch(*address), kSongBytes);
+  EXPECT_EQ(Balance(), 70);
+  prompter.Clear();
+  EXPECT_TRUE(paid_->FetchSongUrl(static_cast<std::int32_t>(priced_song_)));
+  EXPECT_TRUE(prompter.asked().empty());
+  EXPECT_EQ(Balance(), 70);
+  EXPECT_EQ(paid_->FetchSongUrl(999999), std::nullopt);
+  EXPECT_EQ(prompter.asked().back().text, "文件不存在，暂无法下载！");
+}
+
+}  // namespace
+}  // namespace miravon
