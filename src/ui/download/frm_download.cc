@@ -680,16 +680,21 @@ void TFrmDownload::Dress() {
   }
   area_label_->setStyleSheet(
       QStringLiteral("color: %1; background: transparent;").arg(label.name()));
+  // The two tabs share the promotion area's 160 pixels: wider pictures are scaled to half.
+  auto fit = [](const QPixmap& picture) {
+    return picture.width() > 80 ? picture.scaledToWidth(80, Qt::SmoothTransformation) : picture;
+  };
   QPixmap s1, s2;
   if (LoadSkinPicture(s.DownFrm.s1, s1)) {
+    s1 = fit(s1);
     tab1_->setVxPicture(s1);
     tab2_->setVxPicture(s1);
     tab1_->resize(s1.size());
     tab2_->resize(s1.size());
   }
   if (LoadSkinPicture(s.DownFrm.s2, s2)) {
-    tab1_->setVxPicture1(s2);
-    tab2_->setVxPicture1(s2);
+    tab1_->setVxPicture1(fit(s2));
+    tab2_->setVxPicture1(fit(s2));
   }
   DressMenu(menu_, s);
   PromotionTabLook();

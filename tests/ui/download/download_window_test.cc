@@ -17,6 +17,7 @@
 #include "download_test_support.h"
 #include "ui/controls/vx_image.h"
 #include "ui/main/click_label.h"
+#include "ui/notice/msn_popup.h"
 #include "ui/web/web_engine_api.h"
 
 namespace miravon {
@@ -479,8 +480,7 @@ TEST(DownloadWindowSkinsTest, EachShippedSkinDressesTheWindow) {
     ASSERT_TRUE(home.loaded);
     TDm dm(home.home.path());
     TFrmDownload window(nullptr, {});
-    DownloadWindowLinks none;
-    window.resize(862, 470);
+    window.resize(908, 546);  // the content panel of the shipped skins
     DownloadQueueSetup setup;
     setup.dm = &dm;
     setup.make_engine = [] { return std::make_unique<FakeEngine>(); };
@@ -515,6 +515,18 @@ TEST(DownloadWindowSkinsTest, EachShippedSkinDressesTheWindow) {
         &window, QPoint(list->viewport()->width() - 3, second.center().y()));
     EXPECT_EQ(shot.pixelColor(in_row), ToQColor(s.ListView.Line2));
     EXPECT_EQ(shot.pixelColor(150, window.height() - 4), ToQColor(s.FrmPicList.BackColor));
+    // A finished download while the main window is not in front: the sliding notice, in the
+    // skin's highlight colour or its notice picture.
+    window.DoneNotice("晴天 - 周杰伦.mp3");
+    ASSERT_EQ(window.PopUpDownHint()->notices().size(), 1u);
+    TfrmMSNPopUp* notice = window.PopUpDownHint()->notices()[0];
+    while (notice->scrollingIn())
+      notice->ScrollInStep();
+    EXPECT_EQ(notice->textLabel()->text(), QStringLiteral("\r\n晴天 - 周杰伦.mp3 下载完成"));
+    EXPECT_EQ(notice->size(), QSize(200, 100));
+    if (const char* dir = std::getenv("MIRAVON_SCREENSHOT_DIR"))
+      notice->grab().save(QString::fromUtf8(dir) + "/notice-" + QString::fromUtf8(skin) + ".png");
+    window.PopUpDownHint()->CloseNotices();
     window.Attach(nullptr);
   }
 }
