@@ -395,9 +395,18 @@ std::vector<TDownTask*> TFrmDownload::SelectedTasks(bool unfinished_only) const 
   return tasks;
 }
 
-void TFrmDownload::PauseTimer(bool paused) {
-  if (queue_ != nullptr && queue_->Timer() != nullptr)
-    queue_->Timer()->SetEnabled(!paused);
+bool TFrmDownload::PauseTimer() {
+  RepeatingTimer* timer = queue_ != nullptr ? queue_->Timer() : nullptr;
+  if (timer == nullptr)
+    return false;
+  const bool was = timer->enabled();
+  timer->SetEnabled(false);
+  return was;
+}
+
+void TFrmDownload::ResumeTimer(bool was_enabled) {
+  if (was_enabled && queue_ != nullptr && queue_->Timer() != nullptr)
+    queue_->Timer()->SetEnabled(true);
 }
 
 void TFrmDownload::DoubleClickRow() {
@@ -448,7 +457,7 @@ void TFrmDownload::N2Click() {
     ShowInfo("尚未登录成功！不能下载！");
     return;
   }
-  PauseTimer(true);
+  const bool timer_was_on = PauseTimer();
   for (const TDownTask* selected : tasks) {
     // Looked up again: a change may have re-entered the queue.
     if (TDownTask* task = queue_->InProgress.FindById(selected->Id);
@@ -457,7 +466,7 @@ void TFrmDownload::N2Click() {
       RefreshRow(*task);
     }
   }
-  PauseTimer(false);
+  ResumeTimer(timer_was_on);
 }
 
 void TFrmDownload::N3Click() {
@@ -466,14 +475,14 @@ void TFrmDownload::N3Click() {
     ids.push_back(task->Id);
   if (ids.empty())
     return;
-  PauseTimer(true);
+  const bool timer_was_on = PauseTimer();
   for (std::int32_t id : ids) {
     if (TDownTask* task = queue_->InProgress.FindById(id)) {
       queue_->PauseTask(*task);
       RefreshRow(*task);
     }
   }
-  PauseTimer(false);
+  ResumeTimer(timer_was_on);
 }
 
 void TFrmDownload::N1Click() {
@@ -712,7 +721,7 @@ void TFrmDownload::showEvent(QShowEvent* event) {
   TVClick(1);
   root_->setExpanded(true);
   Dress();
-  PauseTimer(false);
+  ResumeTimer(true);  // the scheduler runs
   if (!web_tried_)
     PromotionTab(current_tab_);
 }

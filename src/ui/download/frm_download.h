@@ -123,7 +123,9 @@ class TFrmDownload : public QWidget, public DownloadView {
   void SetCount(int node, std::size_t count);
   void ShowSmallNotice(const QString& text);
   void ShowSlidingNotice(const std::string& file_name_part);
-  void PauseTimer(bool paused);
+  // Stops the queue's timer, saying whether it ran; ResumeTimer starts it again if so.
+  bool PauseTimer();
+  void ResumeTimer(bool was_enabled);
   void PromotionTabLook();
   bool ShowingDownloads() const;
 

@@ -104,6 +104,21 @@ class RecordingWebView final : public WebView {
   QWidget* widget_;
 };
 
+// A timer that records when it is switched, so that the tests see it paused during an action.
+class RecordingTimer final : public RepeatingTimer {
+ public:
+  explicit RecordingTimer(std::vector<bool>& switches) : switches_(switches) {}
+  void SetEnabled(bool enabled) override {
+    enabled_ = enabled;
+    switches_.push_back(enabled);
+  }
+  bool enabled() const override { return enabled_; }
+
+ private:
+  std::vector<bool>& switches_;
+  bool enabled_ = false;
+};
+
 class DownloadWindowTest : public ::testing::Test {
  protected:
   DownloadWindowTest() : dm_(std::make_unique<TDm>(home_.home.path())) {
@@ -143,6 +158,9 @@ class DownloadWindowTest : public ::testing::Test {
     setup.logged_in = [this] { return logged_in_; };
     setup.fetch_song_url = [](std::int32_t) -> std::optional<std::string> {
       return std::string("http://fresh/1");
+    };
+    setup.make_timer = [this](std::chrono::milliseconds, std::function<void()>) {
+      return std::make_unique<RecordingTimer>(timer_switches_);
     };
     setup.view = window_.get();
     queue_ = std::make_unique<TDownloadQueue>(std::move(setup));
@@ -203,6 +221,7 @@ class DownloadWindowTest : public ::testing::Test {
   int net_state_ = 1;
   RecordingWebView* web_ = nullptr;
   std::vector<std::pair<std::string, std::string>> properties_;
+  std::vector<bool> timer_switches_;
 };
 
 TEST_F(DownloadWindowTest, RowsAndCountsFollowTheQueue) {
@@ -303,7 +322,11 @@ TEST_F(DownloadWindowTest, MenuStartAndPauseActOnEverySelectedRow) {
   TDownTask& b = Add("b");
   window_->TVClick(1);
   Select(window_->LstView(), {"a", "b"});
+  queue_->Timer()->SetEnabled(true);
+  timer_switches_.clear();
   window_->N3Click();
+  // The scheduler is off while the tasks change, then on again.
+  EXPECT_EQ(timer_switches_, (std::vector<bool>{false, true}));
   EXPECT_EQ(a.State, kTaskPaused);
   EXPECT_EQ(b.State, kTaskPaused);
   EXPECT_EQ(Row(window_->LstView(), "a")->text(4), QStringLiteral("暂停"));
