@@ -58,6 +58,34 @@ QImage BuildHintBubble(const std::string& folder, int count) {
   return bubble;
 }
 
+QImage BuiltInHintBubble(int count) {
+  // The text starts 31 pixels in; the bubble leaves as much room after it.
+  const int width = 31 + std::max(count, 0) + 12;
+  const int height = 54;
+  QImage bubble(width, height, QImage::Format_RGB32);
+  const QColor cut(255, 0, 255);  // the top-left colour, cut away
+  bubble.fill(cut);
+  QPainter painter(&bubble);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(QColor(0x80, 0x80, 0x80));
+  painter.setBrush(QColor(0x18, 0x18, 0x18));
+  // The tail points up-left, towards the downloads button.
+  const QPoint tail[] = {QPoint(6, 1), QPoint(24, 10), QPoint(14, 10)};
+  painter.drawPolygon(tail, 3);
+  painter.drawRoundedRect(QRect(10, 9, width - 12, height - 11), 6, 6);
+  painter.setPen(Qt::NoPen);
+  painter.drawRect(QRect(15, 10, 8, 2));  // joins the tail to the body
+  return bubble;
+}
+
+bool HintPicturesInstalled(const std::string& folder) {
+  for (const char* name : {"Left.bmp", "Mid.bmp", "Right.bmp"}) {
+    if (QFile::exists(QString::fromStdString(folder + name)))
+      return true;
+  }
+  return false;
+}
+
 QRegion BubbleRegion(const QImage& picture) {
   QRegion region;
   if (picture.isNull())
@@ -98,7 +126,7 @@ TFrmHint::TFrmHint(QWidget* parent)
     const int part = value.toInt();
     const int w = std::max(1, full_.width() * part / 1000);
     const int h = std::max(1, full_.height() * part / 1000);
-    setGeometry(full_.center().x() - w / 2, full_.center().y() - h / 2, w, h);
+    setGeometry(full_.x() + (full_.width() - w) / 2, full_.y() + (full_.height() - h) / 2, w, h);
     QRegion mask = region_.translated((w - full_.width()) / 2, (h - full_.height()) / 2);
     // A bubble of one colour (no pictures installed) would be cut away entirely: no shape then.
     if (mask.isEmpty())
@@ -120,7 +148,11 @@ void TFrmHint::ShowHint(const QPoint& position, const QString& title, const QStr
   title_->adjustSize();
   text_->adjustSize();
   animation_ms_ = animation_ms;
-  bubble_ = BuildHintBubble(Paths().AppDir, text_->width() + 10);
+  // Without any of the bubble's pictures the built-in one is drawn: a bubble of one colour
+  // would be cut away entirely or clip the text.
+  const int count = text_->width() + 10;
+  bubble_ = HintPicturesInstalled(Paths().AppDir) ? BuildHintBubble(Paths().AppDir, count)
+                                                  : BuiltInHintBubble(count);
   region_ = BubbleRegion(bubble_);
   full_ = QRect(position, bubble_.size());
   show_timer_.start();

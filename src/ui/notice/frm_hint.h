@@ -17,6 +17,10 @@ namespace miravon {
 
 // The bubble picture for a middle part count pixels wide, from the pictures in folder.
 QImage BuildHintBubble(const std::string& folder, int count);
+// The bubble drawn when none of the three pictures is installed: room for the text at 31 and
+// count pixels of it, the surround in a colour that is cut away.
+QImage BuiltInHintBubble(int count);
+bool HintPicturesInstalled(const std::string& folder);
 // The part of picture whose pixels differ from its top-left pixel.
 QRegion BubbleRegion(const QImage& picture);
 

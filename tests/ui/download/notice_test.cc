@@ -201,6 +201,16 @@ TEST(HintBubbleTest, LeftMiddleRightMakeTheBubbleAndTheCornerColourIsCut) {
   EXPECT_TRUE(region.contains(QPoint(35, 29)));
 }
 
+TEST(HintBubbleTest, WithoutPicturesTheBuiltInBubbleHoldsTheWholeText) {
+  const QImage bubble = BuiltInHintBubble(100);
+  EXPECT_EQ(bubble.width(), 31 + 100 + 12);
+  const QRegion region = BubbleRegion(bubble);
+  EXPECT_FALSE(region.contains(QPoint(0, 0)));
+  // The text's place (31 to 131, rows 15 to 46) is inside the bubble.
+  for (const QPoint p : {QPoint(31, 15), QPoint(131, 15), QPoint(31, 46), QPoint(131, 46)})
+    EXPECT_TRUE(region.contains(p)) << p.x() << "," << p.y();
+}
+
 TEST(HintWindowTest, ShowsItsTextsAndFoldsAwayWhenItsTimeIsUp) {
   test::SkinnedHome home;
   QWidget main;
@@ -216,6 +226,10 @@ TEST(HintWindowTest, ShowsItsTextsAndFoldsAwayWhenItsTimeIsUp) {
   hint->FinishAnimation();
   EXPECT_TRUE(hint->isVisible());
   EXPECT_EQ(hint->geometry(), QRect(QPoint(100, 200), hint->bubble().size()));
+  // No bubble pictures are installed: the whole text fits in the built-in bubble.
+  EXPECT_GE(hint->width(), 31 + hint->textLabel()->width());
+  if (const char* dir = std::getenv("MIRAVON_SCREENSHOT_DIR"))
+    main.grab().save(QString::fromUtf8(dir) + "/hint.png");
   // The same window is used again.
   EXPECT_EQ(ShowHintWindow(&main, QPoint(10, 20), "a", "b", 500), hint);
   hint->FinishAnimation();
