@@ -294,8 +294,9 @@ void TDownloadQueue::DoubleClick(TDownTask& task) {
   }
 }
 
-void TDownloadQueue::DeleteTask(const TDownTask& task) {
+bool TDownloadQueue::DeleteTask(const TDownTask& task) {
   const std::int32_t id = task.Id;
+  bool deleted = false;
   if (TDownTask* unfinished = InProgress.FindById(id); unfinished == &task) {
     for (auto& engine : engines_) {
       if (engine->Tag == id) {
@@ -303,15 +304,25 @@ void TDownloadQueue::DeleteTask(const TDownTask& task) {
         engine->Tag = 0;
       }
     }
-    setup_.dm->DeleteDownloadTask(id);
-    view_.TaskRemoved(task);
-    InProgress.Remove(&task);
+    // A table row that cannot be deleted keeps the task and its row (the data layer has said
+    // why); the stopped transfer stays paused.
+    if (setup_.dm->DeleteDownloadTask(id)) {
+      view_.TaskRemoved(task);
+      InProgress.Remove(&task);
+      deleted = true;
+    } else if (unfinished->State == kTaskDownloading) {
+      SetState(*unfinished, kTaskPaused);
+      Changed(*unfinished);
+    }
   } else if (TDownTask* finished = Finished.FindById(id); finished == &task) {
-    setup_.dm->DeleteDownloadTask(id);
-    view_.FinishedRemoved(task);
-    Finished.Remove(&task);
+    if (setup_.dm->DeleteDownloadTask(id)) {
+      view_.FinishedRemoved(task);
+      Finished.Remove(&task);
+      deleted = true;
+    }
   }
   ShowCounts();
+  return deleted;
 }
 
 TDownTask* TDownloadQueue::TaskOf(const DownloadEngine& engine) const {

@@ -93,8 +93,8 @@ class TDownloadQueue {
   // Double click on an unfinished task.
   void DoubleClick(TDownTask& task);
   // Removes the task, its row and its table row; a running transfer stops first. The partial
-  // file stays on disk.
-  void DeleteTask(const TDownTask& task);
+  // file stays on disk. False (and the task kept) when the table row could not be deleted.
+  bool DeleteTask(const TDownTask& task);
 
   // The engines' events (public for the tests of each transition).
   void TaskProgress(DownloadEngine& engine, std::int64_t readed, std::int64_t total,

@@ -71,6 +71,8 @@ TFrmMain::~TFrmMain() {
   // The playlist window is its owner's: hand it back rather than delete it with Panel1.
   if (music_window_ && ui_.Panel1->isAncestorOf(music_window_))
     music_window_->setParent(nullptr);
+  if (download_window_ && ui_.Panel1->isAncestorOf(download_window_))
+    download_window_->setParent(nullptr);
   FormDestroy();
 }
 
@@ -542,10 +544,43 @@ void TFrmMain::ShowContentWindow() {
   window->show();
 }
 
+void TFrmMain::SetDownloadWindow(QWidget* window) {
+  download_window_ = window;
+}
+
+QPoint TFrmMain::DownloadHintPosition() const {
+  return {ui_.ImgDownload->x() + ui_.ImgDownload->width() - 10,
+          ui_.PanMusic->y() + ui_.ImgDownload->y() + 10};
+}
+
+void TFrmMain::SwitchContentWindow(QWidget* window) {
+  // The window shown before leaves Panel1's front.
+  if (content_window_ && content_window_ != window)
+    content_window_->hide();
+  content_window_ = window;
+  ShowContentWindow();
+  if (content_window_)
+    content_window_->raise();
+}
+
 void TFrmMain::MediaButtonClick(int tag) {
+  if (tag == 3 && download_window_) {
+    media_column_->MarkView(tag);
+    view_index_ = 3;
+    ui_.LabelTab1->setText(QStringLiteral("我的下载"));
+    ui_.LabelTab2->hide();
+    ui_.ImgTab2->hide();
+    ui_.VxImage1->hide();
+    ui_.VxImage2->hide();
+    ui_.PanSearch->hide();
+    // Filling Panel1 runs the window's resize handler.
+    SwitchContentWindow(download_window_);
+    LabelTab1Click();
+    return;
+  }
   if (tag != 0) {
-    // The video (1), picture (2) and download (3) views open their content windows here once
-    // those windows exist.
+    // The video (1) and picture (2) views open their content windows here once those windows
+    // exist.
     return;
   }
   // 1.
@@ -564,8 +599,7 @@ void TFrmMain::MediaButtonClick(int tag) {
   ui_.PanSearch->show();
   // 3. The content window shows, on its first tab: the second tab's page would bring the web
   // engine into the start-up, so it is loaded only when that tab is clicked.
-  content_window_ = music_window_;
-  ShowContentWindow();
+  SwitchContentWindow(music_window_);
   LabelTab1Click();
 }
 

@@ -162,6 +162,12 @@ class TFrmMain : public QWidget {
   // stays its owner's: when the main window goes first it hands the window back.
   void SetMusicWindow(QWidget* window, QWidget* service_panel);
   QWidget* content_window() const { return content_window_; }
+  // The download window, shown in Panel1 by the download view; owned by the caller, placed
+  // inside Panel1 while shown there.
+  void SetDownloadWindow(QWidget* window);
+  // Where the small download notice goes, in the window's coordinates: beside the downloads
+  // button.
+  QPoint DownloadHintPosition() const;
   // The lyric display of the playing song, or nullptr.
   TImgLrcRead* lyric_reader();
 
@@ -250,6 +256,7 @@ class TFrmMain : public QWidget {
   void DressSearchBar();
   void SetTabLook(int selected);
   void ShowContentWindow();
+  void SwitchContentWindow(QWidget* window);
   // No control under the point, or only a part's own surface: the window's surface.
   bool IsWindowSurface(QPoint pos) const;
   bool HasFlash(int version) const;
@@ -274,6 +281,7 @@ class TFrmMain : public QWidget {
   QPointer<QWidget> music_window_;
   QPointer<QWidget> music_service_panel_;
   QPointer<QWidget> content_window_;
+  QPointer<QWidget> download_window_;
   int window_mode_ = 0;
   int view_index_ = 0;
   int tab_index_ = 0;

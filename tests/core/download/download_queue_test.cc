@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/library/database.h"
+
+#include <sqlite3.h>
 #include "support/test_support.h"
 
 namespace miravon {
@@ -522,6 +524,37 @@ TEST_F(QueueTest, DeletingARunningTaskStopsItsEngineAndRemovesItsRow) {
   EXPECT_FALSE(queue.HasUnfinished());
   EXPECT_EQ(Row(id).id, -1);
   EXPECT_EQ(view_.removed, std::vector<std::int32_t>{id});
+}
+
+TEST_F(QueueTest, ATaskWhoseTableRowCannotBeDeletedStaysListed) {
+  TDownloadQueue& queue = Queue();
+  ASSERT_TRUE(Add("a"));
+  ASSERT_TRUE(Add("b"));
+  queue.GetFreeTask();
+  queue.TaskDone(*EngineOf(Task("b")), Task("b").FileSave, 10, 10);
+  ASSERT_EQ(Task("a").State, kTaskDownloading);
+  const std::int32_t id = Task("a").Id;
+  {
+    // The table refuses every delete from now on.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ / "Music.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER keep BEFORE DELETE ON download "
+                           "BEGIN SELECT RAISE(ABORT, 'kept'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  const auto removed_before = view_.removed;
+  EXPECT_FALSE(queue.DeleteTask(Task("a")));
+  EXPECT_EQ(queue.InProgress.Count(), 1u);
+  EXPECT_EQ(view_.removed, removed_before);  // its row stays
+  EXPECT_EQ(Task("a").State, kTaskPaused);   // its transfer was stopped
+  EXPECT_EQ(Row(id).id, id);
+  ASSERT_EQ(queue.Finished.Count(), 1u);
+  EXPECT_FALSE(queue.DeleteTask(*queue.Finished.Tasks()[0]));
+  EXPECT_EQ(queue.Finished.Count(), 1u);
+  EXPECT_FALSE(prompter_.asked().empty());  // the data layer said why
 }
 
 }  // namespace

@@ -489,6 +489,40 @@ TEST_F(MainWindowViewTest, TheMusicViewAndTheTwoTabs) {
   EXPECT_EQ(window->content_window(), content);
 }
 
+TEST_F(MainWindowViewTest, TheDownloadViewShowsTheDownloadWindow) {
+  ShowWindow();
+  auto downloads = std::make_unique<QWidget>();
+  window->SetDownloadWindow(downloads.get());
+  QTest::mouseClick(ui().ImgDownload, Qt::LeftButton);
+  EXPECT_EQ(window->view_index(), 3);
+  EXPECT_EQ(window->content_window(), downloads.get());
+  EXPECT_EQ(downloads->parentWidget(), ui().Panel1);
+  EXPECT_EQ(downloads->geometry(), ui().Panel1->rect());
+  EXPECT_TRUE(downloads->isVisible());
+  EXPECT_FALSE(content->isVisible());
+  EXPECT_EQ(ui().ImgDownload->imageStyle(), 1u);
+  EXPECT_EQ(ui().ImgMusic->imageStyle(), 0u);
+  EXPECT_EQ(ui().LabelTab1->text(), "我的下载");
+  for (QWidget* hidden : std::initializer_list<QWidget*>{
+           ui().LabelTab2, ui().ImgTab2, ui().VxImage1, ui().VxImage2, ui().PanSearch})
+    EXPECT_FALSE(hidden->isVisible());
+  // The small notice sits beside the downloads button.
+  EXPECT_EQ(window->DownloadHintPosition(),
+            QPoint(ui().ImgDownload->x() + ui().ImgDownload->width() - 10,
+                   ui().PanMusic->y() + ui().ImgDownload->y() + 10));
+
+  // Back to the music view: the playlist window comes back in front.
+  QTest::mouseClick(ui().ImgMusic, Qt::LeftButton);
+  EXPECT_EQ(window->view_index(), 0);
+  EXPECT_TRUE(content->isVisible());
+  EXPECT_FALSE(downloads->isVisible());
+  EXPECT_TRUE(ui().PanSearch->isVisible());
+  EXPECT_TRUE(ui().LabelTab2->isVisible());
+  // The download window is its owner's: the main window hands it back when it goes.
+  window.reset();
+  EXPECT_EQ(downloads->parentWidget(), nullptr);
+}
+
 TEST_F(MainWindowViewTest, TheSearchBoxHintAndItsTypeMenu) {
   QLineEdit* edit = ui().Edit1;
   const QString hint = "请在这儿输入搜索关键字";
