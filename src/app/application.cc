@@ -46,6 +46,7 @@
 #include "ui/common/qt_timer.h"
 #include "ui/common/qt_translations.h"
 #include "ui/controls/cjk_font.h"
+#include "ui/download/frm_download.h"
 #include "ui/lyrics/lyric_display_provider.h"
 #include "ui/main/flash_play_window.h"
 #include "ui/main/main_window.h"
@@ -117,6 +118,11 @@ Application::~Application() {
   drives_.reset();
   if (main_window_)
     main_window_->SetCloseQuery(nullptr);
+  if (download_link_)
+    download_link_->SetView(nullptr);
+  if (download_window_)
+    download_window_->Attach(nullptr);
+  download_window_.reset();
   download_link_.reset();
   web_link_.reset();
   service_play_.reset();
@@ -347,8 +353,26 @@ void Application::ConnectAccount() {
       DownloadLinkParts{service_link_.get(), account_link_.get(), web_link_.get(), dm_.get(),
                         [this] { return shutting_down_; }, nullptr});
   main_window_->SetCloseQuery([this] { return download_link_->AllowClose(); });
+  ConnectDownloadWindow();
   if (startup_steps_->last_step() == StartupSteps::kLastStep)
     account_link_->session().StartRememberedLogin();
+}
+
+void Application::ConnectDownloadWindow() {
+  TFrmMain& m = *main_window_;
+  DownloadWindowLinks links;
+  links.logged_in = [this] { return account_link_->session().LoggedIn(); };
+  links.net_state = [] { return static_cast<int>(AppRunState().Net.load()); };
+  links.showing_downloads = [&m] { return m.isVisible() && m.view_index() == 3; };
+  links.main_window_active = [] { return QApplication::activeWindow() != nullptr; };
+  links.hint_parent = &m;
+  links.hint_position = [&m] { return m.DownloadHintPosition(); };
+  download_window_ = std::make_unique<TFrmDownload>(nullptr, std::move(links));
+  // The queue is made now, as the window is at start-up: unfinished tasks are read back and
+  // resume.
+  download_link_->SetView(download_window_.get());
+  download_window_->Attach(&download_link_->queue());
+  m.SetDownloadWindow(download_window_.get());
 }
 
 void Application::ConnectMediaKeys() {

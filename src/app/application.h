@@ -30,6 +30,7 @@ class AccountLink;
 class DownloadLink;
 class ServiceLink;
 class ServicePlayLink;
+class TFrmDownload;
 class TFrmMain;
 class TFrmMusicLst;
 class TDm;
@@ -64,6 +65,7 @@ class Application : public QObject {
   void ConnectMediaKeys();
   void ConnectServicePlay();
   void ConnectAccount();
+  void ConnectDownloadWindow();
   // The device watcher and the drive list (KnownDrives, the arrival poll, SyncDevice).
   void ConnectDevices();
   void WatchTerminationSignals();
@@ -97,6 +99,7 @@ class Application : public QObject {
   std::unique_ptr<OpenUriBatch> open_batch_;  // the files handed over by OpenUri, as one drop
   std::unique_ptr<WebLink> web_link_;
   std::unique_ptr<AccountLink> account_link_;
+  std::unique_ptr<TFrmDownload> download_window_;
   std::unique_ptr<DownloadLink> download_link_;
   QSocketNotifier* signal_notifier_ = nullptr;
   bool running_ = false;

@@ -18,6 +18,7 @@
 #include "core/service/paid_download.h"
 #include "ui/common/qt_main_thread.h"
 #include "ui/common/qt_timer.h"
+#include "ui/download/frm_add_task.h"
 
 namespace miravon {
 namespace {
@@ -55,6 +56,13 @@ DownloadLink::DownloadLink(DownloadLinkParts parts) : parts_(std::move(parts)) {
   paid.download_folder = [] { return AppSettings().DownloadFolder; };
   paid.lyrics_folder = [] { return Paths().LrcDir; };
   paid.show_add_task_hint = [] { return AppSettings().ShowAddTaskHint; };
+  paid.add_task_dialog = [](const std::string& name,
+                            const std::string& folder) -> std::optional<AddTaskChoice> {
+    std::string chosen = name;
+    if (!AskAddTask(chosen))
+      return std::nullopt;
+    return AddTaskChoice{chosen, folder};
+  };
   paid.save_picture = &SavePictureInBackground;
   paid.add_task = [this](const std::string& url, const std::string& file_save,
                          const std::string& file_id, const std::string& lrc_file,
