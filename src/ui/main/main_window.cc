@@ -180,6 +180,8 @@ void TFrmMain::ConnectControls() {
   // Media column.
   connect(media_column_, &TMediaColumn::viewClicked, this, &TFrmMain::MediaButtonClick);
   connect(media_column_, &TMediaColumn::syncClicked, this, &TFrmMain::ImgSyncClick);
+  connect(ui_.VxImage1, &TVxImage::clicked, this, &TFrmMain::VxImage1Click);
+  connect(ui_.VxImage2, &TVxImage::clicked, this, &TFrmMain::VxImage2Click);
 
   // A skin switch re-dresses the window, its background's top strip and the bottom panels;
   // the parts, made before this connection, have dressed themselves by then.
@@ -510,8 +512,12 @@ void TFrmMain::DropFiles(const std::vector<std::string>& paths) {
       hooks_.on_add_and_play(audio);
     return;
   }
-  // 3. Video files open the video view, join its list and the first plays, here once the video
-  // window exists.
+  // 3. Video files open the video view, join its list and the first plays.
+  if (!video.empty() && video_window_) {
+    MediaButtonClick(1);
+    if (hooks_.on_add_videos_and_play)
+      hooks_.on_add_videos_and_play(video);
+  }
 }
 
 void TFrmMain::SpacePlayPause() {
@@ -548,6 +554,28 @@ void TFrmMain::SetDownloadWindow(QWidget* window) {
   download_window_ = window;
 }
 
+void TFrmMain::SetVideoWindow(QWidget* window, QWidget* service_panel) {
+  video_window_ = window;
+  video_service_panel_ = service_panel;
+}
+
+void TFrmMain::SetPictureWindow(QWidget* window, QWidget* service_panel) {
+  picture_window_ = window;
+  picture_service_panel_ = service_panel;
+}
+
+QWidget* TFrmMain::CurrentServicePanel() const {
+  if (!content_window_)
+    return nullptr;
+  if (content_window_ == music_window_)
+    return music_service_panel_;
+  if (content_window_ == video_window_)
+    return video_service_panel_;
+  if (content_window_ == picture_window_)
+    return picture_service_panel_;
+  return nullptr;
+}
+
 QPoint TFrmMain::DownloadHintPosition() const {
   return {ui_.ImgDownload->x() + ui_.ImgDownload->width() - 10,
           ui_.PanMusic->y() + ui_.ImgDownload->y() + 10};
@@ -578,33 +606,66 @@ void TFrmMain::MediaButtonClick(int tag) {
     LabelTab1Click();
     return;
   }
-  if (tag != 0) {
-    // The video (1) and picture (2) views open their content windows here once those windows
-    // exist.
+  struct ViewRow {
+    QWidget* window;
+    QWidget* service_panel;
+    const char* tab1;
+    const char* tab2;
+    bool mode_buttons;
+    bool play_type;
+  };
+  const ViewRow rows[] = {
+      {music_window_, music_service_panel_, "我的音乐", "Miravon排行音榜", true, true},
+      {video_window_, video_service_panel_, "我的视频", "Miravon热门视频", false, false},
+      {picture_window_, picture_service_panel_, "我的图片", "Miravon热点酷图", false, true},
+  };
+  if (tag < 0 || tag > 2)
     return;
-  }
+  const ViewRow& row = rows[tag];
+  // The video and picture views need their windows; the music view shows its tabs even before
+  // the playlist window is set.
+  if (tag != 0 && !row.window)
+    return;
   // 1.
   media_column_->MarkView(tag);
-  // 2. The music view: the playlist window with its service panel hidden.
-  if (music_service_panel_)
-    music_service_panel_->hide();
-  view_index_ = 0;
-  ui_.LabelTab1->setText(QStringLiteral("我的音乐"));
-  ui_.LabelTab2->setText(QStringLiteral("Miravon排行音榜"));
+  // 2. The content window with its service panel hidden.
+  if (row.service_panel)
+    row.service_panel->hide();
+  view_index_ = tag;
+  ui_.LabelTab1->setText(QString::fromUtf8(row.tab1));
+  ui_.LabelTab2->setText(QString::fromUtf8(row.tab2));
   ui_.LabelTab2->show();
   ui_.ImgTab2->show();
-  ui_.VxImage1->show();
-  ui_.VxImage2->show();
-  ui_.ImgPlayType->show();
+  ui_.VxImage1->setVisible(row.mode_buttons);
+  ui_.VxImage2->setVisible(row.mode_buttons);
+  // The picture view leaves the play-mode button as it was.
+  if (tag != 2)
+    ui_.ImgPlayType->setVisible(row.play_type);
   ui_.PanSearch->show();
   // 3. The content window shows, on its first tab: the second tab's page would bring the web
   // engine into the start-up, so it is loaded only when that tab is clicked.
-  SwitchContentWindow(music_window_);
+  SwitchContentWindow(row.window);
   LabelTab1Click();
 }
 
 void TFrmMain::ImgSyncClick() {
-  // The sync window opens here (made on first use) once it exists.
+  if (hooks_.open_sync_window)
+    hooks_.open_sync_window();
+}
+
+void TFrmMain::VxImage1Click() {
+  if (!hooks_.show_normal_window)
+    return;
+  hide();
+  hooks_.show_normal_window();
+}
+
+void TFrmMain::VxImage2Click() {
+  if (!hooks_.show_mini_window)
+    return;
+  hooks_.show_mini_window();
+  mini_on_restore_ = true;
+  hide();
 }
 
 void TFrmMain::LabelTab1Click() {
@@ -612,17 +673,18 @@ void TFrmMain::LabelTab1Click() {
   SetTabLook(0);
   if (content_window_) {
     ShowContentWindow();
-    if (content_window_ == music_window_ && music_service_panel_)
-      music_service_panel_->hide();
+    if (QWidget* panel = CurrentServicePanel())
+      panel->hide();
   }
 }
 
 QUrl TFrmMain::SecondTabPage() const {
-  // The video window ("/mv/index.jsp") and the picture viewer ("/news/photo.jsp?type=2") join
-  // here with their windows.
-  if (content_window_ && content_window_ == music_window_ && music_service_panel_)
-    return QUrl(QString::fromStdString(ServiceUrl(AppSettings().ServiceHost, "/index.jsp")));
-  return {};
+  if (!CurrentServicePanel())
+    return {};
+  const char* path = content_window_ == video_window_     ? "/mv/index.jsp"
+                     : content_window_ == picture_window_ ? "/news/photo.jsp?type=2"
+                                                          : "/index.jsp";
+  return QUrl(QString::fromStdString(ServiceUrl(AppSettings().ServiceHost, path)));
 }
 
 void TFrmMain::LabelTab2Click() {
@@ -636,12 +698,13 @@ void TFrmMain::LabelTab2Click() {
   if (page.isEmpty())
     return;
   // 3.
-  music_service_panel_->show();
-  music_service_panel_->raise();
+  QWidget* panel = CurrentServicePanel();
+  panel->show();
+  panel->raise();
   if (frm_web_ && frm_web_->isVisible())
     frm_web_->hide();
   // 4. Loaded once in the panel's life; later clicks only show it.
-  ServicePanelPage::For(music_service_panel_).ShowOnce(page);
+  ServicePanelPage::For(panel).ShowOnce(page);
 }
 
 // ---- Search bar -----------------------------------------------------------------------------
@@ -673,11 +736,12 @@ void TFrmMain::ImgMusicSchClick() {
   if (!content_window_ || SecondTabPage().isEmpty())
     return;
   // 3.
-  music_service_panel_->show();
-  music_service_panel_->raise();
+  QWidget* panel = CurrentServicePanel();
+  panel->show();
+  panel->raise();
   if (!frm_web_)
-    frm_web_ = new TFrmWeb(music_service_panel_);
-  frm_web_->PlaceIn(music_service_panel_);
+    frm_web_ = new TFrmWeb(panel);
+  frm_web_->PlaceIn(panel);
   anchors_->Anchor(frm_web_, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
   // 4-5. The keyword percent-encoded as UTF-8.
   frm_web_->Navigate(QUrl(QString::fromStdString(ServiceUrl(

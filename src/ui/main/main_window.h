@@ -57,6 +57,15 @@ struct MainWindowHooks {
   std::function<void()> fit_lyric_bitmap;
   // Told of every search of the search bar: keyword and type ("song", "lyrics" or "album").
   std::function<void(const std::string& keyword, const std::string& type)> search;
+  // Dropped video files, after the video view was opened: added to the video window's list and
+  // the first one played.
+  std::function<void(const std::vector<std::string>&)> on_add_videos_and_play;
+  // ImgSync: the sync window, made on first use.
+  std::function<void()> open_sync_window;
+  // VxImage1 ("精简界面") and VxImage2 ("迷你界面"): the normal and the mini window. The main
+  // window hides itself after the hook ran.
+  std::function<void()> show_normal_window;
+  std::function<void()> show_mini_window;
 };
 
 // What the window works with, chosen by the composition root (tests give fakes). The session is
@@ -165,6 +174,11 @@ class TFrmMain : public QWidget {
   // The download window, shown in Panel1 by the download view; owned by the caller, placed
   // inside Panel1 while shown there.
   void SetDownloadWindow(QWidget* window);
+  // The video window (view 1) and the picture viewer (view 2), shown in Panel1 by their views;
+  // service_panel is the window's panel that holds its service page (the second tab). Owned by
+  // the caller.
+  void SetVideoWindow(QWidget* window, QWidget* service_panel);
+  void SetPictureWindow(QWidget* window, QWidget* service_panel);
   // Where the small download notice goes, in the window's coordinates: beside the downloads
   // button.
   QPoint DownloadHintPosition() const;
@@ -191,6 +205,8 @@ class TFrmMain : public QWidget {
   // --- Handlers, named after their controls; public so that tests drive them ---
   void MediaButtonClick(int tag);  // ImgMusic 0, ImgVideo 1, ImgPic 2, ImgDownload 3
   void ImgSyncClick();
+  void VxImage1Click();
+  void VxImage2Click();
   void LabelTab1Click();
   void LabelTab2Click();
   void ImgMaxClick();
@@ -257,6 +273,8 @@ class TFrmMain : public QWidget {
   void SetTabLook(int selected);
   void ShowContentWindow();
   void SwitchContentWindow(QWidget* window);
+  // The service panel of the content window shown now, or nullptr.
+  QWidget* CurrentServicePanel() const;
   // No control under the point, or only a part's own surface: the window's surface.
   bool IsWindowSurface(QPoint pos) const;
   bool HasFlash(int version) const;
@@ -282,6 +300,10 @@ class TFrmMain : public QWidget {
   QPointer<QWidget> music_service_panel_;
   QPointer<QWidget> content_window_;
   QPointer<QWidget> download_window_;
+  QPointer<QWidget> video_window_;
+  QPointer<QWidget> video_service_panel_;
+  QPointer<QWidget> picture_window_;
+  QPointer<QWidget> picture_service_panel_;
   int window_mode_ = 0;
   int view_index_ = 0;
   int tab_index_ = 0;
