@@ -100,9 +100,8 @@ PictureBox FitPicture(const ViewerGeometry& g, int picture_width, int picture_he
   box.width = picture_width;
   box.height = picture_height;
   if (picture_width > area_width || picture_height > area_height) {
-    const double scale =
-        std::min(static_cast<double>(area_height) / picture_height,
-                 static_cast<double>(area_width) / picture_width);
+    const double scale = std::min(static_cast<double>(area_height) / picture_height,
+                                  static_cast<double>(area_width) / picture_width);
     box.width = std::max(static_cast<int>(std::trunc(picture_width * scale)), 0);
     box.height = std::max(static_cast<int>(std::trunc(picture_height * scale)), 0);
     box.stretched = true;

@@ -29,9 +29,8 @@ TEST(PictureNamesTest, NamesContainingAPictureMark) {
     bool listed;
   };
   const Case cases[] = {
-      {"a.jpg", true},      {"b.PNG", true},     {"d.bmp.txt", true}, {"e.JpG", true},
-      {"c.gif", false},     {"f.jpeg", false},   {"g.txt", false},    {"jpg", false},
-      {".png", true},       {"x.bm", false},
+      {"a.jpg", true},   {"b.PNG", true},  {"d.bmp.txt", true}, {"e.JpG", true}, {"c.gif", false},
+      {"f.jpeg", false}, {"g.txt", false}, {"jpg", false},      {".png", true},  {"x.bm", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -43,12 +42,11 @@ TEST(PictureNamesTest, FolderScanKeepsFullPathsAndRawNames) {
   test::TempDir dir;
   const std::string gb_name = Utf8ToGb18030("风景.jpg");
   ASSERT_FALSE(IsValidUtf8(gb_name));
-  for (const std::string& name :
-       {std::string("a.jpg"), std::string("b.PNG"), std::string("c.gif"),
-        std::string("d.bmp.txt"), gb_name})
+  for (const std::string& name : {std::string("a.jpg"), std::string("b.PNG"), std::string("c.gif"),
+                                  std::string("d.bmp.txt"), gb_name})
     test::WriteFile(dir / name, "x");
   std::filesystem::create_directory(dir / "sub.jpg.d");  // a folder whose name has the mark
-  test::WriteFile(dir / "sub.jpg.d/inner.jpg", "x");   // not recursive
+  test::WriteFile(dir / "sub.jpg.d/inner.jpg", "x");     // not recursive
 
   std::vector<std::string> expected = {"a.jpg", "b.PNG", "d.bmp.txt", gb_name, "sub.jpg.d"};
   std::sort(expected.begin(), expected.end());
@@ -76,11 +74,11 @@ TEST(PictStripTest, VisibleCount) {
     int height, up, down, visible;
   };
   const Case cases[] = {
-      {23 + 20 + 20 + 68 * 5, 20, 20, 5},       // exactly five
-      {23 + 20 + 20 + 68 * 5 - 1, 20, 20, 4},   // one pixel short of five
-      {2000, 20, 20, 10},                       // never more than ten slots
-      {23 + 20 + 20 + 67, 20, 20, 0},           // not even one
-      {10, 20, 20, 0},                          // negative room: none
+      {23 + 20 + 20 + 68 * 5, 20, 20, 5},      // exactly five
+      {23 + 20 + 20 + 68 * 5 - 1, 20, 20, 4},  // one pixel short of five
+      {2000, 20, 20, 10},                      // never more than ten slots
+      {23 + 20 + 20 + 67, 20, 20, 0},          // not even one
+      {10, 20, 20, 0},                         // negative room: none
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.height);
@@ -218,9 +216,14 @@ TEST(PictureGuardTest, SizeGuard) {
     bool allowed;
   };
   const Case cases[] = {
-      {6000, 4000, true},          {8000, 8000, true},    {8001, 8000, false},
-      {30000, 30000, false},       {0, 100, false},       {100, -1, false},
-      {kMaxPicturePixels, 1, true}, {kMaxPicturePixels + 1, 1, false},
+      {6000, 4000, true},
+      {8000, 8000, true},
+      {8001, 8000, false},
+      {30000, 30000, false},
+      {0, 100, false},
+      {100, -1, false},
+      {kMaxPicturePixels, 1, true},
+      {kMaxPicturePixels + 1, 1, false},
       {2147483647, 2147483647, false},
   };
   for (const Case& c : cases) {
