@@ -130,6 +130,7 @@ TFolderTree* TFrmPicView::EnsureTree() {
   if (st_view_ != nullptr)
     return st_view_;
   st_view_ = new TFolderTree(this);
+  st_view_->SetSelectionShown(true);
   st_view_->Refresh();
   st_view_->installEventFilter(this);
   connect(st_view_, &TFolderTree::folderActivated, this, &TFrmPicView::TreeFolderChosen);

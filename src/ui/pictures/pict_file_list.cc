@@ -130,7 +130,9 @@ TPictFileList::TPictFileList(QWidget* parent) : QWidget(parent) {
   up_->setAutoSize(true);
   down_ = new TVxImage(this);
   down_->setAutoSize(true);
-  counter_ = new QLabel(QStringLiteral("0/0"), this);
+  // The counter sits three pixels below the down arrow, which leaves it partly below the
+  // strip's bottom edge: it lives in the strip's parent so that it is not cut off there.
+  counter_ = new QLabel(QStringLiteral("0/0"), parent != nullptr ? parent : this);
   counter_->setFont(SongFont(12));
   counter_->setAlignment(Qt::AlignCenter);
   for (std::size_t k = 0; k < slots_.size(); ++k) {
@@ -153,6 +155,8 @@ TPictFileList::TPictFileList(QWidget* parent) : QWidget(parent) {
 }
 
 TPictFileList::~TPictFileList() {
+  if (counter_->parentWidget() != this)
+    delete counter_;
   // No thumbnail may arrive while the slots go.
   loader_.SetThumbnailReady(nullptr);
 }
@@ -178,9 +182,12 @@ void TPictFileList::PlaceArrows() {
   down_->move((w - down_->width()) / 2, h - down_->height() - down_margin_);
   counter_->adjustSize();
   counter_->resize(std::max(counter_->width(), 60), counter_->height());
-  // Three pixels below the down arrow, centred under it; kept inside the strip.
-  const int counter_y = std::min(down_->y() + down_->height() + 3, h - counter_->height());
-  counter_->move(down_->x() + (down_->width() - counter_->width()) / 2, counter_y);
+  // Three pixels below the down arrow, centred under it.
+  QPoint at(down_->x() + (down_->width() - counter_->width()) / 2,
+            down_->y() + down_->height() + 3);
+  if (counter_->parentWidget() != this)
+    at += pos();
+  counter_->move(at);
   counter_->raise();
 }
 
@@ -280,6 +287,11 @@ void TPictFileList::DownArrowEntered() {
 void TPictFileList::ArrowLeft() {
   up_timer_.stop();
   down_timer_.stop();
+}
+
+void TPictFileList::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  PlaceArrows();
 }
 
 void TPictFileList::resizeEvent(QResizeEvent* event) {

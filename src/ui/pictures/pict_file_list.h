@@ -93,6 +93,7 @@ class TPictFileList : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   void PlaceArrows();

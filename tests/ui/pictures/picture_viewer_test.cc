@@ -288,10 +288,13 @@ TEST_F(ViewerFixture, DoubleClickSelectsAndCounts) {
   EXPECT_EQ(view->picture_path(), strip.slot(2)->path());
   // The down arrow moves up by seven pixels and the counter follows it.
   EXPECT_EQ(strip.down_arrow()->y(), down_y - 7);
-  EXPECT_GT(strip.counter()->y(), strip.down_arrow()->y());
-  EXPECT_EQ(strip.counter()->x() + strip.counter()->width() / 2,
-            strip.down_arrow()->x() + strip.down_arrow()->width() / 2);
-  EXPECT_LE(strip.counter()->y() + strip.counter()->height(), strip.height());
+  const QRect arrow(strip.mapTo(view.get(), strip.down_arrow()->pos()), strip.down_arrow()->size());
+  const QRect counter = strip.counter()->geometry();
+  ASSERT_EQ(strip.counter()->parentWidget(), view.get());
+  EXPECT_EQ(counter.y(), arrow.bottom() + 1 + 3);
+  EXPECT_EQ(counter.center().x(), arrow.center().x());
+  // Whole inside the viewer, in front of everything.
+  EXPECT_LE(counter.bottom(), view->height());
 
   // Scrolling keeps the selection's number.
   strip.Scroll(+1);
