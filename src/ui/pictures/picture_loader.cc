@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QMetaObject>
 #include <QRunnable>
@@ -50,6 +51,9 @@ DecodedPicture DecodePicture(const std::string& path, QSize bound) {
     result.error = reader.errorString();
     return result;
   }
+  // A photo turned by its orientation tag: its own size turns with it.
+  if (size.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
+    result.own_size.transpose();
   if (!size.isValid()) {
     // A reader that gives no size before decoding: the guard and the bound after it.
     result.own_size = image.size();

@@ -202,6 +202,21 @@ TEST(PictureDecodeTest, GoodAndBadFiles) {
       EXPECT_FALSE(picture.error.isEmpty());
     }
   }
+  // A photo taken on its side: its orientation tag turns the picture and its own size.
+  QByteArray turned = Encoded(Photo(400, 300, blue), "JPEG");
+  const QByteArray exif(
+      "\xff\xe1\x00\x22"
+      "Exif\x00\x00"
+      "MM\x00\x2a\x00\x00\x00\x08"
+      "\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
+      "\x00\x00\x00\x00",
+      36);
+  turned.insert(2, exif);
+  Write(dir / "turned.jpg", turned);
+  const DecodedPicture upright = DecodePicture(dir / "turned.jpg", QSize(3072, 3072));
+  EXPECT_EQ(upright.own_size, QSize(300, 400));
+  EXPECT_EQ(upright.image.size(), QSize(300, 400));
+
   // A wide picture keeps its shape inside the bound.
   Write(dir / "wide.png", Encoded(Photo(1000, 200, blue), "PNG"));
   EXPECT_EQ(DecodePicture(dir / "wide.png", QSize(80, 60)).image.size(), QSize(80, 16));
