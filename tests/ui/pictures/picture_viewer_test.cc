@@ -98,12 +98,14 @@ void AppendBigEndian(QByteArray& out, std::uint32_t value) {
 
 // A PNG that declares width x height in its header and holds no pixels: decoding it would ask
 // for gigabytes.
-QByteArray HugePngHeader(std::uint32_t width, std::uint32_t height) {
+QByteArray HugePngHeader(std::uint32_t width, std::uint32_t height, char colour_type = 6) {
   QByteArray png("\x89PNG\r\n\x1a\n", 8);
   QByteArray ihdr("IHDR");
   AppendBigEndian(ihdr, width);
   AppendBigEndian(ihdr, height);
-  ihdr.append(QByteArray("\x08\x06\x00\x00\x00", 5));  // 8-bit RGBA, no interlace
+  ihdr.append('\x08');       // 8 bits
+  ihdr.append(colour_type);  // 6 RGBA, 0 grey
+  ihdr.append(QByteArray("\x00\x00\x00", 3));
   AppendBigEndian(png, 13);
   png.append(ihdr);
   AppendBigEndian(png, Crc32(ihdr));
@@ -202,6 +204,17 @@ TEST(PictureDecodeTest, GoodAndBadFiles) {
       EXPECT_FALSE(picture.error.isEmpty());
     }
   }
+  // Refused by the size in the header, before the image readers are asked to decode: also a
+  // grey picture whose one byte a pixel would pass the readers' own allocation limit.
+  Write(dir / "grey.png", HugePngHeader(10000, 10000, 0));
+  for (const std::string& huge : {dir / "huge.png", dir / "grey.png"}) {
+    SCOPED_TRACE(huge);
+    const DecodedPicture refused = DecodePicture(huge, QSize(80, 60));
+    EXPECT_TRUE(refused.image.isNull());
+    EXPECT_TRUE(refused.error.startsWith(QStringLiteral("图片太大")))
+        << refused.error.toStdString();
+  }
+
   // A photo taken on its side: its orientation tag turns the picture and its own size.
   QByteArray turned = Encoded(Photo(400, 300, blue), "JPEG");
   const QByteArray exif(
