@@ -53,6 +53,7 @@
 #include "ui/mpris/hand_over.h"
 #include "ui/mpris/mpris_service.h"
 #include "ui/mpris/playback_mpris.h"
+#include "ui/pictures/frm_pic_view.h"
 #include "ui/playlist/music_lst.h"
 #include "ui/playlist/playlist_session_link.h"
 #include "ui/web/service_pages.h"
@@ -196,6 +197,7 @@ int Application::Run() {
   // A damaged library is offered to be set aside once the main window shows, in one question.
   dm_ = std::make_unique<TDm>(Paths().AppDir, TDm::DamagedFile::kOfferLater);
   ConnectMusicWindow();
+  ConnectPictureWindow();
   ConnectServicePlay();
   ConnectDevices();
   ConnectMediaKeys();
@@ -292,6 +294,17 @@ void Application::ConnectMusicWindow() {
   hooks.fit_lyric_bitmap = [this] { lyric_displays_->FitBitmapToBox(); };
   m.SetHooks(std::move(hooks));
   m.SetMusicWindow(music, music->ServicePanel());
+}
+
+void Application::ConnectPictureWindow() {
+  TFrmMain& m = *main_window_;
+  PicViewHost host;
+  host.second_tab_shown = [&m] { return m.tab_index() == 1; };
+  host.show_first_tab = [&m] { m.LabelTab1Click(); };
+  // The main window owns the viewer; its folder tree is built when it is first shown.
+  auto* view = new TFrmPicView(std::move(host), &m);
+  view->hide();
+  m.SetPictureWindow(view, view->ServicePanel());
 }
 
 void Application::ConnectDevices() {

@@ -62,6 +62,7 @@ class Application : public QObject {
  private:
   void CreatePlayer();
   void ConnectMusicWindow();
+  void ConnectPictureWindow();
   void ConnectMediaKeys();
   void ConnectServicePlay();
   void ConnectAccount();
