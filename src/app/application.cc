@@ -47,7 +47,6 @@
 #include "ui/common/qt_translations.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/download/frm_download.h"
-#include "ui/sync/frm_sync.h"
 #include "ui/lyrics/lyric_display_provider.h"
 #include "ui/main/flash_play_window.h"
 #include "ui/main/main_window.h"
@@ -56,6 +55,7 @@
 #include "ui/mpris/playback_mpris.h"
 #include "ui/playlist/music_lst.h"
 #include "ui/playlist/playlist_session_link.h"
+#include "ui/sync/frm_sync.h"
 #include "ui/web/service_pages.h"
 
 namespace miravon {

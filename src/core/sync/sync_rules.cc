@@ -37,14 +37,14 @@ std::size_t ExtensionDot(std::string_view path) {
 }
 
 std::int64_t FileSize(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (IsServicePath(path) || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     return 0;
   return static_cast<std::int64_t>(st.st_size);
 }
 
 bool IsRegularFile(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -85,7 +85,7 @@ std::string SelectionSummaryText(const SelectionSummary& summary) {
 }
 
 std::int64_t FreeSpaceOf(const std::string& folder) {
-  struct statvfs vfs{};
+  struct statvfs vfs {};
   if (folder.empty() || ::statvfs(folder.c_str(), &vfs) != 0)
     return -1;
   return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
@@ -97,7 +97,9 @@ std::string FreeSpaceText(std::int64_t free_bytes) {
   return "可用空间：" + Fixed(static_cast<double>(free_bytes) / 1048576.0, 2) + " Mb";
 }
 
-bool IsServicePath(std::string_view path) noexcept { return StartsWithIgnoreCase(path, "HTTP"); }
+bool IsServicePath(std::string_view path) noexcept {
+  return StartsWithIgnoreCase(path, "HTTP");
+}
 
 std::string ListedStatus(const std::string& path) {
   if (IsServicePath(path))
@@ -114,7 +116,9 @@ std::string TargetLyricPath(const std::string& folder, const std::string& song_p
   return WithTrailingSlash(folder) + std::string(NamePart(LyricPathBeside(song_path)));
 }
 
-std::string DisplayName(std::string_view path) { return LocalBytesToUtf8(NamePart(path)); }
+std::string DisplayName(std::string_view path) {
+  return LocalBytesToUtf8(NamePart(path));
+}
 
 std::vector<std::string> ScanSyncFolder(const std::string& folder) {
   std::vector<std::string> paths;
@@ -206,7 +210,8 @@ std::string ProgressText(int done, int checked) {
 }
 
 std::string EndOfSyncText(int checked, int done) {
-  return "选中 " + std::to_string(checked) + " 个项目，同步了 " + std::to_string(done) + " 个项目。";
+  return "选中 " + std::to_string(checked) + " 个项目，同步了 " + std::to_string(done) +
+         " 个项目。";
 }
 
 std::string OverwriteQuestion(const std::string& file_name) {

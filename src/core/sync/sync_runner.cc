@@ -9,7 +9,7 @@ namespace miravon {
 namespace {
 
 bool Exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
 
@@ -142,13 +142,13 @@ void SyncRunner::AfterCopy(const std::string& lyric) {
   }
   const std::string source = entries_[index_].path;
   const std::string target = target_;
-  tasks_->Run<TSongRecord>([source, target,
-                            lyric] { return SyncedSongRecord(source, target, lyric); },
-                           [this](TSongRecord song) {
-                             hooks_.store_song(song);
-                             EntryDone();
-                             Next();
-                           });
+  tasks_->Run<TSongRecord>(
+      [source, target, lyric] { return SyncedSongRecord(source, target, lyric); },
+      [this](TSongRecord song) {
+        hooks_.store_song(song);
+        EntryDone();
+        Next();
+      });
 }
 
 void SyncRunner::EntryDone() {

@@ -43,7 +43,9 @@ constexpr int kDirectionHeight = 88;
 constexpr int kBottomHeight = 64;
 const char* const kHeaderTexts[3] = {"文件名称", "状态", "大小"};
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 void Warn(const std::string& text) {
   CurrentPrompter().Ask({kHintCaption, text, PromptIcon::kWarning, PromptButtons::kOk});
@@ -194,9 +196,13 @@ TClickLabel* TFrmSync::header(bool pc, int column) const {
   return (pc ? pc_ : dev_).headers[static_cast<std::size_t>(column)];
 }
 
-bool TFrmSync::running() const { return runner_->running(); }
+bool TFrmSync::running() const {
+  return runner_->running();
+}
 
-bool TFrmSync::listing() const { return pc_.pending || dev_.pending; }
+bool TFrmSync::listing() const {
+  return pc_.pending || dev_.pending;
+}
 
 void TFrmSync::ShowOver(QWidget* owner) {
   if (owner != nullptr && !isVisible()) {
@@ -269,7 +275,9 @@ void TFrmSync::ButtonLook() {
     sync_bt_->loadTriple(s.SyncFrm.SyncBt1, s.SyncFrm.SyncBt2, s.SyncFrm.SyncBt3);
 }
 
-void TFrmSync::resizeEvent(QResizeEvent*) { LayoutSides(); }
+void TFrmSync::resizeEvent(QResizeEvent*) {
+  LayoutSides();
+}
 
 void TFrmSync::LayoutSides() {
   const int w = width();
@@ -281,9 +289,10 @@ void TFrmSync::LayoutSides() {
   const int dir_top = kCaptionHeight + 4;
   const int center = w / 2;
   arrow_->move(center - arrow_->width() / 2, dir_top + (kDirectionHeight - arrow_->height()) / 2);
-  // The computer's button stands on the side the computer's list is on.
-  TVxImage* left = direction_ == 0 ? img_pc_ : img_mp3_;
-  TVxImage* right = direction_ == 0 ? img_mp3_ : img_pc_;
+  // The buttons keep their places (the arrow between them shows the direction); the side
+  // panels swap, so the sending side is always on the left.
+  TVxImage* left = img_pc_;
+  TVxImage* right = img_mp3_;
   left->move(center - 24 - left->width(), dir_top + (kDirectionHeight - left->height()) / 2);
   right->move(center + 24, dir_top + (kDirectionHeight - right->height()) / 2);
 
@@ -436,8 +445,12 @@ bool TFrmSync::BrowseFolder(const std::string& start, std::string& folder) {
   return chosen && folder.size() > 1;
 }
 
-void TFrmSync::sListBoxCloseUp(int index) { ChooseEntry(pc_, index); }
-void TFrmSync::tListBoxCloseUp(int index) { ChooseEntry(dev_, index); }
+void TFrmSync::sListBoxCloseUp(int index) {
+  ChooseEntry(pc_, index);
+}
+void TFrmSync::tListBoxCloseUp(int index) {
+  ChooseEntry(dev_, index);
+}
 
 void TFrmSync::ChooseEntry(Side& side, int index) {
   if (runner_->running() || index < 0)
@@ -445,7 +458,8 @@ void TFrmSync::ChooseEntry(Side& side, int index) {
   side.combo->setCurrentIndex(index);
   if (index == side.combo->count() - 1) {  // "浏览..."
     std::string folder;
-    const std::string start = side.pc ? std::string() : (links_.sync_device ? links_.sync_device() : "");
+    const std::string start =
+        side.pc ? std::string() : (links_.sync_device ? links_.sync_device() : "");
     if (!BrowseFolder(start, folder)) {
       side.combo->setCurrentIndex(side.last_index);
       return;
@@ -474,8 +488,10 @@ void TFrmSync::ListCurrent(Side& side) {
   const std::string folder = FolderAt(side, index);
   if (!folder.empty()) {
     ListFolder(side, folder);
-  } else if (side.pc && index >= 0 && index < static_cast<int>(side.list_ids.size())) {
-    ListStored(side, side.list_ids[static_cast<std::size_t>(index)]);
+  } else if (side.pc) {
+    // A stored list, or no list at all (whose target is the sync folder all the same).
+    const bool stored = index >= 0 && index < static_cast<int>(side.list_ids.size());
+    ListStored(side, stored ? side.list_ids[static_cast<std::size_t>(index)] : -1);
   } else {
     side.entries.clear();
     ++side.generation;
@@ -505,7 +521,7 @@ void TFrmSync::ListFolder(Side& side, const std::string& folder) {
 
 void TFrmSync::ListStored(Side& side, std::int32_t list_id) {
   std::vector<SyncEntry> entries;
-  if (links_.dm != nullptr) {
+  if (links_.dm != nullptr && list_id >= 0) {
     // A failure was reported by the data module ("无法读取数据！"); the side then stays empty.
     TRows<TSongRecord> songs = links_.dm->LoadSyncListSongs(list_id);
     if (songs.ok)
@@ -575,8 +591,8 @@ void TFrmSync::WriteRow(Side& side, QTreeWidgetItem* item, const SyncEntry& e, i
   item->setText(1, source ? Q(e.status) : QString());
   item->setText(2, Q(SyncSizeText(e.size)));
   item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-  const QColor line =
-      ToQColor(index % 2 == 0 ? s.SyncFrm.ListviewLine1 : s.SyncFrm.ListviewLine2);
+  item->setSizeHint(0, QSize(0, 20));
+  const QColor line = ToQColor(index % 2 == 0 ? s.SyncFrm.ListviewLine1 : s.SyncFrm.ListviewLine2);
   for (int column = 0; column < 3; ++column) {
     item->setBackground(column, line);
     item->setForeground(column, ToQColor(s.SyncFrm.ListTitleColor));
@@ -585,8 +601,12 @@ void TFrmSync::WriteRow(Side& side, QTreeWidgetItem* item, const SyncEntry& e, i
 
 // --- Direction, checking and sorting ---
 
-void TFrmSync::ImgPcClick() { SetDirection(0); }
-void TFrmSync::ImgMp3Click() { SetDirection(1); }
+void TFrmSync::ImgPcClick() {
+  SetDirection(0);
+}
+void TFrmSync::ImgMp3Click() {
+  SetDirection(1);
+}
 
 void TFrmSync::SetDirection(int direction) {
   // While a sync runs its source and target stay as they were when it started.
@@ -681,10 +701,9 @@ void TFrmSync::ImgSyncBtClick() {
     return;
   }
   // A stored list (or no list at all): the songs go to the sync folder and into the list.
-  const std::int32_t list_id =
-      index >= 0 && index < static_cast<int>(pc_.list_ids.size())
-          ? pc_.list_ids[static_cast<std::size_t>(index)]
-          : 0;
+  const std::int32_t list_id = index >= 0 && index < static_cast<int>(pc_.list_ids.size())
+                                   ? pc_.list_ids[static_cast<std::size_t>(index)]
+                                   : 0;
   std::string sync_folder = AppSettings().SyncFolder;
   if (sync_folder.empty()) {
     if (!BrowseFolder("", sync_folder))

@@ -118,9 +118,9 @@ class TFrmSync : public QWidget {
     QTreeWidget* list = nullptr;
     QLabel* info = nullptr;
     std::vector<SyncEntry> entries;
-    std::vector<std::string> folders;     // folders chosen so far
-    std::vector<std::int32_t> list_ids;   // the stored lists (computer side)
-    QHash<int, QTreeWidgetItem*> rows;    // entry id → row
+    std::vector<std::string> folders;    // folders chosen so far
+    std::vector<std::int32_t> list_ids;  // the stored lists (computer side)
+    QHash<int, QTreeWidgetItem*> rows;   // entry id → row
     SortState sort;
     int generation = 0;
     int last_index = 0;  // the choice before "浏览..." was opened
@@ -142,6 +142,7 @@ class TFrmSync : public QWidget {
   // Lists the side's current combo entry again.
   void ListCurrent(Side& side);
   void ListFolder(Side& side, const std::string& folder);
+  // The songs of a stored list (none for -1) and the free space where they would go.
   void ListStored(Side& side, std::int32_t list_id);
   void ShowListed(Side& side, Listed listed);
   void ShowEntries(Side& side);

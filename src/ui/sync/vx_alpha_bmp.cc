@@ -38,7 +38,9 @@ void TVxAlphaBmp::Start(int interval_ms) {
   timer_.start();
 }
 
-void TVxAlphaBmp::Stop() { timer_.stop(); }
+void TVxAlphaBmp::Stop() {
+  timer_.stop();
+}
 
 void TVxAlphaBmp::Tick() {
   alpha_ += rising_ ? 2 : -2;

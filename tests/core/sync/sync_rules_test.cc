@@ -18,9 +18,9 @@ TEST(SyncTexts, SizeTextSwitchesToMegabytesAbove1000Kilobytes) {
   } cases[] = {
       {0, "0.0Kb"},
       {1536, "1.5Kb"},
-      {1024000, "1000.0Kb"},  // 1000 whole kilobytes
-      {1025023, "1001.0Kb"},  // still below 1001 whole kilobytes
-      {1025024, "1.0Mb"},     // 1001 whole kilobytes
+      {1024000, "1000.0Kb"},                   // 1000 whole kilobytes
+      {1025023, "1001.0Kb"},                   // still below 1001 whole kilobytes
+      {1025024, "1.0Mb"},                      // 1001 whole kilobytes
       {5LL * 1024 * 1024 * 1024, "5120.0Mb"},  // beyond 32 bits
   };
   for (const auto& c : cases)
@@ -99,7 +99,8 @@ TEST(SyncListing, FolderScanTakesAudioNamesWithSizesAndDecodesGb18030) {
   std::vector<std::string> names;
   for (const SyncEntry& e : entries)
     names.push_back(e.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"a.wav", "b.MP3", "c.wma.txt", "sub.mp3", "歌曲.mp3"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"a.wav", "b.MP3", "c.wma.txt", "sub.mp3", "歌曲.mp3"}));
   EXPECT_EQ(entries[1].size, 3000);
   EXPECT_EQ(entries[1].lyric_path, dir / "b.lrc");
   EXPECT_EQ(entries[1].status, kSyncReady);
@@ -162,10 +163,11 @@ TEST(SyncSorting, SecondClickDescendsAndForgetsTheColumn) {
 
 TEST(SyncRecord, Mp3TagsOrTheFileName) {
   test::TempDir dir;
-  test::WriteFile(dir / "t.mp3", test::Id3Tag(3, {test::Id3Frame(3, "TIT2", test::TextContent(0, "Song")),
-                                                  test::Id3Frame(3, "TPE1", test::TextContent(0, "Singer")),
-                                                  test::Id3Frame(3, "TALB", test::TextContent(0, "Disc"))}) +
-                                     test::CbrAudio(4));
+  test::WriteFile(dir / "t.mp3",
+                  test::Id3Tag(3, {test::Id3Frame(3, "TIT2", test::TextContent(0, "Song")),
+                                   test::Id3Frame(3, "TPE1", test::TextContent(0, "Singer")),
+                                   test::Id3Frame(3, "TALB", test::TextContent(0, "Disc"))}) +
+                      test::CbrAudio(4));
   test::WriteFile(dir / "plain.mp3", test::CbrAudio(4));
   test::WriteFile(dir / "w.wav", "RIFF");
   const TSongRecord tagged = SyncedSongRecord("/dev/t.mp3", dir / "t.mp3", dir / "t.lrc");

@@ -95,8 +95,7 @@ TEST_F(SyncRunnerTest, CopiesCheckedSongsWithTheirLyrics) {
   test::WriteFile(pc + "skip.mp3", "s");
   test::ScriptedPrompter prompter(kAnswerNo);
   SyncRunner runner(main, Hooks());
-  const std::vector<SyncEntry> entries = {Entry("a.mp3"), Entry("skip.mp3", false),
-                                          Entry("b.wav")};
+  const std::vector<SyncEntry> entries = {Entry("a.mp3"), Entry("skip.mp3", false), Entry("b.wav")};
   Run(runner, entries);
   EXPECT_EQ(checked, 2);
   EXPECT_EQ(done, 2);

@@ -1,5 +1,6 @@
 #include "ui/sync/frm_sync.h"
 
+#include <gtest/gtest.h>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -7,7 +8,6 @@
 #include <QTest>
 #include <QThread>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <future>
@@ -19,8 +19,8 @@
 #include "core/sync/drive_scan.h"
 #include "core/sync/fake_devices.h"
 #include "core/text/encoding.h"
-#include "ui/download/download_test_support.h"
 #include "ui/controls/vx_image.h"
+#include "ui/download/download_test_support.h"
 #include "ui/main/click_label.h"
 #include "ui/sync/vx_alpha_bmp.h"
 
@@ -354,8 +354,7 @@ TEST_F(SyncWindowTest, StoredListRowsShowWhetherTheirFilesAreThere) {
                                                               "Miravon星球试听版请先下载"}));
   w->ImgChkAllClick();
   Sync(*w);
-  EXPECT_EQ(Column(w->pcList(), 1),
-            (std::vector<std::string>{"完成同步", "同步失败", "同步失败"}));
+  EXPECT_EQ(Column(w->pcList(), 1), (std::vector<std::string>{"完成同步", "同步失败", "同步失败"}));
   EXPECT_EQ(fs::directory_iterator(player)->path().filename(), "here.mp3");
 }
 
