@@ -767,6 +767,11 @@ void TFrmSync::SyncFinished(int checked, int done) {
   ListCurrent(Target());
 }
 
+void TFrmSync::closeEvent(QCloseEvent* event) {
+  runner_->Cancel();
+  QWidget::closeEvent(event);
+}
+
 void TFrmSync::ImgCloseClick() {
   runner_->Cancel();
   hide();

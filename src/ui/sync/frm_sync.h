@@ -104,6 +104,8 @@ class TFrmSync : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Closed by the desktop: as the close button (the sync stops, the window hides).
+  void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
