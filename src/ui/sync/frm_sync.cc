@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -241,6 +242,11 @@ void TFrmSync::Dress() {
   close_->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(title.name()));
   file_line_->setStyleSheet(QStringLiteral("color: %1;").arg(title.name()));
   percent_->setStyleSheet(QStringLiteral("color: %1;").arg(title.name()));
+  bar_->setStyleSheet(
+      QStringLiteral("QProgressBar { border: 1px solid %1; border-radius: 3px; background: %2; }"
+                     "QProgressBar::chunk { background: %3; border-radius: 2px; }")
+          .arg(ToQColor(s.SyncFrm.BorderColor).name(), ToQColor(s.SyncFrm.ListviewLine1).name(),
+               ToQColor(s.Colors.SelColor).name()));
 
   SetPicture(caption_img_, s.SyncFrm.ImgCaption);
   SetPicture(pc_.logo, s.SyncFrm.PcLogo);
@@ -318,7 +324,9 @@ void TFrmSync::LayoutSides() {
     side->headers[1]->setGeometry(sw - status_w - size_w, header_top, status_w, 20);
     side->headers[2]->setGeometry(sw - size_w, header_top, size_w, 20);
     side->list->setGeometry(0, header_top + 22, sw, sh - header_top - 22 - 24);
-    side->list->setColumnWidth(0, sw - status_w - size_w - 4);
+    // Room is kept for the scroll bar, so the size column is never cut.
+    const int scroll_w = side->list->verticalScrollBar()->sizeHint().width();
+    side->list->setColumnWidth(0, sw - status_w - size_w - scroll_w - 2);
     side->list->setColumnWidth(1, status_w);
     side->list->setColumnWidth(2, size_w);
     side->info->setGeometry(0, sh - 22, sw, 20);

@@ -26,8 +26,16 @@ TVxAlphaBmp::TVxAlphaBmp(QWidget* parent) : QWidget(parent) {
 }
 
 void TVxAlphaBmp::SetPicture(const QImage& picture, QColor key) {
-  picture_ = picture;
   key_ = key;
+  // A picture with transparent parts is laid on the key colour first, so they stay unblended.
+  picture_ = QImage(picture.size(), QImage::Format_RGB32);
+  picture_.fill(key);
+  if (!picture.isNull()) {
+    QPainter p(&picture_);
+    p.drawImage(0, 0, picture);
+  } else {
+    picture_ = QImage();
+  }
   shown_ = picture_.isNull() ? QImage() : BlendWithKey(picture_, key_, alpha_);
   update();
 }
