@@ -450,7 +450,7 @@ bool TFrmSync::BrowseFolder(const std::string& start, std::string& folder) {
                                            : BrowseForFolder(kChooseFolder, "", folder);
   if (chosen)
     folder = WithTrailingSlash(folder);
-  return chosen && folder.size() > 1;
+  return chosen && !folder.empty();
 }
 
 void TFrmSync::sListBoxCloseUp(int index) {
@@ -577,12 +577,14 @@ void TFrmSync::ShowEntries(Side& side) {
   list->setUpdatesEnabled(false);
   list->clear();
   side.rows.clear();
+  side.index.clear();
   QList<QTreeWidgetItem*> items;
   items.reserve(static_cast<qsizetype>(side.entries.size()));
   for (std::size_t i = 0; i < side.entries.size(); ++i) {
     auto* item = new QTreeWidgetItem;
     WriteRow(side, item, side.entries[i], static_cast<int>(i));
     side.rows.insert(side.entries[i].id, item);
+    side.index.insert(side.entries[i].id, i);
     items.push_back(item);
   }
   list->addTopLevelItems(items);
@@ -748,10 +750,7 @@ void TFrmSync::SyncStatus(int id, const std::string& status) {
     auto row = side->rows.find(id);
     if (row == side->rows.end())
       continue;
-    for (SyncEntry& e : side->entries) {
-      if (e.id == id)
-        e.status = status;
-    }
+    side->entries[side->index.value(id)].status = status;
     if (IsSource(*side))
       (*row)->setText(1, Q(status));
     if (status == kSyncRunning)

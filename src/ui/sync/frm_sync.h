@@ -123,6 +123,7 @@ class TFrmSync : public QWidget {
     std::vector<std::string> folders;    // folders chosen so far
     std::vector<std::int32_t> list_ids;  // the stored lists (computer side)
     QHash<int, QTreeWidgetItem*> rows;   // entry id → row
+    QHash<int, std::size_t> index;       // entry id → position in entries
     SortState sort;
     int generation = 0;
     int last_index = 0;  // the choice before "浏览..." was opened

@@ -203,6 +203,63 @@ TEST_F(SyncRunnerTest, ReadOnlyTargetFailsEveryEntryAndWritesNothing) {
   EXPECT_TRUE(fs::is_empty(dev));
 }
 
+// A source that fails to read (a bad sector, a player pulled out) or a device that fills up.
+class BrokenFileSystem final : public CopyFileSystem {
+ public:
+  BrokenFileSystem(int read_error, int write_error)
+      : read_error_(read_error), write_error_(write_error) {}
+  ssize_t CopyRange(int, int, std::size_t) override {
+    errno = EXDEV;  // through the buffer, where the failures are
+    return -1;
+  }
+  ssize_t Read(int fd, void* data, std::size_t size) override {
+    if (read_error_ != 0) {
+      errno = read_error_;
+      return -1;
+    }
+    return CopyFileSystem::Read(fd, data, size);
+  }
+  ssize_t Write(int fd, const void* data, std::size_t size) override {
+    if (write_error_ != 0) {
+      errno = write_error_;
+      return -1;
+    }
+    return CopyFileSystem::Write(fd, data, size);
+  }
+
+ private:
+  int read_error_;
+  int write_error_;
+};
+
+TEST_F(SyncRunnerTest, UnreadableSourcesAndAFullDeviceFailWithoutLeftovers) {
+  const struct {
+    const char* name;
+    int read_error;
+    int write_error;
+  } cases[] = {{"unreadable source", EIO, 0}, {"full device", 0, ENOSPC}};
+  test::WriteFile(pc + "a.mp3", std::string(1000, 'a'));
+  test::WriteFile(pc + "b.mp3", std::string(1000, 'b'));
+  test::WriteFile(dev + "b.mp3", "old");  // agreed to be replaced, and kept when that fails
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    finished = false;
+    status.clear();
+    BrokenFileSystem broken(c.read_error, c.write_error);
+    test::ScriptedPrompter prompter(kAnswerYes);
+    SyncRunner runner(main, Hooks(), broken);
+    const SyncEntry a = Entry("a.mp3");
+    const SyncEntry b = Entry("b.mp3");
+    Run(runner, {a, b});
+    EXPECT_EQ(status[a.id], kSyncFailed);
+    EXPECT_EQ(status[b.id], kSyncFailed);
+    EXPECT_EQ(done, 0);
+    EXPECT_FALSE(fs::exists(dev + "a.mp3"));
+    EXPECT_EQ(test::ReadFile(dev + "b.mp3"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dev), fs::directory_iterator()), 1);
+  }
+}
+
 TEST_F(SyncRunnerTest, SyncingAFolderOntoItselfAsksNothingAndTouchesNothing) {
   test::WriteFile(pc + "a.mp3", "a");
   test::WriteFile(pc + "a.lrc", "l");
