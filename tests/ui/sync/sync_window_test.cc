@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTreeWidget>
 
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 
@@ -87,13 +88,15 @@ class SyncWindowTest : public ::testing::Test {
     devices.AddPartition("sdb", "sdb1", 8, 17);
     devices.Mount(8, 17, player.substr(0, player.size() - 1));
     AppSettings().SyncFolder.clear();
+    // The program's own way to a simulated drive: the mount table and sysfs below this folder.
+    setenv("MIRAVON_DEVICE_ROOT", devices.root().c_str(), 1);
   }
+  ~SyncWindowTest() override { unsetenv("MIRAVON_DEVICE_ROOT"); }
 
   std::unique_ptr<TFrmSync> MakeWindow(CopyFileSystem* fs = nullptr) {
     SyncWindowLinks links;
     links.dm = dm.get();
-    const std::string root = devices.root();
-    links.known_drives = [root] { return ScanRemovableDrives(root); };
+    links.known_drives = [] { return ScanRemovableDrives(DeviceRoot()); };
     links.sync_device = [this] { return player; };
     links.browse_folder = [this](const std::string& title, const std::string&,
                                  std::string& folder) {
