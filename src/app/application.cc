@@ -56,6 +56,7 @@
 #include "ui/pictures/frm_pic_view.h"
 #include "ui/playlist/music_lst.h"
 #include "ui/playlist/playlist_session_link.h"
+#include "ui/sync/frm_sync.h"
 #include "ui/web/service_pages.h"
 
 namespace miravon {
@@ -116,6 +117,7 @@ Application::~Application() {
     main_window_->SetHooks({});
   // The watcher first: nothing it posted reaches the drive list after this.
   device_watcher_.reset();
+  sync_window_.reset();
   drives_.reset();
   if (main_window_)
     main_window_->SetCloseQuery(nullptr);
@@ -200,6 +202,7 @@ int Application::Run() {
   ConnectPictureWindow();
   ConnectServicePlay();
   ConnectDevices();
+  ConnectSyncWindow();
   ConnectMediaKeys();
   // The service pages: command links, the community links and the registration page. The
   // request channel, the play-list worker and the account session connect to it through its
@@ -316,6 +319,8 @@ void Application::ConnectDevices() {
       if (music_window_)
         music_window_->RefreshFolderTree();
     });
+    if (sync_window_)
+      sync_window_->FillDeviceDrives();
   };
   drives_ = std::make_unique<DriveTracker>([root] { return ScanRemovableDrives(root); },
                                            QtTimerFactory(), std::move(hooks));
@@ -332,6 +337,23 @@ void Application::ConnectDevices() {
   // plugging and unplugging.
   device_watcher_->Start();
   drives_->Start();
+}
+
+void Application::ConnectSyncWindow() {
+  // The sync window is made when the sync button is first pressed and only hidden on close, so
+  // it keeps its folders and lists.
+  main_window_->hooks().open_sync_window = [this] {
+    if (!sync_window_) {
+      SyncWindowLinks links;
+      links.dm = dm_.get();
+      links.known_drives = [this] {
+        return drives_ ? drives_->known_drives() : std::vector<std::string>();
+      };
+      links.sync_device = [this] { return drives_ ? drives_->sync_device() : std::string(); };
+      sync_window_ = std::make_unique<TFrmSync>(std::move(links));
+    }
+    sync_window_->ShowOver(main_window_.get());
+  };
 }
 
 void Application::ConnectServicePlay() {

@@ -44,6 +44,7 @@ class StartupSteps;
 
 class DeviceWatcherLinux;
 class DriveTracker;
+class TFrmSync;
 
 class Application : public QObject {
   Q_OBJECT
@@ -69,6 +70,8 @@ class Application : public QObject {
   void ConnectDownloadWindow();
   // The device watcher and the drive list (KnownDrives, the arrival poll, SyncDevice).
   void ConnectDevices();
+  // The sync window, made on first use from the main window's sync button.
+  void ConnectSyncWindow();
   void WatchTerminationSignals();
   // A termination signal: any open box is dismissed, then the main window closes through the
   // shut-down order (at once when it is running, else as soon as start-up has made it).
@@ -95,6 +98,7 @@ class Application : public QObject {
   std::unique_ptr<ServicePlayLink> service_play_;
   std::unique_ptr<DriveTracker> drives_;
   std::unique_ptr<DeviceWatcherLinux> device_watcher_;
+  std::unique_ptr<TFrmSync> sync_window_;
   std::unique_ptr<PlaybackMpris> mpris_player_;
   std::unique_ptr<MprisService> mpris_;
   std::unique_ptr<OpenUriBatch> open_batch_;  // the files handed over by OpenUri, as one drop
