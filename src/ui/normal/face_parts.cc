@@ -18,11 +18,16 @@ void FaceLyricBox::SetBackground(const QColor& colour) {
   update();
 }
 
+void FaceLyricBox::SetBitmapTop(int top) {
+  bitmap_top_ = top;
+  update();
+}
+
 void FaceLyricBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), background_);
   if (bitmap_ && !bitmap_->isNull())
-    p.drawImage(0, 0, *bitmap_);
+    p.drawImage(0, bitmap_top_, *bitmap_);
 }
 
 FacePictureBox::FacePictureBox(QWidget* parent) : QWidget(parent) {}

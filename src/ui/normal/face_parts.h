@@ -34,12 +34,15 @@ class FaceLyricBox : public QWidget {
   // Not owned; painted as it is at each repaint.
   void SetBitmap(const QImage* bitmap);
   void SetBackground(const QColor& colour);
+  // The bitmap is drawn this many pixels lower (negative: higher).
+  void SetBitmapTop(int top);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   const QImage* bitmap_ = nullptr;
+  int bitmap_top_ = 0;
   QColor background_{0x1D, 0x1D, 0x1D};
 };
 

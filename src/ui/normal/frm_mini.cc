@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "core/skin/skin_loader.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_image.h"
+#include "ui/lyrics/img_lrc_read.h"
 #include "ui/main/click_label.h"
 #include "ui/main/main_app_filter.h"
 #include "ui/main/skin_part.h"
@@ -76,6 +78,9 @@ void TFrmMini::BuildControls() {
   ImgLrcBk->move(kLrcBkAt.x, kLrcBkAt.y);
   LrcBox = new FaceLyricBox(this);
   LrcBox->resize(kLrcBoxWidth, kLrcBoxHeight);
+  // The text of the row (5 pixels below its top) centred in the box.
+  const int text = QFontMetrics(TImgLrcRead::LyricFont()).height();
+  LrcBox->SetBitmapTop((kLrcBoxHeight - text) / 2 - 5);
   LrcBox->hide();
   Label3 = NewLabel(this, "添加歌词");
   SetTextColor(Label3, Qt::white);
@@ -183,6 +188,12 @@ void TFrmMini::paintEvent(QPaintEvent*) {
 
 void TFrmMini::SetLyricBitmap(const QImage* bitmap) {
   LrcBox->SetBitmap(bitmap);
+}
+
+QSize TFrmMini::LyricBitmapSize() {
+  // The display draws a line 5 pixels below the row's top; 5 more below it keep one row.
+  const int text = QFontMetrics(TImgLrcRead::LyricFont()).height();
+  return {kLrcBoxWidth, std::max(kLrcBoxHeight, text + 10)};
 }
 
 void TFrmMini::RepaintLyrics() {

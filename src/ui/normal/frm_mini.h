@@ -36,6 +36,10 @@ class TFrmMini : public QWidget, private PlayerObserver {
   void Dress();
   // The lyric bitmap LrcBox paints (not owned).
   void SetLyricBitmap(const QImage* bitmap);
+  // The size the lyric bitmap takes while the bar is in use: as wide as LrcBox and one lyric
+  // row high, since a line of the lyric font is taller than the box. LrcBox shows the middle of
+  // that row.
+  static QSize LyricBitmapSize();
   void RepaintLyrics();
   // The transport buttons take the session's present state (done at every show).
   void TakeSessionState();

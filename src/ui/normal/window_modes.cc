@@ -86,8 +86,7 @@ void WindowModes::UseNormalLyricBox() {
 }
 
 void WindowModes::UseMiniLyricBox() {
-  TFrmMini* mini = mini_.get();
-  parts_.lyrics->UseBox([mini] { return mini->LrcBox->size(); }, nullptr);
+  parts_.lyrics->UseBox([] { return TFrmMini::LyricBitmapSize(); }, nullptr);
   RepaintLyricsNow();
 }
 
