@@ -54,9 +54,9 @@
 #include "ui/mpris/hand_over.h"
 #include "ui/mpris/mpris_service.h"
 #include "ui/mpris/playback_mpris.h"
+#include "ui/normal/window_modes.h"
 #include "ui/playlist/music_lst.h"
 #include "ui/playlist/playlist_session_link.h"
-#include "ui/normal/window_modes.h"
 #include "ui/web/service_pages.h"
 
 namespace miravon {

@@ -72,10 +72,8 @@ void BackPictureView::SetZoom(int position) noexcept {
 void BackPictureView::DragBy(int dx, int dy) noexcept {
   // Far enough never to overflow, however long the drag goes on.
   constexpr int kLimit = 1 << 20;
-  box_.x = static_cast<int>(
-      std::clamp<std::int64_t>(std::int64_t{box_.x} + dx, -kLimit, kLimit));
-  box_.y = static_cast<int>(
-      std::clamp<std::int64_t>(std::int64_t{box_.y} + dy, -kLimit, kLimit));
+  box_.x = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{box_.x} + dx, -kLimit, kLimit));
+  box_.y = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{box_.y} + dy, -kLimit, kLimit));
 }
 
 FaceRect BackPictureView::PictureRect() const noexcept {

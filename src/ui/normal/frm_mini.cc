@@ -166,8 +166,8 @@ void TFrmMini::resizeEvent(QResizeEvent* event) {
   lbMusic->setGeometry(Image1->x() + Image1->width() + 2, 0,
                        std::max(0, first_button - Image1->x() - Image1->width() - 6), height());
   // The lyric line inside its frame.
-  const QSize frame = ImgLrcBk->size().isEmpty() ? QSize(kLrcBoxWidth + 6, kLrcBoxHeight + 6)
-                                                 : ImgLrcBk->size();
+  const QSize frame =
+      ImgLrcBk->size().isEmpty() ? QSize(kLrcBoxWidth + 6, kLrcBoxHeight + 6) : ImgLrcBk->size();
   LrcBox->move(ImgLrcBk->x() + (frame.width() - kLrcBoxWidth) / 2,
                ImgLrcBk->y() + (frame.height() - kLrcBoxHeight) / 2);
   Label3->move(LrcBox->x() + (kLrcBoxWidth - Label3->width()) / 2,

@@ -204,8 +204,7 @@ void TFrmNormal::Dress() {
   ImgPause->loadTriple(s.NormalFrmPlayPause.bt1, s.NormalFrmPlayPause.bt2,
                        s.NormalFrmPlayPause.bt3);
   ImgNext->loadTriple(s.NormalFrmNextBtn.bt1, s.NormalFrmNextBtn.bt2, s.NormalFrmNextBtn.bt3);
-  ImgStop->loadTriple(s.NormalFrmPlayStop.bt1, s.NormalFrmPlayStop.bt2,
-                      s.NormalFrmPlayStop.bt3);
+  ImgStop->loadTriple(s.NormalFrmPlayStop.bt1, s.NormalFrmPlayStop.bt2, s.NormalFrmPlayStop.bt3);
   SetPlayTypeLook(session_.play_mode());
   SetVoiceLook(session_.muted());
   SetStopLook(session_.state() == PlayState::kStopped);
@@ -283,9 +282,8 @@ void TFrmNormal::PlaceBars() {
                LrcBox->y() + (kLrcBoxHeight - Label2->height()) / 2);
   for (QWidget* top_widget :
        {static_cast<QWidget*>(ImgUser), static_cast<QWidget*>(LbMusic),
-        static_cast<QWidget*>(lbTime), static_cast<QWidget*>(LrcBox),
-        static_cast<QWidget*>(Label2), static_cast<QWidget*>(ImgSlitBar),
-        static_cast<QWidget*>(ProBar)})
+        static_cast<QWidget*>(lbTime), static_cast<QWidget*>(LrcBox), static_cast<QWidget*>(Label2),
+        static_cast<QWidget*>(ImgSlitBar), static_cast<QWidget*>(ProBar)})
     top_widget->raise();
 }
 
@@ -367,8 +365,8 @@ void TFrmNormal::TakeShowInfo(const ShowInfo& info) {
   for (int i = 0; i < 6; ++i)
     ImgStar1_6[i]->setToolTip(i < info.star_hints.size() ? info.star_hints[i] : QString());
   if (!info.user_picture.isNull()) {
-    ImgUser->setVxPicture(
-        info.user_picture.scaled(kUserSide, kUserSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    ImgUser->setVxPicture(info.user_picture.scaled(kUserSide, kUserSide, Qt::KeepAspectRatio,
+                                                   Qt::SmoothTransformation));
   }
 }
 

@@ -80,8 +80,7 @@ QRect WindowModes::ScreenArea() const {
 
 void WindowModes::UseNormalLyricBox() {
   TFrmNormal* normal = normal_.get();
-  parts_.lyrics->UseBox([normal] { return normal->LrcBox->size(); },
-                        &normal->lyric_background());
+  parts_.lyrics->UseBox([normal] { return normal->LrcBox->size(); }, &normal->lyric_background());
   RepaintLyricsNow();
 }
 
@@ -139,8 +138,8 @@ void WindowModes::ShowNormal() {
   normal.TakeShowInfo(info);
   if (!normal_placed_) {
     const QRect screen = ScreenArea();
-    const FacePoint at = NormalWindowPlace({screen.x(), screen.y(), screen.width(), screen.height()},
-                                           normal.width(), normal.height());
+    const FacePoint at = NormalWindowPlace(
+        {screen.x(), screen.y(), screen.width(), screen.height()}, normal.width(), normal.height());
     normal.move(at.x, at.y);
     normal_placed_ = true;
   }

@@ -23,10 +23,10 @@ class TFrmNormal;
 struct FaceActions;
 
 struct WindowModesParts {
-  TFrmMain* main = nullptr;                 // required; outlives the modes
-  LyricDisplayProvider* lyrics = nullptr;   // required; outlives the modes
-  std::function<QSize()> playlist_lyric_box;  // the playlist window's lyric box
-  std::function<void()> add_lyrics;           // the playlist window's add-lyrics command
+  TFrmMain* main = nullptr;                     // required; outlives the modes
+  LyricDisplayProvider* lyrics = nullptr;       // required; outlives the modes
+  std::function<QSize()> playlist_lyric_box;    // the playlist window's lyric box
+  std::function<void()> add_lyrics;             // the playlist window's add-lyrics command
   std::function<void(int tag)> open_star_page;  // the normal window's star k
   // The free area of the screen the faces are placed on; by default the primary screen's.
   std::function<QRect()> screen_area;

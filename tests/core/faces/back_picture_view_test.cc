@@ -13,10 +13,14 @@ TEST(BackPictureZoom, FactorLabelAndSize) {
     const char* text;
     FaceSize size;  // of the 382 x 141 starting size
   } cases[] = {
-      {0, "1.0倍", {382, 141}},  {1, "1.1倍", {420, 155}},  {5, "1.5倍", {573, 212}},
-      {7, "1.7倍", {649, 240}},  {10, "2.0倍", {764, 282}},
+      {0, "1.0倍", {382, 141}},
+      {1, "1.1倍", {420, 155}},
+      {5, "1.5倍", {573, 212}},
+      {7, "1.7倍", {649, 240}},
+      {10, "2.0倍", {764, 282}},
       // Out of the bar's range: clamped.
-      {-3, "1.0倍", {382, 141}}, {14, "2.0倍", {764, 282}},
+      {-3, "1.0倍", {382, 141}},
+      {14, "2.0倍", {764, 282}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BackPictureView::ZoomText(c.position), c.text) << c.position;
