@@ -387,6 +387,7 @@ void Application::ConnectWindowModes() {
   parts.lyrics = lyric_displays_.get();
   parts.playlist_lyric_box = [music] { return music->LyricBoxSize(); };
   parts.add_lyrics = [music] { music->action_add_lyrics()->trigger(); };
+  parts.add_lyrics_shown = [music] { return music->add_lyrics_visible(); };
   parts.open_star_page = [this](int tag) { web_link_->StarClick(tag); };
   window_modes_ = std::make_unique<WindowModes>(std::move(parts));
   m.hooks().show_normal_window = [this] { window_modes_->ShowNormal(); };

@@ -12,6 +12,7 @@
 #include "ui/controls/vx_image.h"
 #include "ui/controls/vx_img_label.h"
 #include "ui/lyrics/lyric_display_provider.h"
+#include "ui/main/click_label.h"
 #include "ui/main/main_window.h"
 #include "ui/main/transport_bar.h"
 #include "ui/normal/face_parts.h"
@@ -106,6 +107,14 @@ void WindowModes::RepaintLyricsNow() {
     mini_->RepaintLyrics();
 }
 
+bool WindowModes::LyricsShown() const {
+  return parts_.lyrics->live_display() && main_.session().state() != PlayState::kStopped;
+}
+
+bool WindowModes::AddLyricsShown() const {
+  return parts_.add_lyrics_shown && parts_.add_lyrics_shown();
+}
+
 // ---- Switching ------------------------------------------------------------------------------
 
 void WindowModes::ShowNormal() {
@@ -136,6 +145,9 @@ void WindowModes::ShowNormal() {
   if (ui.Image6)
     info.user_picture = ui.Image6->picture();
   normal.TakeShowInfo(info);
+  normal.LrcBox->setVisible(LyricsShown());
+  normal.Label2->setVisible(AddLyricsShown());
+  normal.Label2->raise();
   if (!normal_placed_) {
     const QRect screen = ScreenArea();
     const FacePoint at = NormalWindowPlace(
@@ -161,6 +173,9 @@ void WindowModes::ShowMini() {
   main_.set_window_mode(2);
   UseMiniLyricBox();
   mini.TakeSessionState();
+  mini.LrcBox->setVisible(LyricsShown());
+  mini.Label3->setVisible(AddLyricsShown());
+  mini.Label3->raise();
   const QRect screen = ScreenArea();
   const FacePoint at =
       MiniWindowPlace({screen.x(), screen.y(), screen.width(), screen.height()}, mini.width());

@@ -27,6 +27,7 @@ struct WindowModesParts {
   LyricDisplayProvider* lyrics = nullptr;       // required; outlives the modes
   std::function<QSize()> playlist_lyric_box;    // the playlist window's lyric box
   std::function<void()> add_lyrics;             // the playlist window's add-lyrics command
+  std::function<bool()> add_lyrics_shown;       // the playlist window shows "添加歌词"
   std::function<void(int tag)> open_star_page;  // the normal window's star k
   // The free area of the screen the faces are placed on; by default the primary screen's.
   std::function<QRect()> screen_area;
@@ -71,6 +72,10 @@ class WindowModes : public QObject {
   void UseMiniLyricBox();
   void UsePlaylistLyricBox();
   void RepaintLyricsNow();
+  // A face shown later than the session told its looks takes the lyric box and the
+  // "添加歌词" label as they are now.
+  bool LyricsShown() const;
+  bool AddLyricsShown() const;
   // The main window was closed for good: the faces go with it.
   void OnMainClosing();
   void OnMainStateChanged(bool minimised);

@@ -68,6 +68,7 @@ class FacesTest : public ::testing::Test {
     parts.lyrics = &rig.lyrics;
     parts.playlist_lyric_box = [] { return kPlaylistBox; };
     parts.add_lyrics = [this] { ++add_lyrics; };
+    parts.add_lyrics_shown = [this] { return add_lyrics_shown; };
     parts.open_star_page = [this](int tag) { stars.push_back(tag); };
     parts.screen_area = [this] { return screen; };
     modes = std::make_unique<WindowModes>(std::move(parts));
@@ -104,6 +105,7 @@ class FacesTest : public ::testing::Test {
   std::vector<std::vector<std::string>> added;
   std::vector<int> stars;
   int add_lyrics = 0;
+  bool add_lyrics_shown = false;  // what the playlist window would show
 };
 
 }  // namespace miravon::test

@@ -9,6 +9,7 @@
 #include "faces_fixture.h"
 #include "ui/controls/vx_image.h"
 #include "ui/lyrics/img_lrc_read.h"
+#include "ui/main/click_label.h"
 #include "ui/main/transport_bar.h"
 
 namespace miravon {
@@ -253,6 +254,31 @@ TEST_F(FacesTest, TheLyricsDrawOverTheNormalWindowsPictureAndPlainElsewhere) {
   session.PositionTick();
   EXPECT_EQ(main->lyric_reader()->CurrentEntry(), 1);
   EXPECT_TRUE(modes->mini()->LrcBox->isVisible());
+}
+
+TEST_F(FacesTest, AFaceShownLaterTakesTheLyricLooksAsTheyAre) {
+  // A paused song with lyrics: no position update comes to show the lyric box.
+  const std::string lrc = home / "one.lrc";
+  test::WriteFile(lrc, "[00:00.00]第一行\n[01:00.00]故事的小黄花\n");
+  AddSong("one.wma", lrc);
+  rig.framework.script.duration = 185 * test::kUnitsPerSecond;
+  rig.framework.script.position = 65 * test::kUnitsPerSecond;
+  main->transport_bar().ImgPlayClick();
+  main->transport_bar().ImgPauseClick();
+  ASSERT_EQ(session.state(), PlayState::kPaused);
+  main->VxImage1Click();
+  EXPECT_TRUE(modes->normal()->LrcBox->isVisible());
+  EXPECT_FALSE(modes->normal()->Label2->isVisible());
+  // The current line is drawn at once, over the picture.
+  EXPECT_EQ(main->lyric_reader()->CurrentEntry(), 1);
+  modes->normal()->ImgMaxClick();
+
+  // Stopped, with the playlist window showing "添加歌词": the bar shows it too.
+  main->transport_bar().ImgPlayStopClick();
+  add_lyrics_shown = true;
+  main->VxImage2Click();
+  EXPECT_FALSE(modes->mini()->LrcBox->isVisible());
+  EXPECT_TRUE(modes->mini()->Label3->isVisible());
 }
 
 }  // namespace
