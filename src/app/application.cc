@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QSocketNotifier>
@@ -53,6 +54,7 @@
 #include "ui/mpris/hand_over.h"
 #include "ui/mpris/mpris_service.h"
 #include "ui/mpris/playback_mpris.h"
+#include "ui/normal/window_modes.h"
 #include "ui/pictures/frm_pic_view.h"
 #include "ui/playlist/music_lst.h"
 #include "ui/playlist/playlist_session_link.h"
@@ -115,6 +117,7 @@ Application::~Application() {
   open_batch_.reset();
   if (main_window_)
     main_window_->SetHooks({});
+  window_modes_.reset();
   // The watcher first: nothing it posted reaches the drive list after this.
   device_watcher_.reset();
   sync_window_.reset();
@@ -209,6 +212,7 @@ int Application::Run() {
   // setters.
   web_link_ = std::make_unique<WebLink>(*main_window_);
   ConnectAccount();
+  ConnectWindowModes();
 
   // The messages held during start-up appear over the main window once it is on the screen.
   connect(main_window_.get(), &TFrmMain::firstShown, this, [this] {
@@ -408,6 +412,28 @@ void Application::ConnectDownloadWindow() {
   download_link_->SetView(download_window_.get());
   download_window_->Attach(&download_link_->queue());
   m.SetDownloadWindow(download_window_.get());
+}
+
+void Application::ConnectWindowModes() {
+  TFrmMain& m = *main_window_;
+  TFrmMusicLst* music = music_window_.get();
+  WindowModesParts parts;
+  parts.main = &m;
+  parts.lyrics = lyric_displays_.get();
+  parts.playlist_lyric_box = [music] { return music->LyricBoxSize(); };
+  parts.add_lyrics = [music] { music->action_add_lyrics()->trigger(); };
+  parts.add_lyrics_shown = [music] { return music->add_lyrics_visible(); };
+  parts.open_star_page = [this](int tag) { web_link_->StarClick(tag); };
+  window_modes_ = std::make_unique<WindowModes>(std::move(parts));
+  m.hooks().show_normal_window = [this] { window_modes_->ShowNormal(); };
+  m.hooks().show_mini_window = [this] { window_modes_->ShowMini(); };
+  // Cancel on the close question shows the normal window again when it is in use.
+  m.SetCloseQuery([this] {
+    const bool allowed = download_link_->AllowClose();
+    if (!allowed)
+      window_modes_->OnCloseRefused();
+    return allowed;
+  });
 }
 
 void Application::ConnectMediaKeys() {

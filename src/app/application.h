@@ -35,6 +35,7 @@ class TFrmMain;
 class TFrmMusicLst;
 class TDm;
 class WebLink;
+class WindowModes;
 class Prompter;
 class MprisService;
 class PlaybackMpris;
@@ -68,6 +69,9 @@ class Application : public QObject {
   void ConnectServicePlay();
   void ConnectAccount();
   void ConnectDownloadWindow();
+  // The normal window and the mini bar: the main window's switches to them, and the close
+  // question's Cancel that shows the normal window again.
+  void ConnectWindowModes();
   // The device watcher and the drive list (KnownDrives, the arrival poll, SyncDevice).
   void ConnectDevices();
   // The sync window, made on first use from the main window's sync button.
@@ -106,6 +110,7 @@ class Application : public QObject {
   std::unique_ptr<AccountLink> account_link_;
   std::unique_ptr<TFrmDownload> download_window_;
   std::unique_ptr<DownloadLink> download_link_;
+  std::unique_ptr<WindowModes> window_modes_;
   QSocketNotifier* signal_notifier_ = nullptr;
   bool running_ = false;
   bool shutting_down_ = false;

@@ -141,6 +141,14 @@ void WebLink::SpaceLinkClick(int tag) {
   open_community_page(links().Url(link.item), link.code);
 }
 
+void WebLink::StarClick(int tag) {
+  static constexpr const char* kStarKeys[] = {"entinfo",   "horoscope", "songmail",
+                                              "starspace", "showinfo",  "albuminfo"};
+  if (tag < 1 || tag > 6 || !open_community_page)
+    return;
+  open_community_page(links().Url(kInfoLinks[tag - 1].item), kStarKeys[tag - 1]);
+}
+
 void WebLink::RegisterClick() {
   if (open_community_page)
     open_community_page(SiteUrl("/user/reg.jsp"), "");

@@ -54,6 +54,9 @@ class WebLink {
   void InfoLinkClick(int tag);   // VxImgLabel1..6, Tag 1..6
   void SpaceLinkClick(int tag);  // VxImgLabel7..12, Tag 1..6
   void RegisterClick();          // Label4 "我要注册"
+  // The normal window's star k (1 to 6): the page of the information label k, with the star's
+  // page key ("entinfo", "horoscope", "songmail", "starspace", "showinfo", "albuminfo").
+  void StarClick(int tag);
   // Opens a community page; tests replace it to see what would open.
   std::function<void(const std::string& address, const std::string& code)> open_community_page;
 

@@ -65,10 +65,28 @@ std::unique_ptr<LyricDisplay> LyricDisplayProvider::Create(const std::string& lr
     bitmap_ = QImage(box, QImage::Format_RGB888);
   auto reader = std::make_unique<TImgLrcRead>(lrc_path, s.Colors.SelColor, s.Colors.LrcColor,
                                               s.mp.PanelColor, &bitmap_);
-  reader->SetBoxWidth(box.width());
-  reader->SetBytesPerRow(TImgLrcRead::BytesPerRowForBox(box.width(), font_));
-  // In the normal window the lyrics take its picture and the picture mode here once it exists.
+  FitDisplay(*reader, box);
   return std::make_unique<ImgLyricDisplay>(std::move(reader), live_);
+}
+
+void LyricDisplayProvider::FitDisplay(TImgLrcRead& reader, QSize box) const {
+  reader.SetBoxWidth(box.width());
+  reader.SetBytesPerRow(TImgLrcRead::BytesPerRowForBox(box.width(), font_));
+  // In the normal window the lyrics lie over its picture.
+  if (picture_) {
+    reader.SetBackgroundPicture(*picture_);
+    reader.SetMode(TImgLrcRead::kPictureMode);
+  } else {
+    reader.SetMode(TImgLrcRead::kPlainMode);
+  }
+}
+
+void LyricDisplayProvider::UseBox(std::function<QSize()> box_size, const QImage* picture) {
+  box_size_ = std::move(box_size);
+  picture_ = picture;
+  FitBitmapToBox();
+  if (ImgLyricDisplay* display = live_->display)
+    FitDisplay(display->reader(), bitmap_.size());
 }
 
 }  // namespace miravon

@@ -49,6 +49,11 @@ class LyricDisplayProvider {
   void SetBoxSize(std::function<QSize()> box_size) { box_size_ = std::move(box_size); }
   // The bitmap takes the box's size and the skin's panel colour (before the first song).
   void FitBitmapToBox();
+  // The lyric box in use changed (the normal window's, the mini window's, or the playlist
+  // window's again): the bitmap takes its size and the panel colour, and the display in use and
+  // every later one take its width; with a picture they draw over it in picture mode, without
+  // one in plain mode. The picture stays the caller's and must outlive its use.
+  void UseBox(std::function<QSize()> box_size, const QImage* picture);
   // Builds the display for a lyric file with the skin's colours.
   std::unique_ptr<LyricDisplay> Create(const std::string& lrc_path);
   QImage& bitmap() { return bitmap_; }
@@ -60,10 +65,12 @@ class LyricDisplayProvider {
 
  private:
   QSize BoxSize() const;
+  void FitDisplay(TImgLrcRead& reader, QSize box) const;
 
   QFont font_;
   QImage bitmap_;
   std::function<QSize()> box_size_;
+  const QImage* picture_ = nullptr;  // picture mode over it while set
   std::shared_ptr<LiveLyricDisplay> live_ = std::make_shared<LiveLyricDisplay>();
   QObject skin_watch_;  // the receiver of the skin notification, gone with the provider
 };

@@ -227,6 +227,12 @@ class TFrmMain : public QWidget {
   // --- State, for the other windows and for tests ---
   const MainControls& controls() const { return ui_; }
   int window_mode() const { return window_mode_; }
+  // WindowMode is set by the faces themselves: 1 by the normal window, 2 by the mini bar, 0 on
+  // the way back to this window.
+  void set_window_mode(int mode) { window_mode_ = mode; }
+  // MiniOnRestore: restoring the application shows the mini bar.
+  bool mini_on_restore() const { return mini_on_restore_; }
+  void set_mini_on_restore(bool on) { mini_on_restore_ = on; }
   int view_index() const { return view_index_; }
   int tab_index() const { return tab_index_; }
   const std::string& search_type() const;

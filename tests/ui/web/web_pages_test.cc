@@ -400,6 +400,12 @@ TEST_F(WebPagesTest, SpaceLinksNeedALoginAndASpace) {
   link->RegisterClick();
   EXPECT_EQ(opened, (std::vector<std::pair<std::string, std::string>>{
                         {"http://e/", "1001"}, {"", "1006"}, {site + "/user/reg.jsp", ""}}));
+  // The normal window's stars open the same pages with their page keys; other tags nothing.
+  opened.clear();
+  for (int tag : {1, 3, 6, 0, 7})
+    link->StarClick(tag);
+  EXPECT_EQ(opened, (std::vector<std::pair<std::string, std::string>>{
+                        {"http://e/", "entinfo"}, {"", "songmail"}, {"", "albuminfo"}}));
 }
 
 TEST_F(WebPagesTest, CommunityPagePostsTheSessionValuesAndIsDeleted) {
