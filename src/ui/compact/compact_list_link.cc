@@ -38,7 +38,8 @@ void CompactListSessionLink::OnRepaintLists() {
 
 std::unique_ptr<TFrmNmMusicList> MakeCompactList(PlayerSession& session, TFrmMusicLst& playlist,
                                                  QWidget* parent) {
-  auto window = std::make_unique<TFrmNmMusicList>(SessionCompactListHost(session, playlist), parent);
+  auto window =
+      std::make_unique<TFrmNmMusicList>(SessionCompactListHost(session, playlist), parent);
   new CompactListSessionLink(*window, session);
   return window;
 }

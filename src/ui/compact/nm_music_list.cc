@@ -1,6 +1,7 @@
 #include "ui/compact/nm_music_list.h"
 
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
@@ -309,9 +310,8 @@ void TFrmNmMusicList::LayoutControls() {
   const int h = height();
   // A left of 0 or less counts from the right edge; a positive one is the place in the fully
   // open window. Either way the button keeps to the top right corner while the width changes.
-  const int left = skin.ImgCloseBt.Left < 1
-                       ? CaptionButtonLeft(skin.ImgCloseBt.Left, w)
-                       : skin.ImgCloseBt.Left + w - SlideSteps::kFullWidth;
+  const int left = skin.ImgCloseBt.Left < 1 ? CaptionButtonLeft(skin.ImgCloseBt.Left, w)
+                                            : skin.ImgCloseBt.Left + w - SlideSteps::kFullWidth;
   img_close_->move(left, skin.ImgCloseBt.Top);
   label1_->move(kTitleLeft, skin.ImgUserInfo.Top);
   const int top = std::max(header_height(), label1_->geometry().bottom() + 3);
@@ -324,6 +324,15 @@ void TFrmNmMusicList::resizeEvent(QResizeEvent* event) {
   background_.SetHeight(height());
   background_.Build();
   LayoutControls();
+}
+
+void TFrmNmMusicList::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // The desktop hiding it (the program minimised) is no closing.
+  if (!event->spontaneous() && steps_.visible()) {
+    steps_ = SlideSteps();
+    timer_->SetEnabled(false);
+  }
 }
 
 void TFrmNmMusicList::paintEvent(QPaintEvent*) {

@@ -102,6 +102,8 @@ class TFrmNmMusicList : public QWidget {
   bool IsOut() const { return steps_.out(); }
   // Keeps the window beside the normal window when that one moves.
   void FollowBeside(const QRect& normal_frame);
+  // Hiding the window from outside (hide(), as the switch to the full window does) ends any
+  // slide: the window is then in, and the next SlideOutBeside starts afresh.
 
   // One step of the slide (the 25 ms timer's work; tests call it directly).
   void SlideTick();
@@ -136,6 +138,7 @@ class TFrmNmMusicList : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void LayoutControls();

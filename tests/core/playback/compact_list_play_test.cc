@@ -48,8 +48,8 @@ class CompactListPlayTest : public ::testing::Test {
     return p;
   }
 
-  TSongRecord* AddSong(const std::string& name, const std::string& title,
-                       const std::string& artist, const std::string& lyrics = "") {
+  TSongRecord* AddSong(const std::string& name, const std::string& title, const std::string& artist,
+                       const std::string& lyrics = "") {
     const std::string path = dir / name;
     test::WriteFile(path, test::Mp3Bytes(100, false));
     return session.NowPlaying().Add(-1, name, title, path, "MP3", artist, "", "", lyrics, 3, 0);

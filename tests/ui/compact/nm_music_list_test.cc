@@ -222,6 +222,25 @@ TEST_F(CompactListTest, SlidesInAndHidesOnceFourPixelsWideOrLess) {
   EXPECT_EQ(compact->geometry(), QRect(384, 0, 2, 400));
 }
 
+TEST_F(CompactListTest, HidingItFromOutsideEndsTheSlide) {
+  Open();
+  compact->SlideOutBeside(kNormalFrame);
+  for (int i = 0; i < 5; ++i)
+    compact->SlideTick();
+  // The switch to the full window hides it halfway out.
+  compact->hide();
+  EXPECT_FALSE(compact->IsOut());
+  EXPECT_FALSE(timer_->enabled());
+  compact->SlideIn();
+  EXPECT_FALSE(timer_->enabled());
+  EXPECT_FALSE(compact->isVisible());
+  // The next opening starts afresh.
+  compact->SlideOutBeside(kNormalFrame);
+  EXPECT_EQ(compact->width(), 2);
+  EXPECT_TRUE(compact->IsOut());
+  EXPECT_TRUE(timer_->enabled());
+}
+
 TEST_F(CompactListTest, AShortFrameGetsAListCentredOnIt) {
   Open();
   compact->SlideOutBeside(QRect(10, 300, 200, 40));
