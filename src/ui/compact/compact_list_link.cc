@@ -1,5 +1,7 @@
 #include "ui/compact/compact_list_link.h"
 
+#include <utility>
+
 #include "core/playback/compact_list_play.h"
 #include "core/playback/player_session.h"
 #include "ui/playlist/music_lst.h"
@@ -42,6 +44,40 @@ std::unique_ptr<TFrmNmMusicList> MakeCompactList(PlayerSession& session, TFrmMus
       std::make_unique<TFrmNmMusicList>(SessionCompactListHost(session, playlist), parent);
   new CompactListSessionLink(*window, session);
   return window;
+}
+
+CompactListSlot::CompactListSlot(Factory make) : make_(std::move(make)) {}
+
+CompactListSlot::~CompactListSlot() = default;
+
+void CompactListSlot::Toggle(bool open, const QRect& normal_frame) {
+  if (!open) {
+    if (list_)
+      list_->SlideIn();
+    return;
+  }
+  if (!list_ && make_) {
+    list_ = make_();
+    if (list_) {
+      QObject::connect(list_.get(), &TFrmNmMusicList::closeRequested, list_.get(), [this] {
+        if (on_close)
+          on_close();
+        list_->SlideIn();
+      });
+    }
+  }
+  if (list_)
+    list_->SlideOutBeside(normal_frame);
+}
+
+void CompactListSlot::Hide() {
+  if (list_)
+    list_->hide();
+}
+
+void CompactListSlot::Follow(const QRect& normal_frame) {
+  if (list_)
+    list_->FollowBeside(normal_frame);
 }
 
 }  // namespace miravon

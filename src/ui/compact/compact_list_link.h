@@ -8,6 +8,8 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
+#include <functional>
 #include <memory>
 
 #include "core/playback/player_observer.h"
@@ -41,5 +43,36 @@ class CompactListSessionLink final : public QObject, private PlayerObserver {
 // creates on first use.
 std::unique_ptr<TFrmNmMusicList> MakeCompactList(PlayerSession& session, TFrmMusicLst& playlist,
                                                  QWidget* parent = nullptr);
+
+// The compact playlist as the normal window uses it: made on the first opening, then only slid
+// out and in, hidden and taken along when the normal window moves.
+class CompactListSlot {
+ public:
+  using Factory = std::function<std::unique_ptr<TFrmNmMusicList>()>;
+
+  explicit CompactListSlot(Factory make);
+  ~CompactListSlot();
+  CompactListSlot(const CompactListSlot&) = delete;
+  CompactListSlot& operator=(const CompactListSlot&) = delete;
+
+  // The fold-out bar was set open (slide out beside the normal window's frame, the list made
+  // when missing) or closed (slide in).
+  void Toggle(bool open, const QRect& normal_frame);
+  // The switch to the full window: the list hides at once.
+  void Hide();
+  // The normal window moved.
+  void Follow(const QRect& normal_frame);
+
+  // Runs when the list's close button asks to close it, before the list slides in (the normal
+  // window shows its bar closed again).
+  std::function<void()> on_close;
+
+  // The list, once made.
+  TFrmNmMusicList* list() const { return list_.get(); }
+
+ private:
+  Factory make_;
+  std::unique_ptr<TFrmNmMusicList> list_;
+};
 
 }  // namespace miravon

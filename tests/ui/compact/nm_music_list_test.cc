@@ -420,5 +420,74 @@ TEST_F(CompactListTest, TheCloseButtonKeepsToTheRightEdgeWhileSliding) {
   }
 }
 
+// The normal window's side: the list made on the first opening only, its bar told when the list's
+// own close button closes it.
+TEST_F(CompactListTest, TheSlotMakesTheListOnceAndSlidesItForTheNormalWindow) {
+  Song("a.mp3", "甲", "", 10);
+  Open();
+  int made = 0;
+  std::vector<HandTimer*> timers;
+  CompactListSlot slot([&]() {
+    ++made;
+    NmMusicListHost host = SessionCompactListHost(*session, *playlist);
+    host.timers = [&timers](std::chrono::milliseconds, std::function<void()>) {
+      auto timer = std::make_unique<HandTimer>();
+      timers.push_back(timer.get());
+      return timer;
+    };
+    return std::make_unique<TFrmNmMusicList>(std::move(host));
+  });
+  int closes = 0;
+  slot.on_close = [&closes] { ++closes; };
+  auto run = [&slot] {
+    while (slot.list()->sliding())
+      slot.list()->SlideTick();
+  };
+
+  // Closing, hiding or moving before the first opening makes nothing.
+  slot.Toggle(false, kNormalFrame);
+  slot.Hide();
+  slot.Follow(kNormalFrame);
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(slot.list(), nullptr);
+
+  slot.Toggle(true, kNormalFrame);
+  ASSERT_NE(slot.list(), nullptr);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(slot.list()->geometry(), QRect(484, 200, 2, 187));
+  EXPECT_EQ(slot.list()->rows().rowCount(), 1);
+  run();
+  EXPECT_EQ(slot.list()->width(), 314);
+  slot.Follow(kNormalFrame.translated(10, 20));
+  EXPECT_EQ(slot.list()->pos(), QPoint(494, 220));
+
+  slot.Toggle(false, kNormalFrame);
+  EXPECT_FALSE(slot.list()->IsOut());
+  run();
+  EXPECT_FALSE(slot.list()->isVisible());
+
+  // Opened again: the same list.
+  TFrmNmMusicList* first = slot.list();
+  slot.Toggle(true, kNormalFrame);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(slot.list(), first);
+  run();
+
+  // Its close button: the bar is told and the list slides in.
+  QTest::mouseClick(slot.list()->close_button(), Qt::LeftButton);
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(slot.list()->IsOut());
+  EXPECT_TRUE(slot.list()->sliding());
+  run();
+  EXPECT_FALSE(slot.list()->isVisible());
+
+  // The switch to the full window hides it at once.
+  slot.Toggle(true, kNormalFrame);
+  run();
+  slot.Hide();
+  EXPECT_FALSE(slot.list()->isVisible());
+  EXPECT_FALSE(slot.list()->IsOut());
+}
+
 }  // namespace
 }  // namespace miravon
