@@ -1,6 +1,9 @@
 #include "core/library/compact_list.h"
 
+#include <cstdint>
+
 #include "core/app/utilities.h"
+#include "core/playback/player_session.h"
 
 namespace miravon {
 
@@ -22,6 +25,25 @@ std::string CompactPlayTitle(const TSongRecord& song) {
   if (!song.Singers.empty())
     title += " - " + song.Singers.str();
   return title;
+}
+
+bool PlayCompactEntry(PlayerSession& session, TSongRecord* entry) {
+  TMusicFileList& queue = session.NowPlaying();
+  // The position in the queue itself, not a row number: rows shown before the queue changed
+  // would put the cursor on another song.
+  const std::int32_t position = queue.PositionOf(entry);
+  if (position < 0)
+    return false;
+  // Taken before playing: observers told while it starts may edit the queue.
+  const std::string path = entry->FilePath.str();
+  const std::string lyrics = entry->LrcFile.str();
+  const std::string title = CompactPlayTitle(*entry);
+  session.SetPlayingRecord(entry);
+  queue.Select(entry);
+  session.set_video_mode(false);
+  session.PlayFile(path, title, lyrics);
+  queue.SetIndex(position);
+  return true;
 }
 
 void SlideSteps::Open() noexcept {

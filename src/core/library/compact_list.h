@@ -1,6 +1,6 @@
 // The compact playlist's rules that need no window: what one of its rows shows, the title a
-// song double-clicked there plays under, and the steps by which the window slides out beside the
-// normal window and back.
+// song double-clicked there plays under and how it is played, and the steps by which the window
+// slides out beside the normal window and back.
 #pragma once
 
 #include <string>
@@ -8,6 +8,8 @@
 #include "core/library/song_record.h"
 
 namespace miravon {
+
+class PlayerSession;
 
 // The two texts of a row: the title (the file name when there is none) and the length as
 // "MM:SS".
@@ -21,6 +23,12 @@ CompactRowTexts CompactRow(const TSongRecord& song);
 // it has none; then the text is cut before the first occurrence of its part from the last "."
 // on (its "extension", so "Vol. 2" becomes "Vol"); then " - " and the artist when there is one.
 std::string CompactPlayTitle(const TSongRecord& song);
+
+// Plays a song double-clicked in the compact playlist: entry, an entry of the session's
+// now-playing queue, becomes the entry played and the queue's cursor, video mode ends and its
+// file plays under CompactPlayTitle with its lyric file. A record that is not (or no longer) an
+// entry plays nothing; the result tells whether it played.
+bool PlayCompactEntry(PlayerSession& session, TSongRecord* entry);
 
 // The width of the sliding window, one timer tick at a time. Opening starts at 2 pixels and
 // grows by 8 per tick until the width passes 313, when it is set to 314 and the slide ends

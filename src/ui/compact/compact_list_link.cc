@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/playback/compact_list_play.h"
+#include "core/library/compact_list.h"
 #include "core/playback/player_session.h"
 #include "ui/playlist/music_lst.h"
 

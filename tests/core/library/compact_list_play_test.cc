@@ -1,4 +1,4 @@
-#include "core/playback/compact_list_play.h"
+#include "core/library/compact_list.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "core/playback/fake_media.h"
 #include "core/playback/player_session.h"
-#include "fake_media.h"
 #include "support/test_support.h"
 
 namespace miravon {
