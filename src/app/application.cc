@@ -46,6 +46,7 @@
 #include "ui/common/qt_prompter.h"
 #include "ui/common/qt_timer.h"
 #include "ui/common/qt_translations.h"
+#include "ui/compact/compact_list_link.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/download/frm_download.h"
 #include "ui/lyrics/lyric_display_provider.h"
@@ -54,6 +55,7 @@
 #include "ui/mpris/hand_over.h"
 #include "ui/mpris/mpris_service.h"
 #include "ui/mpris/playback_mpris.h"
+#include "ui/normal/frm_normal.h"
 #include "ui/normal/window_modes.h"
 #include "ui/pictures/frm_pic_view.h"
 #include "ui/playlist/music_lst.h"
@@ -117,6 +119,8 @@ Application::~Application() {
   open_batch_.reset();
   if (main_window_)
     main_window_->SetHooks({});
+  // The compact list goes before the normal window it follows.
+  compact_list_.reset();
   window_modes_.reset();
   // The watcher first: nothing it posted reaches the drive list after this.
   device_watcher_.reset();
@@ -213,6 +217,7 @@ int Application::Run() {
   web_link_ = std::make_unique<WebLink>(*main_window_);
   ConnectAccount();
   ConnectWindowModes();
+  ConnectCompactList();
 
   // The messages held during start-up appear over the main window once it is on the screen.
   connect(main_window_.get(), &TFrmMain::firstShown, this, [this] {
@@ -434,6 +439,24 @@ void Application::ConnectWindowModes() {
       window_modes_->OnCloseRefused();
     return allowed;
   });
+}
+
+void Application::ConnectCompactList() {
+  compact_list_ = std::make_unique<CompactListSlot>(
+      [this] { return MakeCompactList(*session_, *music_window_); });
+  // The normal window is made on first use: its compact-list buttons are connected then.
+  window_modes_->on_normal_created = [this](TFrmNormal& normal) {
+    CompactListSlot* slot = compact_list_.get();
+    normal.toggle_compact_list = [slot, &normal] {
+      slot->Toggle(normal.slit_bar_open(), normal.frameGeometry());
+    };
+    normal.hide_compact_list = [slot, &normal] {
+      slot->Hide();
+      normal.SetSlitBarOpen(false);
+    };
+    normal.compact_list_follow = [slot](const QRect& frame) { slot->Follow(frame); };
+    slot->on_close = [&normal] { normal.SetSlitBarOpen(false); };
+  };
 }
 
 void Application::ConnectMediaKeys() {

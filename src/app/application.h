@@ -36,6 +36,7 @@ class TFrmMusicLst;
 class TDm;
 class WebLink;
 class WindowModes;
+class CompactListSlot;
 class Prompter;
 class MprisService;
 class PlaybackMpris;
@@ -72,6 +73,8 @@ class Application : public QObject {
   // The normal window and the mini bar: the main window's switches to them, and the close
   // question's Cancel that shows the normal window again.
   void ConnectWindowModes();
+  // The compact playlist beside the normal window, made when first opened.
+  void ConnectCompactList();
   // The device watcher and the drive list (KnownDrives, the arrival poll, SyncDevice).
   void ConnectDevices();
   // The sync window, made on first use from the main window's sync button.
@@ -111,6 +114,7 @@ class Application : public QObject {
   std::unique_ptr<TFrmDownload> download_window_;
   std::unique_ptr<DownloadLink> download_link_;
   std::unique_ptr<WindowModes> window_modes_;
+  std::unique_ptr<CompactListSlot> compact_list_;
   QSocketNotifier* signal_notifier_ = nullptr;
   bool running_ = false;
   bool shutting_down_ = false;
