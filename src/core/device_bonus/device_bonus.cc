@@ -251,6 +251,11 @@ void DeviceBonus::OfferDeviceSkin(const std::string& address) {
 }
 
 void DeviceBonus::SkinDownloaded(const std::string& archive_path) {
+  if (archive_path.empty()) {
+    Log("device skin download failed: " + pending_download_);
+    pending_download_.clear();
+    return;
+  }
   pending_download_.clear();
   const std::size_t slash = archive_path.find_last_of('/');
   const std::string archive_name =
@@ -282,11 +287,11 @@ void DeviceBonus::OnSkinInstalled(const std::string& archive_name,
   // The skin file of the archive: its name up to the first ".", then ".ini".
   const std::string ini = archive_name.substr(0, archive_name.find('.')) + ".ini";
   // A skin file the archive did not bring cannot be used: nothing is asked then.
-  if (!FileExists(parts_.app_dir + ini))
-    return;
-  const std::string menu_file = MenuSkinFile(parts_.app_dir, ini);
-  if (parts_.ask && parts_.ask(SkinQuestion()) && parts_.apply_skin)
-    parts_.apply_skin(parts_.app_dir + menu_file);
+  if (FileExists(parts_.app_dir + ini)) {
+    const std::string menu_file = MenuSkinFile(parts_.app_dir, ini);
+    if (parts_.ask && parts_.ask(SkinQuestion()) && parts_.apply_skin)
+      parts_.apply_skin(parts_.app_dir + menu_file);
+  }
   if (parts_.rebuild_skin_menu)
     parts_.rebuild_skin_menu();
 }

@@ -27,8 +27,9 @@ class ReplyContext;
 inline constexpr int kTagDevicePoints = 3;
 inline constexpr int kTagDeviceKeyPage = 6;
 
-// Fetches url into path somewhere off the main thread; done(path) runs on the main thread only
-// when the file arrived whole. A failed download calls nothing.
+// Fetches url into path somewhere off the main thread; done(path) runs on the main thread when
+// the file arrived whole, done("") when the download failed (the skin is then neither installed
+// nor offered; a later offer may try again).
 using SkinDownloadStarter = std::function<void(const std::string& url, const std::string& path,
                                                std::function<void(const std::string&)> done)>;
 // Installs the archive at path into the data folder somewhere off the main thread (see

@@ -10,6 +10,7 @@
 #include "core/app/files.h"
 #include "core/device_bonus/device_bonus.h"
 #include "core/device_bonus/device_bonus_replies.h"
+#include "core/device_bonus/zip_fixture.h"
 #include "core/service/fake_browser.h"
 #include "core/service/request_channel.h"
 #include "support/test_support.h"
@@ -331,6 +332,69 @@ TEST_F(DeviceBonusTest, OneDownloadPerAddressAtATime) {
   bonus_->OfferDeviceSkin(kSkinUrl);
   EXPECT_EQ(downloads_.size(), 1u);
   EXPECT_TRUE(bonus_->skin_download_pending());
+  // A failed download asks nothing and lets a later offer try again.
+  done_("");
+  EXPECT_FALSE(bonus_->skin_download_pending());
+  EXPECT_TRUE(questions_.empty());
+  EXPECT_EQ(menu_builds_, 0);
+  bonus_->OfferDeviceSkin(kSkinUrl);
+  EXPECT_EQ(downloads_.size(), 2u);
+}
+
+TEST_F(DeviceBonusTest, ADownloadedSkinIsInstalledOfferedAndListed) {
+  Make();
+  bonus_->QueueStartupRequests(kId);
+  queue_browser_.pages[BonusPointsUrl(kHost, kId)] = P("0");
+  queue_browser_.pages[KeyPageUrl(kHost, kId)] =
+      P(std::string("1\r\n2\r\n3\r\n") + kSkinUrl + "\r\nMiravon M100");
+  Drain();
+  ASSERT_EQ(downloads_.size(), 1u);
+  const std::string archive = downloads_[0].second;
+  test::MakeZip(archive, {{"m100.ini", "[Skin]\r\nSkinName=M100\r\n"},
+                          {"m100/m100-back.png", "PNG"},
+                          {"../escape.png", "x"}});
+  done_(archive);
+  EXPECT_EQ(test::ReadFile(dir_ / "m100-back.png"), "PNG");
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(questions_[0], "您已经成功下载 Miravon M100 专用皮肤，是否现在使用?");
+  ASSERT_EQ(applied_.size(), 1u);
+  EXPECT_EQ(applied_[0], dir_ / "Skin1.ini");
+  EXPECT_EQ(menu_builds_, 1);
+  // The archive is gone, and nothing was written above the data folder.
+  EXPECT_FALSE(FileExists(archive));
+  EXPECT_FALSE(PathExists(dir_ / "../escape.png"));
+  EXPECT_FALSE(PathExists(dir_ / "escape.png"));
+}
+
+TEST_F(DeviceBonusTest, ABrokenOrSkinlessArchiveAsksNothing) {
+  const struct {
+    const char* what;
+    std::vector<test::Entry> entries;
+    bool garbage;
+    int menu_builds;
+  } cases[] = {
+      {"not an archive", {}, true, 0},
+      {"only hostile entries", {{"../m100.ini", "[Skin]"}}, false, 0},
+      {"pictures without the skin file", {{"m100-back.png", "PNG"}}, false, 1},
+  };
+  for (const auto& c : cases) {
+    questions_.clear();
+    menu_builds_ = 0;
+    Make();
+    bonus_->OfferDeviceSkin(kSkinUrl);
+    ASSERT_TRUE(done_) << c.what;
+    const std::string archive = dir_ / ".device-skin/m100.zip";
+    if (c.garbage)
+      test::WriteFile(archive, "<html>404</html>");
+    else
+      test::MakeZip(archive, c.entries);
+    done_(archive);
+    EXPECT_TRUE(questions_.empty()) << c.what;
+    EXPECT_TRUE(applied_.empty()) << c.what;
+    EXPECT_EQ(menu_builds_, c.menu_builds) << c.what;
+    EXPECT_FALSE(FileExists(archive)) << c.what;
+    EXPECT_FALSE(FileExists(dir_ / "m100.ini")) << c.what;
+  }
 }
 
 TEST_F(DeviceBonusTest, ChargeRepliesSetTheBalanceAndClearThePoints) {
