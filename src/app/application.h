@@ -44,6 +44,7 @@ class StartupSteps;
 
 class DeviceWatcherLinux;
 class DriveTracker;
+class DeviceBonusLink;
 
 class Application : public QObject {
   Q_OBJECT
@@ -68,6 +69,9 @@ class Application : public QObject {
   void ConnectDownloadWindow();
   // The device watcher and the drive list (KnownDrives, the arrival poll, SyncDevice).
   void ConnectDevices();
+  // The device bonus points: the start-up key requests, the arrival check, the charge window
+  // and the device skin.
+  void ConnectDeviceBonus();
   void WatchTerminationSignals();
   // A termination signal: any open box is dismissed, then the main window closes through the
   // shut-down order (at once when it is running, else as soon as start-up has made it).
@@ -101,6 +105,7 @@ class Application : public QObject {
   std::unique_ptr<AccountLink> account_link_;
   std::unique_ptr<TFrmDownload> download_window_;
   std::unique_ptr<DownloadLink> download_link_;
+  std::unique_ptr<DeviceBonusLink> device_bonus_;
   QSocketNotifier* signal_notifier_ = nullptr;
   bool running_ = false;
   bool shutting_down_ = false;
