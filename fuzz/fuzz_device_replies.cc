@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   const std::string decoded = DecodeEntryName(std::string(bytes), size % 2 == 0);
   const std::string plain = PlainSkinFileName(decoded);
-  if (!plain.empty() && (plain.find_first_of("/\\") != std::string::npos || plain == ".." ||
-                         plain.front() == '.'))
+  if (!plain.empty() &&
+      (plain.find_first_of("/\\") != std::string::npos || plain == ".." || plain.front() == '.'))
     std::abort();
   return 0;
 }

@@ -53,8 +53,7 @@ DeviceBonusLink::DeviceBonusLink(DeviceBonusLinkParts parts)
                           std::function<void(const std::string&)> done) {
     StartSkinDownload(url, path, std::move(done));
   };
-  bonus.install = [this](const std::string& archive,
-                         std::function<void(SkinArchiveResult)> done) {
+  bonus.install = [this](const std::string& archive, std::function<void(SkinArchiveResult)> done) {
     InstallArchive(archive, std::move(done));
   };
   bonus.log = [](const std::string& text) { WriteLogQuietly(text); };
@@ -91,10 +90,8 @@ void DeviceBonusLink::StartSkinDownload(const std::string& url, const std::strin
   // A new engine for every skin download; the one before it is stopped and freed.
   skin_download_ = std::make_unique<TDownLoad>(QtMainThreadQueue::Instance());
   auto shared_done = std::make_shared<std::function<void(const std::string&)>>(std::move(done));
-  skin_download_->OnDoneFile = [shared_done](DownloadEngine&, const std::string& file,
-                                             std::int64_t, std::int64_t) {
-    (*shared_done)(file);
-  };
+  skin_download_->OnDoneFile = [shared_done](DownloadEngine&, const std::string& file, std::int64_t,
+                                             std::int64_t) { (*shared_done)(file); };
   skin_download_->OnError = [shared_done, path](DownloadEngine&) {
     // What was fetched so far is of no use: the next offer starts afresh.
     std::remove(PartFileName(path).c_str());

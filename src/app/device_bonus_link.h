@@ -25,12 +25,12 @@ class TDownLoad;
 class TFrmCharge;
 
 struct DeviceBonusLinkParts {
-  ServiceLink* service = nullptr;              // required
-  DeviceIdentityLibrary* identity = nullptr;   // the loaded library, or nullptr
-  QWidget* main_window = nullptr;              // the charge window's parent and centre
-  std::function<AccountSession*()> account;    // made after this link: asked when needed
-  std::function<void()> rebuild_skin_menu;     // BuildSkinMenu
-  std::string app_dir;                         // the data folder
+  ServiceLink* service = nullptr;             // required
+  DeviceIdentityLibrary* identity = nullptr;  // the loaded library, or nullptr
+  QWidget* main_window = nullptr;             // the charge window's parent and centre
+  std::function<AccountSession*()> account;   // made after this link: asked when needed
+  std::function<void()> rebuild_skin_menu;    // BuildSkinMenu
+  std::string app_dir;                        // the data folder
 };
 
 class DeviceBonusLink {
@@ -48,8 +48,7 @@ class DeviceBonusLink {
  private:
   void StartSkinDownload(const std::string& url, const std::string& path,
                          std::function<void(const std::string&)> done);
-  void InstallArchive(const std::string& archive,
-                      std::function<void(SkinArchiveResult)> done);
+  void InstallArchive(const std::string& archive, std::function<void(SkinArchiveResult)> done);
 
   DeviceBonusLinkParts parts_;
   SystemSteadyClock clock_;

@@ -38,11 +38,11 @@ using SkinArchiveInstaller = std::function<void(const std::string& archive_path,
                                                 std::function<void(SkinArchiveResult)> done)>;
 
 struct DeviceBonusParts {
-  RequestChannel* channel = nullptr;      // required: tags 3 and 6, and the key page fetch
-  PageBrowser* page_browser = nullptr;    // required: the second hidden browser (TForm1)
-  SteadyClock* clock = nullptr;           // required
-  std::int64_t web_timeout_ms = 3000;     // WebTimeout
-  TimerFactory timers;                    // Timer4; without one the check runs only by hand
+  RequestChannel* channel = nullptr;    // required: tags 3 and 6, and the key page fetch
+  PageBrowser* page_browser = nullptr;  // required: the second hidden browser (TForm1)
+  SteadyClock* clock = nullptr;         // required
+  std::int64_t web_timeout_ms = 3000;   // WebTimeout
+  TimerFactory timers;                  // Timer4; without one the check runs only by hand
   // ReadDeviceID: the identity, or nothing when the call does not answer 0. Empty when the
   // identity library or its export is missing.
   std::function<std::optional<std::string>()> read_device_id;
@@ -57,10 +57,10 @@ struct DeviceBonusParts {
   // The question about using the device's skin (caption "提示", OK and Cancel); true for OK.
   std::function<bool(const std::string& question)> ask;
   std::function<void(const std::string& skin_file)> apply_skin;  // ApplySkin
-  std::function<void()> rebuild_skin_menu;                        // BuildSkinMenu
-  std::function<bool()> no_skin_chosen;  // NoSkinChosen; absent: read from app_dir
-  SkinDownloadStarter download;          // absent: no skin is fetched
-  SkinArchiveInstaller install;          // absent: installed at once on the calling thread
+  std::function<void()> rebuild_skin_menu;                       // BuildSkinMenu
+  std::function<bool()> no_skin_chosen;         // NoSkinChosen; absent: read from app_dir
+  SkinDownloadStarter download;                 // absent: no skin is fetched
+  SkinArchiveInstaller install;                 // absent: installed at once on the calling thread
   std::function<void(const std::string&)> log;  // the daily log
 };
 

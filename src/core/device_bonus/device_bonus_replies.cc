@@ -30,8 +30,8 @@ std::string BonusPointsUrl(std::string_view host, std::string_view device_id) {
 }
 
 std::string KeyPageUrl(std::string_view host, std::string_view device_id) {
-  return ServiceUrl(host,
-                    std::string("/key.html?key=") + kKeyPageAccessKey + "&MID=" + UrlEncode(device_id));
+  return ServiceUrl(
+      host, std::string("/key.html?key=") + kKeyPageAccessKey + "&MID=" + UrlEncode(device_id));
 }
 
 std::string PointQueryUrl(std::string_view host, std::string_view device_id) {

@@ -26,7 +26,7 @@ namespace {
 // The program's own files in the data folder: an archive never replaces them.
 constexpr std::array<std::string_view, 3> kProtectedNames = {"system.ini", "Version.ini",
                                                              "Files.ini"};
-constexpr std::array<std::string_view, 6> kSkinExtensions = {".ini", ".bmp", ".png",
+constexpr std::array<std::string_view, 6> kSkinExtensions = {".ini", ".bmp",  ".png",
                                                              ".jpg", ".jpeg", ".gif"};
 constexpr std::size_t kMaxNameBytes = 200;
 
@@ -108,11 +108,10 @@ std::string PlainSkinFileName(const std::string& decoded_name) {
     if (byte < 0x20 || byte == 0x7f || c == ':')
       return {};
   }
-  const bool skin_type = std::any_of(kSkinExtensions.begin(), kSkinExtensions.end(),
-                                     [&](std::string_view ext) {
-                                       return last.size() > ext.size() &&
-                                              EndsWithIgnoreCase(last, ext);
-                                     });
+  const bool skin_type =
+      std::any_of(kSkinExtensions.begin(), kSkinExtensions.end(), [&](std::string_view ext) {
+        return last.size() > ext.size() && EndsWithIgnoreCase(last, ext);
+      });
   if (!skin_type)
     return {};
   for (const std::string_view own : kProtectedNames) {
@@ -150,8 +149,8 @@ SkinArchiveResult InstallSkinArchive(const std::string& archive_path, const std:
   for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(archive.get(), i, ZIP_FL_ENC_RAW, &st) != 0 ||
-        !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE)) {
+    if (zip_stat_index(archive.get(), i, ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+        !(st.valid & ZIP_STAT_SIZE)) {
       result.error = "an entry of the archive cannot be read";
       return result;
     }
@@ -179,8 +178,7 @@ SkinArchiveResult InstallSkinArchive(const std::string& archive_path, const std:
       if ((mode & S_IFMT) != 0 && !S_ISREG(mode))
         take = false;
     }
-    if (take && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
-        st.encryption_method != ZIP_EM_NONE) {
+    if (take && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
       take = false;
     }
     const std::string name = take ? PlainSkinFileName(decoded) : std::string();
@@ -193,9 +191,8 @@ SkinArchiveResult InstallSkinArchive(const std::string& archive_path, const std:
     entry.name = name;
     entry.mtime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0;
     // A later entry of the same name replaces an earlier one.
-    const auto same = std::find_if(plan.begin(), plan.end(), [&](const Planned& p) {
-      return p.name == name;
-    });
+    const auto same =
+        std::find_if(plan.begin(), plan.end(), [&](const Planned& p) { return p.name == name; });
     if (same != plan.end())
       plan.erase(same);
     plan.push_back(std::move(entry));
@@ -220,8 +217,8 @@ SkinArchiveResult InstallSkinArchive(const std::string& archive_path, const std:
       return result;
     }
     entry.temp_path = temp.path + "/" + std::to_string(++serial);
-    const int fd = ::open(entry.temp_path.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd =
+        ::open(entry.temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
       result.error = "cannot write " + entry.name + ": " + std::strerror(errno);
       return result;

@@ -26,15 +26,14 @@ struct SkinArchiveLimits {
 };
 
 struct SkinArchiveResult {
-  bool ok = false;                  // the archive was read whole and within its bounds
-  std::vector<std::string> files;   // the names installed into the folder, in install order
-  std::vector<std::string> refused; // stored names (as decoded) that were left out
-  std::string error;                // why nothing was installed, when !ok
+  bool ok = false;                   // the archive was read whole and within its bounds
+  std::vector<std::string> files;    // the names installed into the folder, in install order
+  std::vector<std::string> refused;  // stored names (as decoded) that were left out
+  std::string error;                 // why nothing was installed, when !ok
 };
 
 // Unpacks archive_path into target_dir (ending in "/"). The archive itself is left alone.
-SkinArchiveResult InstallSkinArchive(const std::string& archive_path,
-                                     const std::string& target_dir,
+SkinArchiveResult InstallSkinArchive(const std::string& archive_path, const std::string& target_dir,
                                      const SkinArchiveLimits& limits = {});
 
 // The decoded name of a stored entry name: UTF-8 when utf8_flag is set and the bytes are valid

@@ -63,8 +63,7 @@ TFrmCharge::TFrmCharge(ChargeWindowHooks hooks, QWidget* parent)
 
   SpeedButton1 = new QPushButton(QStringLiteral("确定"), this);
   SpeedButton2 = new QPushButton(QStringLiteral("取消"), this);
-  SpeedButton1->setGeometry(kWidth / 2 - kButtonWidth - 8, kButtonTop, kButtonWidth,
-                            kButtonHeight);
+  SpeedButton1->setGeometry(kWidth / 2 - kButtonWidth - 8, kButtonTop, kButtonWidth, kButtonHeight);
   SpeedButton2->setGeometry(kWidth / 2 + 8, kButtonTop, kButtonWidth, kButtonHeight);
   for (QPushButton* button : {SpeedButton1, SpeedButton2}) {
     button->setAutoDefault(false);

@@ -33,8 +33,8 @@ class DeviceBonusStandInTest : public ::testing::Test {
     CreateFolderPath(service_dir_ / "skins");
     const char* source = std::getenv("MIRAVON_TEST_SOURCE_DIR");
     test::WriteFile(service_dir_ / "skins/m42.zip",
-                    service::MakeDeviceSkinArchive("m42", "M42 专用",
-                                                   std::string(source ? source : ".") + "/resources"));
+                    service::MakeDeviceSkinArchive(
+                        "m42", "M42 专用", std::string(source ? source : ".") + "/resources"));
     store_ = std::make_unique<service::ServiceStore>(service_dir_ / "service.db");
     user_ = store_->CreateUser("王五", "secret", "王五", 100);
     store_->AddDevice(service::Device{kDevice, "Miravon M42", 120, "m42.zip"});

@@ -131,8 +131,8 @@ TEST_F(DeviceBonusTest, StartupRepliesSetThePointsAndOfferTheNamedSkin) {
   bonus_->QueueStartupRequests(kId);
   ASSERT_EQ(channel_->queue().size(), 2u);
   queue_browser_.pages[BonusPointsUrl(kHost, kId)] = P("300\r\n");
-  queue_browser_.pages[KeyPageUrl(kHost, kId)] = P(
-      std::string("1\r\n") + kId + "\r\n300\r\n" + kSkinUrl + "\r\nMiravon M100");
+  queue_browser_.pages[KeyPageUrl(kHost, kId)] =
+      P(std::string("1\r\n") + kId + "\r\n300\r\n" + kSkinUrl + "\r\nMiravon M100");
   Drain();
   EXPECT_EQ(bonus_->BonusPoints(), 300);
   EXPECT_EQ(bonus_->DeviceName(), "Miravon M100");

@@ -96,7 +96,9 @@ TEST_F(SkinArchiveTest, HostileNamesAndKindsAreLeftOut) {
       {"folder.png/", "", true, S_IFDIR | 0755},
       {"system.ini", "[Login]\r\nUserName=attacker\r\n"},
       {"SYSTEM.INI", "x"},
-      {"ReadID.so", "\x7f" "ELF"},
+      {"ReadID.so",
+       "\x7f"
+       "ELF"},
       {"run.sh", "#!/bin/sh"},
       {".hidden.png", "x"},
       {"ok.png", "fine", true, S_IFREG | 0644},
@@ -149,7 +151,8 @@ TEST_F(SkinArchiveTest, ArchivesOverTheBoundsInstallNothing) {
        {{"a.png", "1"}, {"b.png", "2"}, {"c.png", "3"}, {"d.png", "4"}, {"e.png", "5"}}},
       {"one large entry", {{"a.png", "1"}, {"big.png", std::string(1001, '\0')}}},
       {"many entries together too large",
-       {{"a.png", std::string(400, 'a')}, {"b.png", std::string(400, 'b')},
+       {{"a.png", std::string(400, 'a')},
+        {"b.png", std::string(400, 'b')},
         {"c.png", std::string(400, 'c')}}},
       // Entries left out count too: the archive as a whole is bounded.
       {"a large hostile entry", {{"a.png", "1"}, {"../big.png", std::string(2000, 'z')}}},
@@ -202,7 +205,8 @@ TEST_F(SkinArchiveTest, DamagedArchivesInstallNothing) {
       {"cut in half", whole.substr(0, whole.size() / 2)},
       {"cut before the end record", whole.substr(0, whole.size() - 10)},
       // The data of the first entry damaged: its checksum no longer matches.
-      {"damaged data", [&] {
+      {"damaged data",
+       [&] {
          std::string b = whole;
          const auto u16 = [&b](std::size_t at) {
            return static_cast<std::size_t>(static_cast<unsigned char>(b[at])) |
@@ -228,12 +232,24 @@ TEST_F(SkinArchiveTest, PlainSkinFileName) {
     const char* stored;
     const char* name;
   } cases[] = {
-      {"a.png", "a.png"},       {"x/y/a.JPG", "a.JPG"}, {"x\\y\\a.gif", "a.gif"},
-      {"a.bmp", "a.bmp"},       {"a.jpeg", "a.jpeg"},   {"Skin5.ini", "Skin5.ini"},
-      {"a", ""},                {".png", ""},           {"a.exe", ""},
-      {"a.png/", ""},           {"..", ""},             {"x/../a.png", ""},
-      {"/a.png", ""},           {"D:a.png", ""},        {"a:b.png", ""},
-      {"a\tb.png", ""},         {"version.ini", ""},    {"files.INI", ""},
+      {"a.png", "a.png"},
+      {"x/y/a.JPG", "a.JPG"},
+      {"x\\y\\a.gif", "a.gif"},
+      {"a.bmp", "a.bmp"},
+      {"a.jpeg", "a.jpeg"},
+      {"Skin5.ini", "Skin5.ini"},
+      {"a", ""},
+      {".png", ""},
+      {"a.exe", ""},
+      {"a.png/", ""},
+      {"..", ""},
+      {"x/../a.png", ""},
+      {"/a.png", ""},
+      {"D:a.png", ""},
+      {"a:b.png", ""},
+      {"a\tb.png", ""},
+      {"version.ini", ""},
+      {"files.INI", ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(PlainSkinFileName(c.stored), c.name) << c.stored;

@@ -26,8 +26,8 @@ inline void MakeZip(const std::string& path, const std::vector<Entry>& entries) 
   for (const Entry& e : entries) {
     zip_source_t* source = zip_source_buffer(archive, e.data.data(), e.data.size(), 0);
     ASSERT_NE(source, nullptr);
-    const zip_int64_t index = zip_file_add(archive, e.name.c_str(), source,
-                                           e.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_RAW);
+    const zip_int64_t index =
+        zip_file_add(archive, e.name.c_str(), source, e.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_RAW);
     ASSERT_GE(index, 0) << zip_strerror(archive);
     if (e.mode != 0) {
       ASSERT_EQ(zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX,
