@@ -126,14 +126,15 @@ bool DeviceBonus::timer4_enabled() const {
 }
 
 void DeviceBonus::Timer4Timer() {
+  // The fetches of a check let events run: a tick that comes meanwhile (a device arrived during
+  // the check) leaves the timer running, so the new device is looked at once this check is done.
+  if (checking_)
+    return;
   ++tries_;
   if (timer4_)
     timer4_->SetEnabled(false);
   manual_timer4_ = false;
   if (!parts_.read_device_id)
-    return;
-  // The fetches below let events run: a second tick must not start a second check.
-  if (checking_)
     return;
   const std::optional<std::string> id = parts_.read_device_id();
   if (!id || id->empty()) {

@@ -237,6 +237,31 @@ TEST_F(DeviceBonusTest, ANewArrivalStartsTheCountAgain) {
   EXPECT_FALSE(timer_->enabled());
 }
 
+TEST_F(DeviceBonusTest, AnArrivalDuringACheckIsCheckedAfterIt) {
+  Make();
+  ServeDevice("30", "0");
+  page_browser_.pages.erase(PointQueryUrl(kHost, kId));  // this page never arrives
+  bool arrived_again = false;
+  clock_.on_sleep = [&] {
+    // While the check waits for its page, another device arrives and Timer4 ticks.
+    if (arrived_again)
+      return;
+    arrived_again = true;
+    bonus_->OnDeviceArrival();
+    tick_();
+  };
+  bonus_->OnDeviceArrival();
+  tick_();
+  clock_.on_sleep = nullptr;
+  EXPECT_EQ(reads_, 1);
+  EXPECT_TRUE(timer_->enabled());
+  page_browser_.pages[PointQueryUrl(kHost, kId)] = P("30");
+  tick_();
+  EXPECT_EQ(reads_, 2);
+  EXPECT_EQ(bonus_->BonusPoints(), 30);
+  EXPECT_FALSE(timer_->enabled());
+}
+
 TEST_F(DeviceBonusTest, WithoutTheLibraryTheCheckStopsAtOnce) {
   library_ = false;
   Make();
