@@ -33,9 +33,6 @@ std::string_view QueryOf(std::string_view target);
 // Percent-encodes every byte but unreserved ASCII, for values placed in a URL.
 std::string EncodeUrlValue(std::string_view text);
 
-// Escapes &, <, >, " and ' for HTML text and attribute values; XML uses the same.
-std::string EscapeHtml(std::string_view text);
-
 // The log form of a request target: the value of every "password" (any case) in the query is
 // replaced by "***", so the log never holds one.
 std::string MaskPasswords(std::string_view target);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/text/strings.h"
 #include "http_util.h"
 
 namespace miravon::service {
@@ -10,7 +11,7 @@ namespace miravon::service {
 namespace {
 
 std::string E(const std::string& text) {
-  return EscapeHtml(text);
+  return HtmlEscape(text);
 }
 
 std::string Id(std::int64_t id) {

@@ -36,7 +36,7 @@ void LogRequest(const Request& req, const Response& res) {
 // exactly the lines whatever characters a nickname or song name holds.
 void SendText(Response& res, const std::string& text) {
   res.set_content(
-      "<html><head><meta charset=\"utf-8\"></head><body>" + EscapeHtml(text) + "</body></html>",
+      "<html><head><meta charset=\"utf-8\"></head><body>" + HtmlEscape(text) + "</body></html>",
       "text/html; charset=utf-8");
 }
 
@@ -55,7 +55,7 @@ void SendError(Response& res, int status, const std::string& message) {
 }
 
 std::string X(const std::string& text) {
-  return EscapeHtml(text);
+  return HtmlEscape(text);
 }
 
 std::string Element(const std::string& name, const std::string& value) {

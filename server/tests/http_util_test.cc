@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/strings.h"
 #include "crypto.h"
 
 namespace miravon::service {
@@ -47,7 +48,7 @@ TEST(EncodeUrl, RoundTripsThroughTheDecoder) {
 }
 
 TEST(Escaping, HtmlAndLogMasks) {
-  EXPECT_EQ(EscapeHtml("<a href=\"x\">'&'</a>"),
+  EXPECT_EQ(HtmlEscape("<a href=\"x\">'&'</a>"),
             "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;");
   EXPECT_EQ(MaskPasswords("/servlet/UserLoginPlayer?email=a&password=s%26cret&x=1"),
             "/servlet/UserLoginPlayer?email=a&password=***&x=1");

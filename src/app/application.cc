@@ -54,8 +54,10 @@
 #include "ui/mpris/hand_over.h"
 #include "ui/mpris/mpris_service.h"
 #include "ui/mpris/playback_mpris.h"
+#include "ui/pictures/frm_pic_view.h"
 #include "ui/playlist/music_lst.h"
 #include "ui/playlist/playlist_session_link.h"
+#include "ui/sync/frm_sync.h"
 #include "ui/web/service_pages.h"
 
 namespace miravon {
@@ -117,6 +119,7 @@ Application::~Application() {
     main_window_->SetHooks({});
   // The watcher first: nothing it posted reaches the drive list after this.
   device_watcher_.reset();
+  sync_window_.reset();
   drives_.reset();
   if (main_window_)
     main_window_->SetCloseQuery(nullptr);
@@ -199,8 +202,10 @@ int Application::Run() {
   // A damaged library is offered to be set aside once the main window shows, in one question.
   dm_ = std::make_unique<TDm>(Paths().AppDir, TDm::DamagedFile::kOfferLater);
   ConnectMusicWindow();
+  ConnectPictureWindow();
   ConnectServicePlay();
   ConnectDevices();
+  ConnectSyncWindow();
   ConnectMediaKeys();
   // The service pages: command links, the community links and the registration page. The
   // request channel, the play-list worker and the account session connect to it through its
@@ -297,6 +302,17 @@ void Application::ConnectMusicWindow() {
   m.SetMusicWindow(music, music->ServicePanel());
 }
 
+void Application::ConnectPictureWindow() {
+  TFrmMain& m = *main_window_;
+  PicViewHost host;
+  host.second_tab_shown = [&m] { return m.tab_index() == 1; };
+  host.show_first_tab = [&m] { m.LabelTab1Click(); };
+  // The main window owns the viewer; its folder tree is built when it is first shown.
+  auto* view = new TFrmPicView(std::move(host), &m);
+  view->hide();
+  m.SetPictureWindow(view, view->ServicePanel());
+}
+
 void Application::ConnectDevices() {
   const std::string root = DeviceRoot();
   DriveTracker::Hooks hooks;
@@ -310,6 +326,8 @@ void Application::ConnectDevices() {
       if (music_window_)
         music_window_->RefreshFolderTree();
     });
+    if (sync_window_)
+      sync_window_->FillDeviceDrives();
   };
   drives_ = std::make_unique<DriveTracker>([root] { return ScanRemovableDrives(root); },
                                            QtTimerFactory(), std::move(hooks));
@@ -326,6 +344,23 @@ void Application::ConnectDevices() {
   // plugging and unplugging.
   device_watcher_->Start();
   drives_->Start();
+}
+
+void Application::ConnectSyncWindow() {
+  // The sync window is made when the sync button is first pressed and only hidden on close, so
+  // it keeps its folders and lists.
+  main_window_->hooks().open_sync_window = [this] {
+    if (!sync_window_) {
+      SyncWindowLinks links;
+      links.dm = dm_.get();
+      links.known_drives = [this] {
+        return drives_ ? drives_->known_drives() : std::vector<std::string>();
+      };
+      links.sync_device = [this] { return drives_ ? drives_->sync_device() : std::string(); };
+      sync_window_ = std::make_unique<TFrmSync>(std::move(links));
+    }
+    sync_window_->ShowOver(main_window_.get());
+  };
 }
 
 void Application::ConnectDeviceBonus() {

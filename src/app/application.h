@@ -44,6 +44,7 @@ class StartupSteps;
 
 class DeviceWatcherLinux;
 class DriveTracker;
+class TFrmSync;
 class DeviceBonusLink;
 
 class Application : public QObject {
@@ -63,12 +64,15 @@ class Application : public QObject {
  private:
   void CreatePlayer();
   void ConnectMusicWindow();
+  void ConnectPictureWindow();
   void ConnectMediaKeys();
   void ConnectServicePlay();
   void ConnectAccount();
   void ConnectDownloadWindow();
   // The device watcher and the drive list (KnownDrives, the arrival poll, SyncDevice).
   void ConnectDevices();
+  // The sync window, made on first use from the main window's sync button.
+  void ConnectSyncWindow();
   // The device bonus points: the start-up key requests, the arrival check, the charge window
   // and the device skin.
   void ConnectDeviceBonus();
@@ -98,6 +102,7 @@ class Application : public QObject {
   std::unique_ptr<ServicePlayLink> service_play_;
   std::unique_ptr<DriveTracker> drives_;
   std::unique_ptr<DeviceWatcherLinux> device_watcher_;
+  std::unique_ptr<TFrmSync> sync_window_;
   std::unique_ptr<PlaybackMpris> mpris_player_;
   std::unique_ptr<MprisService> mpris_;
   std::unique_ptr<OpenUriBatch> open_batch_;  // the files handed over by OpenUri, as one drop

@@ -51,9 +51,6 @@ class CommandRunner {
 // The browsers' cancel test: the address holds the prefix exactly (with case), anywhere.
 bool ShouldCancelNavigation(std::string_view address) noexcept;
 
-// Text escaped for an HTML attribute value or element text: & < > " ' become references.
-std::string HtmlEscape(std::string_view text);
-
 // The one-line page that posts the session values to the service's PlayerCookie servlet, which
 // signs the browser in and sends it on to address. Every value is HTML-escaped. The line ends
 // in CR LF.

@@ -17,6 +17,9 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) noexcept;
 bool ContainsIgnoreCase(std::string_view text, std::string_view part) noexcept;
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) noexcept;
 bool EndsWithIgnoreCase(std::string_view text, std::string_view suffix) noexcept;
+// The text with &, <, >, " and ' written as HTML character references, safe in element text
+// and in quoted attribute values.
+std::string HtmlEscape(std::string_view text);
 
 // A 32-bit integer written in decimal or, after a leading "$" (or "0x"), in hexadecimal, with an
 // optional sign and leading blanks. Anything else (trailing characters, overflow, empty)

@@ -15,6 +15,7 @@
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_image.h"
 #include "ui/main/click_label.h"
+#include "ui/main/window_drag.h"
 #include "ui/skin/skin.h"
 
 namespace miravon {
@@ -53,7 +54,7 @@ TFrmLogin::TFrmLogin(AccountSession& session, const Settings& settings,
 
   Label3 = new QLabel(QStringLiteral(" 请输入用户名密码"), this);
   Label3->setGeometry(0, 0, kWidth - 28, kTitleHeight);
-  Label3->installEventFilter(this);
+  (new WindowDrag(*this))->AddHandle(Label3);
 
   ImgClose = new TVxImage(this);
   ImgClose->setToolTip(QStringLiteral("关闭"));
@@ -238,30 +239,7 @@ void TFrmLogin::paintEvent(QPaintEvent*) {
 }
 
 bool TFrmLogin::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Label3) {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
-          dragging_ = true;
-          drag_offset_ = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
-          return true;
-        }
-        break;
-      }
-      case QEvent::MouseMove:
-        if (dragging_) {
-          move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - drag_offset_);
-          return true;
-        }
-        break;
-      case QEvent::MouseButtonRelease:
-        dragging_ = false;
-        break;
-      default:
-        break;
-    }
-  } else if (event->type() == QEvent::KeyPress) {
+  if (event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
       if (watched == eUser)

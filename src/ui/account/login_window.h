@@ -76,8 +76,6 @@ class TFrmLogin : public QDialog, public AccountObserver {
   std::string site_host_;
   std::function<void(const std::string&)> open_page_;
   TBGBmp background_{kWidth, kHeight};
-  QPoint drag_offset_;
-  bool dragging_ = false;
 };
 
 }  // namespace miravon

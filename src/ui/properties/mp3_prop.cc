@@ -14,6 +14,7 @@
 #include "core/text/strings.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_image.h"
+#include "ui/main/window_drag.h"
 #include "ui/skin/skin.h"
 
 namespace miravon {
@@ -44,7 +45,7 @@ TFrmMp3Prop::TFrmMp3Prop(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
 
   title_ = new QLabel(QStringLiteral("MP3信息属性"), this);
   title_->setGeometry(12, 0, 300, kTitleHeight);
-  title_->installEventFilter(this);
+  (new WindowDrag(*this))->AddHandle(title_);
 
   img_close_ = new TVxImage(this);
   img_close_->setToolTip(QStringLiteral("关闭"));
@@ -182,30 +183,7 @@ void TFrmMp3Prop::paintEvent(QPaintEvent*) {
 }
 
 bool TFrmMp3Prop::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == title_) {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
-          dragging_ = true;
-          drag_offset_ = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
-          return true;
-        }
-        break;
-      }
-      case QEvent::MouseMove:
-        if (dragging_) {
-          move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - drag_offset_);
-          return true;
-        }
-        break;
-      case QEvent::MouseButtonRelease:
-        dragging_ = false;
-        break;
-      default:
-        break;
-    }
-  } else if (event->type() == QEvent::KeyPress) {
+  if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
       focusNextChild();  // as Tab does

@@ -66,8 +66,6 @@ class TFrmMp3Prop : public QDialog {
   QLineEdit* edt_file_ = nullptr;
   QPushButton* btn_ok_ = nullptr;
   QPushButton* btn_close_ = nullptr;
-  QPoint drag_offset_;
-  bool dragging_ = false;
 };
 
 // The editing flow for a local song: nothing for an empty path or a service song. The song is

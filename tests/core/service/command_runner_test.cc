@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/app/files.h"
+#include "core/text/strings.h"
 #include "support/test_support.h"
 
 namespace miravon {

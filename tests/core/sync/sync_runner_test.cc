@@ -1,0 +1,355 @@
+#include "core/sync/sync_runner.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <future>
+#include <map>
+
+#include "core/playback/manual_main_thread.h"
+#include "support/test_support.h"
+
+namespace miravon {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Holds the first write until the test lets it go, so a cancel lands in the middle of a copy.
+class GatedFileSystem final : public CopyFileSystem {
+ public:
+  ssize_t CopyRange(int, int, std::size_t) override {
+    errno = EXDEV;
+    return -1;
+  }
+  ssize_t Write(int fd, const void* data, std::size_t size) override {
+    if (!entered_) {
+      entered_ = true;
+      started.set_value();
+      release.get_future().wait();
+    }
+    return CopyFileSystem::Write(fd, data, size);
+  }
+  std::promise<void> started;
+  std::promise<void> release;
+
+ private:
+  bool entered_ = false;
+};
+
+class SyncRunnerTest : public ::testing::Test {
+ protected:
+  SyncRunnerTest() {
+    fs::create_directories(pc);
+    fs::create_directories(dev);
+  }
+
+  SyncEntry Entry(const std::string& name, bool check = true) {
+    SyncEntry e;
+    e.id = next_id++;
+    e.path = pc + name;
+    e.name = name;
+    e.lyric_path = LyricPathBeside(e.path);
+    e.checked = check;
+    return e;
+  }
+
+  SyncRunHooks Hooks() {
+    SyncRunHooks hooks;
+    hooks.status = [this](int id, const std::string& s) { status[id] = s; };
+    hooks.file_line = [this](const std::string& text) { lines.push_back(text); };
+    hooks.progress = [this](int position, const std::string&) { positions.push_back(position); };
+    hooks.store_song = [this](const TSongRecord& song) { stored.push_back(song); };
+    hooks.finished = [this](int c, int d) {
+      finished = true;
+      checked = c;
+      done = d;
+    };
+    return hooks;
+  }
+
+  void Run(SyncRunner& runner, const std::vector<SyncEntry>& entries, bool fill = false) {
+    runner.Start(entries, dev, fill);
+    ASSERT_TRUE(main.RunUntil([&] { return finished; }));
+  }
+
+  test::TempDir dir;
+  const std::string pc = dir / "pc/";
+  const std::string dev = dir / "player/";
+  test::ManualMainThread main;
+  int next_id = 1;
+  std::map<int, std::string> status;
+  std::vector<std::string> lines;
+  std::vector<int> positions;
+  std::vector<TSongRecord> stored;
+  bool finished = false;
+  int checked = -1;
+  int done = -1;
+};
+
+TEST_F(SyncRunnerTest, CopiesCheckedSongsWithTheirLyrics) {
+  test::WriteFile(pc + "a.mp3", std::string(700000, 'a'));
+  test::WriteFile(pc + "a.lrc", "[00:01.00]la");
+  test::WriteFile(pc + "b.wav", "");  // empty: copied as an empty file
+  test::WriteFile(pc + "skip.mp3", "s");
+  test::ScriptedPrompter prompter(kAnswerNo);
+  SyncRunner runner(main, Hooks());
+  const std::vector<SyncEntry> entries = {Entry("a.mp3"), Entry("skip.mp3", false), Entry("b.wav")};
+  Run(runner, entries);
+  EXPECT_EQ(checked, 2);
+  EXPECT_EQ(done, 2);
+  EXPECT_EQ(status[1], kSyncDone);
+  EXPECT_EQ(status.count(2), 0u);
+  EXPECT_EQ(status[3], kSyncDone);
+  EXPECT_EQ(test::ReadFile(dev + "a.mp3"), std::string(700000, 'a'));
+  EXPECT_EQ(test::ReadFile(dev + "a.lrc"), "[00:01.00]la");
+  EXPECT_TRUE(fs::exists(dev + "b.wav"));
+  EXPECT_EQ(fs::file_size(dev + "b.wav"), 0u);
+  EXPECT_FALSE(fs::exists(dev + "b.lrc"));  // no lyric beside it, none made
+  EXPECT_FALSE(fs::exists(dev + "skip.mp3"));
+  EXPECT_EQ(positions, (std::vector<int>{50, 100}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"正在同步 a.mp3", "正在同步 b.wav"}));
+  EXPECT_TRUE(prompter.asked().empty());
+  EXPECT_FALSE(runner.running());
+}
+
+TEST_F(SyncRunnerTest, OverwriteQuestionAnswers) {
+  const struct {
+    const char* name;
+    int answer;
+    const char* status;
+    const char* song_after;
+    const char* lyric_after;
+  } cases[] = {
+      {"yes", kAnswerYes, kSyncDone, "new", "new lyric"},
+      {"no", kAnswerNo, kSyncSkipped, "old", "old lyric"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    finished = false;
+    status.clear();
+    test::WriteFile(pc + "s.mp3", "new");
+    test::WriteFile(pc + "s.lrc", "new lyric");
+    test::WriteFile(dev + "s.mp3", "old");
+    test::WriteFile(dev + "s.lrc", "old lyric");
+    test::ScriptedPrompter prompter;
+    prompter.QueueAnswer(c.answer);
+    SyncRunner runner(main, Hooks());
+    const SyncEntry e = Entry("s.mp3");
+    Run(runner, {e});
+    ASSERT_EQ(prompter.asked().size(), 1u);
+    EXPECT_EQ(prompter.asked()[0].text, "目标文件（s.mp3）已经存在，是否覆盖？");
+    EXPECT_EQ(prompter.asked()[0].caption, "确认信息");
+    EXPECT_EQ(status[e.id], c.status);
+    EXPECT_EQ(done, 1);  // a file left as it was counts as done
+    EXPECT_EQ(test::ReadFile(dev + "s.mp3"), c.song_after);
+    EXPECT_EQ(test::ReadFile(dev + "s.lrc"), c.lyric_after);
+  }
+}
+
+TEST_F(SyncRunnerTest, FailuresAreMarkedAndTheSyncGoesOn) {
+  test::WriteFile(pc + "ok.mp3", "ok");
+  test::WriteFile(pc + "locked.mp3", "x");
+  ::chmod((pc + "locked.mp3").c_str(), 0);
+  const bool root = ::geteuid() == 0;  // root reads any file
+  test::ScriptedPrompter prompter(kAnswerNo);
+  SyncRunner runner(main, Hooks());
+  SyncEntry web;
+  web.id = next_id++;
+  web.path = "http://host/song.mp3";
+  web.name = "web";
+  web.checked = true;
+  const std::vector<SyncEntry> entries = {Entry("gone.mp3"), web, Entry("locked.mp3"),
+                                          Entry("ok.mp3")};
+  Run(runner, entries);
+  EXPECT_EQ(status[1], kSyncFailed);
+  EXPECT_EQ(status[2], kSyncFailed);
+  if (!root) {
+    EXPECT_EQ(status[3], kSyncFailed);
+  }
+  EXPECT_EQ(status[4], kSyncDone);
+  EXPECT_EQ(checked, 4);
+  EXPECT_EQ(done, root ? 2 : 1);
+  EXPECT_EQ(test::ReadFile(dev + "ok.mp3"), "ok");
+  // Nothing else appeared in the target folder: no partial or temporary files.
+  std::vector<std::string> names;
+  for (const auto& f : fs::directory_iterator(dev))
+    names.push_back(f.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, root ? std::vector<std::string>({"locked.mp3", "ok.mp3"})
+                        : std::vector<std::string>({"ok.mp3"}));
+}
+
+// A device mounted read-only: no file can be made on it (as root too).
+class ReadOnlyFileSystem final : public CopyFileSystem {
+ public:
+  int CreateTemporary(const std::string&, std::string&) override {
+    errno = EROFS;
+    return -1;
+  }
+};
+
+TEST_F(SyncRunnerTest, ReadOnlyTargetFailsEveryEntryAndWritesNothing) {
+  test::WriteFile(pc + "a.mp3", "a");
+  test::WriteFile(pc + "b.mp3", "b");
+  ReadOnlyFileSystem read_only;
+  test::ScriptedPrompter prompter(kAnswerNo);
+  SyncRunner runner(main, Hooks(), read_only);
+  Run(runner, {Entry("a.mp3"), Entry("b.mp3")});
+  EXPECT_EQ(status[1], kSyncFailed);
+  EXPECT_EQ(status[2], kSyncFailed);
+  EXPECT_EQ(done, 0);
+  EXPECT_TRUE(fs::is_empty(dev));
+}
+
+// A source that fails to read (a bad sector, a player pulled out) or a device that fills up.
+class BrokenFileSystem final : public CopyFileSystem {
+ public:
+  BrokenFileSystem(int read_error, int write_error)
+      : read_error_(read_error), write_error_(write_error) {}
+  ssize_t CopyRange(int, int, std::size_t) override {
+    errno = EXDEV;  // through the buffer, where the failures are
+    return -1;
+  }
+  ssize_t Read(int fd, void* data, std::size_t size) override {
+    if (read_error_ != 0) {
+      errno = read_error_;
+      return -1;
+    }
+    return CopyFileSystem::Read(fd, data, size);
+  }
+  ssize_t Write(int fd, const void* data, std::size_t size) override {
+    if (write_error_ != 0) {
+      errno = write_error_;
+      return -1;
+    }
+    return CopyFileSystem::Write(fd, data, size);
+  }
+
+ private:
+  int read_error_;
+  int write_error_;
+};
+
+TEST_F(SyncRunnerTest, UnreadableSourcesAndAFullDeviceFailWithoutLeftovers) {
+  const struct {
+    const char* name;
+    int read_error;
+    int write_error;
+  } cases[] = {{"unreadable source", EIO, 0}, {"full device", 0, ENOSPC}};
+  test::WriteFile(pc + "a.mp3", std::string(1000, 'a'));
+  test::WriteFile(pc + "b.mp3", std::string(1000, 'b'));
+  test::WriteFile(dev + "b.mp3", "old");  // agreed to be replaced, and kept when that fails
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    finished = false;
+    status.clear();
+    BrokenFileSystem broken(c.read_error, c.write_error);
+    test::ScriptedPrompter prompter(kAnswerYes);
+    SyncRunner runner(main, Hooks(), broken);
+    const SyncEntry a = Entry("a.mp3");
+    const SyncEntry b = Entry("b.mp3");
+    Run(runner, {a, b});
+    EXPECT_EQ(status[a.id], kSyncFailed);
+    EXPECT_EQ(status[b.id], kSyncFailed);
+    EXPECT_EQ(done, 0);
+    EXPECT_FALSE(fs::exists(dev + "a.mp3"));
+    EXPECT_EQ(test::ReadFile(dev + "b.mp3"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dev), fs::directory_iterator()), 1);
+  }
+}
+
+TEST_F(SyncRunnerTest, SyncingAFolderOntoItselfAsksNothingAndTouchesNothing) {
+  test::WriteFile(pc + "a.mp3", "a");
+  test::WriteFile(pc + "a.lrc", "l");
+  test::ScriptedPrompter prompter(kAnswerYes);
+  SyncRunner runner(main, Hooks());
+  const SyncEntry e = Entry("a.mp3");
+  runner.Start({e}, pc, false);
+  ASSERT_TRUE(main.RunUntil([&] { return finished; }));
+  EXPECT_EQ(status[e.id], kSyncSameFile);
+  EXPECT_TRUE(prompter.asked().empty());
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(test::ReadFile(pc + "a.mp3"), "a");
+}
+
+TEST_F(SyncRunnerTest, CancelStopsTheRunningCopyAndTheRest) {
+  test::WriteFile(pc + "first.mp3", "1");
+  test::WriteFile(pc + "big.mp3", std::string(3 * TVxCopyFile::kChunkSize, 'b'));
+  test::WriteFile(pc + "last.mp3", "3");
+  GatedFileSystem gated;
+  test::ScriptedPrompter prompter(kAnswerNo);
+  SyncRunner runner(main, Hooks(), gated);
+  // The first write (of "first.mp3") is held: cancel once the big one runs instead.
+  gated.release.set_value();
+  runner.Start({Entry("first.mp3"), Entry("big.mp3"), Entry("last.mp3")}, dev, false);
+  ASSERT_TRUE(main.RunUntil([&] { return status[2] == kSyncRunning; }));
+  runner.Cancel();
+  ASSERT_TRUE(main.RunUntil([&] { return finished; }));
+  EXPECT_EQ(status[1], kSyncDone);
+  EXPECT_TRUE(status[2] == kSyncFailed || status[2] == kSyncDone) << status[2];
+  EXPECT_EQ(status.count(3), 0u);
+  EXPECT_FALSE(fs::exists(dev + "last.mp3"));
+  // The big file is either whole (it finished before the cancel reached it) or absent.
+  if (status[2] == kSyncFailed)
+    EXPECT_FALSE(fs::exists(dev + "big.mp3"));
+  else
+    EXPECT_EQ(fs::file_size(dev + "big.mp3"), 3 * TVxCopyFile::kChunkSize);
+  EXPECT_EQ(done, status[2] == kSyncDone ? 2 : 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dev), fs::directory_iterator()),
+            status[2] == kSyncDone ? 2 : 1);
+}
+
+TEST_F(SyncRunnerTest, CancelDuringAHeldCopyLeavesNoPartialFile) {
+  test::WriteFile(pc + "big.mp3", std::string(3 * TVxCopyFile::kChunkSize, 'b'));
+  test::WriteFile(pc + "next.mp3", "n");
+  GatedFileSystem gated;
+  test::ScriptedPrompter prompter(kAnswerNo);
+  SyncRunner runner(main, Hooks(), gated);
+  runner.Start({Entry("big.mp3"), Entry("next.mp3")}, dev, false);
+  gated.started.get_future().wait();  // the first chunk is being written
+  runner.Cancel();
+  gated.release.set_value();
+  ASSERT_TRUE(main.RunUntil([&] { return finished; }));
+  EXPECT_EQ(status[1], kSyncFailed);
+  EXPECT_EQ(status.count(2), 0u);
+  EXPECT_EQ(done, 0);
+  EXPECT_TRUE(fs::is_empty(dev));
+}
+
+TEST_F(SyncRunnerTest, FillingAListStoresOnlySongsThatArrived) {
+  test::WriteFile(pc + "a.mp3", "a");
+  test::WriteFile(pc + "a.lrc", "l");
+  test::ScriptedPrompter prompter(kAnswerNo);
+  SyncRunner runner(main, Hooks());
+  Run(runner, {Entry("a.mp3"), Entry("gone.mp3")}, true);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].FilePath, dev + "a.mp3");
+  EXPECT_EQ(stored[0].LrcFile, dev + "a.lrc");
+  EXPECT_EQ(stored[0].MusicName, "a.mp3");
+  EXPECT_EQ(status[2], kSyncFailed);
+}
+
+TEST_F(SyncRunnerTest, DestroyedWhileCopyingRunsNoCallback) {
+  test::WriteFile(pc + "big.mp3", std::string(2 * TVxCopyFile::kChunkSize, 'b'));
+  GatedFileSystem gated;
+  test::ScriptedPrompter prompter(kAnswerNo);
+  {
+    SyncRunner runner(main, Hooks(), gated);
+    runner.Start({Entry("big.mp3")}, dev, false);
+    gated.started.get_future().wait();
+    gated.release.set_value();
+  }
+  main.RunPending();
+  EXPECT_FALSE(finished);
+  EXPECT_TRUE(status.count(1) == 1 && status[1] == kSyncRunning);
+  // Whatever the worker managed before it stopped: no partial file.
+  if (fs::exists(dev + "big.mp3"))
+    EXPECT_EQ(fs::file_size(dev + "big.mp3"), 2 * TVxCopyFile::kChunkSize);
+  else
+    EXPECT_TRUE(fs::is_empty(dev));
+}
+
+}  // namespace
+}  // namespace miravon
