@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "app/account_link.h"
+#include "app/device_bonus_link.h"
 #include "app/download_link.h"
 #include "app/resource_seed.h"
 #include "app/service_client_wiring.h"
@@ -114,6 +115,7 @@ Application::~Application() {
   // data module is still there), the main window, the data module, then the prompter.
   // The volume and play mode as the user leaves them are kept for the next run.
   player_state_.reset();
+  device_bonus_.reset();
   mpris_.reset();
   mpris_player_.reset();
   open_batch_.reset();
@@ -191,6 +193,7 @@ int Application::Run() {
   // The service link: its echo test starts now, and the first requests wait in its queue.
   service_link_ = std::make_unique<ServiceLink>(ProgramServiceLinkParts(AppSettings()));
   service_link_->Start();
+  ConnectDeviceBonus();
   if (startup_steps_->last_step() == StartupSteps::kLastStep) {
     const Settings& s = AppSettings();
     // "PlayerInfo" first; the remembered login follows once the account session exists.
@@ -322,6 +325,10 @@ void Application::ConnectPictureWindow() {
 void Application::ConnectDevices() {
   const std::string root = DeviceRoot();
   DriveTracker::Hooks hooks;
+  hooks.device_arrived = [this] {
+    if (device_bonus_)
+      device_bonus_->bonus().OnDeviceArrival();
+  };
   hooks.drives_changed = [this] {
     // The folder trees follow a short moment later, as the drives settle.
     QTimer::singleShot(10, this, [this] {
@@ -365,6 +372,23 @@ void Application::ConnectSyncWindow() {
   };
 }
 
+void Application::ConnectDeviceBonus() {
+  DeviceBonusLinkParts parts;
+  parts.service = service_link_.get();
+  parts.identity = &identity_;
+  parts.main_window = main_window_.get();
+  parts.account = [this]() -> AccountSession* {
+    return account_link_ ? &account_link_->session() : nullptr;
+  };
+  parts.rebuild_skin_menu = [this] { main_window_->RebuildSkinMenu(); };
+  parts.app_dir = Paths().AppDir;
+  device_bonus_ = std::make_unique<DeviceBonusLink>(std::move(parts));
+  // Start-up: with the identity read, the device's points and its key page go first in the
+  // queue, ahead of "PlayerInfo".
+  if (startup_steps_->last_step() == StartupSteps::kLastStep)
+    device_bonus_->bonus().QueueStartupRequests(AppRunState().DeviceId);
+}
+
 void Application::ConnectServicePlay() {
   ServicePlayLinkParts parts;
   parts.session = session_.get();
@@ -390,6 +414,11 @@ void Application::ConnectAccount() {
   parts.music_window = music_window_.get();
   parts.open_community_page = [](const std::string& url) {
     ServicePages::Instance().OpenCommunityPage(url, "");
+  };
+  parts.bonus_points = [this] { return device_bonus_ ? device_bonus_->bonus().BonusPoints() : 0; };
+  parts.offer_charge = [this] {
+    if (device_bonus_)
+      device_bonus_->ShowCharge();
   };
   account_link_ = std::make_unique<AccountLink>(std::move(parts));
   WireServiceClient(*service_link_, *account_link_, *service_play_, *web_link_);

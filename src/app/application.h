@@ -47,6 +47,7 @@ class StartupSteps;
 class DeviceWatcherLinux;
 class DriveTracker;
 class TFrmSync;
+class DeviceBonusLink;
 
 class Application : public QObject {
   Q_OBJECT
@@ -79,6 +80,9 @@ class Application : public QObject {
   void ConnectDevices();
   // The sync window, made on first use from the main window's sync button.
   void ConnectSyncWindow();
+  // The device bonus points: the start-up key requests, the arrival check, the charge window
+  // and the device skin.
+  void ConnectDeviceBonus();
   void WatchTerminationSignals();
   // A termination signal: any open box is dismissed, then the main window closes through the
   // shut-down order (at once when it is running, else as soon as start-up has made it).
@@ -115,6 +119,7 @@ class Application : public QObject {
   std::unique_ptr<DownloadLink> download_link_;
   std::unique_ptr<WindowModes> window_modes_;
   std::unique_ptr<CompactListSlot> compact_list_;
+  std::unique_ptr<DeviceBonusLink> device_bonus_;
   QSocketNotifier* signal_notifier_ = nullptr;
   bool running_ = false;
   bool shutting_down_ = false;

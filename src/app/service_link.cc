@@ -89,8 +89,7 @@ void ServiceLink::SetNetState(NetState state) {
 void ServiceLink::QueueStartupRequests(bool remember_me, const std::string& user_name,
                                        const std::string& password, bool login_in_progress) {
   // The device key requests of tags 3 and 6 (the device's bonus points and its name and skin)
-  // are queued before these once the device bonus points are handled; until then a known
-  // DeviceId queues nothing.
+  // are queued before these by the device bonus points.
   channel_->queue().Enqueue(ServiceUrl(parts_.service_host, "/servlet/PlayerInfo"), kPlayerInfoTag);
   if (remember_me && !login_in_progress)
     channel_->queue().Enqueue(RememberedLoginUrl(parts_.service_host, user_name, password),

@@ -149,6 +149,9 @@ class AccountSession {
   void SetRefreshEnabled(bool enabled);
   bool refresh_enabled() const noexcept;
 
+  // A device's points were charged to the account: the points label shows the new balance.
+  void ShowChargedBalance(const std::string& balance) { SetPoints(kPointsPrefix + balance); }
+
   // The login address (the values percent-encoded as UTF-8).
   std::string LoginUrl(const std::string& user, const std::string& password) const;
 

@@ -1,0 +1,62 @@
+// Wires the device bonus points into the program: the checks over the service link's channel
+// and second browser, Timer4 on the main thread, the device identity library, the charge window
+// (made on first use, a child of the main window), the device skin download on an engine of its
+// own, and the archive's installation on a worker thread.
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/device_bonus/device_bonus.h"
+#include "core/service/request_channel.h"
+
+class QWidget;
+
+namespace miravon {
+
+class AccountSession;
+class DeviceIdentityLibrary;
+class ServiceLink;
+class TDownLoad;
+class TFrmCharge;
+
+struct DeviceBonusLinkParts {
+  ServiceLink* service = nullptr;             // required
+  DeviceIdentityLibrary* identity = nullptr;  // the loaded library, or nullptr
+  QWidget* main_window = nullptr;             // the charge window's parent and centre
+  std::function<AccountSession*()> account;   // made after this link: asked when needed
+  std::function<void()> rebuild_skin_menu;    // BuildSkinMenu
+  std::string app_dir;                        // the data folder
+};
+
+class DeviceBonusLink {
+ public:
+  explicit DeviceBonusLink(DeviceBonusLinkParts parts);
+  ~DeviceBonusLink();
+  DeviceBonusLink(const DeviceBonusLink&) = delete;
+  DeviceBonusLink& operator=(const DeviceBonusLink&) = delete;
+
+  DeviceBonus& bonus() { return *bonus_; }
+  // ShowCharge: the charge window, made on first use, shown without blocking.
+  void ShowCharge();
+  TFrmCharge* charge_window() const;
+
+ private:
+  void StartSkinDownload(const std::string& url, const std::string& path,
+                         std::function<void(const std::string&)> done);
+  void InstallArchive(const std::string& archive, std::function<void(SkinArchiveResult)> done);
+
+  DeviceBonusLinkParts parts_;
+  SystemSteadyClock clock_;
+  std::unique_ptr<DeviceBonus> bonus_;
+  std::unique_ptr<TDownLoad> skin_download_;  // SkinDownload: the last engine made
+  QPointer<TFrmCharge> charge_;
+  std::thread installer_;
+  std::shared_ptr<bool> alive_;
+};
+
+}  // namespace miravon

@@ -1,0 +1,201 @@
+// The device bonus points as the program wires them: the start-up key page over the service
+// link's channel, the device skin fetched by a real download engine from a local HTTP server,
+// installed on a worker thread, offered and applied as the running skin; and the charge window,
+// made once and charging over the link's page browser.
+#include "app/device_bonus_link.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/service_link.h"
+#include "core/app/app_paths.h"
+#include "core/app/files.h"
+#include "core/app/settings.h"
+#include "core/device_bonus/device_bonus_replies.h"
+#include "core/device_bonus/zip_fixture.h"
+#include "core/service/fake_browser.h"
+#include "support/test_support.h"
+#include "ui/charge/frm_charge.h"
+#include "ui/skin/skin.h"
+
+namespace miravon {
+namespace {
+
+constexpr char kDevice[] = "DEV-7";
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "device_bonus_link_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+class BrowserRef final : public PageBrowser {
+ public:
+  explicit BrowserRef(test::FakeBrowser& fake) : fake_(fake) {}
+  void Navigate(const std::string& url) override { fake_.Navigate(url); }
+  void Stop() override { fake_.Stop(); }
+  bool PageLoaded() const override { return fake_.PageLoaded(); }
+  std::string ReplyText() override { return fake_.ReplyText(); }
+  std::string ReplyXml() override { return fake_.ReplyXml(); }
+  std::string CookieString() override { return fake_.CookieString(); }
+
+ private:
+  test::FakeBrowser& fake_;
+};
+
+class DeviceBonusLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    SetAppPaths(AppPaths::ForDataFolder(home_.path()));
+    const char* root = std::getenv("MIRAVON_TEST_SOURCE_DIR");
+    std::filesystem::copy(
+        std::string(root ? root : ".") + "/resources/skins/", home_.path(),
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+    LoadSkin(home_ / "Skin2.ini", true);
+
+    test::MakeZip(home_ / "m7.zip",
+                  {{"m7.ini", "[Skin]\r\nSkinName=M7\r\n"}, {"m7/m7-back.png", "PNG"}});
+    archive_ = test::ReadFile(home_ / "m7.zip");
+    std::filesystem::remove(home_ / "m7.zip");
+    server_.Get("/skins/m7.zip", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(archive_, "application/zip");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    const auto ready = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!server_.is_running() && std::chrono::steady_clock::now() < ready)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(server_.is_running());
+    host_ = "127.0.0.1:" + std::to_string(port_);
+    AppSettings().ServiceHost = host_;
+    AppSettings().WebTimeout = 3000;
+
+    ServiceLinkParts parts;
+    parts.make_browser = [this](const std::string& name, std::function<void()>) {
+      return std::make_unique<BrowserRef>(browsers_[name]);
+    };
+    parts.timers = [](std::chrono::milliseconds, std::function<void()>) {
+      struct Idle final : RepeatingTimer {
+        void SetEnabled(bool e) override { on = e; }
+        bool enabled() const override { return on; }
+        bool on = false;
+      };
+      return std::make_unique<Idle>();
+    };
+    parts.clock = &clock_;
+    parts.service_host = host_;
+    parts.install_id_file = home_ / "UIID.UID";
+    service_ = std::make_unique<ServiceLink>(std::move(parts));
+    service_->OnEchoReply(true);
+
+    DeviceBonusLinkParts link;
+    link.service = service_.get();
+    main_window_ = std::make_unique<QWidget>();
+    link.main_window = main_window_.get();
+    link.rebuild_skin_menu = [this] { ++menu_builds_; };
+    link.app_dir = home_.path();
+    link_ = std::make_unique<DeviceBonusLink>(std::move(link));
+  }
+  void TearDown() override {
+    link_.reset();
+    main_window_.reset();
+    service_.reset();
+    server_.stop();
+    if (thread_.joinable())
+      thread_.join();
+  }
+
+  test::FakeBrowser& queue() { return browsers_[ServiceLink::kQueueBrowserName]; }
+  test::FakeBrowser& page() { return browsers_[ServiceLink::kPageBrowserName]; }
+  void Drain() {
+    for (int i = 0; i < 10; ++i) {
+      service_->channel().PumpTick();
+      service_->channel().WaitTick();
+    }
+  }
+  template <typename F>
+  bool WaitFor(F done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+  }
+
+  test::TempDir home_;
+  test::ScriptedPrompter prompter_{kAnswerOk};
+  test::ManualClock clock_;
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::string host_;
+  std::string archive_;
+  std::map<std::string, test::FakeBrowser> browsers_;
+  std::unique_ptr<ServiceLink> service_;
+  std::unique_ptr<QWidget> main_window_;
+  std::unique_ptr<DeviceBonusLink> link_;
+  int menu_builds_ = 0;
+};
+
+TEST_F(DeviceBonusLinkTest, TheStartupKeyPageInstallsOffersAndAppliesTheDeviceSkin) {
+  link_->bonus().QueueStartupRequests(kDevice);
+  queue().pages[BonusPointsUrl(host_, kDevice)] = {"25", "", true, false};
+  queue().pages[KeyPageUrl(host_, kDevice)] = {
+      "1\r\n2\r\n3\r\nhttp://" + host_ + "/skins/m7.zip\r\nMiravon M7", "", true, false};
+  Drain();
+  EXPECT_EQ(link_->bonus().BonusPoints(), 25);
+  ASSERT_TRUE(WaitFor([this] { return menu_builds_ > 0; })) << "the skin was never installed";
+  EXPECT_EQ(test::ReadFile(home_ / "m7-back.png"), "PNG");
+  ASSERT_EQ(prompter_.asked().size(), 1u);
+  EXPECT_EQ(prompter_.asked()[0].caption, "提示");
+  EXPECT_EQ(prompter_.asked()[0].text, "您已经成功下载 Miravon M7 专用皮肤，是否现在使用?");
+  EXPECT_EQ(prompter_.asked()[0].buttons, PromptButtons::kOkCancel);
+  // Applied through its numbered twin; the archive and the download folder's files are gone.
+  EXPECT_EQ(AppSettings().CurrSkinFile, "Skin1.ini");
+  EXPECT_EQ(AppSettings().CurrSkinName, "M7");
+  EXPECT_FALSE(FileExists(home_ / ".device-skin/m7.zip"));
+}
+
+TEST_F(DeviceBonusLinkTest, AMissingArchiveAsksNothing) {
+  link_->bonus().OfferDeviceSkin("http://" + host_ + "/skins/none.zip");
+  ASSERT_TRUE(WaitFor([this] { return !link_->bonus().skin_download_pending(); }));
+  EXPECT_TRUE(prompter_.asked().empty());
+  EXPECT_EQ(menu_builds_, 0);
+  EXPECT_FALSE(FileExists(home_ / "none.ini"));
+}
+
+TEST_F(DeviceBonusLinkTest, TheChargeWindowIsMadeOnceAndChargesOverThePageBrowser) {
+  EXPECT_EQ(link_->charge_window(), nullptr);
+  link_->ShowCharge();
+  TFrmCharge* window = link_->charge_window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->parentWidget(), main_window_.get());
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->Label4->text(), "0 星点");
+  page().pages[ChargeUrl(host_, "")] = {"-1", "", true, false};
+  window->SpeedButton1->click();
+  EXPECT_FALSE(window->isVisible());
+  ASSERT_FALSE(page().navigations.empty());
+  EXPECT_EQ(page().navigations.back(), ChargeUrl(host_, ""));
+  link_->ShowCharge();
+  EXPECT_EQ(link_->charge_window(), window);
+}
+
+}  // namespace
+}  // namespace miravon
