@@ -55,6 +55,8 @@
 #include "ui/mpris/playback_mpris.h"
 #include "ui/playlist/music_lst.h"
 #include "ui/playlist/playlist_session_link.h"
+#include "ui/video/frm_video.h"
+#include "ui/video/video_link.h"
 #include "ui/web/service_pages.h"
 
 namespace miravon {
@@ -129,6 +131,7 @@ Application::~Application() {
   account_link_.reset();
   playlist_link_.reset();
   music_window_.reset();
+  video_window_.reset();  // it sits in the main window's content panel
   main_window_.reset();
   // The service's browsers and timers stop; pending requests are dropped.
   service_link_.reset();
@@ -196,6 +199,7 @@ int Application::Run() {
   // A damaged library is offered to be set aside once the main window shows, in one question.
   dm_ = std::make_unique<TDm>(Paths().AppDir, TDm::DamagedFile::kOfferLater);
   ConnectMusicWindow();
+  ConnectVideoWindow();
   ConnectServicePlay();
   ConnectDevices();
   ConnectMediaKeys();
@@ -292,6 +296,16 @@ void Application::ConnectMusicWindow() {
   hooks.fit_lyric_bitmap = [this] { lyric_displays_->FitBitmapToBox(); };
   m.SetHooks(std::move(hooks));
   m.SetMusicWindow(music, music->ServicePanel());
+}
+
+void Application::ConnectVideoWindow() {
+  TFrmMain& m = *main_window_;
+  VideoWindowHost host;
+  host.session = session_.get();
+  host.second_tab_shown = [&m] { return m.tab_index() == 1; };
+  host.show_first_tab = [&m] { m.LabelTab1Click(); };
+  video_window_ = std::make_unique<TFrmVideo>(std::move(host), command_line_file_);
+  LinkVideoWindow(m, *video_window_, *session_);
 }
 
 void Application::ConnectDevices() {

@@ -31,6 +31,7 @@ class DownloadLink;
 class ServiceLink;
 class ServicePlayLink;
 class TFrmDownload;
+class TFrmVideo;
 class TFrmMain;
 class TFrmMusicLst;
 class TDm;
@@ -66,6 +67,7 @@ class Application : public QObject {
   void ConnectServicePlay();
   void ConnectAccount();
   void ConnectDownloadWindow();
+  void ConnectVideoWindow();
   // The device watcher and the drive list (KnownDrives, the arrival poll, SyncDevice).
   void ConnectDevices();
   void WatchTerminationSignals();
@@ -100,6 +102,7 @@ class Application : public QObject {
   std::unique_ptr<WebLink> web_link_;
   std::unique_ptr<AccountLink> account_link_;
   std::unique_ptr<TFrmDownload> download_window_;
+  std::unique_ptr<TFrmVideo> video_window_;
   std::unique_ptr<DownloadLink> download_link_;
   QSocketNotifier* signal_notifier_ = nullptr;
   bool running_ = false;
