@@ -166,7 +166,10 @@ void TFrmVideo::SkinColors() {
   for (QLabel* title : {lb_music_list_, lb_file_view_, lb_file_list_}) {
     title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(label.name()));
   }
-  lb_video_name_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+  // The name sits over the window's background, not over the picture: in the selection colour,
+  // which every skin sets apart from its background (white would vanish in a light skin).
+  lb_video_name_->setStyleSheet(
+      QStringLiteral("color: %1; background: transparent;").arg(sel.name()));
 
   st_view_->setFont(font());
   st_view_->SetLook(TreeLook{back, tree_text, Blend(sel, back, 0.30), tree_text.lighter(115)},
