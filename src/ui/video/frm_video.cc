@@ -1,9 +1,11 @@
 #include "ui/video/frm_video.h"
 
 #include <QAction>
+#include <QChildEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <filesystem>
 #include <system_error>
@@ -78,6 +80,9 @@ TFrmVideo::TFrmVideo(VideoWindowHost host, const std::string& command_line_file,
   panel2_->setObjectName(QStringLiteral("Panel2"));
   panel2_->setAutoFillBackground(true);
   panel2_->hide();
+  // The service page's view (made in the panel when the second tab is first shown) and the
+  // widgets it draws through are watched as they arrive.
+  panel2_->installEventFilter(this);
 
   top_line1_ = new TVxShardeLine(this);
   top_line2_ = new TVxShardeLine(this);
@@ -381,6 +386,30 @@ void TFrmVideo::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+void TFrmVideo::WatchServicePage(QObject* object) {
+  if (!object->isWidgetType())
+    return;
+  object->installEventFilter(this);
+  for (QObject* child : object->children())
+    WatchServicePage(child);
+}
+
+bool TFrmVideo::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ChildAdded:
+      WatchServicePage(static_cast<QChildEvent*>(event)->child());
+      return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      return watched != panel2_ && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+    case QEvent::ContextMenu:
+      return watched != panel2_;
+    default:
+      return QWidget::eventFilter(watched, event);
+  }
 }
 
 void TFrmVideo::PauseItemClick() {

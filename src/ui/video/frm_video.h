@@ -103,6 +103,9 @@ class TFrmVideo : public QWidget, private PlayerObserver {
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // Right-button presses and releases aimed at the service page in Panel2 are swallowed: the
+  // page shows no context menu.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // PlayerObserver.
@@ -116,6 +119,7 @@ class TFrmVideo : public QWidget, private PlayerObserver {
   void FolderScanned(std::uint64_t generation, std::vector<std::string> videos);
   void PlacePicture();
   void SetFullScreen(bool on);
+  void WatchServicePage(QObject* object);
 
   VideoWindowHost host_;
   PlayerSession& session_;

@@ -123,7 +123,8 @@ class VideoStepsTest : public ::testing::Test {
     p.timers = [](std::chrono::milliseconds, std::function<void()>) {
       return std::make_unique<test::ManualTimer>();
     };
-    p.post_to_main = [](std::function<void()> task) { task(); };
+    // Messages wait for a later turn of the main loop: RunPosted is that turn.
+    p.post_to_main = [this](std::function<void()> task) { posted.push_back(std::move(task)); };
     p.video_place.owner = [] { return std::uintptr_t{77}; };
     p.video_place.width = [] { return 320; };
     p.video_place.height = [] { return 240; };
@@ -136,6 +137,14 @@ class VideoStepsTest : public ::testing::Test {
   test::FakeFramework framework;
   TVideoList list;
   std::vector<std::string> paths;
+  void RunPosted() {
+    auto tasks = std::move(posted);
+    posted.clear();
+    for (auto& task : tasks)
+      task();
+  }
+
+  std::vector<std::function<void()>> posted;
   int stepped = 0;
   PlayerSession session;
 };
@@ -157,6 +166,7 @@ TEST_F(VideoStepsTest, NextAndPreviousPlayTheListsRows) {
   EXPECT_EQ(session.current_path(), paths[0]);
   EXPECT_EQ(list.current_index(), 0);
   EXPECT_EQ(stepped, 2);
+  RunPosted();
   EXPECT_TRUE(prompter.asked().empty());
 }
 
@@ -203,6 +213,7 @@ TEST_F(VideoStepsTest, AFileWithoutADecoderGivesTheUnsupportedMessage) {
     framework.script.renders = {result};
     session.PlayFile(paths[0]);
     EXPECT_EQ(session.state(), PlayState::kStopped);
+    RunPosted();
     ASSERT_EQ(prompter.asked().size(), 1u);
     EXPECT_EQ(prompter.asked()[0].text, "目前程序不支持本文件格式！");
   }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QtTest/QTest>
 #include <filesystem>
 
@@ -340,6 +342,43 @@ TEST_F(VideoWindowTest, AVideoThatCannotBePlayedGivesTheMessageAndNoMarkedRow) {
             ToQColor(CurrentSkin().Colors.SelColor));
   video->ToggleFullScreen();
   EXPECT_FALSE(video->full_screen()) << "no player, no full screen";
+}
+
+// A widget that counts the mouse presses and context menus that reach it.
+class PressCounter : public QWidget {
+ public:
+  using QWidget::QWidget;
+  int left = 0, right = 0, menus = 0;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    ++(event->button() == Qt::RightButton ? right : left);
+  }
+  void contextMenuEvent(QContextMenuEvent*) override { ++menus; }
+};
+
+TEST_F(VideoWindowTest, TheServicePageGetsNoRightClicks) {
+  // The page's view and the widget it draws through arrive after the window was made.
+  auto* view = new PressCounter(video->ServicePanel());
+  auto* surface = new PressCounter(view);
+  video->ServicePanel()->show();
+  view->show();
+  surface->show();
+  for (PressCounter* target : {view, surface}) {
+    QTest::mouseClick(target, Qt::RightButton);
+    QTest::mouseClick(target, Qt::LeftButton);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2),
+                           target->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(target, &menu);
+    EXPECT_EQ(target->right, 0);
+    EXPECT_EQ(target->menus, 0);
+    EXPECT_EQ(target->left, 1) << "left clicks pass";
+  }
+  // The list beside it keeps its right clicks.
+  auto* outside = new PressCounter(video.get());
+  outside->show();
+  QTest::mouseClick(outside, Qt::RightButton);
+  EXPECT_EQ(outside->right, 1);
 }
 
 TEST_F(VideoWindowTest, ThePartsFollowTheWindowsSize) {
