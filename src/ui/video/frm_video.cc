@@ -213,6 +213,10 @@ void TFrmVideo::showEvent(QShowEvent* event) {
   SkinColors();
 }
 
+void TFrmVideo::RefreshFolderTree() {
+  st_view_->Refresh();
+}
+
 // ---- The list -------------------------------------------------------------------------------
 
 void TFrmVideo::RebuildRows() {

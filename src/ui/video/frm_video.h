@@ -52,6 +52,8 @@ class TFrmVideo : public QWidget, private PlayerObserver {
   // --- For the main window and the composition root ---
   // Panel2, the panel of the service page (the second tab).
   QWidget* ServicePanel() const { return panel2_; }
+  // The folder tree again after a device change (the device watcher's drive list changed).
+  void RefreshFolderTree();
   // The native window video goes to, and the size of the picture.
   std::uintptr_t VideoOwner();
   int VideoWidth() const;
