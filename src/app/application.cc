@@ -62,6 +62,8 @@
 #include "ui/playlist/music_lst.h"
 #include "ui/playlist/playlist_session_link.h"
 #include "ui/sync/frm_sync.h"
+#include "ui/video/frm_video.h"
+#include "ui/video/video_link.h"
 #include "ui/web/service_pages.h"
 
 namespace miravon {
@@ -141,6 +143,7 @@ Application::~Application() {
   account_link_.reset();
   playlist_link_.reset();
   music_window_.reset();
+  video_window_.reset();  // it sits in the main window's content panel
   main_window_.reset();
   // The service's browsers and timers stop; pending requests are dropped.
   service_link_.reset();
@@ -210,6 +213,7 @@ int Application::Run() {
   dm_ = std::make_unique<TDm>(Paths().AppDir, TDm::DamagedFile::kOfferLater);
   ConnectMusicWindow();
   ConnectPictureWindow();
+  ConnectVideoWindow();
   ConnectServicePlay();
   ConnectDevices();
   ConnectSyncWindow();
@@ -322,6 +326,16 @@ void Application::ConnectPictureWindow() {
   m.SetPictureWindow(view, view->ServicePanel());
 }
 
+void Application::ConnectVideoWindow() {
+  TFrmMain& m = *main_window_;
+  VideoWindowHost host;
+  host.session = session_.get();
+  host.second_tab_shown = [&m] { return m.tab_index() == 1; };
+  host.show_first_tab = [&m] { m.LabelTab1Click(); };
+  video_window_ = std::make_unique<TFrmVideo>(std::move(host), command_line_file_);
+  LinkVideoWindow(m, *video_window_, *session_);
+}
+
 void Application::ConnectDevices() {
   const std::string root = DeviceRoot();
   DriveTracker::Hooks hooks;
@@ -334,6 +348,8 @@ void Application::ConnectDevices() {
     QTimer::singleShot(10, this, [this] {
       if (music_window_)
         music_window_->RefreshFolderTree();
+      if (video_window_)
+        video_window_->RefreshFolderTree();
     });
     if (sync_window_)
       sync_window_->FillDeviceDrives();

@@ -31,6 +31,7 @@ class DownloadLink;
 class ServiceLink;
 class ServicePlayLink;
 class TFrmDownload;
+class TFrmVideo;
 class TFrmMain;
 class TFrmMusicLst;
 class TDm;
@@ -76,6 +77,7 @@ class Application : public QObject {
   void ConnectWindowModes();
   // The compact playlist beside the normal window, made when first opened.
   void ConnectCompactList();
+  void ConnectVideoWindow();
   // The device watcher and the drive list (KnownDrives, the arrival poll, SyncDevice).
   void ConnectDevices();
   // The sync window, made on first use from the main window's sync button.
@@ -116,6 +118,7 @@ class Application : public QObject {
   std::unique_ptr<WebLink> web_link_;
   std::unique_ptr<AccountLink> account_link_;
   std::unique_ptr<TFrmDownload> download_window_;
+  std::unique_ptr<TFrmVideo> video_window_;
   std::unique_ptr<DownloadLink> download_link_;
   std::unique_ptr<WindowModes> window_modes_;
   std::unique_ptr<CompactListSlot> compact_list_;

@@ -187,6 +187,9 @@ void AnswerWindowRequest(const SessionPtr& session, GstVideoOverlay* overlay) {
   session->owner_answer.wait_for(lock, kOwnerWait,
                                  [&] { return session->owner_answered || session->cancelled; });
   if (session->window && !session->cancelled) {
+    // The window's input is the program's: a sink that selected button presses on it too would
+    // be refused by the X server.
+    gst_video_overlay_handle_events(overlay, FALSE);
     gst_video_overlay_set_window_handle(overlay, session->window);
     ApplyRectangle(overlay, session->rect, session->visible);
   }

@@ -264,10 +264,29 @@ void PlaybackControl::PlayEntry(TSongRecord* record, bool previous_title_rule) {
   PlayFile(current_path_);
 }
 
+void PlaybackControl::PlayVideoStep(const std::function<std::string()>& step) {
+  const std::string path = step ? step() : std::string();
+  // At an end of the list playback stops, rather than leaving a finished video "playing".
+  if (path.empty()) {
+    StopPlayback();
+    return;
+  }
+  current_path_ = path;
+  const std::string title = FileTitle(path);
+  title_ = title.empty() ? path.substr(path.find_last_of('/') + 1) : title;
+  PlayFile(path);
+  if (video_steps_.stepped)
+    video_steps_.stepped();
+}
+
 void PlaybackControl::PlayNext() {
+  // In video mode the video window's list steps.
+  if (video_mode_) {
+    PlayVideoStep(video_steps_.next);
+    return;
+  }
   TMusicFileList* queue = deps_.now_playing ? deps_.now_playing() : nullptr;
-  // The video window's own list steps here in video mode once the video window exists.
-  TSongRecord* next = (!video_mode_ && queue) ? queue->Next() : nullptr;
+  TSongRecord* next = queue ? queue->Next() : nullptr;
   if (next) {
     PlayEntry(next);
   } else {
@@ -277,8 +296,12 @@ void PlaybackControl::PlayNext() {
 
 void PlaybackControl::PlayPrevious() {
   StopPlayback();
+  if (video_mode_) {
+    PlayVideoStep(video_steps_.previous);
+    return;
+  }
   TMusicFileList* queue = deps_.now_playing ? deps_.now_playing() : nullptr;
-  TSongRecord* previous = (!video_mode_ && queue) ? queue->Previous() : nullptr;
+  TSongRecord* previous = queue ? queue->Previous() : nullptr;
   if (previous) {
     PlayEntry(previous, true);
   } else {

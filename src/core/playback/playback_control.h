@@ -77,6 +77,15 @@ class PlaybackView {
   virtual void PlaybackChanged() {}
 };
 
+// The video window's list, stepped by next and previous while in video mode. next and previous
+// return the path that became current, or empty at an end of the list; stepped follows a step
+// that started a video (the window selects its row).
+struct VideoSteps {
+  std::function<std::string()> next;
+  std::function<std::string()> previous;
+  std::function<void()> stepped;
+};
+
 struct PlaybackDependencies {
   MediaFramework* framework = nullptr;
   TimerFactory timers;
@@ -126,6 +135,7 @@ class PlaybackControl {
   bool muted() const noexcept { return muted_; }
   bool video_mode() const noexcept { return video_mode_; }
   void set_video_mode(bool on) noexcept { video_mode_ = on; }
+  void set_video_steps(VideoSteps steps) { video_steps_ = std::move(steps); }
   const std::string& current_path() const noexcept { return current_path_; }
   void set_current_path(std::string path) { current_path_ = std::move(path); }
   const std::string& lyric_path() const noexcept { return lyric_path_; }
@@ -163,12 +173,15 @@ class PlaybackControl {
   void OnOpened(const OpenOutcome& outcome);
   void OnStreamEvent(const MediaEvent& event);
   void FinishPlayFile();
+  // Next or previous in video mode: plays the path the step gives, or stops at an end.
+  void PlayVideoStep(const std::function<std::string()>& step);
   void Tell(PromptRequest request);
   void FlushMessages();
   friend class PlayLockHold;
 
   PlaybackView& view_;
   PlaybackDependencies deps_;
+  VideoSteps video_steps_;
   std::recursive_mutex play_lock_;
   int play_lock_depth_ = 0;
   std::vector<PromptRequest> pending_messages_;

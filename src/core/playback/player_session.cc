@@ -387,6 +387,10 @@ void PlayerSession::set_video_mode(bool on) {
   control_.set_video_mode(on);
 }
 
+void PlayerSession::SetVideoSteps(VideoSteps steps) {
+  control_.set_video_steps(std::move(steps));
+}
+
 void PlayerSession::PositionTick() {
   Operate([&] { control_.PositionTick(); });
 }

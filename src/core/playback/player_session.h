@@ -107,6 +107,13 @@ class PlayerSession final : private PlaybackView {
   // "添加歌词" label is hidden.
   void AttachLyrics(const std::string& lrc_path);
   void set_video_mode(bool on);
+  // The video window's list, stepped by next and previous in video mode.
+  void SetVideoSteps(VideoSteps steps);
+  // Where video goes from now on (the next player asks it).
+  void SetVideoPlace(VideoPlace place) { parts_.video_place = std::move(place); }
+  // The player object of the current file, or nullptr (the video window sizes its picture and
+  // switches full screen through it).
+  TPlayObject* player() noexcept { return control_.player(); }
 
   // Timer1 and tmStatus: the session runs them on its own timers; tests call them directly.
   void PositionTick();

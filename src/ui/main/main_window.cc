@@ -260,9 +260,15 @@ void TFrmMain::FormShow() {
   // 4. The lyric bitmap takes the size of the playlist window's lyric box.
   if (hooks_.fit_lyric_bitmap)
     hooks_.fit_lyric_bitmap();
-  // 5. A file named on the command line plays. A video name opens the video view in video mode
-  // here once the video window exists; until then it is not played.
-  if (!TrimBlanks(command_line_file_).empty() && !IsVideoFile(command_line_file_)) {
+  // 5. A file named on the command line plays. A video name opens the video view and plays
+  // there, in video mode.
+  if (!TrimBlanks(command_line_file_).empty() && IsVideoFile(command_line_file_)) {
+    if (video_window_) {
+      MediaButtonClick(1);
+      if (hooks_.on_add_videos_and_play)
+        hooks_.on_add_videos_and_play({command_line_file_});
+    }
+  } else if (!TrimBlanks(command_line_file_).empty()) {
     // The playlist window queued the file with its title and the lyric file found beside it;
     // take both, so a song opened from the file manager shows its lyrics.
     if (const TSongRecord* record = session_.NowPlaying().Find(command_line_file_)) {
