@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/download/download_engine.h"
 #include "core/library/database.h"
 
 #include <sqlite3.h>
@@ -434,6 +435,24 @@ TEST_F(QueueTest, RowsWhosePathsNoLongerExistAreReadBackAndKept) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].FileSave, gone);
   }
+}
+
+// After a kill the table holds the byte count of the task's last state change; read back, a
+// task counts the bytes of its partial file, which its transfer resumes from. A finished task
+// keeps its stored count.
+TEST_F(QueueTest, AReadBackTaskCountsTheBytesOfItsPartialFile) {
+  const std::string save = dir_ / "half.mp3";
+  const std::int32_t id =
+      dm_->AddDownloadTask("http://h/half", "half.mp3", "4", "", "", ".mp3", save);
+  ASSERT_GT(id, 0);
+  test::WriteFile(PartFileName(save), std::string(4321, 'x'));
+  const std::int32_t done =
+      dm_->AddDownloadTask("http://h/done", "done.mp3", "5", "", "", ".mp3", dir_ / "done.mp3");
+  ASSERT_TRUE(dm_->MarkDownloadState(done, kTaskFinished, 900, 900));
+  test::WriteFile(PartFileName(dir_ / "done.mp3"), std::string(10, 'x'));
+  TDownloadQueue& queue = Queue();
+  EXPECT_EQ(queue.InProgress.FindById(id)->Download, 4321);
+  EXPECT_EQ(queue.Finished.FindById(done)->Download, 900);
 }
 
 TEST_F(QueueTest, PauseAndDoubleClickFollowTheStateTable) {
