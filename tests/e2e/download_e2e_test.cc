@@ -71,9 +71,9 @@ class PrivateXServer {
 
   // ":N", or empty when the server did not start.
   const std::string& display() const { return display_; }
-  // Runs xdotool on this display; what it printed.
+  // Runs xdotool on this display, for 30 seconds at most; what it printed.
   std::string XDoTool(const std::string& arguments) const {
-    return Run("DISPLAY=" + display_ + " /usr/bin/xdotool " + arguments);
+    return Run("DISPLAY=" + display_ + " timeout 30 /usr/bin/xdotool " + arguments);
   }
 
  private:
