@@ -163,6 +163,8 @@ class DownloadE2eTest : public ProgramTest {
 };
 
 TEST_F(DownloadE2eTest, ADownloadKilledHalfWayResumesToTheSameBytesAfterARestart) {
+  if (::access("/usr/bin/xdotool", X_OK) != 0)
+    GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh installs it)";
   PrivateXServer x;
   if (x.display().empty())
     GTEST_SKIP() << "Xvfb could not be started";
