@@ -33,6 +33,22 @@ double Timed(const std::string& command) {
   return status == 0 ? seconds : -1.0;
 }
 
+// Runs the window load harness in one mode; its wall and CPU seconds, or negative ones when it
+// failed.
+std::pair<double, double> WindowLoad(const std::string& url, const char* mode) {
+  const std::string command =
+      "timeout 600 " + std::string(MIRAVON_WINDOW_LOAD) + " '" + url + "' " + mode + " 2>/dev/null";
+  std::pair<double, double> figures{-1.0, -1.0};
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char line[256] = {};
+    while (std::fgets(line, sizeof line, pipe))
+      std::sscanf(line, "wall %lf cpu %lf", &figures.first, &figures.second);
+    if (::pclose(pipe) != 0)
+      figures = {-1.0, -1.0};
+  }
+  return figures;
+}
+
 bool HasSize(const fs::path& file, std::uintmax_t size) {
   std::error_code error;
   return fs::file_size(file, error) == size && !error;
@@ -112,6 +128,39 @@ int main(int argc, char** argv) {
     if (ok && parallel > 0)
       std::printf("three engines at once: %.2f s, %.0f MiB/s together\n", parallel,
                   3 * mb / parallel);
+  }
+  if (ok) {
+    // The download queue's three transfers of the same file, CPU time of the whole process:
+    // with nothing shown, then with the download window showing them (under the display given,
+    // else Qt's offscreen platform). Best of three each, alternating.
+    if (!std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::pair<double, double> engines{1e9, 1e9}, window{1e9, 1e9};
+    for (int round = 0; round < rounds && ok; ++round) {
+      const auto e = WindowLoad(url, "engines");
+      const auto w = WindowLoad(url, "window");
+      ok = e.first > 0 && w.first > 0;
+      if (ok) {
+        std::printf(
+            "  round %d: queue alone %.2f s (CPU %.2f s), with the window %.2f s (CPU %.2f s)\n",
+            round + 1, e.first, e.second, w.first, w.second);
+        if (e.second < engines.second)
+          engines = e;
+        if (w.second < window.second)
+          window = w;
+      }
+    }
+    if (ok) {
+      std::printf(
+          "three queued transfers, queue alone: %.2f s wall, %.2f s CPU (%.0f%% of a core)\n",
+          engines.first, engines.second, 100 * engines.second / engines.first);
+      std::printf(
+          "three queued transfers, window shown: %.2f s wall, %.2f s CPU (%.0f%% of a core)\n",
+          window.first, window.second, 100 * window.second / window.first);
+      std::printf("the window's share: %.2f s CPU, %.1f%% of a core over the transfer\n",
+                  window.second - engines.second,
+                  100 * (window.second - engines.second) / window.first);
+    }
   }
   if (!ok)
     std::printf("a transfer failed\n");

@@ -2,8 +2,10 @@
 
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 
 #include "core/app/log.h"
+#include "core/download/download_engine.h"
 #include "core/library/database.h"
 #include "core/metadata/mp3_info.h"
 #include "core/ports/prompter.h"
@@ -83,9 +85,17 @@ void TDownloadQueue::Load() {
   for (const TDownloadRow& row : rows.rows) {
     const bool finished = row.State == kTaskFinished;
     TDownFileList& list = finished ? Finished : InProgress;
+    // The bytes of an unfinished task are those of its partial file, which its transfer resumes
+    // from: after a kill the table holds the count of the last state change only.
+    std::int64_t download = row.Download;
+    if (!finished) {
+      std::error_code error;
+      const auto on_disk = std::filesystem::file_size(PartFileName(row.FileSave), error);
+      if (!error)
+        download = static_cast<std::int64_t>(on_disk);
+    }
     list.Add(row.id, row.FileSize, row.LrcFile, row.LrcUrl, row.FileType, row.FileSave,
-             row.FileName, row.Url, row.FileID, finished ? kTaskFinished : kTaskReadBack,
-             row.Download);
+             row.FileName, row.Url, row.FileID, finished ? kTaskFinished : kTaskReadBack, download);
   }
   ShowCounts();
 }

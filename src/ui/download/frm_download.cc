@@ -106,8 +106,11 @@ QPixmap Mark(bool down, const QColor& color) {
 
 const char* const kHeaders[kDownloadColumns] = {"文件名称", "速度", "进度",
                                                 "剩余时间", "状态", "已下载/总共"};
-// The widths of the first five columns; the last takes the rest.
-const int kColumnWidths[kDownloadColumns - 1] = {190, 70, 50, 80, 60};
+// The widths of the first five columns; the last takes the rest. The header labels start where
+// their columns start. The speed column holds five-digit speeds ("10240.0KB/S") and the state
+// column its picture with "已完成" in the lists' font, and "100.0%" fits: the time-left column,
+// whose "00:00" needs little, and the name column give up the room for them.
+const int kColumnWidths[kDownloadColumns - 1] = {167, 85, 55, 68, 75};
 
 }  // namespace
 
@@ -621,9 +624,9 @@ void TFrmDownload::FormResize() {
   top_line3_->setGeometry(w - 168, 34, 160, 2);
 
   int left = top_line2_->x() + 5;
-  const int steps[kDownloadColumns] = {0, 190, 70, 50, 80, 60};
   for (int tag = 0; tag < kDownloadColumns; ++tag) {
-    left += steps[tag];
+    if (tag > 0)
+      left += kColumnWidths[tag - 1];
     QLabel* label = headers_[static_cast<std::size_t>(tag)];
     label->move(left, 14);
     TVxImage* mark = marks_[static_cast<std::size_t>(tag)];

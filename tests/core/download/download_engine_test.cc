@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -521,14 +522,49 @@ TEST_F(EngineTest, AStalledServerFailsAfterTheStallTime) {
   EXPECT_EQ(ReadFile(Part()), FileBytes(0, 100));
 }
 
-TEST_F(EngineTest, AFolderThatCannotBeWrittenIsAFailure) {
-  RawHttpServer server([](const std::string& request, RawConnection& connection) {
-    ServeWell(request, connection, 100);
-  });
-  Engine().Start(server.Url("/a.mp3"), (folder_ / "missing" / "a.mp3").string());
-  ASSERT_TRUE(RunToEnd());
-  EXPECT_EQ(errors_, 1);
-  EXPECT_EQ(done_, 0);
+// Targets whose folder cannot take the file fail with OnError and leave nothing behind.
+TEST_F(EngineTest, TargetsThatCannotBeWrittenAreFailures) {
+  struct Case {
+    const char* what;
+    // Prepares the folder and returns the target path.
+    std::function<std::string()> target;
+  };
+  const bool root = ::geteuid() == 0;
+  const Case cases[] = {
+      {"a folder that does not exist", [&] { return (folder_ / "missing" / "a.mp3").string(); }},
+      {"a file where the folder should be",
+       [&] {
+         WriteFile((folder_ / "plain").string(), "x");
+         return (folder_ / "plain" / "a.mp3").string();
+       }},
+      // Write permission does not hold back root: a folder nobody may create files in then.
+      {"a folder that is not writable",
+       [&] {
+         if (root)
+           return std::string("/proc/miravon-a.mp3");
+         fs::create_directories(folder_ / "locked");
+         fs::permissions(folder_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+         return (folder_ / "locked" / "a.mp3").string();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    done_ = errors_ = 0;
+    RawHttpServer server([](const std::string& request, RawConnection& connection) {
+      ServeWell(request, connection, 5000);
+    });
+    const std::string target = c.target();
+    Engine().Start(server.Url("/a.mp3"), target);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(errors_, 1);
+    EXPECT_EQ(done_, 0);
+    EXPECT_EQ(engine_->DownState(), TDownState::dsError);
+    EXPECT_FALSE(engine_->ErrorText().empty());
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(PartFileName(target)));
+  }
+  std::error_code ignored;
+  fs::permissions(folder_ / "locked", fs::perms::owner_all, ignored);
 }
 
 TEST_F(EngineTest, AFullDiskIsAFailureThatKeepsTheBytesWritten) {

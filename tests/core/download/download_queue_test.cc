@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/download/download_engine.h"
 #include "core/library/database.h"
 
 #include <sqlite3.h>
@@ -382,6 +383,76 @@ TEST_F(QueueTest, TasksReadBackAtStartUpWaitForTheUser) {
   queue.StartTask(Task("b"), false);
   EXPECT_EQ(fetched_, (std::vector<std::int32_t>{5, 6}));
   EXPECT_EQ(Task("b").State, kTaskDownloading);
+}
+
+// Rows whose paths no longer exist (the folder or the finished file was removed while the
+// program was not running) are read back like any other: nothing is dropped from the table, the
+// finished one stays listed, and the unfinished one, started, goes to its stored path; a failure
+// of its engine there is retried as any failure is.
+TEST_F(QueueTest, RowsWhosePathsNoLongerExistAreReadBackAndKept) {
+  struct Case {
+    const char* what;
+    int state;
+  };
+  const Case cases[] = {{"an unfinished task", kTaskWaiting},
+                        {"a paused task", kTaskPaused},
+                        {"a finished task", kTaskFinished}};
+  const std::string gone = dir_ / "gone/away.mp3";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    queue_.reset();
+    test::TempDir fresh;
+    dm_ = std::make_unique<TDm>(fresh.path());
+    const std::int32_t id =
+        dm_->AddDownloadTask("http://h/away", "away.mp3", "9", "", "", ".mp3", gone);
+    ASSERT_GT(id, 0);
+    if (c.state == kTaskFinished)
+      ASSERT_TRUE(dm_->MarkDownloadState(id, kTaskFinished, 70, 70));
+    else
+      ASSERT_TRUE(dm_->UpdateDownloadTask(id, 5000, 1200, c.state));
+    TDownloadQueue& queue = Queue();
+    if (c.state == kTaskFinished) {
+      ASSERT_EQ(queue.Finished.Count(), 1u);
+      EXPECT_EQ(queue.Finished.FindById(id)->FileSave, gone);
+      EXPECT_EQ(queue.InProgress.Count(), 0u);
+      continue;
+    }
+    TDownTask& task = *queue.InProgress.FindById(id);
+    EXPECT_EQ(task.State, kTaskReadBack);
+    EXPECT_EQ(task.Download, 1200);
+    queue.StartTask(task, false);
+    FakeEngine* engine = EngineOf(task);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->starts.back(), std::make_pair(*fresh_url_, gone));
+    queue.TaskError(*engine);
+    EXPECT_EQ(task.State, kTaskFailed);
+    queue.OnTimer();
+    EXPECT_EQ(task.State, kTaskDownloading);  // retried with the same address
+    EXPECT_EQ(EngineOf(task)->starts.back().second, gone);
+    queue_.reset();
+    TDm reader(fresh.path());
+    const auto rows = reader.LoadDownloadTasks().rows;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].FileSave, gone);
+  }
+}
+
+// After a kill the table holds the byte count of the task's last state change; read back, a
+// task counts the bytes of its partial file, which its transfer resumes from. A finished task
+// keeps its stored count.
+TEST_F(QueueTest, AReadBackTaskCountsTheBytesOfItsPartialFile) {
+  const std::string save = dir_ / "half.mp3";
+  const std::int32_t id =
+      dm_->AddDownloadTask("http://h/half", "half.mp3", "4", "", "", ".mp3", save);
+  ASSERT_GT(id, 0);
+  test::WriteFile(PartFileName(save), std::string(4321, 'x'));
+  const std::int32_t done =
+      dm_->AddDownloadTask("http://h/done", "done.mp3", "5", "", "", ".mp3", dir_ / "done.mp3");
+  ASSERT_TRUE(dm_->MarkDownloadState(done, kTaskFinished, 900, 900));
+  test::WriteFile(PartFileName(dir_ / "done.mp3"), std::string(10, 'x'));
+  TDownloadQueue& queue = Queue();
+  EXPECT_EQ(queue.InProgress.FindById(id)->Download, 4321);
+  EXPECT_EQ(queue.Finished.FindById(done)->Download, 900);
 }
 
 TEST_F(QueueTest, PauseAndDoubleClickFollowTheStateTable) {

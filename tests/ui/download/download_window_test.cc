@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QImage>
 #include <QLabel>
+#include <QStyle>
 #include <QTest>
 #include <map>
 #include <memory>
@@ -477,12 +478,36 @@ TEST_F(DownloadWindowTest, PromotionTabsLoadTheirPagesOnlyWhenOnline) {
   EXPECT_EQ(window_->promotionTab(1)->imageStyle(), 1u);
 }
 
+// The longest texts of the narrow columns show whole (not cut to "…"): a five-digit speed, and
+// "已完成" after its state picture; each header label with its mark ends before the next one.
+TEST_F(DownloadWindowTest, TheNarrowColumnsHoldTheirLongestTexts) {
+  window_->resize(1000, 600);
+  window_->FormResize();
+  QTreeWidget* list = window_->LstView();
+  const QFontMetrics metrics(list->font());
+  const int icon = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
+  const int margins =
+      2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+  EXPECT_LE(metrics.horizontalAdvance(QStringLiteral("10240.0KB/S")) + margins,
+            list->columnWidth(1));
+  EXPECT_LE(metrics.horizontalAdvance(QStringLiteral("100.0%")) + margins, list->columnWidth(2));
+  EXPECT_LE(icon + 4 + metrics.horizontalAdvance(QStringLiteral("已完成")) + margins,
+            list->columnWidth(4));
+  for (int i = 0; i + 1 < kDownloadColumns; ++i)
+    EXPECT_LT(window_->mark(i)->x() + window_->mark(i)->width(), window_->header(i + 1)->x()) << i;
+}
+
 TEST_F(DownloadWindowTest, LayoutFollowsTheWindowSize) {
   window_->resize(1000, 600);
   window_->FormResize();
   EXPECT_EQ(window_->header(0)->x(), 165);
-  EXPECT_EQ(window_->header(1)->x(), 355);
-  EXPECT_EQ(window_->header(5)->x(), 165 + 190 + 70 + 50 + 80 + 60);
+  // Each header label starts 5 pixels into its column.
+  int column_left = window_->LstView()->x();
+  for (int i = 0; i < kDownloadColumns; ++i) {
+    EXPECT_EQ(window_->header(i)->x(), column_left + 5) << i;
+    column_left += window_->LstView()->columnWidth(i);
+  }
+  EXPECT_EQ(window_->header(5)->x(), 165 + 450);
   EXPECT_EQ(window_->mark(2)->x(), window_->header(2)->x() + window_->header(2)->width() + 5);
   EXPECT_EQ(window_->LstView()->geometry(), window_->ListView1()->geometry());
   EXPECT_EQ(window_->LstView()->width(), 1000 - 340);

@@ -1,0 +1,175 @@
+// The stand-in service for the end-to-end tests of downloads: miravon-service with its demo
+// catalogue on a free loopback port, and a forwarding proxy in front of it that hands song
+// downloads out slowly, so a test can act while a transfer runs.
+#pragma once
+
+#include <fcntl.h>
+#include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/app/files.h"
+#include "mpris_e2e_support.h"
+
+extern char** environ;
+
+namespace miravon::test {
+
+// miravon-service --demo with its data in folder + "data", its log in folder + "service.log";
+// stopped at the end.
+class DemoService {
+ public:
+  explicit DemoService(const std::string& folder)
+      : data_(folder + "data/"), log_(folder + "service.log") {
+    std::vector<std::string> args = {MIRAVON_SERVICE, "--port", "0", "--data", data_, "--demo"};
+    std::vector<char*> argv;
+    for (auto& arg : args)
+      argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log_.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (::posix_spawn(&pid_, MIRAVON_SERVICE, &actions, nullptr, argv.data(), environ) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (pid_ > 0) {
+      const std::regex listening(R"(listening on http://127\.0\.0\.1:(\d+))");
+      WaitFor(
+          [&] {
+            std::smatch match;
+            const std::string text = Log();
+            if (std::regex_search(text, match, listening))
+              port_ = std::stoi(match[1]);
+            return port_ > 0;
+          },
+          240s);
+    }
+  }
+  ~DemoService() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  DemoService(const DemoService&) = delete;
+  DemoService& operator=(const DemoService&) = delete;
+
+  int port() const { return port_; }
+  const std::string& data() const { return data_; }
+  std::string Log() const { return ReadFileBytes(log_).value_or(""); }
+  // How many lines of the log match pattern.
+  long Count(const std::string& pattern) const {
+    const std::string log = Log();
+    const std::regex re(pattern);
+    return std::distance(std::sregex_iterator(log.begin(), log.end(), re), std::sregex_iterator());
+  }
+
+ private:
+  std::string data_;
+  std::string log_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+// Forwards every GET to the service on the loopback interface, keeping the Host the client
+// used (so the addresses the service writes point back at the proxy) and the cookies both ways.
+// Replies to "/download/" are fetched whole from the service once, then served from the proxy
+// with ranges honoured, bytes_per_tick bytes every 50 ms.
+class SlowProxy {
+ public:
+  SlowProxy(int service_port, std::size_t bytes_per_tick)
+      : service_port_(service_port), bytes_per_tick_(bytes_per_tick) {
+    server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+      Forward(request, response);
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running())
+      std::this_thread::sleep_for(1ms);
+  }
+  ~SlowProxy() {
+    stopping_ = true;
+    server_.stop();
+    thread_.join();
+  }
+  SlowProxy(const SlowProxy&) = delete;
+  SlowProxy& operator=(const SlowProxy&) = delete;
+
+  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+  // The Range header of every GET of a download ("" when it had none).
+  std::vector<std::string> DownloadRanges() {
+    std::lock_guard lock(mutex_);
+    return ranges_;
+  }
+
+ private:
+  void Forward(const httplib::Request& request, httplib::Response& response) {
+    httplib::Client client("127.0.0.1", service_port_);
+    client.set_read_timeout(60, 0);
+    httplib::Headers headers = {{"Host", host()}};
+    for (const char* name : {"Cookie", "User-Agent", "Accept"}) {
+      if (request.has_header(name))
+        headers.emplace(name, request.get_header_value(name));
+    }
+    const bool download = request.path.rfind("/download/", 0) == 0;
+    if (!download && request.has_header("Range"))
+      headers.emplace("Range", request.get_header_value("Range"));
+    auto reply = client.Get(request.target, headers);
+    if (!reply) {
+      response.status = 502;
+      return;
+    }
+    for (const auto& [name, value] : reply->headers) {
+      if (name == "Set-Cookie" || name == "Content-Range" || name == "Location")
+        response.headers.emplace(name, value);
+    }
+    const std::string type = reply->get_header_value("Content-Type");
+    if (!download || reply->status != 200) {
+      response.status = reply->status;
+      response.set_content(reply->body, type.empty() ? "text/plain" : type);
+      return;
+    }
+    // The status is left to the server: 206 when a range was asked for.
+    if (request.method == "GET") {
+      std::lock_guard lock(mutex_);
+      ranges_.push_back(request.get_header_value("Range"));
+    }
+    auto body = std::make_shared<std::string>(std::move(reply->body));
+    response.set_content_provider(
+        body->size(), type,
+        [this, body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          if (stopping_)
+            return false;
+          std::this_thread::sleep_for(50ms);
+          const std::size_t n = std::min(length, bytes_per_tick_);
+          return sink.write(body->data() + offset, n);
+        });
+  }
+
+  int service_port_;
+  std::size_t bytes_per_tick_;
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::vector<std::string> ranges_;
+};
+
+}  // namespace miravon::test
