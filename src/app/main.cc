@@ -29,9 +29,9 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   }
-  // The web engine module, loaded when the first service page is shown, shares its GL contexts
-  // with the program's; the attribute must be set before the application exists.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The OpenGL context the web engine module shares with the program is made when the first
+  // service page is shown (ServicePages), not here: made with the application, it would load the
+  // OpenGL driver on every start.
   // The player needs GStreamer only for the first song: it starts beside the window's making.
   miravon::StartGstreamerInBackground();
   QApplication qt(argc, argv);
