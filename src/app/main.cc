@@ -32,6 +32,12 @@ int main(int argc, char** argv) {
   // The OpenGL context the web engine module shares with the program is made when the first
   // service page is shown (ServicePages), not here: made with the application, it would load the
   // OpenGL driver on every start.
+  // The windows' text is Chinese in the Noto Sans CJK SC face (SongFont). Text in Qt's default
+  // font falls back to a CJK face chosen by fontconfig for the locale's language: in a C or
+  // English locale that is the JP face of the same file, a second face loaded for the same
+  // characters (about 5 MiB). Unless the user chose a language for fontconfig, it is told the
+  // program's own, so both fall on the one face.
+  setenv("FC_LANG", "zh-cn", /*overwrite=*/0);
   // The player needs GStreamer only for the first song: it starts beside the window's making.
   miravon::StartGstreamerInBackground();
   QApplication qt(argc, argv);
