@@ -1,4 +1,5 @@
 // Process entry: signals first, then one copy per user, then the application.
+#include <fontconfig/fontconfig.h>
 #include <QApplication>
 #include <QDir>
 #include <cstdlib>
@@ -36,8 +37,13 @@ int main(int argc, char** argv) {
   // font falls back to a CJK face chosen by fontconfig for the locale's language: in a C or
   // English locale that is the JP face of the same file, a second face loaded for the same
   // characters (about 5 MiB). Unless the user chose a language for fontconfig, it is told the
-  // program's own, so both fall on the one face.
-  setenv("FC_LANG", "zh-cn", /*overwrite=*/0);
+  // program's own, so both fall on the one face. Fontconfig reads the language once and keeps
+  // it; the variable is taken back at once, so programs started from here choose their own.
+  if (!std::getenv("FC_LANG")) {
+    setenv("FC_LANG", "zh-cn", 1);
+    FcStrSetDestroy(FcGetDefaultLangs());
+    unsetenv("FC_LANG");
+  }
   // The player needs GStreamer only for the first song: it starts beside the window's making.
   miravon::StartGstreamerInBackground();
   QApplication qt(argc, argv);
