@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "app/account_link.h"
+#include "app/background_answer.h"
 #include "app/device_bonus_link.h"
 #include "app/download_link.h"
 #include "app/resource_seed.h"
@@ -179,6 +180,7 @@ int Application::Run() {
     // Without a movie to play with there is no Flash player, whatever the presence test says.
     return flash_window_->can_make() && HasFlashPlayer(version);
   };
+  parts.ask_flash_player = StartFlashPresenceTest();
 
   // Creation order: the main window (its FormCreate runs now, then the start-up steps it is
   // dressed by), the data module, the playlist window.
@@ -248,6 +250,11 @@ int Application::Run() {
 void Application::ShowStartupMessages() {
   if (!startup_prompts_)
     return;
+  // The Flash presence message is one of them: they wait for its answer.
+  if (flash_presence_ && !flash_presence_->known()) {
+    flash_presence_->WhenKnown([this] { ShowStartupMessages(); });
+    return;
+  }
   startup_prompts_->Release([this] { return shutting_down_; });
   startup_prompts_.reset();
   // A new library is empty, as the lists shown without one are: nothing needs reloading.
@@ -570,6 +577,23 @@ void Application::RequestShutdown() {
   // button. While start-up is still making the windows, Run() closes it once it exists.
   if (running_ && main_window_)
     main_window_->close();
+}
+
+std::function<void(int, std::function<void(bool)>)> Application::StartFlashPresenceTest() {
+  // The test looks GStreamer's elements up, which waits for GStreamer's start (a plugin scan in
+  // an empty home): it runs now, beside the window's making, and the first show takes its
+  // answer when it comes. The program asks about version 9 only.
+  const bool can_make = flash_window_->can_make();
+  flash_presence_ = std::make_unique<BackgroundAnswer>(
+      [can_make] { return can_make && HasFlashPlayer(9); },
+      [](std::function<void()> task) { QtMainThreadQueue::Instance().Post(std::move(task)); });
+  return [this](int version, std::function<void(bool)> answer) {
+    if (version != 9) {
+      answer(flash_window_->can_make() && HasFlashPlayer(version));
+      return;
+    }
+    flash_presence_->Ask(std::move(answer));
+  };
 }
 
 }  // namespace miravon

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,7 @@ class PlaybackMpris;
 class OpenUriBatch;
 class StartupPrompts;
 class StartupSteps;
+class BackgroundAnswer;
 
 class DeviceWatcherLinux;
 class DriveTracker;
@@ -90,6 +92,8 @@ class Application : public QObject {
   // shut-down order (at once when it is running, else as soon as start-up has made it).
   void RequestShutdown();
   void ShowStartupMessages();
+  // Starts the Flash presence test off the UI thread; returns how the main window asks it.
+  std::function<void(int, std::function<void(bool)>)> StartFlashPresenceTest();
 
   std::string command_line_file_;
   std::unique_ptr<Prompter> prompter_;
@@ -126,6 +130,8 @@ class Application : public QObject {
   QSocketNotifier* signal_notifier_ = nullptr;
   bool running_ = false;
   bool shutting_down_ = false;
+  // Last, so it goes first: its answers call into the members above.
+  std::unique_ptr<BackgroundAnswer> flash_presence_;
 };
 
 }  // namespace miravon

@@ -1,4 +1,5 @@
 // Process entry: signals first, then one copy per user, then the application.
+#include <fontconfig/fontconfig.h>
 #include <QApplication>
 #include <QDir>
 #include <cstdlib>
@@ -29,9 +30,20 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "xcb");
   }
-  // The web engine module, loaded when the first service page is shown, shares its GL contexts
-  // with the program's; the attribute must be set before the application exists.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // The OpenGL context the web engine module shares with the program is made when the first
+  // service page is shown (ServicePages), not here: made with the application, it would load the
+  // OpenGL driver on every start.
+  // The windows' text is Chinese in the Noto Sans CJK SC face (SongFont). Text in Qt's default
+  // font falls back to a CJK face chosen by fontconfig for the locale's language: in a C or
+  // English locale that is the JP face of the same file, a second face loaded for the same
+  // characters (about 5 MiB). Unless the user chose a language for fontconfig, it is told the
+  // program's own, so both fall on the one face. Fontconfig reads the language once and keeps
+  // it; the variable is taken back at once, so programs started from here choose their own.
+  if (!std::getenv("FC_LANG")) {
+    setenv("FC_LANG", "zh-cn", 1);
+    FcStrSetDestroy(FcGetDefaultLangs());
+    unsetenv("FC_LANG");
+  }
   // The player needs GStreamer only for the first song: it starts beside the window's making.
   miravon::StartGstreamerInBackground();
   QApplication qt(argc, argv);

@@ -281,8 +281,14 @@ void TFrmMain::FormShow() {
     }
   }
   // 6. The install report timer (Timer6) is the service link's: it starts on firstShown.
-  // 7.
-  if (!HasFlash(9)) {
+  // 7. Where it can, the window does not wait for the answer: its message is held with the
+  // other start-up messages and shown with them.
+  if (parts_.ask_flash_player) {
+    parts_.ask_flash_player(9, [](bool has_flash) {
+      if (!has_flash)
+        ShowInfo(kNoFlashPlayer);
+    });
+  } else if (!HasFlash(9)) {
     ShowInfo(kNoFlashPlayer);
   }
   // 8.

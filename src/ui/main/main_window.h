@@ -73,6 +73,9 @@ struct MainWindowHooks {
 struct MainWindowParts {
   PlayerSession* session = nullptr;
   std::function<bool(int)> has_flash_player;
+  // The same test asked without waiting for it (it may wait for GStreamer's first plugin scan):
+  // the answer comes later, on the UI thread. When set, the first show asks this one instead.
+  std::function<void(int, std::function<void(bool)>)> ask_flash_player;
 };
 
 // The window's controls under the names the window's design gives them.

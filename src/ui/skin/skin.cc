@@ -73,6 +73,8 @@ PaletteColors& Palette() {
   return palette;
 }
 
+// One decoded copy per picture: the pixmap where the program has a screen (it keeps its own
+// image, which SkinImage shares), the image alone where it has none (tools, tests).
 struct CachedPicture {
   QPixmap pixmap;
   QImage image;
@@ -102,7 +104,9 @@ const CachedPicture& Lookup(const std::string& path) {
     reader.setDecideFormatFromContent(true);
     entry.image = reader.read();
     if (!entry.image.isNull() && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-      entry.pixmap = QPixmap::fromImage(entry.image);
+      // Converted in place: the decoded image is not kept beside the pixmap.
+      entry.pixmap = QPixmap::fromImage(std::move(entry.image));
+      entry.image = QImage();
     }
   }
   return cache.emplace(path, std::move(entry)).first->second;
@@ -147,7 +151,9 @@ QPixmap SkinPixmap(const std::string& path) {
 }
 
 QImage SkinImage(const std::string& path) {
-  return Lookup(path).image;
+  const CachedPicture& picture = Lookup(path);
+  // A raster pixmap hands out the image it holds, shared, not a copy.
+  return picture.pixmap.isNull() ? picture.image : picture.pixmap.toImage();
 }
 
 bool SkinImageExists(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QOpenGLContext>
 #include <QTimer>
 #include <exception>
 
@@ -16,8 +17,29 @@
 #define MIRAVON_WEB_MODULE_INSTALL_DIR ""
 #endif
 
+// Qt's GUI library exports this (its Quick and web engine modules call it) without declaring it
+// in a public header.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+
 namespace miravon {
 namespace {
+
+// The web engine draws through OpenGL contexts shared with the program's. Asking Qt for that
+// before the application exists makes it create the shared context at once, which loads the
+// OpenGL driver (with its compiler, some 50 MiB) on every start; the context is made here
+// instead, just before the first page needs it.
+void ShareOpenGlContexts() {
+  if (QOpenGLContext::globalShareContext())
+    return;
+  // Qt warns that the attribute belongs before the application; it is only read when contexts
+  // are made, and none that shares is made before this.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // Lives to the end of the run, like the engine. Without OpenGL create() fails and the engine
+  // draws in software, as it does when the context is made at start.
+  auto* context = new QOpenGLContext(QCoreApplication::instance());
+  context->create();
+  qt_gl_set_global_share_context(context);
+}
 
 constexpr char kModuleFile[] = "miravon-web.so";
 // Without the web engine the page opens in the system's browser, which reads it when it likes:
@@ -45,6 +67,7 @@ WebEngine* ServicePages::Engine() {
       candidates << QStringLiteral(MIRAVON_WEB_MODULE_INSTALL_DIR "/") + kModuleFile;
   }
   QString why;
+  ShareOpenGlContexts();
   for (const QString& path : candidates) {
     if (!QFileInfo::exists(path))
       continue;

@@ -867,5 +867,39 @@ TEST_F(MainWindowViewTest, WithoutTheMovieElementsAnFlvSongIsRefused) {
   EXPECT_EQ(prompter.asked().size(), 2u);
 }
 
+// Where the test may wait (GStreamer's first plugin scan), the first show asks it without waiting
+// and says the same once the answer comes.
+TEST_F(MainWindowViewTest, TheFirstShowTakesALateFlashAnswer) {
+  for (const bool has_flash : {false, true}) {
+    SCOPED_TRACE(has_flash);
+    const std::size_t asked_before = prompter.asked().size();
+    int waited = 0;
+    std::vector<int> versions;
+    std::function<void(bool)> pending;
+    MainWindowParts parts = rig.Parts();
+    parts.has_flash_player = [&](int) {
+      ++waited;
+      return has_flash;
+    };
+    parts.ask_flash_player = [&](int version, std::function<void(bool)> answer) {
+      versions.push_back(version);
+      pending = std::move(answer);
+    };
+    window = std::make_unique<TFrmMain>("", std::move(parts));
+    window->SetMusicWindow(content, service_panel);
+    ShowWindow();
+    EXPECT_EQ(versions, std::vector<int>{9});
+    EXPECT_EQ(waited, 0);
+    EXPECT_EQ(prompter.asked().size(), asked_before);
+    ASSERT_TRUE(pending);
+    pending(has_flash);
+    ASSERT_EQ(prompter.asked().size(), asked_before + (has_flash ? 0u : 1u));
+    if (!has_flash) {
+      EXPECT_EQ(prompter.asked().back().text,
+                "需要安装安装Flash9或者更高版本Flash插件才能正常运行程序！");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace miravon

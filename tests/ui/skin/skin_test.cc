@@ -90,6 +90,23 @@ TEST_F(UiSkinTest, PicturesAreKnownByTheirContent) {
   EXPECT_EQ(kept.size(), QSize(6, 4));
 }
 
+// A picture is decoded once and held once: the image and the pixmap of one file share their
+// pixels, and asking again gives the same pixels, not another copy.
+TEST_F(UiSkinTest, APictureIsHeldOnceForItsImageAndItsPixmap) {
+  SavePicture(dir / "once.png", Qt::green);
+  const QImage image = SkinImage(dir / "once.png");
+  const QPixmap pixmap = SkinPixmap(dir / "once.png");
+  ASSERT_FALSE(image.isNull());
+  ASSERT_FALSE(pixmap.isNull());
+  EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::green));
+  EXPECT_EQ(SkinImage(dir / "once.png").constBits(), image.constBits());
+  EXPECT_EQ(pixmap.toImage().constBits(), image.constBits());
+  // A change made to a copy handed out stays in that copy.
+  QImage changed = SkinImage(dir / "once.png");
+  changed.setPixelColor(2, 2, Qt::red);
+  EXPECT_EQ(SkinImage(dir / "once.png").pixelColor(2, 2), QColor(Qt::green));
+}
+
 TEST_F(UiSkinTest, LoadingASkinReadsChangedPicturesAgain) {
   SavePicture(dir / "p.png", Qt::red);
   test::WriteFile(dir / "Skin2.ini", "[PlayBtn]\nbt1=p.png\n");

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QOpenGLContext>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -175,7 +176,6 @@ class WebPagesTest : public ::testing::Test {
   static void SetUpTestSuite() {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     test::MainWindowApp();
     ServicePages::Instance().SetModulePath(QStringLiteral(MIRAVON_TEST_WEB_MODULE));
   }
@@ -233,10 +233,14 @@ TEST_F(WebPagesTest, StartingTheWindowLoadsNoWebEngineUntilAPageIsShown) {
   QTest::qWait(300);
   EXPECT_FALSE(ServicePages::Instance().loaded());
   EXPECT_FALSE(WebEngineMapped());
+  // Nor the OpenGL context it shares with the program: making it loads the OpenGL driver.
+  EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
   // The first page shown brings it in.
   window->LabelTab2Click();
   EXPECT_TRUE(ServicePages::Instance().loaded());
   EXPECT_TRUE(WebEngineMapped());
+  EXPECT_NE(QOpenGLContext::globalShareContext(), nullptr);
+  EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
   AppRunState().Net = NetState::kUnknown;
 }
 
