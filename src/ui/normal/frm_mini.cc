@@ -165,6 +165,7 @@ void TFrmMini::resizeEvent(QResizeEvent* event) {
   const int first_button = std::min({ImgPre->x(), ImgPlay->x(), ImgNext->x(), ImgStop->x()});
   lbMusic->setGeometry(Image1->x() + Image1->width() + 2, 0,
                        std::max(0, first_button - Image1->x() - Image1->width() - 6), height());
+  ShowTitle();
   // The lyric line inside its frame.
   const QSize frame =
       ImgLrcBk->size().isEmpty() ? QSize(kLrcBoxWidth + 6, kLrcBoxHeight + 6) : ImgLrcBk->size();
@@ -257,8 +258,17 @@ void TFrmMini::dropEvent(QDropEvent* event) {
 // ---- What the session tells -----------------------------------------------------------------
 
 void TFrmMini::OnTitleText(const std::string& title) {
-  lbMusic->setText(QString::fromStdString(CutToColumns(title, kSongColumns)));
+  title_ = QString::fromStdString(CutToColumns(title, kSongColumns));
   lbMusic->setToolTip(QString::fromStdString(title));
+  ShowTitle();
+}
+
+void TFrmMini::ShowTitle() {
+  // Ten columns of a wide face can be wider than the skin leaves: the end is elided rather
+  // than cut through a character.
+  const int room = lbMusic->width();
+  lbMusic->setText(room > 0 ? lbMusic->fontMetrics().elidedText(title_, Qt::ElideRight, room)
+                            : title_);
 }
 
 void TFrmMini::OnTransportLook(bool playing) {

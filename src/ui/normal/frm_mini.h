@@ -5,6 +5,7 @@
 // Threads: main thread only.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <string>
 
@@ -75,6 +76,8 @@ class TFrmMini : public QWidget, private PlayerObserver {
   void BuildControls();
   void ConnectControls();
   void SetStopLook(bool stopped);
+  // The song's title, cut to its columns and then to what the space before the buttons holds.
+  void ShowTitle();
 
   // PlayerObserver
   void OnTitleText(const std::string& title) override;
@@ -88,6 +91,7 @@ class TFrmMini : public QWidget, private PlayerObserver {
   FaceActions actions_;
   TBGBmp background_;
   WindowDrag* drag_ = nullptr;
+  QString title_;
 };
 
 }  // namespace miravon

@@ -192,7 +192,12 @@ TEST_F(FacesTest, TheFacesMirrorTheSessionAndForwardTheirButtons) {
   EXPECT_EQ(n.lbTime->text(), "01:05/03:05");
   EXPECT_EQ(n.ProBar->position(), 35);
   EXPECT_TRUE(n.ProBar->isEnabled());
-  EXPECT_EQ(m.lbMusic->text(), "标题 one.w");  // ten columns
+  // Ten columns, then elided to the room before the buttons rather than cut through a character.
+  const QString shown = m.lbMusic->text();
+  EXPECT_EQ(shown, m.lbMusic->fontMetrics().elidedText(QStringLiteral("标题 one.w"), Qt::ElideRight,
+                                                       m.lbMusic->width()));
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("标题")));
+  EXPECT_LE(m.lbMusic->fontMetrics().horizontalAdvance(shown), m.lbMusic->width());
   // Without a lyric file: "添加歌词" over the normal window's lyric area runs the command.
   EXPECT_TRUE(n.Label2->isVisible());
   QTest::mouseClick(n.Label2, Qt::LeftButton);
