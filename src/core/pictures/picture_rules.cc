@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/text/natural_order.h"
+
 namespace miravon {
 
 namespace {
@@ -45,6 +47,8 @@ std::vector<std::string> ListPictureFiles(const std::string& folder) {
       files.push_back(prefix + std::string(name));
   }
   ::closedir(dir);
+  // The directory's own order is the file system's hash order: people expect names.
+  std::sort(files.begin(), files.end(), NaturalLess);
   return files;
 }
 

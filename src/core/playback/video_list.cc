@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/app/utilities.h"
+#include "core/text/natural_order.h"
 
 namespace miravon {
 namespace {
@@ -103,7 +104,7 @@ std::vector<std::string> TVideoList::FolderVideos(const std::string& folder) {
     if (IsListedVideoName(name))
       found.push_back(prefix + name);
   }
-  std::sort(found.begin(), found.end());
+  std::sort(found.begin(), found.end(), NaturalLess);
   return found;
 }
 

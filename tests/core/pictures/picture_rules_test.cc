@@ -62,6 +62,15 @@ TEST(PictureNamesTest, FolderScanKeepsFullPathsAndRawNames) {
   EXPECT_EQ(test::ReadFile(dir / gb_name), "x");
 }
 
+TEST(PictureNamesTest, FolderScanListsNamesInTheOrderPeopleCount) {
+  test::TempDir dir;
+  for (const char* name : {"photo10.jpg", "photo2.jpg", "Photo1.jpg", "album.png"})
+    test::WriteFile(dir / name, "x");
+  const std::vector<std::string> expected{dir / "album.png", dir / "Photo1.jpg", dir / "photo2.jpg",
+                                          dir / "photo10.jpg"};
+  EXPECT_EQ(ListPictureFiles(dir.path()), expected);
+}
+
 TEST(PictureNamesTest, EmptyOrMissingFolderGivesNothing) {
   test::TempDir dir;
   EXPECT_TRUE(ListPictureFiles("").empty());

@@ -70,14 +70,16 @@ TEST(VideoListTest, FillReplacesAndAppendKeepsRowsOnce) {
 
 TEST(VideoListTest, FolderScanListsAviAndWmvOfThatFolderOnly) {
   test::TempDir dir;
-  for (const char* name : {"b.WMV", "a.avi", "c.mpg", "my.clip.avi", "notes.txt", "x.avi.bak"})
+  for (const char* name :
+       {"b.WMV", "a.avi", "c.mpg", "my.clip.avi", "notes.txt", "x.avi.bak", "b10.avi", "b9.avi"})
     test::WriteFile(dir / name, "x");
   std::filesystem::create_directory(dir / "sub");
   test::WriteFile(dir / "sub/deep.avi", "x");
   std::filesystem::create_directory(dir / "folder.avi");  // a folder, not a video
 
-  const std::vector<std::string> expected{dir / "a.avi", dir / "b.WMV", dir / "my.clip.avi",
-                                          dir / "x.avi.bak"};
+  // In the order people count: "b9" before "b10".
+  const std::vector<std::string> expected{dir / "a.avi",   dir / "b.WMV",       dir / "b9.avi",
+                                          dir / "b10.avi", dir / "my.clip.avi", dir / "x.avi.bak"};
   EXPECT_EQ(TVideoList::FolderVideos(dir.path()), expected);
   // Without the trailing "/" too.
   const std::string bare = dir.path().substr(0, dir.path().size() - 1);
