@@ -42,20 +42,6 @@ QApplication& App() {
   return *app;
 }
 
-class BrowserRef final : public PageBrowser {
- public:
-  explicit BrowserRef(test::FakeBrowser& fake) : fake_(fake) {}
-  void Navigate(const std::string& url) override { fake_.Navigate(url); }
-  void Stop() override { fake_.Stop(); }
-  bool PageLoaded() const override { return fake_.PageLoaded(); }
-  std::string ReplyText() override { return fake_.ReplyText(); }
-  std::string ReplyXml() override { return fake_.ReplyXml(); }
-  std::string CookieString() override { return fake_.CookieString(); }
-
- private:
-  test::FakeBrowser& fake_;
-};
-
 class DeviceBonusLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -87,7 +73,7 @@ class DeviceBonusLinkTest : public ::testing::Test {
 
     ServiceLinkParts parts;
     parts.make_browser = [this](const std::string& name, std::function<void()>) {
-      return std::make_unique<BrowserRef>(browsers_[name]);
+      return std::make_unique<test::FakeBrowserRef>(browsers_[name]);
     };
     parts.timers = [](std::chrono::milliseconds, std::function<void()>) {
       struct Idle final : RepeatingTimer {
