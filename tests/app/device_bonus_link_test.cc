@@ -25,6 +25,7 @@
 #include "core/device_bonus/device_bonus_replies.h"
 #include "core/device_bonus/zip_fixture.h"
 #include "core/service/fake_browser.h"
+#include "support/gui_test_support.h"
 #include "support/test_support.h"
 #include "ui/charge/frm_charge.h"
 #include "ui/skin/skin.h"
@@ -35,11 +36,7 @@ namespace {
 constexpr char kDevice[] = "DEV-7";
 
 QApplication& App() {
-  static int argc = 1;
-  static char name[] = "device_bonus_link_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
+  return test::TestApplication("device_bonus_link_test");
 }
 
 class DeviceBonusLinkTest : public ::testing::Test {

@@ -24,6 +24,7 @@
 #include "core/app/app_paths.h"
 #include "core/app/settings.h"
 #include "core/service/fake_browser.h"
+#include "support/gui_test_support.h"
 #include "support/test_support.h"
 #include "ui/account/account_view.h"
 #include "ui/account/login_window.h"
@@ -40,11 +41,7 @@ namespace {
 constexpr char kHost[] = "svc.test";
 
 QApplication& App() {
-  static int argc = 1;
-  static char name[] = "account_ui_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
+  return test::TestApplication("account_ui_test");
 }
 
 std::string SourceDir() {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/app/app_paths.h"
+#include "support/gui_test_support.h"
 #include "support/test_support.h"
 #include "ui/charge/frm_charge.h"
 #include "ui/controls/vx_image.h"
@@ -22,11 +23,7 @@ namespace miravon {
 namespace {
 
 QApplication& App() {
-  static int argc = 1;
-  static char name[] = "charge_ui_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
+  return test::TestApplication("charge_ui_test");
 }
 
 class ChargeWindowTest : public ::testing::Test {

@@ -19,6 +19,8 @@
 #include "core/playback/player_session.h"
 #include "core/playback/session_playlist_playback.h"
 #include "core/ports/event_pump.h"
+#include "support/gui_test_support.h"
+#include "support/hand_timer.h"
 #include "support/test_support.h"
 #include "ui/playlist/list_trees.h"
 #include "ui/playlist/music_lst.h"
@@ -33,22 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 
 QApplication& SessionApp() {
-  static int argc = 1;
-  static char name[] = "playlist_session_test";
-  static char* argv[] = {name, nullptr};
-  // Other test files of this program may have made it.
-  static QApplication* app = qApp != nullptr ? qApp : new QApplication(argc, argv);
-  return *app;
+  return test::TestApplication("playlist_session_test");
 }
-
-class HandTimer final : public RepeatingTimer {
- public:
-  void SetEnabled(bool e) override { enabled_ = e; }
-  bool enabled() const override { return enabled_; }
-
- private:
-  bool enabled_ = false;
-};
 
 class PlaylistSessionTest : public ::testing::Test {
  protected:
@@ -67,7 +55,7 @@ class PlaylistSessionTest : public ::testing::Test {
     parts.framework = &framework;
     // The session's ticks are called by hand.
     parts.timers = [](std::chrono::milliseconds, std::function<void()>) {
-      return std::make_unique<HandTimer>();
+      return std::make_unique<test::HandTimer>();
     };
     parts.lyric_display = [](const std::string&) { return nullptr; };
     parts.has_flash_player = [](int) { return false; };
