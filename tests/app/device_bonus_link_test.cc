@@ -43,12 +43,7 @@ class DeviceBonusLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    SetAppPaths(AppPaths::ForDataFolder(home_.path()));
-    const char* root = std::getenv("MIRAVON_TEST_SOURCE_DIR");
-    std::filesystem::copy(
-        std::string(root ? root : ".") + "/resources/skins/", home_.path(),
-        std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
-    LoadSkin(home_ / "Skin2.ini", true);
+    test::DressHomeWithShippedSkins(home_, "Skin2.ini");
 
     test::MakeZip(home_ / "m7.zip",
                   {{"m7.ini", "[Skin]\r\nSkinName=M7\r\n"}, {"m7/m7-back.png", "PNG"}});

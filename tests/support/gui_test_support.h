@@ -29,14 +29,21 @@ inline std::string ShippedSkinsFolder() {
   return std::string(root ? root : ".") + "/resources/skins/";
 }
 
+// Copies the shipped skins into home (files already there are kept), makes home the program's
+// data folder and loads skin_file from it: whether the skin loaded.
+inline bool DressHomeWithShippedSkins(const TempDir& home, const std::string& skin_file) {
+  std::filesystem::copy(
+      ShippedSkinsFolder(), home.path(),
+      std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
+  SetAppPaths(AppPaths::ForDataFolder(home.path()));
+  return LoadSkin(home / skin_file, true);
+}
+
 // A data folder holding the shipped skins, set as the program's, with skin_file loaded.
 struct SkinnedHome {
   explicit SkinnedHome(const std::string& skin_file = "Skin.ini") {
     TestApplication();
-    std::filesystem::copy(ShippedSkinsFolder(), home.path(),
-                          std::filesystem::copy_options::recursive);
-    SetAppPaths(AppPaths::ForDataFolder(home.path()));
-    loaded = LoadSkin(home / skin_file, true);
+    loaded = DressHomeWithShippedSkins(home, skin_file);
   }
   TempDir home;
   bool loaded = false;

@@ -44,11 +44,6 @@ QApplication& App() {
   return test::TestApplication("account_ui_test");
 }
 
-std::string SourceDir() {
-  const char* root = std::getenv("MIRAVON_TEST_SOURCE_DIR");
-  return root ? root : ".";
-}
-
 std::string U(const std::string& path) {
   return std::string("http://") + kHost + path;
 }
@@ -63,11 +58,7 @@ class AccountUiTest : public ::testing::Test {
  protected:
   AccountUiTest() : channel_(browser_, clock_, 3000) {
     App();
-    SetAppPaths(AppPaths::ForDataFolder(home_.path()));
-    std::filesystem::copy(
-        SourceDir() + "/resources/skins/", home_.path(),
-        std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
-    LoadSkin(home_ / "Skin2.ini", true);
+    test::DressHomeWithShippedSkins(home_, "Skin2.ini");
     settings_.ServiceHost = kHost;
     settings_.SiteHost = "site.test";
   }

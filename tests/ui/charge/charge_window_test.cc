@@ -30,12 +30,7 @@ class ChargeWindowTest : public ::testing::Test {
  protected:
   ChargeWindowTest() {
     App();
-    SetAppPaths(AppPaths::ForDataFolder(home_.path()));
-    const char* root = std::getenv("MIRAVON_TEST_SOURCE_DIR");
-    std::filesystem::copy(
-        std::string(root ? root : ".") + "/resources/skins/", home_.path(),
-        std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
-    LoadSkin(home_ / "Skin2.ini", true);
+    test::DressHomeWithShippedSkins(home_, "Skin2.ini");
   }
 
   ChargeWindowHooks Hooks() {

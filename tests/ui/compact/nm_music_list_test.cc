@@ -48,11 +48,7 @@ const QRect kNormalFrame(100, 200, 383, 187);
 class CompactListTest : public ::testing::Test {
  protected:
   CompactListTest() {
-    const char* root = std::getenv("MIRAVON_TEST_SOURCE_DIR");
-    fs::copy(std::string(root ? root : ".") + "/resources/skins/", home.path(),
-             fs::copy_options::recursive);
-    SetAppPaths(AppPaths::ForDataFolder(home.path()));
-    EXPECT_TRUE(LoadSkin(home / "Skin2.ini", true));
+    EXPECT_TRUE(test::DressHomeWithShippedSkins(home, "Skin2.ini"));
     CreateFolderPath(music);
     InstallEventPump([] { QCoreApplication::processEvents(); });
     dm = std::make_unique<TDm>(home.path());

@@ -41,11 +41,7 @@ QApplication& SessionApp() {
 class PlaylistSessionTest : public ::testing::Test {
  protected:
   PlaylistSessionTest() {
-    const char* root = std::getenv("MIRAVON_TEST_SOURCE_DIR");
-    fs::copy(std::string(root ? root : ".") + "/resources/skins/", home.path(),
-             fs::copy_options::recursive);
-    SetAppPaths(AppPaths::ForDataFolder(home.path()));
-    EXPECT_TRUE(LoadSkin(home / "Skin2.ini", true));
+    EXPECT_TRUE(test::DressHomeWithShippedSkins(home, "Skin2.ini"));
     CreateFolderPath(home / "LRC/");
     CreateFolderPath(music);
     InstallEventPump([] { QCoreApplication::processEvents(); });
