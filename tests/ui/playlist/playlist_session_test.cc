@@ -16,6 +16,7 @@
 #include "core/app/settings.h"
 #include "core/library/database.h"
 #include "core/playback/fake_media.h"
+#include "core/playback/hand_ticked_session.h"
 #include "core/playback/player_session.h"
 #include "core/playback/session_playlist_playback.h"
 #include "core/ports/event_pump.h"
@@ -47,16 +48,8 @@ class PlaylistSessionTest : public ::testing::Test {
     InstallEventPump([] { QCoreApplication::processEvents(); });
     dm = std::make_unique<TDm>(home.path());
 
-    PlayerSessionParts parts;
-    parts.framework = &framework;
     // The session's ticks are called by hand.
-    parts.timers = [](std::chrono::milliseconds, std::function<void()>) {
-      return std::make_unique<test::HandTimer>();
-    };
-    parts.lyric_display = [](const std::string&) { return nullptr; };
-    parts.has_flash_player = [](int) { return false; };
-    parts.random = [](std::size_t) { return std::size_t{0}; };
-    session = std::make_unique<PlayerSession>(std::move(parts));
+    session = std::make_unique<PlayerSession>(test::HandTickedSessionParts(framework));
   }
   ~PlaylistSessionTest() override {
     link.reset();
