@@ -25,6 +25,7 @@
 #include "core/device_bonus/device_bonus_replies.h"
 #include "core/device_bonus/zip_fixture.h"
 #include "core/service/fake_browser.h"
+#include "support/gui_test_support.h"
 #include "support/test_support.h"
 #include "ui/charge/frm_charge.h"
 #include "ui/skin/skin.h"
@@ -35,37 +36,14 @@ namespace {
 constexpr char kDevice[] = "DEV-7";
 
 QApplication& App() {
-  static int argc = 1;
-  static char name[] = "device_bonus_link_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
+  return test::TestApplication("device_bonus_link_test");
 }
-
-class BrowserRef final : public PageBrowser {
- public:
-  explicit BrowserRef(test::FakeBrowser& fake) : fake_(fake) {}
-  void Navigate(const std::string& url) override { fake_.Navigate(url); }
-  void Stop() override { fake_.Stop(); }
-  bool PageLoaded() const override { return fake_.PageLoaded(); }
-  std::string ReplyText() override { return fake_.ReplyText(); }
-  std::string ReplyXml() override { return fake_.ReplyXml(); }
-  std::string CookieString() override { return fake_.CookieString(); }
-
- private:
-  test::FakeBrowser& fake_;
-};
 
 class DeviceBonusLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    SetAppPaths(AppPaths::ForDataFolder(home_.path()));
-    const char* root = std::getenv("MIRAVON_TEST_SOURCE_DIR");
-    std::filesystem::copy(
-        std::string(root ? root : ".") + "/resources/skins/", home_.path(),
-        std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
-    LoadSkin(home_ / "Skin2.ini", true);
+    test::DressHomeWithShippedSkins(home_, "Skin2.ini");
 
     test::MakeZip(home_ / "m7.zip",
                   {{"m7.ini", "[Skin]\r\nSkinName=M7\r\n"}, {"m7/m7-back.png", "PNG"}});
@@ -87,7 +65,7 @@ class DeviceBonusLinkTest : public ::testing::Test {
 
     ServiceLinkParts parts;
     parts.make_browser = [this](const std::string& name, std::function<void()>) {
-      return std::make_unique<BrowserRef>(browsers_[name]);
+      return std::make_unique<test::FakeBrowserRef>(browsers_[name]);
     };
     parts.timers = [](std::chrono::milliseconds, std::function<void()>) {
       struct Idle final : RepeatingTimer {

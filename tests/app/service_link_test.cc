@@ -37,27 +37,12 @@ class ManualTimer final : public RepeatingTimer {
   bool enabled_ = false;
 };
 
-// The link owns its browsers; each one it makes forwards to a fake the test keeps.
-class BrowserRef final : public PageBrowser {
- public:
-  explicit BrowserRef(test::FakeBrowser& fake) : fake_(fake) {}
-  void Navigate(const std::string& url) override { fake_.Navigate(url); }
-  void Stop() override { fake_.Stop(); }
-  bool PageLoaded() const override { return fake_.PageLoaded(); }
-  std::string ReplyText() override { return fake_.ReplyText(); }
-  std::string ReplyXml() override { return fake_.ReplyXml(); }
-  std::string CookieString() override { return fake_.CookieString(); }
-
- private:
-  test::FakeBrowser& fake_;
-};
-
 struct Rig {
   Rig() {
     ServiceLinkParts parts;
     parts.make_browser = [this](const std::string& name, std::function<void()> on_loaded) {
       loaded[name] = std::move(on_loaded);
-      return std::make_unique<BrowserRef>(browsers[name]);
+      return std::make_unique<test::FakeBrowserRef>(browsers[name]);
     };
     parts.timers = [this](std::chrono::milliseconds interval, std::function<void()> on_tick) {
       auto timer = std::make_unique<ManualTimer>(std::move(on_tick));

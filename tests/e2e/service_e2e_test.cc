@@ -4,82 +4,24 @@
 // identity request and the install report ten seconds after the window showed, and the
 // run-time report at close. The identity the service issued is kept in the identity file. A
 // remembered login signs in at start through the whole login chain and is refreshed.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "core/app/files.h"
 #include "core/app/password_cipher.h"
+#include "demo_service.h"
 #include "mpris_e2e_support.h"
-
-extern char** environ;
 
 namespace miravon {
 namespace {
 
 using namespace std::chrono_literals;
 
-class StandInService {
- public:
-  explicit StandInService(const std::string& folder) : log_(folder + "service.log") {
-    const std::string data = folder + "data";
-    std::vector<std::string> args = {MIRAVON_SERVICE, "--port", "0", "--data", data, "--demo"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log_.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (::posix_spawn(&pid_, MIRAVON_SERVICE, &actions, nullptr, argv.data(), environ) != 0)
-      pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    if (pid_ > 0) {
-      test::WaitFor(
-          [this] {
-            std::smatch m;
-            const std::string text = Log();
-            if (std::regex_search(text, m, std::regex(R"(listening on http://127\.0\.0\.1:(\d+))")))
-              port_ = std::stoi(m[1]);
-            return port_ > 0;
-          },
-          60s);
-    }
-  }
-  ~StandInService() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  int port() const { return port_; }
-  std::string Log() const {
-    std::ifstream in(log_);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  bool Logged(const std::string& pattern) const {
-    return std::regex_search(Log(), std::regex(pattern));
-  }
-
- private:
-  std::string log_;
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-
 class ServiceE2eTest : public test::ProgramTest {};
 
 TEST_F(ServiceE2eTest, StartupRequestsAndReportsReachTheService) {
   test::TempDir service_folder;
-  StandInService service(service_folder.path());
+  test::DemoService service(service_folder.path());
   ASSERT_GT(service.port(), 0) << service.Log();
   const std::string host = "127.0.0.1:" + std::to_string(service.port());
   test::WriteFile(home / "system.ini",
@@ -112,7 +54,7 @@ TEST_F(ServiceE2eTest, StartupRequestsAndReportsReachTheService) {
 
 TEST_F(ServiceE2eTest, RememberedLoginRunsTheLoginChainAndTheRefresh) {
   test::TempDir service_folder;
-  StandInService service(service_folder.path());
+  test::DemoService service(service_folder.path());
   ASSERT_GT(service.port(), 0) << service.Log();
   const std::string host = "127.0.0.1:" + std::to_string(service.port());
   test::WriteFile(home / "system.ini", "[Service]\r\nServiceHost=" + host + "\r\nSiteHost=" + host +
@@ -165,7 +107,7 @@ TEST_F(ServiceE2eTest, RememberedLoginRunsTheLoginChainAndTheRefresh) {
 // without a question although the queue was used.
 TEST_F(ServiceE2eTest, DownloadLinkBuysASongThatArrivesComplete) {
   test::TempDir service_folder;
-  StandInService service(service_folder.path());
+  test::DemoService service(service_folder.path());
   ASSERT_GT(service.port(), 0) << service.Log();
   const std::string host = "127.0.0.1:" + std::to_string(service.port());
   const std::string downloads = home / "songs in/";

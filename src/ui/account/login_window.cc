@@ -6,12 +6,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <utility>
 
 #include "core/service/url_encode.h"
+#include "ui/common/dialog_dress.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_image.h"
 #include "ui/main/click_label.h"
@@ -184,23 +184,12 @@ void TFrmLogin::CloseLoginWindow() {
 
 void TFrmLogin::DressFromSkin() {
   const SkinValues& skin = CurrentSkin();
-  const QColor text = ToQColor(skin.Colors.LabelColor);
-  const QColor field = ToQColor(skin.FrmPicList.BackColor);
-  const QColor border = ToQColor(skin.Colors.BordLineColor);
-  const QColor sel = ToQColor(skin.Colors.SelColor);
-  const QColor button = ToQColor(skin.mp.Color);
-
-  QPalette own = palette();
-  own.setColor(QPalette::WindowText, text);
-  own.setColor(QPalette::Window, ToQColor(skin.Colors.BackColor));
-  setPalette(own);
-  for (QLabel* label : findChildren<QLabel*>())
-    label->setPalette(own);
-  QPalette links = own;
-  links.setColor(QPalette::WindowText, sel);
+  const DialogColours colours = DialogColoursOf(skin);
+  QPalette links = DressWindowLabels(this, colours);
+  links.setColor(QPalette::WindowText, colours.sel);
   Label4->setPalette(links);
   Label5->setPalette(links);
-  cbRememberMe->setStyleSheet(QStringLiteral("QCheckBox{color:%1;}").arg(text.name()));
+  cbRememberMe->setStyleSheet(QStringLiteral("QCheckBox{color:%1;}").arg(colours.text.name()));
 
   // Password characters show as "*".
   const QString fields = QStringLiteral(
@@ -208,34 +197,20 @@ void TFrmLogin::DressFromSkin() {
                              "border-radius:2px;padding:0 3px;selection-background-color:%4;"
                              "lineedit-password-character:42;}"
                              "QLineEdit:focus{border-color:%4;}")
-                             .arg(field.name(), text.name(), border.name(), sel.name());
+                             .arg(colours.field.name(), colours.text.name(), colours.border.name(),
+                                  colours.sel.name());
   eUser->setStyleSheet(fields);
   ePassWord->setStyleSheet(fields);
-  const QString buttons =
-      QStringLiteral(
-          "QPushButton{background:%1;color:%2;border:1px solid %3;"
-          "border-radius:3px;}"
-          "QPushButton:hover,QPushButton:focus{border-color:%4;}"
-          "QPushButton:pressed{background:%3;}"
-          "QPushButton:disabled{color:%5;}")
-          .arg(button.name(), text.name(), border.name(), sel.name(), text.darker(160).name());
+  const QString buttons = DialogButtonStyle(colours, /*with_disabled=*/true);
   sbOk->setStyleSheet(buttons);
   sbCancel->setStyleSheet(buttons);
 
-  const auto& close = skin.ImgCloseBt;
-  ImgClose->loadTriple(close.ImgCloseBt1, close.ImgCloseBt2, close.ImgCloseBt3);
-  const QSize size = ImgClose->picture().isNull() ? QSize(18, 18) : ImgClose->picture().size();
-  ImgClose->setGeometry(kWidth - size.width() - 6, (kTitleHeight - size.height()) / 2 + 1,
-                        size.width(), size.height());
+  PlaceCloseImage(ImgClose, skin, kWidth, kTitleHeight, 6);
   update();
 }
 
 void TFrmLogin::paintEvent(QPaintEvent*) {
-  background_.SetWidth(width());
-  background_.SetHeight(height());
-  background_.Build();
-  QPainter p(this);
-  p.drawImage(0, 0, background_.bitmap());
+  PaintSkinBackground(this, background_);
 }
 
 bool TFrmLogin::eventFilter(QObject* watched, QEvent* event) {

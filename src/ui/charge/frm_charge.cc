@@ -3,11 +3,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <utility>
 
+#include "ui/common/dialog_dress.h"
 #include "ui/common/window_shape.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_image.h"
@@ -117,46 +117,22 @@ void TFrmCharge::SpeedButton1Click() {
 
 void TFrmCharge::DressFromSkin() {
   const SkinValues& skin = CurrentSkin();
-  const QColor text = ToQColor(skin.Colors.LabelColor);
-  const QColor border = ToQColor(skin.Colors.BordLineColor);
-  const QColor sel = ToQColor(skin.Colors.SelColor);
-  const QColor button = ToQColor(skin.mp.Color);
-
-  QPalette own = palette();
-  own.setColor(QPalette::WindowText, text);
-  own.setColor(QPalette::Window, ToQColor(skin.Colors.BackColor));
-  setPalette(own);
-  for (QLabel* label : findChildren<QLabel*>())
-    label->setPalette(own);
+  const DialogColours colours = DialogColoursOf(skin);
   // The points stand out in the selection colour.
-  QPalette points = own;
-  points.setColor(QPalette::WindowText, sel);
+  QPalette points = DressWindowLabels(this, colours);
+  points.setColor(QPalette::WindowText, colours.sel);
   Label4->setPalette(points);
 
-  const QString buttons =
-      QStringLiteral(
-          "QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:3px;}"
-          "QPushButton:hover,QPushButton:focus{border-color:%4;}"
-          "QPushButton:pressed{background:%3;}"
-          "QPushButton:disabled{color:%5;}")
-          .arg(button.name(), text.name(), border.name(), sel.name(), text.darker(160).name());
+  const QString buttons = DialogButtonStyle(colours, /*with_disabled=*/true);
   SpeedButton1->setStyleSheet(buttons);
   SpeedButton2->setStyleSheet(buttons);
 
-  const auto& close = skin.ImgCloseBt;
-  ImgClose->loadTriple(close.ImgCloseBt1, close.ImgCloseBt2, close.ImgCloseBt3);
-  const QSize size = ImgClose->picture().isNull() ? QSize(18, 18) : ImgClose->picture().size();
-  ImgClose->setGeometry(kWidth - size.width() - 6, (kTitleHeight - size.height()) / 2 + 1,
-                        size.width(), size.height());
+  PlaceCloseImage(ImgClose, skin, kWidth, kTitleHeight, 6);
   update();
 }
 
 void TFrmCharge::paintEvent(QPaintEvent*) {
-  background_.SetWidth(width());
-  background_.SetHeight(height());
-  background_.Build();
-  QPainter p(this);
-  p.drawImage(0, 0, background_.bitmap());
+  PaintSkinBackground(this, background_);
 }
 
 bool TFrmCharge::eventFilter(QObject* watched, QEvent* event) {

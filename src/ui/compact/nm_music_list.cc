@@ -50,9 +50,7 @@ const TSongRecord* CompactRowsModel::RowAt(int row) const {
 }
 
 void CompactRowsModel::SetLook(const Look& look) {
-  look_ = look;
-  bold_ = look.font;
-  bold_.setBold(true);
+  style_.Set(look);
   RefreshAll();
 }
 
@@ -88,12 +86,9 @@ QVariant CompactRowsModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
       return index.column() == 0 ? Q(CompactRow(*song).caption) : QVariant();
     case Qt::FontRole:
-      return IsPlaying(*song) ? bold_ : look_.font;
     case Qt::ForegroundRole:
-      return IsPlaying(*song) ? look_.playing : look_.text;
     case Qt::BackgroundRole:
-      // The first row is an odd position and takes the first colour.
-      return index.row() % 2 == 0 ? look_.line1 : look_.line2;
+      return style_.Data(role, index.row(), IsPlaying(*song));
     case Qt::TextAlignmentRole:
       return static_cast<int>(index.column() == 1 ? Qt::AlignCenter
                                                   : (Qt::AlignLeft | Qt::AlignVCenter));
@@ -284,17 +279,11 @@ void TFrmNmMusicList::DressFromSkin() {
   label1_->setFont(font);
   label1_->adjustSize();
 
-  lst_view_->setFont(font);
-  QPalette rows = lst_view_->palette();
-  rows.setColor(QPalette::Base, list_back);
-  rows.setColor(QPalette::Window, list_back);
-  rows.setColor(QPalette::Text, text);
-  rows.setColor(QPalette::Highlight, Blend(sel, line1, 0.30));
-  rows.setColor(QPalette::HighlightedText, text.lighter(115));
-  lst_view_->setPalette(rows);
+  const SongRowLook rows{line1, line2, text, sel, font};
+  DressSongRows(lst_view_, rows, list_back, sel);
   lst_view_->verticalScrollBar()->setStyleSheet(
       ScrollBarStyle(list_back, Blend(text, list_back, 0.25), Blend(sel, list_back, 0.55)));
-  model_->SetLook(CompactRowsModel::Look{line1, line2, text, sel, font});
+  model_->SetLook(rows);
 
   img_close_->loadTriple(skin.ImgCloseBt.ImgCloseBt1, skin.ImgCloseBt.ImgCloseBt2,
                          skin.ImgCloseBt.ImgCloseBt3);

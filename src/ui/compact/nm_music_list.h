@@ -22,6 +22,7 @@
 #include "core/library/song_record.h"
 #include "core/ports/timer.h"
 #include "ui/controls/bg_bmp.h"
+#include "ui/playlist/song_row_look.h"
 
 class QLabel;
 class QTreeView;
@@ -50,10 +51,7 @@ struct NmMusicListHost {
 // playing row bold in the highlight colour.
 class CompactRowsModel final : public QAbstractTableModel {
  public:
-  struct Look {
-    QColor line1, line2, text, playing;
-    QFont font;
-  };
+  using Look = SongRowLook;
 
   explicit CompactRowsModel(QObject* parent = nullptr);
 
@@ -73,8 +71,7 @@ class CompactRowsModel final : public QAbstractTableModel {
   bool IsPlaying(const TSongRecord& song) const;
 
   std::vector<TSongRecord> rows_;
-  Look look_;
-  QFont bold_;
+  SongRowStyle style_;
   std::function<std::string()> playing_path_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "ui/skin/skin.h"
+
 namespace miravon {
 
 TVxShardeLine::TVxShardeLine(QWidget* parent) : QWidget(parent) {
@@ -32,6 +34,19 @@ void TVxShardeLine::paintEvent(QPaintEvent*) {
   } else {
     p.fillRect(1, 0, 1, height(), color1_);
     p.fillRect(2, 0, 1, height(), color2_);
+  }
+}
+
+TVxShardeLine* NewShardeLine(QWidget* parent, TShardeStyle style) {
+  auto* line = new TVxShardeLine(parent);
+  line->setShardeStyle(style);
+  return line;
+}
+
+void DressShardeLines(std::initializer_list<TVxShardeLine*> lines, const SkinValues& skin) {
+  for (TVxShardeLine* line : lines) {
+    line->setColor1(ToQColor(skin.shardeLine.Color1));
+    line->setColor2(ToQColor(skin.shardeLine.color2));
   }
 }
 

@@ -3,8 +3,11 @@
 
 #include <QColor>
 #include <QWidget>
+#include <initializer_list>
 
 namespace miravon {
+
+struct SkinValues;
 
 enum TShardeStyle { ssHor = 0, ssVor = 1 };
 
@@ -29,5 +32,10 @@ class TVxShardeLine : public QWidget {
   QColor color2_{0, 0, 0};
   TShardeStyle style_ = ssHor;
 };
+
+// A new line of style on parent.
+TVxShardeLine* NewShardeLine(QWidget* parent, TShardeStyle style);
+// Each line takes the skin's separator colours.
+void DressShardeLines(std::initializer_list<TVxShardeLine*> lines, const SkinValues& skin);
 
 }  // namespace miravon

@@ -157,15 +157,11 @@ TFrmDownload::TFrmDownload(QWidget* parent, DownloadWindowLinks links)
   area_label_ = new QLabel(QStringLiteral("下载区"), this);
   area_label_->move(12, 12);
 
-  top_line1_ = new TVxShardeLine(this);
-  top_line2_ = new TVxShardeLine(this);
-  top_line3_ = new TVxShardeLine(this);
-  left_line_ = new TVxShardeLine(this);
-  right_line_ = new TVxShardeLine(this);
-  for (TVxShardeLine* line : {top_line1_, top_line2_, top_line3_})
-    line->setShardeStyle(ssHor);
-  for (TVxShardeLine* line : {left_line_, right_line_})
-    line->setShardeStyle(ssVor);
+  top_line1_ = NewShardeLine(this, ssHor);
+  top_line2_ = NewShardeLine(this, ssHor);
+  top_line3_ = NewShardeLine(this, ssHor);
+  left_line_ = NewShardeLine(this, ssVor);
+  right_line_ = NewShardeLine(this, ssVor);
 
   tab1_ = new TVxImage(this);
   tab2_ = new TVxImage(this);
@@ -679,10 +675,7 @@ void TFrmDownload::Dress() {
     view->setPalette(p);
     view->viewport()->setPalette(p);
   }
-  for (TVxShardeLine* line : {top_line1_, top_line2_, top_line3_, left_line_, right_line_}) {
-    line->setColor1(ToQColor(s.shardeLine.Color1));
-    line->setColor2(ToQColor(s.shardeLine.color2));
-  }
+  DressShardeLines({top_line1_, top_line2_, top_line3_, left_line_, right_line_}, s);
   for (int tag = 0; tag < kDownloadColumns; ++tag) {
     headers_[static_cast<std::size_t>(tag)]->setStyleSheet(
         QStringLiteral("color: %1; background: transparent;").arg(label.name()));

@@ -1,13 +1,18 @@
 // Pieces shared by the normal window and the mini bar: the lyric box that shows the lyric
-// bitmap, a picture box, and what a reduced face forwards to the main window.
+// bitmap, a picture box, what a reduced face forwards to the main window and the handling both
+// faces give their buttons, keys and labels.
 #pragma once
 
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <string>
 #include <vector>
+
+class QCloseEvent;
+class QKeyEvent;
 
 namespace miravon {
 
@@ -26,6 +31,27 @@ struct FaceActions {
   // Files dropped on the mini bar: the main window's drop handling.
   std::function<void(const std::vector<std::string>&)> drop;
 };
+
+// Clicks on sender run actions.*member when it is set. actions must live as long as sender.
+template <typename Sender>
+void ForwardClicks(Sender* sender, const FaceActions& actions,
+                   std::function<void()> FaceActions::*member) {
+  QObject::connect(sender, &Sender::clicked, sender, [&actions, member] {
+    if (actions.*member)
+      (actions.*member)();
+  });
+}
+
+// Space, not repeated by the keyboard, runs actions.space when it is set: true when it did.
+bool FaceSpaceKey(const QKeyEvent* event, const FaceActions& actions);
+// Closing a face from the desktop is its close button: the main window's close decides.
+void FaceCloseEvent(QCloseEvent* event, const FaceActions& actions);
+// Play shows while not playing, pause while playing; the one showing is on top.
+void ShowPlayOrPause(QWidget* play, QWidget* pause, bool playing);
+// The "添加歌词" label shows over the lyric box.
+void ShowAddLyricsLabel(QWidget* label, bool visible);
+// The lyric box shows or hides; a showing "添加歌词" label stays above it.
+void ShowLyricBox(QWidget* box, QWidget* add_lyrics_label, bool visible);
 
 // LrcBox: paints the lyric bitmap at (0, 0) over the background colour.
 class FaceLyricBox : public QWidget {

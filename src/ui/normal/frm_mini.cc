@@ -5,12 +5,12 @@
 #include <QDropEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QPainter>
 #include <algorithm>
 
 #include "core/faces/face_geometry.h"
 #include "core/playback/player_session.h"
 #include "core/skin/skin_loader.h"
+#include "ui/common/dialog_dress.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_image.h"
 #include "ui/lyrics/img_lrc_read.h"
@@ -95,24 +95,15 @@ void TFrmMini::ConnectControls() {
   drag_ = new WindowDrag(*this);
   drag_->AddHandle(Image1);
   drag_->AddHandle(lbMusic);
-  auto forward = [this](TVxImage* button, std::function<void()> FaceActions::*member) {
-    connect(button, &TVxImage::clicked, this, [this, member] {
-      if (actions_.*member)
-        (actions_.*member)();
-    });
-  };
-  forward(ImgPre, &FaceActions::previous);
-  forward(ImgPlay, &FaceActions::play);
-  forward(ImgPause, &FaceActions::pause);
-  forward(ImgNext, &FaceActions::next);
-  forward(ImgClose, &FaceActions::close);
-  forward(ImgMin, &FaceActions::minimise);
+  ForwardClicks(ImgPre, actions_, &FaceActions::previous);
+  ForwardClicks(ImgPlay, actions_, &FaceActions::play);
+  ForwardClicks(ImgPause, actions_, &FaceActions::pause);
+  ForwardClicks(ImgNext, actions_, &FaceActions::next);
+  ForwardClicks(ImgClose, actions_, &FaceActions::close);
+  ForwardClicks(ImgMin, actions_, &FaceActions::minimise);
   connect(ImgStop, &TVxImage::clicked, this, &TFrmMini::ImgStopClick);
   connect(ImgMax, &TVxImage::clicked, this, &TFrmMini::ImgMaxClick);
-  connect(Label3, &TClickLabel::clicked, this, [this] {
-    if (actions_.add_lyrics)
-      actions_.add_lyrics();
-  });
+  ForwardClicks(Label3, actions_, &FaceActions::add_lyrics);
 }
 
 void TFrmMini::Dress() {
@@ -178,13 +169,7 @@ void TFrmMini::resizeEvent(QResizeEvent* event) {
 }
 
 void TFrmMini::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  if (background_.width() != width() || background_.height() != height()) {
-    background_.SetWidth(width());
-    background_.SetHeight(height());
-  }
-  background_.Build();
-  p.drawImage(0, 0, background_.bitmap());
+  PaintSkinBackground(this, background_);
 }
 
 void TFrmMini::SetLyricBitmap(const QImage* bitmap) {
@@ -229,17 +214,12 @@ void TFrmMini::DropFiles(const std::vector<std::string>& files) {
 }
 
 void TFrmMini::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && actions_.space) {
-    actions_.space();
-    return;
-  }
-  QWidget::keyPressEvent(event);
+  if (!FaceSpaceKey(event, actions_))
+    QWidget::keyPressEvent(event);
 }
 
 void TFrmMini::closeEvent(QCloseEvent* event) {
-  event->ignore();
-  if (actions_.close)
-    actions_.close();
+  FaceCloseEvent(event, actions_);
 }
 
 void TFrmMini::dragEnterEvent(QDragEnterEvent* event) {
@@ -272,9 +252,7 @@ void TFrmMini::ShowTitle() {
 }
 
 void TFrmMini::OnTransportLook(bool playing) {
-  ImgPlay->setVisible(!playing);
-  ImgPause->setVisible(playing);
-  (playing ? ImgPause : ImgPlay)->raise();
+  ShowPlayOrPause(ImgPlay, ImgPause, playing);
 }
 
 void TFrmMini::OnStopButton(bool stopped) {
@@ -282,15 +260,11 @@ void TFrmMini::OnStopButton(bool stopped) {
 }
 
 void TFrmMini::OnAddLyricsLabel(bool visible) {
-  Label3->setVisible(visible);
-  if (visible)
-    Label3->raise();
+  ShowAddLyricsLabel(Label3, visible);
 }
 
 void TFrmMini::OnLyricBoxesVisible(bool visible) {
-  LrcBox->setVisible(visible);
-  if (!Label3->isHidden())
-    Label3->raise();
+  ShowLyricBox(LrcBox, Label3, visible);
 }
 
 void TFrmMini::OnRepaintLyrics() {

@@ -11,6 +11,7 @@
 #include "core/faces/face_geometry.h"
 #include "core/playback/player_session.h"
 #include "core/skin/skin_loader.h"
+#include "ui/common/dialog_dress.h"
 #include "ui/common/window_shape.h"
 #include "ui/controls/bk_panel.h"
 #include "ui/controls/cjk_font.h"
@@ -135,26 +136,17 @@ void TFrmNormal::ConnectControls() {
   drag_ = new WindowDrag(*this);
   for (QWidget* handle : {Label1, static_cast<QWidget*>(Image1), static_cast<QWidget*>(ImgStar)})
     drag_->AddHandle(handle);
-  auto forward = [this](TVxImage* button, std::function<void()> FaceActions::*member) {
-    connect(button, &TVxImage::clicked, this, [this, member] {
-      if (actions_.*member)
-        (actions_.*member)();
-    });
-  };
-  forward(ImgPlay, &FaceActions::play);
-  forward(ImgPause, &FaceActions::pause);
-  forward(ImgStop, &FaceActions::stop);
-  forward(ImgNext, &FaceActions::next);
-  forward(ImgPre, &FaceActions::previous);
-  forward(ImgPlayType, &FaceActions::play_type);
-  forward(ImgVoice, &FaceActions::voice);
-  forward(ImgClose, &FaceActions::close);
-  forward(ImgMin, &FaceActions::minimise);
+  ForwardClicks(ImgPlay, actions_, &FaceActions::play);
+  ForwardClicks(ImgPause, actions_, &FaceActions::pause);
+  ForwardClicks(ImgStop, actions_, &FaceActions::stop);
+  ForwardClicks(ImgNext, actions_, &FaceActions::next);
+  ForwardClicks(ImgPre, actions_, &FaceActions::previous);
+  ForwardClicks(ImgPlayType, actions_, &FaceActions::play_type);
+  ForwardClicks(ImgVoice, actions_, &FaceActions::voice);
+  ForwardClicks(ImgClose, actions_, &FaceActions::close);
+  ForwardClicks(ImgMin, actions_, &FaceActions::minimise);
   connect(ImgMax, &TVxImage::clicked, this, &TFrmNormal::ImgMaxClick);
-  connect(Label2, &TClickLabel::clicked, this, [this] {
-    if (actions_.add_lyrics)
-      actions_.add_lyrics();
-  });
+  ForwardClicks(Label2, actions_, &FaceActions::add_lyrics);
   connect(btnChange, &TClickLabel::clicked, this, &TFrmNormal::btnChangeClick);
   connect(ImgSlitBar, &TVxImage::clicked, this, &TFrmNormal::ImgSlitBarClick);
   for (int i = 0; i < 6; ++i)
@@ -401,13 +393,7 @@ void TFrmNormal::StarClick(int tag) {
 // ---- Events ---------------------------------------------------------------------------------
 
 void TFrmNormal::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  if (background_.width() != width() || background_.height() != height()) {
-    background_.SetWidth(width());
-    background_.SetHeight(height());
-  }
-  background_.Build();
-  p.drawImage(0, 0, background_.bitmap());
+  PaintSkinBackground(this, background_);
 }
 
 void TFrmNormal::resizeEvent(QResizeEvent* event) {
@@ -423,18 +409,12 @@ void TFrmNormal::moveEvent(QMoveEvent* event) {
 }
 
 void TFrmNormal::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && actions_.space) {
-    actions_.space();
-    return;
-  }
-  QWidget::keyPressEvent(event);
+  if (!FaceSpaceKey(event, actions_))
+    QWidget::keyPressEvent(event);
 }
 
 void TFrmNormal::closeEvent(QCloseEvent* event) {
-  // Closing from the desktop is the close button: the main window's close decides.
-  event->ignore();
-  if (actions_.close)
-    actions_.close();
+  FaceCloseEvent(event, actions_);
 }
 
 // ---- What the session tells -----------------------------------------------------------------
@@ -460,9 +440,7 @@ void TFrmNormal::OnProgressEnabled(bool enabled) {
 }
 
 void TFrmNormal::OnTransportLook(bool playing) {
-  ImgPlay->setVisible(!playing);
-  ImgPause->setVisible(playing);
-  (playing ? ImgPause : ImgPlay)->raise();
+  ShowPlayOrPause(ImgPlay, ImgPause, playing);
 }
 
 void TFrmNormal::OnStopButton(bool stopped) {
@@ -486,15 +464,11 @@ void TFrmNormal::OnVolumeChanged(int position) {
 }
 
 void TFrmNormal::OnAddLyricsLabel(bool visible) {
-  Label2->setVisible(visible);
-  if (visible)
-    Label2->raise();
+  ShowAddLyricsLabel(Label2, visible);
 }
 
 void TFrmNormal::OnLyricBoxesVisible(bool visible) {
-  LrcBox->setVisible(visible);
-  if (!Label2->isHidden())
-    Label2->raise();
+  ShowLyricBox(LrcBox, Label2, visible);
 }
 
 void TFrmNormal::OnRepaintLyrics() {

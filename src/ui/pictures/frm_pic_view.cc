@@ -188,10 +188,7 @@ void TFrmPicView::Dress() {
     SetTextColor(title, label);
   // The name in the selection colour: the skins' light backgrounds would hide white text.
   SetTextColor(lb_pic_name_, ToQColor(s.Colors.SelColor));
-  for (TVxShardeLine* line : {top_line1_, top_line2_, top_line3_, left_line_, right_line_}) {
-    line->setColor1(ToQColor(s.shardeLine.Color1));
-    line->setColor2(ToQColor(s.shardeLine.color2));
-  }
+  DressShardeLines({top_line1_, top_line2_, top_line3_, left_line_, right_line_}, s);
   if (st_view_ != nullptr) {
     TreeLook look;
     look.base = back;

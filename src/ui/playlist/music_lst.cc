@@ -114,10 +114,8 @@ void TFrmMusicLst::CreateControls() {
   lst_view_ = new TLstView(this);
   lyric_strip_ = new LyricStrip(this);
   lyric_strip_->SetBitmap(host_.lyric_bitmap);
-  left_line_ = new TVxShardeLine(this);
-  left_line_->setShardeStyle(ssVor);
-  right_line_ = new TVxShardeLine(this);
-  right_line_->setShardeStyle(ssVor);
+  left_line_ = NewShardeLine(this, ssVor);
+  right_line_ = NewShardeLine(this, ssVor);
   panel2_ = new QWidget(this);
   panel2_->setAutoFillBackground(true);
   panel2_->hide();

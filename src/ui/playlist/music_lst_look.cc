@@ -38,15 +38,9 @@ void TFrmMusicLst::DressFromSkin() {
   st_view_->setFont(font);
   st_view_->SetLook(look, ToQColor(skin.mp.LabelColor));
 
-  lst_view_->setFont(font);
-  QPalette rows = lst_view_->palette();
-  rows.setColor(QPalette::Base, list_back);
-  rows.setColor(QPalette::Window, list_back);
-  rows.setColor(QPalette::Text, text);
-  rows.setColor(QPalette::Highlight, Blend(sel, line1, 0.30));
-  rows.setColor(QPalette::HighlightedText, text.lighter(115));
-  lst_view_->setPalette(rows);
-  lst_view_->songs().SetLook(SongListModel::Look{line1, line2, text, sel, font});
+  const SongRowLook rows{line1, line2, text, sel, font};
+  DressSongRows(lst_view_, rows, list_back, sel);
+  lst_view_->songs().SetLook(rows);
 
   const QString bars =
       ScrollBarStyle(list_back, Blend(text, list_back, 0.25), Blend(sel, list_back, 0.55));
@@ -57,10 +51,7 @@ void TFrmMusicLst::DressFromSkin() {
   }
 
   lyric_strip_->Dress(panel, sel);
-  for (TVxShardeLine* line : {left_line_, right_line_}) {
-    line->setColor1(ToQColor(skin.shardeLine.Color1));
-    line->setColor2(ToQColor(skin.shardeLine.color2));
-  }
+  DressShardeLines({left_line_, right_line_}, skin);
   // The tree's pictures follow the selection colour.
   nodes_->DressIcons(sel);
   update();

@@ -96,9 +96,7 @@ int SongListModel::RowOfPath(const std::string& path) const {
 }
 
 void SongListModel::SetLook(const Look& look) {
-  look_ = look;
-  bold_ = look.font;
-  bold_.setBold(true);
+  style_.Set(look);
   RefreshAll();
 }
 
@@ -130,12 +128,9 @@ QVariant SongListModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
       return Q(SongTooltip(song->FilePath, site_host_ ? site_host_() : std::string()));
     case Qt::FontRole:
-      return IsPlaying(*song) ? bold_ : look_.font;
     case Qt::ForegroundRole:
-      return IsPlaying(*song) ? look_.playing : look_.text;
     case Qt::BackgroundRole:
-      // Positions count from 1: odd positions take the first colour.
-      return index.row() % 2 == 0 ? look_.line1 : look_.line2;
+      return style_.Data(role, index.row(), IsPlaying(*song));
     case Qt::TextAlignmentRole:
       if (index.column() == 0 || index.column() == 4 || index.column() == 5)
         return static_cast<int>(Qt::AlignCenter);

@@ -13,6 +13,7 @@
 
 #include "core/library/playlist_rules.h"
 #include "core/library/song_record.h"
+#include "ui/playlist/song_row_look.h"
 
 namespace miravon {
 
@@ -26,12 +27,7 @@ class SongListModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  struct Look {
-    QColor line1, line2;  // odd and even rows
-    QColor text;
-    QColor playing;  // the playing row's text
-    QFont font;
-  };
+  using Look = SongRowLook;
 
   explicit SongListModel(QObject* parent = nullptr);
 
@@ -69,8 +65,7 @@ class SongListModel : public QAbstractTableModel {
 
   std::vector<TSongRecord*> rows_;
   ViewKind view_ = ViewKind::kNowPlaying;
-  Look look_;
-  QFont bold_;
+  SongRowStyle style_;
   std::function<std::string()> playing_path_;
   std::function<std::string()> site_host_;
 };

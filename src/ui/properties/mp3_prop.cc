@@ -12,6 +12,7 @@
 #include "core/ports/prompter.h"
 #include "core/skin/skin_loader.h"
 #include "core/text/strings.h"
+#include "ui/common/dialog_dress.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_image.h"
 #include "ui/main/window_drag.h"
@@ -121,41 +122,24 @@ TagEdits TFrmMp3Prop::Texts() const {
 
 void TFrmMp3Prop::DressFromSkin() {
   const SkinValues& skin = CurrentSkin();
-  const QColor text = ToQColor(skin.Colors.LabelColor);
-  const QColor field = ToQColor(skin.FrmPicList.BackColor);
-  const QColor border = ToQColor(skin.Colors.BordLineColor);
-  const QColor sel = ToQColor(skin.Colors.SelColor);
-  const QColor button = ToQColor(skin.mp.Color);
-
-  QPalette own = palette();
-  own.setColor(QPalette::WindowText, text);
-  own.setColor(QPalette::Window, ToQColor(skin.Colors.BackColor));
-  setPalette(own);
-  for (QLabel* label : findChildren<QLabel*>())
-    label->setPalette(own);
+  const DialogColours colours = DialogColoursOf(skin);
+  const QColor& text = colours.text;
+  DressWindowLabels(this, colours);
 
   const QString fields =
       QStringLiteral(
           "QLineEdit{background:%1;color:%2;border:1px solid %3;border-radius:2px;"
           "padding:0 3px;selection-background-color:%4;}"
           "QLineEdit:focus{border-color:%4;}QLineEdit:read-only{color:%5;}")
-          .arg(field.name(), text.name(), border.name(), sel.name(), text.darker(130).name());
+          .arg(colours.field.name(), text.name(), colours.border.name(), colours.sel.name(),
+               text.darker(130).name());
   for (QLineEdit* edit : {e_title_, e_singer_, e_disc_, e_year_, e_style_, e_copyright_, edt_file_})
     edit->setStyleSheet(fields);
-  const QString buttons =
-      QStringLiteral(
-          "QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:3px;}"
-          "QPushButton:hover,QPushButton:focus{border-color:%4;}"
-          "QPushButton:pressed{background:%3;}")
-          .arg(button.name(), text.name(), border.name(), sel.name());
+  const QString buttons = DialogButtonStyle(colours, /*with_disabled=*/false);
   btn_ok_->setStyleSheet(buttons);
   btn_close_->setStyleSheet(buttons);
 
-  const auto& close = skin.ImgCloseBt;
-  img_close_->loadTriple(close.ImgCloseBt1, close.ImgCloseBt2, close.ImgCloseBt3);
-  const QSize size = img_close_->picture().isNull() ? QSize(18, 18) : img_close_->picture().size();
-  img_close_->setGeometry(kWidth - size.width() - 8, (kTitleHeight - size.height()) / 2 + 1,
-                          size.width(), size.height());
+  PlaceCloseImage(img_close_, skin, kWidth, kTitleHeight, 8);
   background_.ReloadTop();
   update();
 }
@@ -172,11 +156,8 @@ void TFrmMp3Prop::showEvent(QShowEvent* event) {
 }
 
 void TFrmMp3Prop::paintEvent(QPaintEvent*) {
-  background_.SetWidth(width());
-  background_.SetHeight(height());
-  background_.Build();
+  PaintSkinBackground(this, background_);
   QPainter p(this);
-  p.drawImage(0, 0, background_.bitmap());
   // The title line's rule.
   p.setPen(ToQColor(CurrentSkin().Colors.BordLineColor));
   p.drawLine(8, kTitleHeight + 2, width() - 9, kTitleHeight + 2);

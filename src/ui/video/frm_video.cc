@@ -84,15 +84,11 @@ TFrmVideo::TFrmVideo(VideoWindowHost host, const std::string& command_line_file,
   // widgets it draws through are watched as they arrive.
   panel2_->installEventFilter(this);
 
-  top_line1_ = new TVxShardeLine(this);
-  top_line2_ = new TVxShardeLine(this);
-  top_line3_ = new TVxShardeLine(this);
-  left_line_ = new TVxShardeLine(this);
-  right_line_ = new TVxShardeLine(this);
-  for (TVxShardeLine* line : {top_line1_, top_line2_, top_line3_})
-    line->setShardeStyle(ssHor);
-  for (TVxShardeLine* line : {left_line_, right_line_})
-    line->setShardeStyle(ssVor);
+  top_line1_ = NewShardeLine(this, ssHor);
+  top_line2_ = NewShardeLine(this, ssHor);
+  top_line3_ = NewShardeLine(this, ssHor);
+  left_line_ = NewShardeLine(this, ssVor);
+  right_line_ = NewShardeLine(this, ssVor);
 
   menu_ = new QMenu(this);
   menu_->setObjectName(QStringLiteral("PopupMenu1"));
@@ -194,10 +190,7 @@ void TFrmVideo::SkinColors() {
   st_view_->verticalScrollBar()->setStyleSheet(bars);
   lst_view_->verticalScrollBar()->setStyleSheet(bars);
 
-  for (TVxShardeLine* line : {top_line1_, top_line2_, top_line3_, left_line_, right_line_}) {
-    line->setColor1(ToQColor(s.shardeLine.Color1));
-    line->setColor2(ToQColor(s.shardeLine.color2));
-  }
+  DressShardeLines({top_line1_, top_line2_, top_line3_, left_line_, right_line_}, s);
   DressMenu(menu_, s);
   MarkRows();
   update();

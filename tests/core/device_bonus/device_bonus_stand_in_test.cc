@@ -20,6 +20,8 @@
 #include "demo_seed.h"
 #include "service.h"
 #include "store.h"
+#include "support/drain_channel.h"
+#include "support/stand_in_server.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -38,19 +40,10 @@ class DeviceBonusStandInTest : public ::testing::Test {
     store_ = std::make_unique<service::ServiceStore>(service_dir_ / "service.db");
     user_ = store_->CreateUser("王五", "secret", "王五", 100);
     store_->AddDevice(service::Device{kDevice, "Miravon M42", 120, "m42.zip"});
-    service::ServiceOptions options;
-    options.data_dir = service_dir_.path();
-    options.log = false;
-    options.threads = 4;
-    server_ = std::make_unique<service::ServiceServer>(*store_, options);
-    port_ = server_->Bind("127.0.0.1", 0);
-    ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_->Run(); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!server_->IsRunning() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(server_->IsRunning());
-    host_ = "127.0.0.1:" + std::to_string(port_);
+    server_ = std::make_unique<test::StandInServer>(*store_, service_dir_.path());
+    ASSERT_TRUE(server_->running()) << "the stand-in service did not start";
+    port_ = server_->port();
+    host_ = server_->host();
 
     queue_browser_ = std::make_unique<test::HttpBrowser>(port_);
     page_browser_ = std::make_unique<test::HttpBrowser>(port_);
@@ -92,20 +85,10 @@ class DeviceBonusStandInTest : public ::testing::Test {
   }
   void TearDown() override {
     bonus_.reset();
-    server_->Stop();
-    if (thread_.joinable())
-      thread_.join();
+    server_.reset();
   }
 
-  void Drain() {
-    for (int i = 0; i < 20; ++i) {
-      channel_->PumpTick();
-      channel_->WaitTick();
-      if (channel_->idle() && channel_->queue().size() == 0)
-        return;
-    }
-    FAIL() << "the channel did not settle";
-  }
+  void Drain() { EXPECT_TRUE(test::DrainChannel(*channel_)); }
   void SignIn() {
     page_browser_->Navigate(ServiceUrl(
         host_, "/servlet/UserLoginPlayer?email=" + UrlEncode("王五") + "&password=secret"));
@@ -116,8 +99,7 @@ class DeviceBonusStandInTest : public ::testing::Test {
   test::TempDir service_dir_;
   test::TempDir app_dir_;
   std::unique_ptr<service::ServiceStore> store_;
-  std::unique_ptr<service::ServiceServer> server_;
-  std::thread thread_;
+  std::unique_ptr<test::StandInServer> server_;
   int port_ = 0;
   std::string host_;
   std::int64_t user_ = 0;

@@ -9,19 +9,11 @@
 
 #include "core/playback/fake_media.h"
 #include "core/playback/player_session.h"
+#include "support/hand_timer.h"
 #include "support/test_support.h"
 
 namespace miravon {
 namespace {
-
-class IdleTimer final : public RepeatingTimer {
- public:
-  void SetEnabled(bool e) override { enabled_ = e; }
-  bool enabled() const override { return enabled_; }
-
- private:
-  bool enabled_ = false;
-};
 
 struct EntryRecorder final : PlayerObserver {
   TSongRecord* entry = nullptr;
@@ -39,7 +31,7 @@ class CompactListPlayTest : public ::testing::Test {
     PlayerSessionParts p;
     p.framework = &framework;
     p.timers = [](std::chrono::milliseconds, std::function<void()>) {
-      return std::make_unique<IdleTimer>();
+      return std::make_unique<test::HandTimer>();
     };
     p.post_to_main = [](std::function<void()> task) { task(); };
     p.lyric_display = [](const std::string&) { return nullptr; };

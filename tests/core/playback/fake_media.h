@@ -10,6 +10,7 @@
 #include "core/playback/manual_main_thread.h"
 #include "core/ports/media_graph.h"
 #include "core/ports/timer.h"
+#include "support/hand_timer.h"
 
 namespace miravon::test {
 
@@ -144,14 +145,7 @@ class FakeFramework final : public MediaFramework {
   }
 };
 
-class ManualTimer final : public RepeatingTimer {
- public:
-  void SetEnabled(bool e) override { enabled_ = e; }
-  bool enabled() const override { return enabled_; }
-
- private:
-  bool enabled_ = false;
-};
+using ManualTimer = HandTimer;
 
 inline TimerFactory ManualTimers() {
   return [](std::chrono::milliseconds interval, std::function<void()>) {

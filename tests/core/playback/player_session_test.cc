@@ -15,6 +15,7 @@
 #include "core/playback/player_state_keeper.h"
 #include "fake_media.h"
 #include "fake_playback.h"
+#include "support/hand_timer.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -22,16 +23,6 @@ namespace {
 
 using test::FakeFramework;
 using test::Mp3Bytes;
-
-// Timers the test switches by hand; the session's 100 ms ticks are called directly.
-class HandTimer final : public RepeatingTimer {
- public:
-  void SetEnabled(bool e) override { enabled_ = e; }
-  bool enabled() const override { return enabled_; }
-
- private:
-  bool enabled_ = false;
-};
 
 // Writes what the observers are told as short words, so a test compares whole sequences.
 struct Recorder final : PlayerObserver {
@@ -82,7 +73,7 @@ class PlayerSessionTest : public ::testing::Test {
     p.framework = &framework;
     p.timers = [this](std::chrono::milliseconds interval, std::function<void()>) {
       intervals.push_back(interval.count());
-      auto timer = std::make_unique<HandTimer>();
+      auto timer = std::make_unique<test::HandTimer>();
       timers.push_back(timer.get());
       return timer;
     };
@@ -127,7 +118,7 @@ class PlayerSessionTest : public ::testing::Test {
   test::ScriptedPrompter prompter;
   FakeFramework framework;
   std::vector<long> intervals;
-  std::vector<HandTimer*> timers;
+  std::vector<test::HandTimer*> timers;
   std::vector<std::function<void()>> posted;
   Recorder recorder;
   PlayerSession session;

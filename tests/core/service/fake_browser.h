@@ -69,4 +69,20 @@ class FakeBrowser final : public PageBrowser {
   bool loaded_ = false;
 };
 
+// A browser that forwards to a FakeBrowser the test keeps, for code that owns the browsers it
+// makes.
+class FakeBrowserRef final : public PageBrowser {
+ public:
+  explicit FakeBrowserRef(FakeBrowser& fake) : fake_(fake) {}
+  void Navigate(const std::string& url) override { fake_.Navigate(url); }
+  void Stop() override { fake_.Stop(); }
+  bool PageLoaded() const override { return fake_.PageLoaded(); }
+  std::string ReplyText() override { return fake_.ReplyText(); }
+  std::string ReplyXml() override { return fake_.ReplyXml(); }
+  std::string CookieString() override { return fake_.CookieString(); }
+
+ private:
+  FakeBrowser& fake_;
+};
+
 }  // namespace miravon::test

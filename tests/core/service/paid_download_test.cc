@@ -11,6 +11,7 @@
 
 #include "core/app/files.h"
 #include "fake_browser.h"
+#include "support/drain_channel.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -72,15 +73,7 @@ class PaidDownloadTest : public ::testing::Test {
   }
 
   // Runs the channel until it is idle with nothing queued.
-  void Drain() {
-    for (int i = 0; i < 20; ++i) {
-      channel_.PumpTick();
-      channel_.WaitTick();
-      if (channel_.idle() && channel_.queue().size() == 0)
-        return;
-    }
-    FAIL() << "the channel did not settle";
-  }
+  void Drain() { EXPECT_TRUE(test::DrainChannel(channel_)); }
   void Page(const std::string& url, std::string text, std::string xml = {}) {
     browser_.pages[url] = {std::move(text), std::move(xml)};
   }

@@ -16,6 +16,8 @@
 #include "service.h"
 #include "stand_in_browser.h"
 #include "store.h"
+#include "support/drain_channel.h"
+#include "support/stand_in_server.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -36,19 +38,10 @@ class PaidStandInTest : public ::testing::Test {
     priced_song_ =
         store_->AddSong(service::Song{0, "夜航", "林晓月", 0, "", 30, "one.mp3", "", 180});
     user_ = store_->CreateUser("王五", "secret", "王五", 100);
-    service::ServiceOptions options;
-    options.data_dir = dir_.path();
-    options.log = false;
-    options.threads = 4;
-    server_ = std::make_unique<service::ServiceServer>(*store_, options);
-    port_ = server_->Bind("127.0.0.1", 0);
-    ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_->Run(); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!server_->IsRunning() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(server_->IsRunning());
-    host_ = "127.0.0.1:" + std::to_string(port_);
+    server_ = std::make_unique<test::StandInServer>(*store_, dir_.path());
+    ASSERT_TRUE(server_->running()) << "the stand-in service did not start";
+    port_ = server_->port();
+    host_ = server_->host();
 
     browser_ = std::make_unique<test::HttpBrowser>(port_);
     channel_ = std::make_unique<RequestChannel>(*browser_, clock_, 3000);
@@ -78,20 +71,10 @@ class PaidStandInTest : public ::testing::Test {
   }
   void TearDown() override {
     paid_.reset();
-    server_->Stop();
-    if (thread_.joinable())
-      thread_.join();
+    server_.reset();
   }
 
-  void Drain() {
-    for (int i = 0; i < 20; ++i) {
-      channel_->PumpTick();
-      channel_->WaitTick();
-      if (channel_->idle() && channel_->queue().size() == 0)
-        return;
-    }
-    FAIL() << "the channel did not settle";
-  }
+  void Drain() { EXPECT_TRUE(test::DrainChannel(*channel_)); }
   std::int64_t Balance() { return store_->UserById(user_)->points; }
   // The bytes behind a download address the service handed out.
   std::string Fetch(const std::string& url) {
@@ -109,8 +92,7 @@ class PaidStandInTest : public ::testing::Test {
 
   test::TempDir dir_;
   std::unique_ptr<service::ServiceStore> store_;
-  std::unique_ptr<service::ServiceServer> server_;
-  std::thread thread_;
+  std::unique_ptr<test::StandInServer> server_;
   int port_ = 0;
   std::string host_;
   std::int64_t album_ = 0, priced_song_ = 0, user_ = 0;

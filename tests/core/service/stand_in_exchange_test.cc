@@ -22,6 +22,7 @@
 #include "service.h"
 #include "stand_in_browser.h"
 #include "store.h"
+#include "support/stand_in_server.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -39,30 +40,16 @@ class StandInExchangeTest : public ::testing::Test {
     store_->AddSong(service::Song{0, "Free", "Demo", album, "星河", 0, "one.mp3", "", 30});
     const std::int64_t user = store_->CreateUser("张三", "p&s #+密 码", "星空旅人", 500);
     store_->AddToList(store_->AddList(user, "我的歌单"), song_);
-    service::ServiceOptions options;
-    options.data_dir = dir_.path();
-    options.log = false;
-    options.threads = 4;
-    server_ = std::make_unique<service::ServiceServer>(*store_, options);
-    port_ = server_->Bind("127.0.0.1", 0);
-    ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_->Run(); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!server_->IsRunning() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(server_->IsRunning());
-    host_ = "127.0.0.1:" + std::to_string(port_);
+    server_ = std::make_unique<test::StandInServer>(*store_, dir_.path());
+    ASSERT_TRUE(server_->running()) << "the stand-in service did not start";
+    port_ = server_->port();
+    host_ = server_->host();
   }
-  void TearDown() override {
-    server_->Stop();
-    if (thread_.joinable())
-      thread_.join();
-  }
+  void TearDown() override { server_.reset(); }
 
   test::TempDir dir_;
   std::unique_ptr<service::ServiceStore> store_;
-  std::unique_ptr<service::ServiceServer> server_;
-  std::thread thread_;
+  std::unique_ptr<test::StandInServer> server_;
   int port_ = 0;
   std::int64_t song_ = 0;
   std::string host_;

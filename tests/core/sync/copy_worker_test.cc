@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/playback/manual_main_thread.h"
+#include "core/sync/gated_file_system.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -15,29 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr std::size_t kChunk = TVxCopyFile::kChunkSize;
-
-// Holds the first write until the test lets it go, so a cancel lands in the middle of a copy.
-// The copy goes through the buffer, as it does to a removable device.
-class GatedFileSystem final : public CopyFileSystem {
- public:
-  ssize_t CopyRange(int, int, std::size_t) override {
-    errno = EXDEV;
-    return -1;
-  }
-  ssize_t Write(int fd, const void* data, std::size_t size) override {
-    if (!entered_) {
-      entered_ = true;
-      started.set_value();
-      release.get_future().wait();
-    }
-    return CopyFileSystem::Write(fd, data, size);
-  }
-  std::promise<void> started;
-  std::promise<void> release;
-
- private:
-  bool entered_ = false;  // only the worker thread writes
-};
 
 struct Outcome {
   std::vector<CopyResult> results;
@@ -92,7 +70,7 @@ TEST_F(CopyWorkerTest, CopiesInOrderAndReportsOnTheMainThread) {
 }
 
 TEST_F(CopyWorkerTest, CancelStopsTheRunningCopyAndDropsTheWaitingOnes) {
-  GatedFileSystem gated;
+  test::GatedFileSystem gated;
   Outcome outcome;
   CopyWorker worker(main, gated);
   worker.Submit(Job(src + "a.mp3", dst + "a.mp3", outcome));
@@ -131,7 +109,7 @@ TEST_F(CopyWorkerTest, NoCallbackRunsAfterTheWorkerIsGone) {
 }
 
 TEST_F(CopyWorkerTest, DestroyingDuringACopyCancelsIt) {
-  GatedFileSystem gated;
+  test::GatedFileSystem gated;
   Outcome outcome;
   auto worker = std::make_unique<CopyWorker>(main, gated);
   worker->Submit(Job(src + "a.mp3", dst + "a.mp3", outcome));

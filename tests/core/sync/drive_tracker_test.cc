@@ -2,19 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/hand_timer.h"
+
 namespace miravon {
 namespace {
 
 using Drives = std::vector<std::string>;
-
-class HandTimer final : public RepeatingTimer {
- public:
-  void SetEnabled(bool e) override { enabled_ = e; }
-  bool enabled() const override { return enabled_; }
-
- private:
-  bool enabled_ = false;
-};
 
 // The drives a scan finds, scripted by the test; the tracker's timer is ticked by hand.
 class DriveTrackerTest : public ::testing::Test {
@@ -28,7 +21,7 @@ class DriveTrackerTest : public ::testing::Test {
             [this](std::chrono::milliseconds interval, std::function<void()> tick) {
               EXPECT_EQ(interval, std::chrono::milliseconds(1000));
               on_tick = std::move(tick);
-              auto timer = std::make_unique<HandTimer>();
+              auto timer = std::make_unique<test::HandTimer>();
               timer_ = timer.get();
               return timer;
             },
@@ -47,7 +40,7 @@ class DriveTrackerTest : public ::testing::Test {
   Drives present;
   int scans = 0, changed = 0, arrived = 0;
   std::function<void()> on_tick;
-  HandTimer* timer_ = nullptr;
+  test::HandTimer* timer_ = nullptr;
   DriveTracker tracker;
 };
 

@@ -9,34 +9,13 @@
 #include <map>
 
 #include "core/playback/manual_main_thread.h"
+#include "core/sync/gated_file_system.h"
 #include "support/test_support.h"
 
 namespace miravon {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Holds the first write until the test lets it go, so a cancel lands in the middle of a copy.
-class GatedFileSystem final : public CopyFileSystem {
- public:
-  ssize_t CopyRange(int, int, std::size_t) override {
-    errno = EXDEV;
-    return -1;
-  }
-  ssize_t Write(int fd, const void* data, std::size_t size) override {
-    if (!entered_) {
-      entered_ = true;
-      started.set_value();
-      release.get_future().wait();
-    }
-    return CopyFileSystem::Write(fd, data, size);
-  }
-  std::promise<void> started;
-  std::promise<void> release;
-
- private:
-  bool entered_ = false;
-};
 
 class SyncRunnerTest : public ::testing::Test {
  protected:
@@ -278,7 +257,7 @@ TEST_F(SyncRunnerTest, CancelStopsTheRunningCopyAndTheRest) {
   test::WriteFile(pc + "first.mp3", "1");
   test::WriteFile(pc + "big.mp3", std::string(3 * TVxCopyFile::kChunkSize, 'b'));
   test::WriteFile(pc + "last.mp3", "3");
-  GatedFileSystem gated;
+  test::GatedFileSystem gated;
   test::ScriptedPrompter prompter(kAnswerNo);
   SyncRunner runner(main, Hooks(), gated);
   // The first write (of "first.mp3") is held: cancel once the big one runs instead.
@@ -304,7 +283,7 @@ TEST_F(SyncRunnerTest, CancelStopsTheRunningCopyAndTheRest) {
 TEST_F(SyncRunnerTest, CancelDuringAHeldCopyLeavesNoPartialFile) {
   test::WriteFile(pc + "big.mp3", std::string(3 * TVxCopyFile::kChunkSize, 'b'));
   test::WriteFile(pc + "next.mp3", "n");
-  GatedFileSystem gated;
+  test::GatedFileSystem gated;
   test::ScriptedPrompter prompter(kAnswerNo);
   SyncRunner runner(main, Hooks(), gated);
   runner.Start({Entry("big.mp3"), Entry("next.mp3")}, dev, false);
@@ -333,7 +312,7 @@ TEST_F(SyncRunnerTest, FillingAListStoresOnlySongsThatArrived) {
 
 TEST_F(SyncRunnerTest, DestroyedWhileCopyingRunsNoCallback) {
   test::WriteFile(pc + "big.mp3", std::string(2 * TVxCopyFile::kChunkSize, 'b'));
-  GatedFileSystem gated;
+  test::GatedFileSystem gated;
   test::ScriptedPrompter prompter(kAnswerNo);
   {
     SyncRunner runner(main, Hooks(), gated);

@@ -24,6 +24,7 @@
 #include "core/app/app_paths.h"
 #include "core/app/settings.h"
 #include "core/service/fake_browser.h"
+#include "support/gui_test_support.h"
 #include "support/test_support.h"
 #include "ui/account/account_view.h"
 #include "ui/account/login_window.h"
@@ -40,16 +41,7 @@ namespace {
 constexpr char kHost[] = "svc.test";
 
 QApplication& App() {
-  static int argc = 1;
-  static char name[] = "account_ui_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-std::string SourceDir() {
-  const char* root = std::getenv("MIRAVON_TEST_SOURCE_DIR");
-  return root ? root : ".";
+  return test::TestApplication("account_ui_test");
 }
 
 std::string U(const std::string& path) {
@@ -66,11 +58,7 @@ class AccountUiTest : public ::testing::Test {
  protected:
   AccountUiTest() : channel_(browser_, clock_, 3000) {
     App();
-    SetAppPaths(AppPaths::ForDataFolder(home_.path()));
-    std::filesystem::copy(
-        SourceDir() + "/resources/skins/", home_.path(),
-        std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
-    LoadSkin(home_ / "Skin2.ini", true);
+    test::DressHomeWithShippedSkins(home_, "Skin2.ini");
     settings_.ServiceHost = kHost;
     settings_.SiteHost = "site.test";
   }

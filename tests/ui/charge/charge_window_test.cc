@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/app/app_paths.h"
+#include "support/gui_test_support.h"
 #include "support/test_support.h"
 #include "ui/charge/frm_charge.h"
 #include "ui/controls/vx_image.h"
@@ -22,23 +23,14 @@ namespace miravon {
 namespace {
 
 QApplication& App() {
-  static int argc = 1;
-  static char name[] = "charge_ui_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
+  return test::TestApplication("charge_ui_test");
 }
 
 class ChargeWindowTest : public ::testing::Test {
  protected:
   ChargeWindowTest() {
     App();
-    SetAppPaths(AppPaths::ForDataFolder(home_.path()));
-    const char* root = std::getenv("MIRAVON_TEST_SOURCE_DIR");
-    std::filesystem::copy(
-        std::string(root ? root : ".") + "/resources/skins/", home_.path(),
-        std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
-    LoadSkin(home_ / "Skin2.ini", true);
+    test::DressHomeWithShippedSkins(home_, "Skin2.ini");
   }
 
   ChargeWindowHooks Hooks() {

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "support/gui_test_support.h"
+
 namespace miravon {
 namespace {
 
@@ -25,10 +27,7 @@ TEST(WindowShape, OnlyTheBottomCornersAreRound) {
 }
 
 TEST(WindowShape, AppliesTheMaskToAWindow) {
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  test::TestApplication("ui_common_test");
   QWidget window;
   window.resize(300, 120);
   RoundBottomCorners(&window);

@@ -19,9 +19,12 @@
 #include "core/app/files.h"
 #include "core/library/database.h"
 #include "core/playback/fake_media.h"
+#include "core/playback/hand_ticked_session.h"
 #include "core/playback/player_session.h"
 #include "core/playback/session_playlist_playback.h"
 #include "core/ports/event_pump.h"
+#include "support/gui_test_support.h"
+#include "support/hand_timer.h"
 #include "support/test_support.h"
 #include "ui/compact/compact_list_link.h"
 #include "ui/controls/vx_image.h"
@@ -37,21 +40,8 @@ namespace {
 namespace fs = std::filesystem;
 
 QApplication& App() {
-  static int argc = 1;
-  static char name[] = "compact_list_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = qApp != nullptr ? qApp : new QApplication(argc, argv);
-  return *app;
+  return test::TestApplication("compact_list_test");
 }
-
-class HandTimer final : public RepeatingTimer {
- public:
-  void SetEnabled(bool e) override { enabled_ = e; }
-  bool enabled() const override { return enabled_; }
-
- private:
-  bool enabled_ = false;
-};
 
 // The normal window's frame the list slides out beside.
 const QRect kNormalFrame(100, 200, 383, 187);
@@ -59,24 +49,13 @@ const QRect kNormalFrame(100, 200, 383, 187);
 class CompactListTest : public ::testing::Test {
  protected:
   CompactListTest() {
-    const char* root = std::getenv("MIRAVON_TEST_SOURCE_DIR");
-    fs::copy(std::string(root ? root : ".") + "/resources/skins/", home.path(),
-             fs::copy_options::recursive);
-    SetAppPaths(AppPaths::ForDataFolder(home.path()));
-    EXPECT_TRUE(LoadSkin(home / "Skin2.ini", true));
+    EXPECT_TRUE(test::DressHomeWithShippedSkins(home, "Skin2.ini"));
     CreateFolderPath(music);
     InstallEventPump([] { QCoreApplication::processEvents(); });
     dm = std::make_unique<TDm>(home.path());
 
-    PlayerSessionParts parts;
-    parts.framework = &framework;
-    parts.timers = [](std::chrono::milliseconds, std::function<void()>) {
-      return std::make_unique<HandTimer>();
-    };
-    parts.lyric_display = [](const std::string&) { return nullptr; };
-    parts.has_flash_player = [](int) { return false; };
-    parts.random = [](std::size_t) { return std::size_t{0}; };
-    session = std::make_unique<PlayerSession>(std::move(parts));
+    // The session's ticks are called by hand.
+    session = std::make_unique<PlayerSession>(test::HandTickedSessionParts(framework));
   }
   ~CompactListTest() override {
     compact.reset();
@@ -115,7 +94,7 @@ class CompactListTest : public ::testing::Test {
     NmMusicListHost compact_host = SessionCompactListHost(*session, *playlist);
     compact_host.timers = [this](std::chrono::milliseconds interval, std::function<void()>) {
       timer_interval = interval.count();
-      auto timer = std::make_unique<HandTimer>();
+      auto timer = std::make_unique<test::HandTimer>();
       timer_ = timer.get();
       return timer;
     };
@@ -160,7 +139,7 @@ class CompactListTest : public ::testing::Test {
   std::unique_ptr<TFrmMusicLst> playlist;
   std::unique_ptr<PlaylistSessionLink> link;
   std::unique_ptr<TFrmNmMusicList> compact;
-  HandTimer* timer_ = nullptr;
+  test::HandTimer* timer_ = nullptr;
   long timer_interval = 0;
   QImage lyric_bitmap;
 };
@@ -426,12 +405,12 @@ TEST_F(CompactListTest, TheSlotMakesTheListOnceAndSlidesItForTheNormalWindow) {
   Song("a.mp3", "甲", "", 10);
   Open();
   int made = 0;
-  std::vector<HandTimer*> timers;
+  std::vector<test::HandTimer*> timers;
   CompactListSlot slot([&]() {
     ++made;
     NmMusicListHost host = SessionCompactListHost(*session, *playlist);
     host.timers = [&timers](std::chrono::milliseconds, std::function<void()>) {
-      auto timer = std::make_unique<HandTimer>();
+      auto timer = std::make_unique<test::HandTimer>();
       timers.push_back(timer.get());
       return timer;
     };

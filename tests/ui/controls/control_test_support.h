@@ -8,15 +8,13 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "support/gui_test_support.h"
+
 namespace miravon::test {
 
 // One application object for every test of the program (offscreen platform).
 inline QApplication& App() {
-  static int argc = 1;
-  static char name[] = "ui_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
+  return test::TestApplication("ui_test");
 }
 
 inline QPixmap Solid(int w, int h, const QColor& color) {

@@ -13,6 +13,7 @@
 #include "core/playback/fake_media.h"
 #include "core/playback/fake_playback.h"
 #include "core/playback/player_session.h"
+#include "support/gui_test_support.h"
 #include "ui/common/qt_timer.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/lyrics/lyric_display_provider.h"
@@ -22,11 +23,7 @@
 namespace miravon::test {
 
 inline QApplication& MainWindowApp() {
-  static int argc = 1;
-  static char name[] = "main_window_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
+  return test::TestApplication("main_window_test");
 }
 
 // Copies the shipped skins into folder, as the first start seeds the data folder.

@@ -23,6 +23,7 @@
 #include "core/app/app_paths.h"
 #include "core/skin/skin_loader.h"
 #include "core/text/encoding.h"
+#include "support/gui_test_support.h"
 #include "support/test_support.h"
 #include "ui/controls/vx_image.h"
 #include "ui/pictures/pict_file_list.h"
@@ -34,29 +35,10 @@ namespace miravon {
 namespace {
 
 QApplication& App() {
-  static int argc = 1;
-  static char name[] = "picture_viewer_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = qApp != nullptr ? qApp : new QApplication(argc, argv);
-  return *app;
+  return test::TestApplication("picture_viewer_test");
 }
 
-std::string SkinsSource() {
-  const char* root = std::getenv("MIRAVON_TEST_SOURCE_DIR");
-  return std::string(root ? root : ".") + "/resources/skins/";
-}
-
-// A data folder with the shipped skins, one of them loaded.
-struct SkinnedHome {
-  explicit SkinnedHome(const std::string& skin_file = "Skin.ini") {
-    App();
-    std::filesystem::copy(SkinsSource(), home.path(), std::filesystem::copy_options::recursive);
-    SetAppPaths(AppPaths::ForDataFolder(home.path()));
-    loaded = LoadSkin(home / skin_file, true);
-  }
-  test::TempDir home;
-  bool loaded = false;
-};
+using test::SkinnedHome;
 
 // A picture of one colour with a darker band, so that a thumbnail's colour says which file it
 // came from.

@@ -33,6 +33,7 @@
 #include "core/ports/event_pump.h"
 #include "core/skin/skin_loader.h"
 #include "core/sync/fake_devices.h"
+#include "support/gui_test_support.h"
 #include "support/test_support.h"
 #include "ui/lyrics/img_lrc_read.h"
 #include "ui/playlist/list_trees.h"
@@ -62,17 +63,7 @@ void WhenShown(std::function<void(T&)> action) {
 }
 
 QApplication& App() {
-  static int argc = 1;
-  static char name[] = "playlist_test";
-  static char* argv[] = {name, nullptr};
-  // Other test files of this program may have made it.
-  static QApplication* app = qApp != nullptr ? qApp : new QApplication(argc, argv);
-  return *app;
-}
-
-std::string SkinsSource() {
-  const char* root = std::getenv("MIRAVON_TEST_SOURCE_DIR");
-  return std::string(root ? root : ".") + "/resources/skins/";
+  return test::TestApplication("playlist_test");
 }
 
 struct FakePlaybackView final : PlaybackView {
@@ -137,7 +128,7 @@ class PlaylistWindowTest : public ::testing::Test {
  protected:
   PlaylistWindowTest() {
     App();
-    fs::copy(SkinsSource(), home.path(), fs::copy_options::recursive);
+    fs::copy(test::ShippedSkinsFolder(), home.path(), fs::copy_options::recursive);
     SetAppPaths(AppPaths::ForDataFolder(home.path()));
     AppSettings().SiteHost = "site.example";
     EXPECT_TRUE(LoadSkin(home / "Skin2.ini", true));

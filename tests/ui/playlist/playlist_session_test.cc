@@ -16,9 +16,12 @@
 #include "core/app/settings.h"
 #include "core/library/database.h"
 #include "core/playback/fake_media.h"
+#include "core/playback/hand_ticked_session.h"
 #include "core/playback/player_session.h"
 #include "core/playback/session_playlist_playback.h"
 #include "core/ports/event_pump.h"
+#include "support/gui_test_support.h"
+#include "support/hand_timer.h"
 #include "support/test_support.h"
 #include "ui/playlist/list_trees.h"
 #include "ui/playlist/music_lst.h"
@@ -33,46 +36,20 @@ namespace {
 namespace fs = std::filesystem;
 
 QApplication& SessionApp() {
-  static int argc = 1;
-  static char name[] = "playlist_session_test";
-  static char* argv[] = {name, nullptr};
-  // Other test files of this program may have made it.
-  static QApplication* app = qApp != nullptr ? qApp : new QApplication(argc, argv);
-  return *app;
+  return test::TestApplication("playlist_session_test");
 }
-
-class HandTimer final : public RepeatingTimer {
- public:
-  void SetEnabled(bool e) override { enabled_ = e; }
-  bool enabled() const override { return enabled_; }
-
- private:
-  bool enabled_ = false;
-};
 
 class PlaylistSessionTest : public ::testing::Test {
  protected:
   PlaylistSessionTest() {
-    const char* root = std::getenv("MIRAVON_TEST_SOURCE_DIR");
-    fs::copy(std::string(root ? root : ".") + "/resources/skins/", home.path(),
-             fs::copy_options::recursive);
-    SetAppPaths(AppPaths::ForDataFolder(home.path()));
-    EXPECT_TRUE(LoadSkin(home / "Skin2.ini", true));
+    EXPECT_TRUE(test::DressHomeWithShippedSkins(home, "Skin2.ini"));
     CreateFolderPath(home / "LRC/");
     CreateFolderPath(music);
     InstallEventPump([] { QCoreApplication::processEvents(); });
     dm = std::make_unique<TDm>(home.path());
 
-    PlayerSessionParts parts;
-    parts.framework = &framework;
     // The session's ticks are called by hand.
-    parts.timers = [](std::chrono::milliseconds, std::function<void()>) {
-      return std::make_unique<HandTimer>();
-    };
-    parts.lyric_display = [](const std::string&) { return nullptr; };
-    parts.has_flash_player = [](int) { return false; };
-    parts.random = [](std::size_t) { return std::size_t{0}; };
-    session = std::make_unique<PlayerSession>(std::move(parts));
+    session = std::make_unique<PlayerSession>(test::HandTickedSessionParts(framework));
   }
   ~PlaylistSessionTest() override {
     link.reset();

@@ -15,6 +15,7 @@
 #include "core/app/files.h"
 #include "core/metadata/mp3_info.h"
 #include "core/metadata/replacement_file.h"
+#include "support/gui_test_support.h"
 #include "support/test_support.h"
 #include "ui/controls/vx_image.h"
 #include "ui/playlist/song_files.h"
@@ -24,11 +25,7 @@ namespace miravon {
 namespace {
 
 QApplication& App() {
-  static int argc = 1;
-  static char name[] = "properties_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
+  return test::TestApplication("properties_test");
 }
 
 // Runs action on the dialog once it is shown modally.

@@ -23,6 +23,7 @@
 #include "core/skin/skin_files.h"
 #include "platform/device_identity.h"
 #include "platform/gst_media_graph.h"
+#include "support/gui_test_support.h"
 #include "support/test_support.h"
 #include "ui/common/qt_main_thread.h"
 #include "ui/controls/bg_bmp.h"
@@ -43,16 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 
 QApplication& App() {
-  static int argc = 1;
-  static char name[] = "shipped_skins_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
-
-std::string SkinsSource() {
-  const char* root = std::getenv("MIRAVON_TEST_SOURCE_DIR");
-  return std::string(root ? root : ".") + "/resources/skins/";
+  return test::TestApplication("shipped_skins_test");
 }
 
 struct ShippedSkin {
@@ -69,7 +61,7 @@ class ShippedSkinsTest : public ::testing::Test {
  protected:
   ShippedSkinsTest() : saved_paths(Paths()), saved_settings(AppSettings()), saved(CurrentSkin()) {
     App();
-    fs::copy(SkinsSource(), dir.path(), fs::copy_options::recursive);
+    fs::copy(test::ShippedSkinsFolder(), dir.path(), fs::copy_options::recursive);
     SetAppPaths(AppPaths::ForDataFolder(dir.path()));
   }
   ~ShippedSkinsTest() override {
@@ -424,7 +416,7 @@ QImage Render(QWidget* w) {
 
 TEST_F(ShippedSkinsTest, Gallery) {
   // The banner's local page, as the first start seeds it.
-  fs::copy_file(SkinsSource() + "../ad.html", dir / "ad.html");
+  fs::copy_file(test::ShippedSkinsFolder() + "../ad.html", dir / "ad.html");
   for (const auto& skin : kSkins) {
     SCOPED_TRACE(skin.file);
     ASSERT_TRUE(LoadSkin(dir / skin.file, true));

@@ -9,17 +9,14 @@
 
 #include "core/app/app_paths.h"
 #include "core/app/ini_file.h"
+#include "support/gui_test_support.h"
 #include "support/test_support.h"
 
 namespace miravon {
 namespace {
 
 QApplication& App() {
-  static int argc = 1;
-  static char name[] = "ui_skin_test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
+  return test::TestApplication("ui_skin_test");
 }
 
 void SavePicture(const std::string& path, const QColor& color, const char* format = "PNG") {

@@ -19,6 +19,7 @@
 #include "core/sync/copy_file.h"
 #include "core/sync/drive_scan.h"
 #include "core/sync/fake_devices.h"
+#include "core/sync/gated_file_system.h"
 #include "core/text/encoding.h"
 #include "ui/controls/vx_image.h"
 #include "ui/download/download_test_support.h"
@@ -42,27 +43,6 @@ bool Spin(const std::function<bool()>& done) {
   }
   return true;
 }
-
-// Holds the first write until the test lets it go, so the test acts in the middle of a copy.
-class GatedFileSystem final : public CopyFileSystem {
- public:
-  ssize_t CopyRange(int, int, std::size_t) override {
-    errno = EXDEV;
-    return -1;
-  }
-  ssize_t Write(int fd, const void* data, std::size_t size) override {
-    if (!entered_.exchange(true)) {
-      started.set_value();
-      release.get_future().wait();
-    }
-    return CopyFileSystem::Write(fd, data, size);
-  }
-  std::promise<void> started;
-  std::promise<void> release;
-
- private:
-  std::atomic<bool> entered_{false};
-};
 
 class ReadOnlyFileSystem final : public CopyFileSystem {
  public:
@@ -278,7 +258,7 @@ TEST_F(SyncWindowTest, PromptsBeforeAnythingStarts) {
 TEST_F(SyncWindowTest, CancelEndsTheSyncWithoutAPartialFile) {
   test::WriteFile(pc + "big.mp3", std::string(3 * TVxCopyFile::kChunkSize, 'b'));
   test::WriteFile(pc + "next.mp3", "n");
-  GatedFileSystem gated;
+  test::GatedFileSystem gated;
   test::ScriptedPrompter prompter(kAnswerYes);
   auto w = MakeWindow(&gated);
   ChooseFolder(*w, true, pc);
@@ -319,7 +299,7 @@ TEST_F(SyncWindowTest, ReadOnlyDeviceFailsEveryFile) {
 TEST_F(SyncWindowTest, DriveRemovedDuringTheSync) {
   test::WriteFile(pc + "big.mp3", std::string(2 * TVxCopyFile::kChunkSize, 'b'));
   test::WriteFile(pc + "next.mp3", "n");
-  GatedFileSystem gated;
+  test::GatedFileSystem gated;
   test::ScriptedPrompter prompter(kAnswerYes);
   auto w = MakeWindow(&gated);
   ChooseFolder(*w, true, pc);
