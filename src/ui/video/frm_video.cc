@@ -56,7 +56,6 @@ TFrmVideo::TFrmVideo(VideoWindowHost host, const std::string& command_line_file,
   st_view_ = new TFolderTree(this);
   st_view_->setObjectName(QStringLiteral("STView"));
   st_view_->SetSelectionShown(true);
-  st_view_->Refresh();
   connect(st_view_, &TFolderTree::folderActivated, this,
           [this](const QString& path) { ShowFolder(path.toStdString()); });
 
@@ -204,9 +203,12 @@ void TFrmVideo::resizeEvent(QResizeEvent* event) {
 void TFrmVideo::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   SkinColors();
+  if (!tree_filled_)
+    RefreshFolderTree();
 }
 
 void TFrmVideo::RefreshFolderTree() {
+  tree_filled_ = true;
   st_view_->Refresh();
 }
 

@@ -128,6 +128,9 @@ class TFrmVideo : public QWidget, private PlayerObserver {
   TVideoList list_;
   std::uint64_t scan_generation_ = 0;
   bool scan_pending_ = false;
+  // The folder tree reads the mounts and the home folder when the window is first shown, not
+  // at start-up, where the window is made hidden.
+  bool tree_filled_ = false;
   // Expires with the window: a scan finished later finds it gone.
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
 
