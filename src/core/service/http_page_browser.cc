@@ -337,21 +337,26 @@ bool CookieMatchesUrl(const HttpCookie& cookie, const std::string& url, std::int
 }
 
 HttpPageBrowser::HttpPageBrowser(MainThreadQueue& main_thread, HttpLimits limits)
-    : main_thread_(main_thread), alive_(std::make_shared<char>(0)) {
-  std::weak_ptr<char> token = alive_;
-  MainThreadQueue* queue = &main_thread_;
-  worker_ =
-      std::make_unique<Worker>(limits, [this, token, queue](std::uint64_t generation, Page page) {
-        queue->Post([this, token, generation, page = std::move(page)]() mutable {
-          if (!token.expired())
-            Deliver(generation, std::move(page));
-        });
-      });
-}
+    : main_thread_(main_thread), limits_(limits), alive_(std::make_shared<char>(0)) {}
 
 HttpPageBrowser::~HttpPageBrowser() {
   alive_.reset();
   worker_.reset();
+}
+
+HttpPageBrowser::Worker& HttpPageBrowser::EnsureWorker() {
+  if (!worker_) {
+    std::weak_ptr<char> token = alive_;
+    MainThreadQueue* queue = &main_thread_;
+    worker_ = std::make_unique<Worker>(
+        limits_, [this, token, queue](std::uint64_t generation, Page page) {
+          queue->Post([this, token, generation, page = std::move(page)]() mutable {
+            if (!token.expired())
+              Deliver(generation, std::move(page));
+          });
+        });
+  }
+  return *worker_;
 }
 
 void HttpPageBrowser::Navigate(const std::string& url) {
@@ -363,11 +368,18 @@ void HttpPageBrowser::Navigate(const std::string& url) {
   body_.clear();
   content_type_.clear();
   if (EqualsIgnoreCase(address, kBlankPage)) {
-    worker_->Abandon(generation_);
+    if (worker_)
+      worker_->Abandon(generation_);
     PostResult(generation_, Page{{}, {}, address});
     return;
   }
-  worker_->Start(generation_, address);
+  try {
+    EnsureWorker().Start(generation_, address);
+  } catch (const CurlError&) {
+    // No transfers can be made (libcurl missing or out of resources): the page fails, and a
+    // failed page is a loaded empty one.
+    PostResult(generation_, Page{{}, {}, address});
+  }
 }
 
 void HttpPageBrowser::PostResult(std::uint64_t generation, Page page) {
@@ -381,7 +393,8 @@ void HttpPageBrowser::PostResult(std::uint64_t generation, Page page) {
 void HttpPageBrowser::Stop() {
   ++generation_;
   busy_ = false;
-  worker_->Abandon(generation_);
+  if (worker_)
+    worker_->Abandon(generation_);
 }
 
 void HttpPageBrowser::Deliver(std::uint64_t generation, Page page) {
@@ -424,6 +437,8 @@ std::string HttpPageBrowser::CookieString() {
 }
 
 std::vector<HttpCookie> HttpPageBrowser::Cookies() const {
+  if (!worker_)
+    return {};  // nothing was loaded or set yet
   CurlEasy easy;
   worker_->AttachCookies(easy);
   curl_slist* list = nullptr;
@@ -457,8 +472,9 @@ void HttpPageBrowser::SetCookie(const HttpCookie& cookie) {
       (cookie.http_only ? "#HttpOnly_" : "") + (tail_match ? "." + domain : domain) + "\t" +
       (tail_match ? "TRUE" : "FALSE") + "\t" + path + "\t" + (cookie.secure ? "TRUE" : "FALSE") +
       "\t" + std::to_string(cookie.expires) + "\t" + cookie.name + "\t" + cookie.value;
+  Worker& worker = EnsureWorker();
   CurlEasy easy;
-  worker_->AttachCookies(easy);
+  worker.AttachCookies(easy);
   easy.Set(CURLOPT_COOKIELIST, line.c_str());
 }
 

@@ -8,7 +8,8 @@
 // the load in flight (the worker is woken and the transfer aborted) and the abandoned result is
 // never delivered. The cookie store (a libcurl share, locked) is the one thing both threads
 // touch. The MainThreadQueue must outlive the browser; results posted for a destroyed browser
-// are dropped.
+// are dropped. The worker, its thread and its transfer handles are made on the first load or
+// cookie set, so a browser that is never used costs no thread and never loads libcurl.
 #pragma once
 
 #include <cstdint>
@@ -78,8 +79,11 @@ class HttpPageBrowser final : public PageBrowser {
   class Worker;
   void Deliver(std::uint64_t generation, Page page);
   void PostResult(std::uint64_t generation, Page page);
+  // The worker, made on first use; throws CurlError when its transfer handles cannot be made.
+  Worker& EnsureWorker();
 
   MainThreadQueue& main_thread_;
+  HttpLimits limits_;
   std::function<void()> on_loaded_;
   std::uint64_t generation_ = 0;
   bool loaded_ = false;
