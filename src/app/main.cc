@@ -4,6 +4,7 @@
 #include <QDir>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/application.h"
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
     FcStrSetDestroy(FcGetDefaultLangs());
     unsetenv("FC_LANG");
   }
+  // Fontconfig reads its configuration and its font caches (several ms of XML and file maps) on
+  // a thread of its own while Qt starts; the window's first text then finds them loaded.
+  // Fontconfig's set-up is safe to race: a second caller uses the first finished result.
+  std::jthread fontconfig_ready([] { FcInit(); });
   // The player needs GStreamer only for the first song: it starts beside the window's making.
   miravon::StartGstreamerInBackground();
   QApplication qt(argc, argv);

@@ -190,6 +190,12 @@ bool FolderRootsFilter::filterAcceptsRow(int source_row, const QModelIndex& sour
 TFolderTree::TFolderTree(QWidget* parent) : QTreeView(parent) {
   model_.setIconProvider(&icons_);
   model_.setReadOnly(true);
+  // The tree is read again when drives come and go (Refresh), and a folder's songs are read
+  // when it is chosen. Watching every listed folder as well would cost an inotify watch per
+  // folder on the path to each root, added on the UI thread: on a busy /tmp or home folder the
+  // kernel walks every cached entry of it for each watch (15-20 ms of every start), and each
+  // file made or removed there later wakes the model to list the folder again.
+  model_.setOption(QFileSystemModel::DontWatchForChanges);
   model_.setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
   model_.setRootPath(QStringLiteral("/"));
   filter_.setSourceModel(&model_);
