@@ -68,10 +68,10 @@ struct Libcurl {
     if (!handle)
       return;
     bool complete = true;
-#define MIRAVON_CURL_RESOLVE(name)                                          \
-  name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));        \
-  if (!name && complete) {                                                 \
-    complete = false;                                                      \
+#define MIRAVON_CURL_RESOLVE(name)                                           \
+  name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));          \
+  if (!name && complete) {                                                   \
+    complete = false;                                                        \
     error = std::string("libcurl has no ") + #name + " (too old a version)"; \
   }
     MIRAVON_CURL_FUNCTIONS(MIRAVON_CURL_RESOLVE)
@@ -85,7 +85,9 @@ struct Libcurl {
     error.clear();
   }
 
-  bool usable() const { return handle != nullptr; }
+  bool usable() const {
+    return handle != nullptr;
+  }
 };
 
 // curl 8 made curl_url_get's handle const; the installed header decides.
