@@ -41,9 +41,7 @@
 #include "core/sync/drive_scan.h"
 #include "core/sync/drive_tracker.h"
 #include "platform/device_watcher_linux.h"
-#include "platform/flv_movie.h"
-#include "platform/gst_media_graph.h"
-#include "platform/media_probe.h"
+#include "platform/media_module_loader.h"
 #include "ui/common/qt_main_thread.h"
 #include "ui/common/qt_prompter.h"
 #include "ui/common/qt_timer.h"
@@ -178,7 +176,7 @@ int Application::Run() {
   parts.session = session_.get();
   parts.has_flash_player = [this](int version) {
     // Without a movie to play with there is no Flash player, whatever the presence test says.
-    return flash_window_->can_make() && HasFlashPlayer(version);
+    return flash_window_->can_make() && MediaHasFlashPlayer(version);
   };
   parts.ask_flash_player = StartFlashPresenceTest();
 
@@ -264,11 +262,10 @@ void Application::ShowStartupMessages() {
 
 void Application::CreatePlayer() {
   // The adapters the player plays with: chosen here, and only here.
-  framework_ = std::make_unique<GstMediaFramework>(QtMainThreadQueue::Instance());
+  framework_ = MakeMediaFramework(QtMainThreadQueue::Instance());
   // The FLV movie window is made on the first FLV song: it costs a pipeline and most runs never
   // need it.
-  flash_window_ =
-      std::make_unique<FlashWindowProvider>([] { return std::make_unique<GstFlvMovie>(); });
+  flash_window_ = std::make_unique<FlashWindowProvider>(FlvMovieMaker());
   lyric_displays_ = std::make_unique<LyricDisplayProvider>(SongFont(12));
 
   PlayerSessionParts parts;
@@ -294,7 +291,7 @@ void Application::CreatePlayer() {
   parts.flash_bridge = [this] { return flash_window_->Bridge(); };
   parts.existing_flash_bridge = [this] { return flash_window_->ExistingBridge(); };
   parts.has_flash_player = [this](int version) {
-    return flash_window_->can_make() && HasFlashPlayer(version);
+    return flash_window_->can_make() && MediaHasFlashPlayer(version);
   };
   session_ = std::make_unique<PlayerSession>(std::move(parts));
 }
@@ -523,7 +520,7 @@ void Application::ConnectMediaKeys() {
   hooks.command_link = [](const std::string& link) {
     ServicePages::Instance().runner().RunCommandLink(link);
   };
-  hooks.http_playable = [this] { return framework_->CanReadHttp(); };
+  hooks.http_playable = [] { return MediaCanReadHttp(); };
   hooks.raise = [&m] {
     m.showNormal();
     m.raise();
@@ -585,11 +582,11 @@ std::function<void(int, std::function<void(bool)>)> Application::StartFlashPrese
   // answer when it comes. The program asks about version 9 only.
   const bool can_make = flash_window_->can_make();
   flash_presence_ = std::make_unique<BackgroundAnswer>(
-      [can_make] { return can_make && HasFlashPlayer(9); },
+      [can_make] { return can_make && MediaHasFlashPlayer(9); },
       [](std::function<void()> task) { QtMainThreadQueue::Instance().Post(std::move(task)); });
   return [this](int version, std::function<void(bool)> answer) {
     if (version != 9) {
-      answer(flash_window_->can_make() && HasFlashPlayer(version));
+      answer(flash_window_->can_make() && MediaHasFlashPlayer(version));
       return;
     }
     flash_presence_->Ask(std::move(answer));

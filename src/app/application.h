@@ -22,7 +22,7 @@ class QSocketNotifier;
 namespace miravon {
 
 class FlashWindowProvider;
-class GstMediaFramework;
+class MediaFramework;
 class LyricDisplayProvider;
 class PlayerSession;
 class PlayerStateKeeper;
@@ -100,7 +100,7 @@ class Application : public QObject {
   std::unique_ptr<StartupPrompts> startup_prompts_;
   DeviceIdentityLibrary identity_;
   // The player and what it plays with; they outlive every window that observes the player.
-  std::unique_ptr<GstMediaFramework> framework_;
+  std::unique_ptr<MediaFramework> framework_;
   std::unique_ptr<FlashWindowProvider> flash_window_;
   std::unique_ptr<LyricDisplayProvider> lyric_displays_;
   std::unique_ptr<PlayerSession> session_;

@@ -474,7 +474,7 @@ GstMediaFramework::GstMediaFramework(MainThreadQueue& main) : main_(main) {
   // asked for that): nothing is played before the first song.
 }
 
-bool GstMediaFramework::CanReadHttp() const {
+bool GstMediaFramework::CanReadHttpAddresses() {
   return EnsureGstreamer() && gst_uri_protocol_is_supported(GST_URI_SRC, "http") != FALSE;
 }
 

@@ -15,7 +15,7 @@ class GstMediaFramework final : public MediaFramework {
   std::unique_ptr<MediaGraph> CreateGraph() override;
   MainThreadQueue& main_thread() noexcept override { return main_; }
   // True when GStreamer has a source element for http addresses (souphttpsrc, say).
-  bool CanReadHttp() const;
+  static bool CanReadHttpAddresses();
 
  private:
   MainThreadQueue& main_;

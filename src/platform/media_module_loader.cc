@@ -1,0 +1,198 @@
+#include "platform/media_module_loader.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/media_module.h"
+
+#ifndef MIRAVON_MEDIA_MODULE_BUILD_DIR
+#define MIRAVON_MEDIA_MODULE_BUILD_DIR ""
+#endif
+#ifndef MIRAVON_INSTALL_LIBDIR
+#define MIRAVON_INSTALL_LIBDIR ""
+#endif
+
+namespace miravon {
+namespace {
+
+constexpr char kModuleFile[] = "miravon-media.so";
+
+struct ModuleState {
+  std::once_flag once;
+  const MediaModuleApi* api = nullptr;
+  std::string error;
+  // The thread StartMediaInBackground runs; joined when the process ends.
+  std::thread thread;
+  ~ModuleState() {
+    if (thread.joinable())
+      thread.join();
+  }
+};
+
+ModuleState& State() {
+  static ModuleState state;
+  return state;
+}
+
+std::string ProgramFolder() {
+  std::vector<char> buffer(4096);
+  const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (length <= 0)
+    return {};
+  const std::string program(buffer.data(), static_cast<std::size_t>(length));
+  return program.substr(0, program.rfind('/'));
+}
+
+void Open(ModuleState& state) {
+  // $MIRAVON_MEDIA_MODULE when set (a packager's own place); else beside the program first (the
+  // build tree's program and an installed one alike), then where the build tree keeps it (for
+  // tests), then where it is installed.
+  std::vector<std::string> candidates;
+  if (const char* chosen = std::getenv("MIRAVON_MEDIA_MODULE"); chosen && *chosen) {
+    candidates.push_back(chosen);
+  } else {
+    if (const std::string folder = ProgramFolder(); !folder.empty())
+      candidates.push_back(folder + "/" + kModuleFile);
+    for (const char* folder : {MIRAVON_MEDIA_MODULE_BUILD_DIR, MIRAVON_INSTALL_LIBDIR}) {
+      if (*folder)
+        candidates.push_back(std::string(folder) + "/" + kModuleFile);
+    }
+  }
+  std::string reasons;
+  for (const std::string& path : candidates) {
+    if (access(path.c_str(), F_OK) != 0) {
+      reasons += (reasons.empty() ? "" : "; ") + path + " does not exist";
+      continue;
+    }
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      reasons += std::string(reasons.empty() ? "" : "; ") + dlerror();
+      continue;
+    }
+    const auto entry =
+        reinterpret_cast<MiravonMediaModuleEntry>(dlsym(handle, MIRAVON_MEDIA_MODULE_ENTRY));
+    if (!entry) {
+      reasons += (reasons.empty() ? "" : "; ") + path + " has no entry";
+      dlclose(handle);
+      continue;
+    }
+    // Never closed: GStreamer's threads and the module's own run until the process ends.
+    state.api = entry();
+    return;
+  }
+  state.error = "the media module " + std::string(kModuleFile) + " cannot be opened: " +
+                (reasons.empty() ? std::string("no place to look") : reasons);
+}
+
+// Stands in for the framework when the module is missing: every file fails to load, with the
+// reason as the engine's words.
+class UnavailableGraph final : public MediaGraph {
+ public:
+  UnavailableGraph(MainThreadQueue& main, std::string reason)
+      : main_(main), reason_(std::move(reason)), alive_(std::make_shared<char>(0)) {}
+  void SetEventSink(MediaEventSink sink) override { sink_ = std::move(sink); }
+  void Activate() override { active_ = true; }
+  void Deactivate() noexcept override { active_ = false; }
+  bool active() const noexcept override { return active_; }
+  void Render(const std::string&) override {
+    // Like a real graph, the answer comes on a later turn of the main loop.
+    std::weak_ptr<char> token = alive_;
+    main_.Post([this, token] {
+      if (token.expired() || !sink_)
+        return;
+      MediaEvent event;
+      event.kind = MediaEvent::Kind::kRendered;
+      event.result = MediaEvent::RenderResult::kError;
+      event.text = reason_;
+      sink_(event);
+    });
+  }
+  bool Run() override { return false; }
+  bool Pause() override { return false; }
+  bool Stop() override { return false; }
+  std::int64_t StopPosition() override { return 0; }
+  std::int64_t CurrentPosition() override { return 0; }
+  std::int64_t Duration() override { return 0; }
+  void SetCurrentPosition(std::int64_t) override {}
+  bool HasAudio() const override { return false; }
+  void SetVolume(int) override {}
+  bool HasVideo() const override { return false; }
+  void SetVideoOwner(std::function<std::uintptr_t()>, int, int, int, int) override {}
+  void SetVideoPosition(int, int, int, int) override {}
+  void SetFullScreen(bool) override {}
+  void SetVideoVisible(bool) override {}
+
+ private:
+  MainThreadQueue& main_;
+  std::string reason_;
+  MediaEventSink sink_;
+  bool active_ = false;
+  std::shared_ptr<char> alive_;
+};
+
+class UnavailableFramework final : public MediaFramework {
+ public:
+  UnavailableFramework(MainThreadQueue& main, std::string reason)
+      : main_(main), reason_(std::move(reason)) {}
+  std::unique_ptr<MediaGraph> CreateGraph() override {
+    return std::make_unique<UnavailableGraph>(main_, reason_);
+  }
+  MainThreadQueue& main_thread() noexcept override { return main_; }
+
+ private:
+  MainThreadQueue& main_;
+  std::string reason_;
+};
+
+}  // namespace
+
+void StartMediaInBackground() {
+  ModuleState& state = State();
+  if (state.thread.joinable())
+    return;
+  state.thread = std::thread([] {
+    if (const MediaModuleApi* api = MediaModule())
+      api->ensure_gstreamer();
+  });
+}
+
+const MediaModuleApi* MediaModule() {
+  ModuleState& state = State();
+  std::call_once(state.once, [&state] { Open(state); });
+  return state.api;
+}
+
+std::string MediaModuleError() {
+  MediaModule();
+  return State().error;
+}
+
+std::unique_ptr<MediaFramework> MakeMediaFramework(MainThreadQueue& main) {
+  if (const MediaModuleApi* api = MediaModule())
+    return api->make_framework(main);
+  return std::make_unique<UnavailableFramework>(main, MediaModuleError());
+}
+
+bool MediaCanReadHttp() {
+  const MediaModuleApi* api = MediaModule();
+  return api && api->can_read_http();
+}
+
+bool MediaHasFlashPlayer(int version) {
+  const MediaModuleApi* api = MediaModule();
+  return api && api->has_flash_player(version);
+}
+
+std::function<std::unique_ptr<FlashMovie>()> FlvMovieMaker() {
+  const MediaModuleApi* api = MediaModule();
+  if (!api)
+    return {};
+  return [api] { return api->make_flv_movie(); };
+}
+
+}  // namespace miravon
