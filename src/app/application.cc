@@ -228,6 +228,9 @@ int Application::Run() {
 
   // The messages held during start-up appear over the main window once it is on the screen.
   connect(main_window_.get(), &TFrmMain::firstShown, this, [this] {
+    // The player needs GStreamer only for the first song: its module opens and GStreamer starts
+    // on a thread of their own once the window shows (at once, when a song was given to play).
+    StartMediaInBackground();
     service_play_->OnMainWindowShown();
     QTimer::singleShot(0, this, &Application::ShowStartupMessages);
   });
@@ -577,17 +580,20 @@ void Application::RequestShutdown() {
 }
 
 std::function<void(int, std::function<void(bool)>)> Application::StartFlashPresenceTest() {
-  // The test looks GStreamer's elements up, which waits for GStreamer's start (a plugin scan in
-  // an empty home): it runs now, beside the window's making, and the first show takes its
-  // answer when it comes. The program asks about version 9 only.
-  const bool can_make = flash_window_->can_make();
-  flash_presence_ = std::make_unique<BackgroundAnswer>(
-      [can_make] { return can_make && MediaHasFlashPlayer(9); },
-      [](std::function<void()> task) { QtMainThreadQueue::Instance().Post(std::move(task)); });
+  // The test looks GStreamer's elements up, which opens the media module and waits for
+  // GStreamer's start (a plugin scan in an empty home): it runs on its own thread from the
+  // window's first show, which asks it, and the answer is taken when it comes. The program asks
+  // about version 9 only.
   return [this](int version, std::function<void(bool)> answer) {
     if (version != 9) {
       answer(flash_window_->can_make() && MediaHasFlashPlayer(version));
       return;
+    }
+    if (!flash_presence_) {
+      const bool can_make = flash_window_->can_make();
+      flash_presence_ = std::make_unique<BackgroundAnswer>(
+          [can_make] { return can_make && MediaHasFlashPlayer(9); },
+          [](std::function<void()> task) { QtMainThreadQueue::Instance().Post(std::move(task)); });
     }
     flash_presence_->Ask(std::move(answer));
   };

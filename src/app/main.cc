@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/application.h"
-#include "platform/media_module_loader.h"
 #include "platform/single_instance.h"
 #include "ui/mpris/hand_over.h"
 
@@ -49,9 +48,6 @@ int main(int argc, char** argv) {
   // a thread of its own while Qt starts; the window's first text then finds them loaded.
   // Fontconfig's set-up is safe to race: a second caller uses the first finished result.
   std::jthread fontconfig_ready([] { FcInit(); });
-  // The player needs GStreamer only for the first song: its module opens and GStreamer starts
-  // beside the window's making.
-  miravon::StartMediaInBackground();
   QApplication qt(argc, argv);
   miravon::Application app(argc, argv);
   return app.Run();

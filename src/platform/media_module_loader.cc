@@ -69,7 +69,7 @@ void Open(ModuleState& state) {
       reasons += (reasons.empty() ? "" : "; ") + path + " does not exist";
       continue;
     }
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
       reasons += std::string(reasons.empty() ? "" : "; ") + dlerror();
       continue;
@@ -149,6 +149,28 @@ class UnavailableFramework final : public MediaFramework {
   std::string reason_;
 };
 
+// The framework the program holds from the start; the module's own is made with the first graph,
+// so making the player opens nothing.
+class ModuleMediaFramework final : public MediaFramework {
+ public:
+  explicit ModuleMediaFramework(MainThreadQueue& main) : main_(main) {}
+  std::unique_ptr<MediaGraph> CreateGraph() override {
+    if (!framework_) {
+      if (const MediaModuleApi* api = MediaModule())
+        framework_ = api->make_framework(main_);
+      else
+        framework_ = std::make_unique<UnavailableFramework>(main_, MediaModuleError());
+    }
+    framework_->set_render_timeout(render_timeout());
+    return framework_->CreateGraph();
+  }
+  MainThreadQueue& main_thread() noexcept override { return main_; }
+
+ private:
+  MainThreadQueue& main_;
+  std::unique_ptr<MediaFramework> framework_;
+};
+
 }  // namespace
 
 void StartMediaInBackground() {
@@ -173,9 +195,7 @@ std::string MediaModuleError() {
 }
 
 std::unique_ptr<MediaFramework> MakeMediaFramework(MainThreadQueue& main) {
-  if (const MediaModuleApi* api = MediaModule())
-    return api->make_framework(main);
-  return std::make_unique<UnavailableFramework>(main, MediaModuleError());
+  return std::make_unique<ModuleMediaFramework>(main);
 }
 
 bool MediaCanReadHttp() {
@@ -189,10 +209,10 @@ bool MediaHasFlashPlayer(int version) {
 }
 
 std::function<std::unique_ptr<FlashMovie>()> FlvMovieMaker() {
-  const MediaModuleApi* api = MediaModule();
-  if (!api)
-    return {};
-  return [api] { return api->make_flv_movie(); };
+  return []() -> std::unique_ptr<FlashMovie> {
+    const MediaModuleApi* api = MediaModule();
+    return api ? api->make_flv_movie() : nullptr;
+  };
 }
 
 }  // namespace miravon

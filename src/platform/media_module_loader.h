@@ -15,9 +15,8 @@ namespace miravon {
 
 struct MediaModuleApi;
 
-// Opens the module and starts GStreamer on a thread of its own, and returns at once: the program
-// goes on building its windows meanwhile (in an empty home GStreamer first scans its plugins).
-// The thread is joined when the process ends.
+// Opens the module and starts GStreamer on a thread of its own, and returns at once (in an empty
+// home GStreamer first scans its plugins). The thread is joined when the process ends.
 void StartMediaInBackground();
 
 // The module, opened by the first caller (others wait for that); null when it cannot be opened.
@@ -25,13 +24,13 @@ const MediaModuleApi* MediaModule();
 // Why the module could not be opened; empty when it was.
 std::string MediaModuleError();
 
-// The framework the player makes its graphs with.
+// The framework the player makes its graphs with; the module is opened with the first graph.
 std::unique_ptr<MediaFramework> MakeMediaFramework(MainThreadQueue& main);
 // Whether http addresses can be played.
 bool MediaCanReadHttp();
 // Whether the FLV movie's elements are installed.
 bool MediaHasFlashPlayer(int version);
-// Makes the FLV movie; empty when there is none to make.
+// Makes the FLV movie (opening the module); the maker gives none without the module.
 std::function<std::unique_ptr<FlashMovie>()> FlvMovieMaker();
 
 }  // namespace miravon

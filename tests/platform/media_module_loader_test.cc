@@ -38,11 +38,13 @@ int CheckMissingModule(const std::string& module, const std::string& reason_part
   if (error.find("miravon-media.so") == std::string::npos ||
       error.find(reason_part) == std::string::npos)
     return 2;
-  if (MediaCanReadHttp() || MediaHasFlashPlayer(9) || FlvMovieMaker())
+  if (MediaCanReadHttp() || MediaHasFlashPlayer(9) || FlvMovieMaker()() != nullptr)
     return 3;
   // The player still gets a framework: every file fails to load, with the reason.
   TaskList main;
   auto framework = MakeMediaFramework(main);
+  if (&framework->main_thread() != &main)
+    return 9;
   auto graph = framework->CreateGraph();
   if (!graph)
     return 4;
@@ -72,6 +74,16 @@ int CheckMissingModule(const std::string& module, const std::string& reason_part
   return 0;
 }
 
+bool ModuleIsMapped() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("miravon-media.so") != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 class MediaModuleLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -98,6 +110,27 @@ TEST_F(MediaModuleLoaderTest, AMissingModuleLeavesEveryFileUnplayableWithTheReas
   }
 }
 
+// Making the player's framework and the FLV movie's maker opens nothing: the module is opened by
+// the first graph, the first movie or the first question.
+TEST_F(MediaModuleLoaderTest, TheModuleOpensWithTheFirstGraphNotWithTheFramework) {
+  EXPECT_EXIT(
+      {
+        setenv("MIRAVON_MEDIA_MODULE", MIRAVON_MEDIA_MODULE_FILE, 1);
+        TaskList main;
+        auto framework = MakeMediaFramework(main);
+        auto maker = FlvMovieMaker();
+        int code = 0;
+        if (ModuleIsMapped())
+          code = 1;
+        else if (!framework->CreateGraph())
+          code = 2;
+        else if (!ModuleIsMapped())
+          code = 3;
+        _exit(code);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(MediaModuleLoaderTest, TheBuiltModuleOpensAndMakesTheFlvMovie) {
   EXPECT_EXIT(
       {
@@ -105,7 +138,7 @@ TEST_F(MediaModuleLoaderTest, TheBuiltModuleOpensAndMakesTheFlvMovie) {
         int code = 0;
         if (MediaModule() == nullptr || !MediaModuleError().empty())
           code = 1;
-        else if (!FlvMovieMaker())
+        else if (FlvMovieMaker()() == nullptr)
           code = 2;
         _exit(code);
       },
