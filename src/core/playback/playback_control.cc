@@ -60,6 +60,7 @@ void PlaybackControl::SetupLyrics(const std::string& lrc_path) {
 void PlaybackControl::ShowStarted() {
   view_.SetTransportPlaying(true);
   view_.SetPositionTimerEnabled(true);
+  view_.SetStatusTimerEnabled(true);
 }
 
 void PlaybackControl::OpenFailed() {
@@ -133,6 +134,9 @@ void PlaybackControl::PlayFile(const std::string& path) {
   if (path.empty())
     return;
   PlayLockHold hold(*this);
+  // Every song starts here: tmStatus follows it again (the stop below, or the song's end, gets
+  // the idle look from it).
+  view_.SetStatusTimerEnabled(true);
   StopPlayback();
   current_path_ = path;
   const int volume = view_.VolumePosition();
@@ -472,6 +476,10 @@ void PlaybackControl::StatusTick() {
   if ((!player_ && !IsFlvSong(current_path_)) || (player_ && !player_->playing())) {
     view_.SetProgress(0);
     view_.SetProgressEnabled(false);
+    // Nothing is open, or the open failed: nothing changes the look until a song is played or
+    // resumed (both turn tmStatus on again), so the ticks have nothing to do.
+    if (!player_ || (state_ == kStopped && !player_->opening()))
+      view_.SetStatusTimerEnabled(false);
   } else if (player_ && player_->playing()) {
     view_.SetProgressEnabled(true);
   }

@@ -142,6 +142,12 @@ TEST_F(PlaybackControlTest, FailedOpensAreWordedAfterPlayLockIsLetGo) {
     EXPECT_EQ(view.messages[0].text, c.message);
     EXPECT_EQ(view.messages[0].caption, "提示");
     EXPECT_EQ(view.shown_under_lock, std::vector<bool>{false}) << c.path;
+    // tmStatus gives the idle look once and then sleeps: nothing is open to follow.
+    EXPECT_TRUE(view.status_timer) << c.path;
+    control.StatusTick();
+    EXPECT_FALSE(view.progress_enabled) << c.path;
+    EXPECT_EQ(view.progress, 0) << c.path;
+    EXPECT_FALSE(view.status_timer) << c.path;
   }
   EXPECT_TRUE(prompter.asked().empty()) << "the core no longer prompts by itself";
 }
@@ -155,9 +161,14 @@ TEST_F(PlaybackControlTest, OpenCompletesLaterAndThenStartsTheSong) {
   EXPECT_TRUE(control.stopped_flag());
   EXPECT_FALSE(view.timer);
   EXPECT_TRUE(framework.script.volumes.empty());
+  control.StatusTick();
+  EXPECT_FALSE(view.progress_enabled);
+  EXPECT_TRUE(view.status_timer) << "tmStatus keeps following an open in progress";
   framework.main.RunPending();
   EXPECT_FALSE(control.opening());
   EXPECT_EQ(control.play_state(), PlaybackControl::kPlaying);
+  control.StatusTick();
+  EXPECT_TRUE(view.progress_enabled);
   EXPECT_FALSE(control.stopped_flag());
   EXPECT_TRUE(view.timer);
   EXPECT_TRUE(view.transport_playing);
@@ -344,9 +355,12 @@ TEST_F(PlaybackControlTest, ProgressEnablingAndSeeking) {
   control.StatusTick();
   EXPECT_FALSE(view.progress_enabled);
   EXPECT_EQ(view.progress, 0);
+  EXPECT_FALSE(view.status_timer) << "nothing open: tmStatus has nothing more to do";
   control.PlayNext();
+  EXPECT_TRUE(view.status_timer);
   control.StatusTick();
   EXPECT_TRUE(view.progress_enabled);
+  EXPECT_TRUE(view.status_timer);
   framework.script.duration = 1'000'000'000;
   control.ProgressDragged(50);
   ASSERT_FALSE(framework.script.seeks.empty());
