@@ -131,12 +131,12 @@ bool PlaybackControl::opening() const noexcept {
 }
 
 void PlaybackControl::PlayFile(const std::string& path) {
+  // Every song starts here: tmStatus follows it again (the stop below, or the song's end, gets
+  // the idle look from it). An entry without a file comes here too, its path already taken.
+  view_.SetStatusTimerEnabled(true);
   if (path.empty())
     return;
   PlayLockHold hold(*this);
-  // Every song starts here: tmStatus follows it again (the stop below, or the song's end, gets
-  // the idle look from it).
-  view_.SetStatusTimerEnabled(true);
   StopPlayback();
   current_path_ = path;
   const int volume = view_.VolumePosition();
@@ -482,6 +482,10 @@ void PlaybackControl::StatusTick() {
       view_.SetStatusTimerEnabled(false);
   } else if (player_ && player_->playing()) {
     view_.SetProgressEnabled(true);
+  } else {
+    // An FLV song: its look is the position follow-up's, and nothing here changes until the
+    // next song is played.
+    view_.SetStatusTimerEnabled(false);
   }
 }
 

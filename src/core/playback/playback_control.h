@@ -130,7 +130,8 @@ class PlaybackControl {
   void SetupLyrics(const std::string& lrc_path);
 
   // Timer1 and tmStatus. With no song open (no player and no FLV song, or a failed open),
-  // tmStatus's tick disables the progress bar and then turns its timer off.
+  // tmStatus's tick disables the progress bar and then turns its timer off; with an FLV song it
+  // has nothing to do and turns it off at once.
   void PositionTick();
   void StatusTick();
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/library/play_queue.h"
+#include "core/library/song_record.h"
 #include "core/playback/flash_bridge.h"
 #include "core/playback/play_object.h"
 #include "core/ports/flash_movie.h"
@@ -391,6 +392,12 @@ TEST_F(PlaybackControlTest, FlvSongsPlayThroughTheBridge) {
   EXPECT_EQ(movie.vars["_root.volumn"], "70");
   EXPECT_EQ(control.play_state(), PlaybackControl::kPlaying);
   EXPECT_EQ(control.player(), nullptr);
+  // The bar of an FLV song is the position follow-up's: tmStatus leaves it and sleeps.
+  EXPECT_TRUE(view.status_timer);
+  view.progress = 7;
+  control.StatusTick();
+  EXPECT_EQ(view.progress, 7);
+  EXPECT_FALSE(view.status_timer);
   movie.vars["_root.CurTime"] = "01:05";
   movie.vars["_root.duration"] = "";
   movie.vars["_root.CurPress"] = "0.456";
@@ -405,6 +412,17 @@ TEST_F(PlaybackControlTest, FlvSongsPlayThroughTheBridge) {
   control.PlayFile("/m/other.FLV");
   ASSERT_EQ(view.informed.size(), 1u);
   EXPECT_EQ(view.informed[0], "需要安装安装Flash9或者更高版本Flash插件才能正常运行程序！");
+
+  // After an FLV song, an entry without a file still gets the idle look.
+  control.StatusTick();
+  ASSERT_FALSE(view.status_timer);
+  TSongRecord blank;
+  control.PlayEntry(&blank);
+  EXPECT_TRUE(view.status_timer);
+  control.StatusTick();
+  EXPECT_EQ(view.progress, 0);
+  EXPECT_FALSE(view.progress_enabled);
+  EXPECT_FALSE(view.status_timer);
 }
 
 }  // namespace
