@@ -1,7 +1,8 @@
 // The program's second channel to the service: play lists fetched over HTTP (EnqueuePlayUrl),
 // played through the now-playing list, and the lyrics of the service songs fetched while they
-// play. The composition root makes it once the playlist window exists, starts its pump when the
-// main window is first shown, and takes it down before the windows and the player.
+// play. The composition root makes it once the playlist window exists, lets its pump run once the
+// main window is first shown (it ticks only while URLs wait), and takes it down before the
+// windows and the player.
 //
 // Threads: everything here runs on the main thread. The play lists are fetched on the
 // PlayListFetcher's worker and the lyrics on ServiceLyrics' worker; both hand their results back
