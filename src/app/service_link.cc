@@ -37,10 +37,22 @@ ServiceLink::ServiceLink(ServiceLinkParts parts)
   report.log = parts_.log;
   reports_ = std::make_unique<InstallReporter>(*report_browser_, *parts_.clock, std::move(report));
 
-  pump_timer_ = parts_.timers(kPumpInterval, [this] { channel_->PumpTick(); });
+  pump_timer_ = parts_.timers(kPumpInterval, [this] { PumpTick(); });
   wait_timer_ = parts_.timers(kWaitInterval, [this] { channel_->WaitTick(); });
   echo_timer_ = parts_.timers(kEchoInterval, [this] { tmLoginTimer(); });
   install_timer_ = parts_.timers(kInstallReportDelay, [this] { Timer6Timer(); });
+  // The pump and the page wait tick only while they have work.
+  channel_->queue().SetOnEnqueue([this, weak] {
+    if (std::this_thread::get_id() == main_thread_id_ || !parts_.main_thread) {
+      OnEnqueued();
+      return;
+    }
+    parts_.main_thread->Post([weak] {
+      if (const auto link = weak.lock())
+        (*link)->OnEnqueued();
+    });
+  });
+  channel_->SetLoadingObserver([this](bool) { UpdateWait(); });
 }
 
 ServiceLink::~ServiceLink() {
@@ -55,7 +67,26 @@ void ServiceLink::Start() {
   SetNetState(NetState::kUnknown);
   tmLoginTimer();
   echo_timer_->SetEnabled(true);
-  wait_timer_->SetEnabled(true);
+  started_ = true;
+  UpdateWait();
+}
+
+void ServiceLink::OnEnqueued() {
+  UpdatePump();
+}
+
+void ServiceLink::UpdatePump() {
+  pump_timer_->SetEnabled(shown_ && !shut_down_ && channel_->net_state() == NetState::kReachable &&
+                          channel_->queue().size() > 0);
+}
+
+void ServiceLink::UpdateWait() {
+  wait_timer_->SetEnabled(started_ && !shut_down_ && channel_->loading());
+}
+
+void ServiceLink::PumpTick() {
+  channel_->PumpTick();
+  UpdatePump();
 }
 
 void ServiceLink::tmLoginTimer() {
@@ -80,6 +111,7 @@ void ServiceLink::SetNetState(NetState state) {
   AppRunState().Net = state;
   if (state == before)
     return;
+  UpdatePump();
   // An observer may add another; the copy keeps the walk safe.
   const auto observers = net_observers_;
   for (const auto& observer : observers)
@@ -99,7 +131,8 @@ void ServiceLink::QueueStartupRequests(bool remember_me, const std::string& user
 void ServiceLink::OnMainWindowShown() {
   if (shut_down_)
     return;
-  pump_timer_->SetEnabled(true);
+  shown_ = true;
+  UpdatePump();
   install_timer_->SetEnabled(true);
 }
 

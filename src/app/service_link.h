@@ -14,9 +14,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/app/run_state.h"
+#include "core/ports/main_thread.h"
 #include "core/ports/page_browser.h"
 #include "core/ports/timer.h"
 #include "core/service/install_report.h"
@@ -31,6 +33,9 @@ struct ServiceLinkParts {
                                              std::function<void()> on_loaded)>
       make_browser;
   TimerFactory timers;
+  // Where a request queued on another thread wakes the pump; none: every request is queued on
+  // the main thread.
+  MainThreadQueue* main_thread = nullptr;
   SteadyClock* clock = nullptr;
   // Sends one echo to the echo host. reply(true) for an echo reply, reply(false) for any other
   // outcome (time-out, unreachable), on the main thread; a send that fails calls nothing.
@@ -85,7 +90,8 @@ class ServiceLink {
   void AddNetStateObserver(std::function<void(NetState)> observer);
 
   // Start-up, at the main window's creation: NetState unknown, one echo now, and tmLogin
-  // repeats it every second for the rest of the run. The page wait starts ticking too.
+  // repeats it every second for the rest of the run. From here on the page wait ticks while a
+  // queued page is awaited.
   void Start();
   // tmLoginTimer: one echo.
   void tmLoginTimer();
@@ -97,8 +103,12 @@ class ServiceLink {
   void QueueStartupRequests(bool remember_me, const std::string& user_name,
                             const std::string& password, bool login_in_progress = false);
 
-  // FormShow: the pump (tmPeloSpace) and the install report timer (Timer6) start.
+  // FormShow: the pump (tmPeloSpace) may run from now on, and the install report timer (Timer6)
+  // starts. The pump's timer runs only while it has work: entries are queued and the service
+  // is reachable; an entry queued, or the service found reachable, starts it again.
   void OnMainWindowShown();
+  // tmPeloSpace's tick: the channel's pump, and the timer stops when nothing is left to start.
+  void PumpTick();
   // Timer6Timer: once; the install report goes when the system is connected and the service
   // reachable.
   void Timer6Timer();
@@ -117,6 +127,9 @@ class ServiceLink {
  private:
   void OnPageLoaded();
   void SetNetState(NetState state);
+  void OnEnqueued();
+  void UpdatePump();
+  void UpdateWait();
 
   ServiceLinkParts parts_;
   std::unique_ptr<PageBrowser> queue_browser_;
@@ -132,6 +145,9 @@ class ServiceLink {
   // Callbacks that may arrive late (an echo reply, a loaded notice posted to the main thread)
   // hold this weakly and do nothing once the link has gone.
   std::shared_ptr<ServiceLink*> alive_;
+  std::thread::id main_thread_id_ = std::this_thread::get_id();
+  bool started_ = false;
+  bool shown_ = false;
   bool shut_down_ = false;
 };
 

@@ -44,6 +44,7 @@ ServiceLinkParts ProgramServiceLinkParts(const Settings& settings) {
     return browser;
   };
   parts.timers = QtTimerFactory();
+  parts.main_thread = &QtMainThreadQueue::Instance();
   parts.clock = &clock;
   // The probe goes with the link (it is held by this function object).
   const auto [service_name, service_port] = SplitHostPort(settings.ServiceHost);

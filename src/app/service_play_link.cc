@@ -114,6 +114,8 @@ void ServicePlayLink::EnqueuePlayUrl(const std::string& url) {
   if (set_refresh_timer_)
     set_refresh_timer_(false);
   fetcher_->Enqueue(url);
+  if (pump_ && shown_)
+    pump_->SetEnabled(true);
 }
 
 bool ServicePlayLink::RunPlayCommand(const std::string& address) {
@@ -127,14 +129,20 @@ bool ServicePlayLink::RunPlayCommand(const std::string& address) {
 }
 
 void ServicePlayLink::PumpTick() {
-  if (AppRunState().Net.load() != NetState::kReachable)
-    return;
-  fetcher_->PumpTick();
+  if (AppRunState().Net.load() == NetState::kReachable)
+    fetcher_->PumpTick();
+  if (pump_ && fetcher_->waiting() == 0)
+    pump_->SetEnabled(false);
 }
 
 void ServicePlayLink::OnMainWindowShown() {
-  if (pump_)
+  shown_ = true;
+  if (pump_ && fetcher_->waiting() > 0)
     pump_->SetEnabled(true);
+}
+
+bool ServicePlayLink::pump_enabled() const {
+  return pump_ && pump_->enabled();
 }
 
 bool ServicePlayLink::busy() const {

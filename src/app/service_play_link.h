@@ -1,7 +1,8 @@
 // The program's second channel to the service: play lists fetched over HTTP (EnqueuePlayUrl),
 // played through the now-playing list, and the lyrics of the service songs fetched while they
-// play. The composition root makes it once the playlist window exists, starts its pump when the
-// main window is first shown, and takes it down before the windows and the player.
+// play. The composition root makes it once the playlist window exists, lets its pump run once the
+// main window is first shown (it ticks only while URLs wait), and takes it down before the
+// windows and the player.
 //
 // Threads: everything here runs on the main thread. The play lists are fetched on the
 // PlayListFetcher's worker and the lyrics on ServiceLyrics' worker; both hand their results back
@@ -66,10 +67,12 @@ class ServicePlayLink {
   // list is queued. False (nothing done) for any other address.
   bool RunPlayCommand(const std::string& address);
   // The pump's HTTP step: the first waiting URL goes to the worker when the service is
-  // reachable and the worker idle. Its timer calls it every 200 ms once started.
+  // reachable and the worker idle. Once the main window is shown its timer calls it every
+  // 200 ms while URLs wait, and stops when a tick finds none left.
   void PumpTick();
-  // The main window is shown: the pump's timer starts.
+  // The main window is shown: the pump may run from now on.
   void OnMainWindowShown();
+  bool pump_enabled() const;
   // The worker is fetching a play list.
   bool busy() const;
 
@@ -80,6 +83,7 @@ class ServicePlayLink {
   std::unique_ptr<PlayListFetcher> fetcher_;
   std::unique_ptr<ServiceLyrics> lyrics_;
   std::unique_ptr<RepeatingTimer> pump_;
+  bool shown_ = false;
 };
 
 }  // namespace miravon

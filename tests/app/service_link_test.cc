@@ -7,7 +7,9 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/service/fake_browser.h"
@@ -38,8 +40,9 @@ class ManualTimer final : public RepeatingTimer {
 };
 
 struct Rig {
-  Rig() {
+  explicit Rig(MainThreadQueue* main_thread = nullptr) {
     ServiceLinkParts parts;
+    parts.main_thread = main_thread;
     parts.make_browser = [this](const std::string& name, std::function<void()> on_loaded) {
       loaded[name] = std::move(on_loaded);
       return std::make_unique<test::FakeBrowserRef>(browsers[name]);
@@ -102,7 +105,7 @@ TEST(ServiceLinkTest, EchoDecidesNetStateAndObserversHearEachChange) {
   EXPECT_EQ(AppRunState().Net.load(), NetState::kUnknown);
   ASSERT_EQ(r.echoes.size(), 1u);  // one echo at once
   EXPECT_TRUE(r.link->echo_enabled());
-  EXPECT_TRUE(r.link->wait_enabled());
+  EXPECT_FALSE(r.link->wait_enabled()) << "no page is awaited";
   EXPECT_EQ(r.link->net_state(), NetState::kUnknown);
 
   r.echoes[0](true);
@@ -123,12 +126,15 @@ TEST(ServiceLinkTest, StartupRequestsWaitForTheEchoAndThePumpThenRunInOrder) {
   r.link->Start();
   r.link->QueueStartupRequests(true, "  zhang san ", "p&w#d 1");
   EXPECT_EQ(r.link->channel().queue().size(), 2u);
+  EXPECT_FALSE(r.link->pump_enabled()) << "the pump waits for the window";
   r.link->OnMainWindowShown();
-  EXPECT_TRUE(r.link->pump_enabled());
-  r.pump().Fire();  // NetState unknown: held back
+  // NetState unknown, then unreachable: held back, and the pump's timer sleeps meanwhile.
+  EXPECT_FALSE(r.link->pump_enabled());
+  r.link->PumpTick();
   EXPECT_TRUE(r.queue().navigations.empty());
   r.echoes[0](false);
-  r.pump().Fire();
+  EXPECT_FALSE(r.link->pump_enabled());
+  r.link->PumpTick();
   EXPECT_TRUE(r.queue().navigations.empty());
 
   std::vector<int> ran;
@@ -144,23 +150,93 @@ TEST(ServiceLinkTest, StartupRequestsWaitForTheEchoAndThePumpThenRunInOrder) {
 
   r.echo().Fire();
   r.echoes[1](true);
+  EXPECT_TRUE(r.link->pump_enabled()) << "the service is reachable: the pump wakes";
+  EXPECT_FALSE(r.link->wait_enabled());
   r.pump().Fire();
   EXPECT_EQ(r.queue().navigations, std::vector<std::string>{kPlayerInfo});
   EXPECT_EQ(r.link->channel().active_tag(), 9);
+  EXPECT_TRUE(r.link->wait_enabled()) << "a page is awaited";
+  EXPECT_TRUE(r.link->pump_enabled()) << "the login still waits";
   r.pump().Fire();  // one request in flight at a time
   EXPECT_EQ(r.queue().navigations.size(), 1u);
   r.loaded.at(ServiceLink::kQueueBrowserName)();  // the browser's loaded notice
   EXPECT_EQ(ran, std::vector<int>{9});
   EXPECT_TRUE(r.link->channel().idle());
+  EXPECT_FALSE(r.link->wait_enabled());
 
   r.pump().Fire();
   EXPECT_EQ(r.queue().navigations.back(), login);
+  EXPECT_FALSE(r.link->pump_enabled()) << "nothing left to start";
+  EXPECT_TRUE(r.link->wait_enabled());
   r.wait().Fire();  // still loading, time-out not reached
   EXPECT_EQ(ran, std::vector<int>{9});
   r.queue().FinishLoading();
   r.wait().Fire();
   EXPECT_EQ(ran, (std::vector<int>{9, 1}));
   EXPECT_TRUE(r.link->channel().idle());
+  EXPECT_FALSE(r.link->wait_enabled());
+}
+
+TEST(ServiceLinkTest, ThePumpRunsOnlyWhileEntriesWaitForAReachableService) {
+  Rig r;
+  r.Reachable();
+  r.link->OnMainWindowShown();
+  EXPECT_FALSE(r.link->pump_enabled()) << "an empty queue";
+  r.link->channel().SetHandler(9, [](ReplyContext&) {});
+  r.queue().pages["http://svc:8580/a"] = {"A", "", true};
+  auto& queue = r.link->channel().queue();
+  queue.Enqueue("http://svc:8580/a", 9);
+  EXPECT_TRUE(r.link->pump_enabled()) << "an entry wakes it";
+  r.pump().Fire();
+  EXPECT_EQ(r.queue().navigations, std::vector<std::string>{"http://svc:8580/a"});
+  EXPECT_FALSE(r.link->pump_enabled()) << "the tick found the queue empty";
+
+  // An entry queued while the service is unreachable waits, with the pump asleep, until the
+  // echo finds it reachable again.
+  r.wait().Fire();
+  ASSERT_TRUE(r.link->channel().idle());
+  r.echo().Fire();
+  r.echoes.back()(false);
+  queue.EnqueueEntry("http://svc:8580/b!@#$ 9");
+  EXPECT_FALSE(r.link->pump_enabled());
+  r.echo().Fire();
+  r.echoes.back()(true);
+  EXPECT_TRUE(r.link->pump_enabled());
+  r.pump().Fire();
+  EXPECT_EQ(r.queue().navigations.back(), "http://svc:8580/b");
+  EXPECT_FALSE(r.link->pump_enabled());
+}
+
+TEST(ServiceLinkTest, AnEntryQueuedOnAnotherThreadWakesThePumpOnTheMainThread) {
+  struct Posted final : MainThreadQueue {
+    void Post(std::function<void()> work) override {
+      std::lock_guard lock(mutex);
+      works.push_back(std::move(work));
+    }
+    std::mutex mutex;
+    std::vector<std::function<void()>> works;
+  };
+  for (const bool with_queue : {true, false}) {
+    Posted posted;
+    Rig r(with_queue ? &posted : nullptr);
+    r.Reachable();
+    r.link->OnMainWindowShown();
+    std::thread([&] { r.link->channel().queue().Enqueue("http://svc:8580/a", 9); }).join();
+    if (!with_queue) {
+      // Without a main-thread queue every request is taken to come on the main thread.
+      EXPECT_TRUE(r.link->pump_enabled());
+      continue;
+    }
+    EXPECT_FALSE(r.link->pump_enabled()) << "the timer is only touched on the main thread";
+    ASSERT_EQ(posted.works.size(), 1u);
+    posted.works[0]();
+    EXPECT_TRUE(r.link->pump_enabled());
+    // A wake-up posted for a link that has gone does nothing.
+    std::thread([&] { r.link->channel().queue().Enqueue("http://svc:8580/b", 9); }).join();
+    r.link.reset();
+    ASSERT_EQ(posted.works.size(), 2u);
+    posted.works[1]();
+  }
 }
 
 TEST(ServiceLinkTest, RememberedLoginOnlyWhenRememberedAndNoneInProgress) {

@@ -108,23 +108,27 @@ TEST_F(ServicePlayLinkTest, APlayCommandPlaysItsListWhenTheServiceIsReachable) {
   EXPECT_EQ(pump_interval, 200);
   EXPECT_FALSE(pump_timer->enabled());
   link->OnMainWindowShown();
-  EXPECT_TRUE(pump_timer->enabled());
+  EXPECT_FALSE(pump_timer->enabled()) << "no URL waits";
 
   // Only the play forms are run here.
   EXPECT_FALSE(link->RunPlayCommand("peloplayer///download/song/3/"));
   EXPECT_FALSE(link->RunPlayCommand("http://svc:1/a.mp3"));
   EXPECT_TRUE(refresh.empty());
+  EXPECT_FALSE(pump_timer->enabled());
   EXPECT_TRUE(link->RunPlayCommand("peloplayer///play/album/7"));
   EXPECT_EQ(refresh, (std::vector<bool>{false}));
+  EXPECT_TRUE(pump_timer->enabled());
 
-  // Held back while the service is not known to be reachable.
+  // Held back while the service is not known to be reachable; the URL keeps the pump going.
   for (const NetState state : {NetState::kUnknown, NetState::kUnreachable}) {
     AppRunState().Net = state;
     pump_tick();
     EXPECT_FALSE(link->busy());
+    EXPECT_TRUE(pump_timer->enabled());
   }
   AppRunState().Net = NetState::kReachable;
   pump_tick();
+  EXPECT_FALSE(pump_timer->enabled()) << "handed to the worker: nothing left to pump";
   ASSERT_TRUE(main_thread.RunUntil([&] { return session.state() == PlayState::kPlaying; }));
   EXPECT_EQ(session.current_path(), "http://svc:1/media/song/3.mp3");
   EXPECT_EQ(session.title(), "听雨");
@@ -136,6 +140,23 @@ TEST_F(ServicePlayLinkTest, APlayCommandPlaysItsListWhenTheServiceIsReachable) {
   EXPECT_EQ(displays, (std::vector<std::string>{lyric}));
   EXPECT_EQ(Asked(), (std::vector<std::string>{"http://svc:1/servlet/AlbumPlayer?aid=7",
                                                "http://svc:1/servlet/Lrc?t=txt&s=3"}));
+}
+
+TEST_F(ServicePlayLinkTest, AURLQueuedBeforeTheWindowShowsStartsThePumpWhenItShows) {
+  Make();
+  link->EnqueuePlayUrl("http://svc:1/servlet/AlbumPlayer?aid=7");
+  EXPECT_FALSE(pump_timer->enabled());
+  link->OnMainWindowShown();
+  EXPECT_TRUE(pump_timer->enabled());
+  link->EnqueuePlayUrl("http://svc:1/servlet/AlbumPlayer?aid=8");
+  AppRunState().Net = NetState::kReachable;
+  pump_tick();  // the first goes to the worker, the second waits for it
+  EXPECT_TRUE(pump_timer->enabled());
+  ASSERT_TRUE(main_thread.RunUntil([&] {
+    pump_tick();
+    return !pump_timer->enabled();
+  }));
+  EXPECT_TRUE(main_thread.RunUntil([&] { return Asked().size() == 2u; }));
 }
 
 TEST_F(ServicePlayLinkTest, AFailedFetchTellsTheAlbumHasNothingToPlay) {

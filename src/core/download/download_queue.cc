@@ -172,6 +172,12 @@ bool TDownloadQueue::AddTask(const std::string& url, const std::string& file_sav
 }
 
 void TDownloadQueue::OnTimer() {
+  // With no unfinished task there is nothing to schedule: the timer sleeps until AddTask.
+  if (InProgress.Count() == 0) {
+    if (timer_)
+      timer_->SetEnabled(false);
+    return;
+  }
   if (setup_.logged_in && !setup_.logged_in())
     return;
   if (timer_)

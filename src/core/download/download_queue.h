@@ -81,7 +81,8 @@ class TDownloadQueue {
                const std::string& lrc_file, const std::string& file_name);
   // One scheduling pass over InProgress.
   void GetFreeTask();
-  // The timer's work: one pass when logged in, with the timer off during the pass.
+  // The timer's work: one pass when logged in, with the timer off during the pass. With no
+  // unfinished task the timer stops instead; AddTask starts it again.
   void OnTimer();
   void StartTask(TDownTask& task, bool refresh);
   void PauseTask(TDownTask& task);

@@ -60,6 +60,7 @@ void PlaybackControl::SetupLyrics(const std::string& lrc_path) {
 void PlaybackControl::ShowStarted() {
   view_.SetTransportPlaying(true);
   view_.SetPositionTimerEnabled(true);
+  view_.SetStatusTimerEnabled(true);
 }
 
 void PlaybackControl::OpenFailed() {
@@ -130,6 +131,9 @@ bool PlaybackControl::opening() const noexcept {
 }
 
 void PlaybackControl::PlayFile(const std::string& path) {
+  // Every song starts here: tmStatus follows it again (the stop below, or the song's end, gets
+  // the idle look from it). An entry without a file comes here too, its path already taken.
+  view_.SetStatusTimerEnabled(true);
   if (path.empty())
     return;
   PlayLockHold hold(*this);
@@ -472,8 +476,16 @@ void PlaybackControl::StatusTick() {
   if ((!player_ && !IsFlvSong(current_path_)) || (player_ && !player_->playing())) {
     view_.SetProgress(0);
     view_.SetProgressEnabled(false);
+    // Nothing is open, or the open failed: nothing changes the look until a song is played or
+    // resumed (both turn tmStatus on again), so the ticks have nothing to do.
+    if (!player_ || (state_ == kStopped && !player_->opening()))
+      view_.SetStatusTimerEnabled(false);
   } else if (player_ && player_->playing()) {
     view_.SetProgressEnabled(true);
+  } else {
+    // An FLV song: its look is the position follow-up's, and nothing here changes until the
+    // next song is played.
+    view_.SetStatusTimerEnabled(false);
   }
 }
 

@@ -63,6 +63,9 @@ class PlaybackView {
   virtual void SetPlayModeLook(int mode) = 0;
   virtual void SetMuteLook(bool muted) = 0;
   virtual void SetPositionTimerEnabled(bool enabled) = 0;  // Timer1
+  // tmStatus: on while a song is open (or opening); off once a tick has put the idle look in
+  // place with no song open (or after a failed open), until a song is played or resumed.
+  virtual void SetStatusTimerEnabled(bool enabled) = 0;
   // Where the player's video goes (the content panel).
   virtual std::uintptr_t VideoOwner() = 0;
   virtual int VideoWidth() = 0;
@@ -126,7 +129,9 @@ class PlaybackControl {
   // Builds the lyric display of the current song over a lyric file.
   void SetupLyrics(const std::string& lrc_path);
 
-  // Timer1 and tmStatus.
+  // Timer1 and tmStatus. With no song open (no player and no FLV song, or a failed open),
+  // tmStatus's tick disables the progress bar and then turns its timer off; with an FLV song it
+  // has nothing to do and turns it off at once.
   void PositionTick();
   void StatusTick();
 

@@ -68,7 +68,8 @@ PlayerSession::PlayerSession(PlayerSessionParts parts)
   if (parts_.timers) {
     position_timer_ = parts_.timers(kTickInterval, [this] { PositionTick(); });
     status_timer_ = parts_.timers(kTickInterval, [this] { StatusTick(); });
-    // tmStatus runs from the start; Timer1 only while a song plays.
+    // tmStatus runs from the start until it has put the idle look in place, and again while a
+    // song is open; Timer1 only while a song plays.
     if (status_timer_)
       status_timer_->SetEnabled(true);
   }
@@ -403,6 +404,10 @@ bool PlayerSession::position_timer_enabled() const {
   return position_timer_ && position_timer_->enabled();
 }
 
+bool PlayerSession::status_timer_enabled() const {
+  return status_timer_ && status_timer_->enabled();
+}
+
 // ---- The now-playing queue ------------------------------------------------------------------
 
 void PlayerSession::SetPlayingRecord(TSongRecord* record) {
@@ -540,6 +545,11 @@ void PlayerSession::SetMuteLook(bool) {
 void PlayerSession::SetPositionTimerEnabled(bool enabled) {
   if (position_timer_)
     position_timer_->SetEnabled(enabled);
+}
+
+void PlayerSession::SetStatusTimerEnabled(bool enabled) {
+  if (status_timer_)
+    status_timer_->SetEnabled(enabled);
 }
 
 std::uintptr_t PlayerSession::VideoOwner() {

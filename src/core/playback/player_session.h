@@ -119,6 +119,7 @@ class PlayerSession final : private PlaybackView {
   void PositionTick();
   void StatusTick();
   bool position_timer_enabled() const;
+  bool status_timer_enabled() const;
 
   // --- The now-playing queue ---
   TMusicFileList& NowPlaying() noexcept { return queue_; }
@@ -177,6 +178,7 @@ class PlayerSession final : private PlaybackView {
   void SetPlayModeLook(int mode) override;
   void SetMuteLook(bool muted) override;
   void SetPositionTimerEnabled(bool enabled) override;
+  void SetStatusTimerEnabled(bool enabled) override;
   std::uintptr_t VideoOwner() override;
   int VideoWidth() override;
   int VideoHeight() override;

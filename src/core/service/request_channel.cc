@@ -52,8 +52,16 @@ void RequestQueue::Enqueue(std::string_view url, int tag) {
 }
 
 void RequestQueue::EnqueueEntry(std::string entry) {
-  std::lock_guard lock(request_lock_);
-  entries_.push_back(std::move(entry));
+  {
+    std::lock_guard lock(request_lock_);
+    entries_.push_back(std::move(entry));
+  }
+  if (on_enqueue_)
+    on_enqueue_();
+}
+
+void RequestQueue::SetOnEnqueue(std::function<void()> on_enqueue) {
+  on_enqueue_ = std::move(on_enqueue);
 }
 
 std::optional<std::string> RequestQueue::TakeFirst() {
@@ -123,9 +131,21 @@ void RequestChannel::OnEchoReply(bool is_echo_reply) noexcept {
   net_state_ = is_echo_reply ? NetState::kReachable : NetState::kUnreachable;
 }
 
+void RequestChannel::SetLoadingObserver(std::function<void(bool loading)> observer) {
+  loading_observer_ = std::move(observer);
+}
+
+void RequestChannel::SetState(State state) {
+  const bool was_loading = state_ == State::kLoading;
+  state_ = state;
+  const bool now_loading = state_ == State::kLoading;
+  if (was_loading != now_loading && loading_observer_)
+    loading_observer_(now_loading);
+}
+
 void RequestChannel::StartLoad(const std::string& url, int tag) {
   tag_ = tag;
-  state_ = State::kLoading;
+  SetState(State::kLoading);
   wait_started_ms_ = clock_.NowMs();
   browser_.Stop();
   browser_.Navigate(url);
@@ -154,26 +174,26 @@ void RequestChannel::WaitTick() {
 void RequestChannel::Dispatch() {
   const auto found = handlers_.find(tag_);
   if (found == handlers_.end()) {
-    state_ = State::kIdle;
+    SetState(State::kIdle);
     return;
   }
-  state_ = State::kDispatching;
+  SetState(State::kDispatching);
   ReplyContext context(*this, tag_);
   try {
     found->second(context);
   } catch (const std::exception& e) {
     if (failure_log_)
       failure_log_("reply " + std::to_string(tag_) + ": " + e.what());
-    state_ = State::kIdle;
+    SetState(State::kIdle);
     return;
   }
   if (context.follow_up_) {
     StartLoad(context.follow_up_->url, context.follow_up_->tag);
   } else if (context.wait_requested_ && !browser_.PageLoaded()) {
-    state_ = State::kLoading;
+    SetState(State::kLoading);
     wait_started_ms_ = clock_.NowMs();
   } else {
-    state_ = State::kIdle;
+    SetState(State::kIdle);
   }
 }
 

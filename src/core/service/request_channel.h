@@ -50,10 +50,14 @@ class RequestQueue {
   std::optional<std::string> TakeFirst();
   std::size_t size() const;
   void Clear();
+  // Called after each entry is added, on the thread that added it and outside RequestLock (the
+  // owner wakes its pump). Set it before entries may come from other threads.
+  void SetOnEnqueue(std::function<void()> on_enqueue);
 
  private:
   mutable std::mutex request_lock_;  // RequestLock
   std::deque<std::string> entries_;
+  std::function<void()> on_enqueue_;
 };
 
 class RequestChannel;
@@ -108,11 +112,17 @@ class RequestChannel {
   // The pump (every 200 ms): starts the first entry when the service is reachable, the channel
   // is idle and no blocking fetch holds the browser.
   void PumpTick();
-  // The wait (every 100 ms, and when the browser reports a loaded page): runs the dispatcher
-  // once the page has loaded or WebTimeout has passed since the request started.
+  // The wait (every 100 ms while a page is awaited, and when the browser reports a loaded page):
+  // runs the dispatcher once the page has loaded or WebTimeout has passed since the request
+  // started.
   void WaitTick();
+  // Told true when the channel starts waiting for a page (a request, a follow-up, a handler
+  // waiting on) and false when it stops (the dispatcher runs); the owner's wait timer follows.
+  void SetLoadingObserver(std::function<void(bool loading)> observer);
 
   bool idle() const noexcept { return state_ == State::kIdle; }
+  // A page is awaited: WaitTick has work.
+  bool loading() const noexcept { return state_ == State::kLoading; }
   // The tag of the request in flight; 0 while idle.
   int active_tag() const noexcept { return state_ == State::kIdle ? 0 : tag_; }
 
@@ -129,6 +139,7 @@ class RequestChannel {
   enum class State { kIdle, kLoading, kDispatching };
   void Dispatch();
   void StartLoad(const std::string& url, int tag);
+  void SetState(State state);
 
   PageBrowser& browser_;
   SteadyClock& clock_;
@@ -136,6 +147,7 @@ class RequestChannel {
   RequestQueue queue_;
   std::map<int, ReplyHandler> handlers_;
   std::function<void(const std::string&)> failure_log_;
+  std::function<void(bool)> loading_observer_;
   NetState net_state_ = NetState::kUnknown;
   State state_ = State::kIdle;
   int tag_ = 0;

@@ -13,6 +13,7 @@
 #include "core/library/database.h"
 
 #include <sqlite3.h>
+#include "support/hand_timer.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -142,6 +143,7 @@ class QueueTest : public ::testing::Test {
     setup.now_ms = [this] { return now_ms_; };
     setup.retry_times = 5;
     setup.view = &view_;
+    setup.make_timer = timers_;
     queue_ = std::make_unique<TDownloadQueue>(std::move(setup));
     return *queue_;
   }
@@ -187,6 +189,7 @@ class QueueTest : public ::testing::Test {
   std::function<void()> on_fetch_;
   std::vector<std::int32_t> fetched_;
   std::int64_t now_ms_ = 1'000'000;
+  TimerFactory timers_;  // none: the tests call OnTimer
   std::unique_ptr<TDownloadQueue> queue_;
 };
 
@@ -626,6 +629,44 @@ TEST_F(QueueTest, ATaskWhoseTableRowCannotBeDeletedStaysListed) {
   EXPECT_FALSE(queue.DeleteTask(*queue.Finished.Tasks()[0]));
   EXPECT_EQ(queue.Finished.Count(), 1u);
   EXPECT_FALSE(prompter_.asked().empty());  // the data layer said why
+}
+
+TEST_F(QueueTest, TheTimerSleepsWhileNoTaskIsUnfinished) {
+  test::HandTimer* timer = nullptr;
+  timers_ = [&timer](std::chrono::milliseconds, std::function<void()>) {
+    auto made = std::make_unique<test::HandTimer>();
+    timer = made.get();
+    return made;
+  };
+  TDownloadQueue& queue = Queue();
+  ASSERT_NE(timer, nullptr);
+  EXPECT_TRUE(timer->enabled());
+  queue.OnTimer();
+  EXPECT_FALSE(timer->enabled()) << "nothing to schedule";
+
+  ASSERT_TRUE(Add("one"));
+  EXPECT_TRUE(timer->enabled()) << "a task wakes it";
+  logged_in_ = false;
+  queue.OnTimer();
+  EXPECT_TRUE(timer->enabled()) << "the task waits for the login";
+  EXPECT_EQ(Task("one").State, kTaskWaiting);
+  logged_in_ = true;
+  queue.OnTimer();
+  EXPECT_EQ(Task("one").State, kTaskDownloading);
+  EXPECT_TRUE(timer->enabled());
+  TDownTask& task = Task("one");
+  queue.TaskDone(*EngineOf(task), task.FileSave, 10, 10);
+  ASSERT_FALSE(queue.HasUnfinished());
+  queue.OnTimer();
+  EXPECT_FALSE(timer->enabled()) << "the last task finished";
+
+  // Read back at the next start, an unfinished task keeps the timer going.
+  ASSERT_TRUE(Add("two"));
+  queue_.reset();
+  TDownloadQueue& again = Queue();
+  ASSERT_TRUE(again.HasUnfinished());
+  again.OnTimer();
+  EXPECT_TRUE(timer->enabled());
 }
 
 }  // namespace

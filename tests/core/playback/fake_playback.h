@@ -24,6 +24,7 @@ struct FakeView final : PlaybackView {
   int mode_look = -1;
   bool mute_look = false;
   bool timer = false;
+  bool status_timer = true;  // tmStatus runs from the start
   std::vector<std::string> informed;
   // Messages of the player, and whether PlayLock was held when each was shown.
   std::vector<PromptRequest> messages;
@@ -53,6 +54,7 @@ struct FakeView final : PlaybackView {
   void SetPlayModeLook(int m) override { mode_look = m; }
   void SetMuteLook(bool m) override { mute_look = m; }
   void SetPositionTimerEnabled(bool e) override { timer = e; }
+  void SetStatusTimerEnabled(bool e) override { status_timer = e; }
   std::uintptr_t VideoOwner() override { return 77; }
   int VideoWidth() override { return 640; }
   int VideoHeight() override { return 480; }

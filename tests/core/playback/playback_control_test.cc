@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/library/play_queue.h"
+#include "core/library/song_record.h"
 #include "core/playback/flash_bridge.h"
 #include "core/playback/play_object.h"
 #include "core/ports/flash_movie.h"
@@ -142,6 +143,12 @@ TEST_F(PlaybackControlTest, FailedOpensAreWordedAfterPlayLockIsLetGo) {
     EXPECT_EQ(view.messages[0].text, c.message);
     EXPECT_EQ(view.messages[0].caption, "提示");
     EXPECT_EQ(view.shown_under_lock, std::vector<bool>{false}) << c.path;
+    // tmStatus gives the idle look once and then sleeps: nothing is open to follow.
+    EXPECT_TRUE(view.status_timer) << c.path;
+    control.StatusTick();
+    EXPECT_FALSE(view.progress_enabled) << c.path;
+    EXPECT_EQ(view.progress, 0) << c.path;
+    EXPECT_FALSE(view.status_timer) << c.path;
   }
   EXPECT_TRUE(prompter.asked().empty()) << "the core no longer prompts by itself";
 }
@@ -155,9 +162,14 @@ TEST_F(PlaybackControlTest, OpenCompletesLaterAndThenStartsTheSong) {
   EXPECT_TRUE(control.stopped_flag());
   EXPECT_FALSE(view.timer);
   EXPECT_TRUE(framework.script.volumes.empty());
+  control.StatusTick();
+  EXPECT_FALSE(view.progress_enabled);
+  EXPECT_TRUE(view.status_timer) << "tmStatus keeps following an open in progress";
   framework.main.RunPending();
   EXPECT_FALSE(control.opening());
   EXPECT_EQ(control.play_state(), PlaybackControl::kPlaying);
+  control.StatusTick();
+  EXPECT_TRUE(view.progress_enabled);
   EXPECT_FALSE(control.stopped_flag());
   EXPECT_TRUE(view.timer);
   EXPECT_TRUE(view.transport_playing);
@@ -344,9 +356,12 @@ TEST_F(PlaybackControlTest, ProgressEnablingAndSeeking) {
   control.StatusTick();
   EXPECT_FALSE(view.progress_enabled);
   EXPECT_EQ(view.progress, 0);
+  EXPECT_FALSE(view.status_timer) << "nothing open: tmStatus has nothing more to do";
   control.PlayNext();
+  EXPECT_TRUE(view.status_timer);
   control.StatusTick();
   EXPECT_TRUE(view.progress_enabled);
+  EXPECT_TRUE(view.status_timer);
   framework.script.duration = 1'000'000'000;
   control.ProgressDragged(50);
   ASSERT_FALSE(framework.script.seeks.empty());
@@ -377,6 +392,12 @@ TEST_F(PlaybackControlTest, FlvSongsPlayThroughTheBridge) {
   EXPECT_EQ(movie.vars["_root.volumn"], "70");
   EXPECT_EQ(control.play_state(), PlaybackControl::kPlaying);
   EXPECT_EQ(control.player(), nullptr);
+  // The bar of an FLV song is the position follow-up's: tmStatus leaves it and sleeps.
+  EXPECT_TRUE(view.status_timer);
+  view.progress = 7;
+  control.StatusTick();
+  EXPECT_EQ(view.progress, 7);
+  EXPECT_FALSE(view.status_timer);
   movie.vars["_root.CurTime"] = "01:05";
   movie.vars["_root.duration"] = "";
   movie.vars["_root.CurPress"] = "0.456";
@@ -391,6 +412,17 @@ TEST_F(PlaybackControlTest, FlvSongsPlayThroughTheBridge) {
   control.PlayFile("/m/other.FLV");
   ASSERT_EQ(view.informed.size(), 1u);
   EXPECT_EQ(view.informed[0], "需要安装安装Flash9或者更高版本Flash插件才能正常运行程序！");
+
+  // After an FLV song, an entry without a file still gets the idle look.
+  control.StatusTick();
+  ASSERT_FALSE(view.status_timer);
+  TSongRecord blank;
+  control.PlayEntry(&blank);
+  EXPECT_TRUE(view.status_timer);
+  control.StatusTick();
+  EXPECT_EQ(view.progress, 0);
+  EXPECT_FALSE(view.progress_enabled);
+  EXPECT_FALSE(view.status_timer);
 }
 
 }  // namespace

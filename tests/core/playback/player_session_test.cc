@@ -297,6 +297,59 @@ TEST_F(PlayerSessionTest, TimersAreTheSessionsOwn) {
   EXPECT_FALSE(timers[0]->enabled());
 }
 
+// tmStatus puts the idle look (progress 0, bar disabled) in place and then sleeps until a song
+// is played; while a song is open (paused too) it keeps the bar enabled, and once the song has gone
+// its next tick gives the idle look again, however the song went.
+TEST_F(PlayerSessionTest, TmStatusSleepsOnceTheIdleLookIsInPlace) {
+  struct Bar final : PlayerObserver {
+    std::vector<std::string> seen;
+    void OnProgress(int percent) override { seen.push_back(std::to_string(percent)); }
+    void OnProgressEnabled(bool on) override { seen.push_back(on ? "on" : "off"); }
+  } bar;
+  session.AddObserver(&bar);
+  const auto tick = [&] {
+    bar.seen.clear();
+    session.StatusTick();
+    return bar.seen;
+  };
+  const Events idle_look = {"0", "off"};
+  ASSERT_TRUE(session.status_timer_enabled()) << "it runs from the start";
+  EXPECT_EQ(tick(), idle_look);
+  EXPECT_FALSE(session.status_timer_enabled());
+
+  struct Case {
+    const char* how;
+    std::function<void()> end;
+  };
+  const Case cases[] = {
+      {"stopped", [&] { session.Stop(); }},
+      {"the list's last song ended",
+       [&] {
+         framework.script.position = 5'000 * 10'000LL;  // at the end
+         session.PositionTick();
+         ASSERT_EQ(session.state(), PlayState::kStopped);
+       }},
+  };
+  AddSongs(1, ".wav");
+  framework.script.duration = 5'000 * 10'000LL;
+  for (const Case& c : cases) {
+    framework.script.position = 0;
+    session.PlayClick();
+    ASSERT_EQ(session.state(), PlayState::kPlaying) << c.how;
+    EXPECT_TRUE(session.status_timer_enabled()) << c.how;
+    EXPECT_EQ(tick(), Events{"on"}) << c.how;
+    session.Pause();
+    EXPECT_EQ(tick(), Events{"on"}) << c.how << ": a paused song is still open";
+    EXPECT_TRUE(session.status_timer_enabled()) << c.how;
+    session.PlayPause();
+    c.end();
+    EXPECT_TRUE(session.status_timer_enabled()) << c.how;
+    EXPECT_EQ(tick(), idle_look) << c.how;
+    EXPECT_FALSE(session.status_timer_enabled()) << c.how;
+  }
+  session.RemoveObserver(&bar);
+}
+
 TEST_F(PlayerSessionTest, VolumeAndMuteReachThePlayer) {
   AddSongs(1);
   EXPECT_EQ(session.volume(), 70);

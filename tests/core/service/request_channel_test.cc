@@ -2,6 +2,9 @@
 // exclusion between queued requests and blocking fetches, against scripted pages.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <vector>
+
 #include "core/service/request_channel.h"
 #include "fake_browser.h"
 
@@ -209,6 +212,82 @@ TEST_F(RequestChannelTest, BlockingFetchesAndQueuedRequestsExcludeEachOther) {
   clock_.on_sleep = nullptr;
   channel_.PumpTick();
   EXPECT_EQ(browser_.navigations.back(), "http://h/next");
+}
+
+TEST(RequestQueueTest, EachEntryAddedIsToldOutsideTheLock) {
+  RequestQueue queue;
+  std::vector<std::size_t> sizes;
+  // The callback reads the queue: told under RequestLock, this would deadlock.
+  queue.SetOnEnqueue([&] { sizes.push_back(queue.size()); });
+  queue.Enqueue("http://h/a", 9);
+  queue.EnqueueEntry("http://h/b!@#$ 16");
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{1, 2}));
+  (void)queue.TakeFirst();
+  queue.Clear();
+  EXPECT_EQ(sizes.size(), 2u) << "taking and clearing are not told";
+}
+
+// The loading observer hears each start and end of a page wait, whichever way the dispatcher
+// ends it, so a wait timer that follows it runs exactly while a page is awaited.
+TEST(RequestChannelLoadingTest, TheObserverFollowsEveryWaitForAPage) {
+  enum class Reply { kRecord, kNoHandler, kThrow, kFollowUp, kWaitForPage };
+  struct Case {
+    const char* name;
+    Reply reply;
+    bool loads;
+    std::vector<bool> heard;  // after the pump and one wait tick past the time-out
+    bool loading_after;
+  };
+  const Case cases[] = {
+      {"a reply", Reply::kRecord, true, {true, false}, false},
+      {"a time-out", Reply::kRecord, false, {true, false}, false},
+      {"a tag without a handler", Reply::kNoHandler, true, {true, false}, false},
+      {"a failing handler", Reply::kThrow, true, {true, false}, false},
+      {"a follow-up", Reply::kFollowUp, true, {true, false, true}, true},
+      {"a handler waiting on a loading page",
+       Reply::kWaitForPage,
+       false,
+       {true, false, true},
+       true},
+      {"a handler waiting on a loaded page", Reply::kWaitForPage, true, {true, false}, false},
+  };
+  for (const Case& c : cases) {
+    test::FakeBrowser browser;
+    test::ManualClock clock;
+    RequestChannel channel(browser, clock, kTimeout);
+    browser.pages["http://h/a"] = {"A", "A", c.loads, false};
+    browser.pages["http://h/next"] = {"N", "N", false, false};
+    std::vector<bool> heard;
+    channel.SetLoadingObserver([&](bool loading) {
+      heard.push_back(loading);
+      EXPECT_EQ(channel.loading(), loading) << c.name;
+    });
+    const int tag = c.reply == Reply::kNoHandler ? 5 : 9;
+    channel.SetHandler(9, [&c](ReplyContext& context) {
+      switch (c.reply) {
+        case Reply::kThrow:
+          throw std::runtime_error("bad");
+        case Reply::kFollowUp:
+          context.FollowUp("http://h/next", 7);
+          break;
+        case Reply::kWaitForPage:
+          context.WaitForPage();
+          break;
+        default:
+          break;
+      }
+    });
+    channel.SetNetState(NetState::kReachable);
+    channel.queue().Enqueue("http://h/a", tag);
+    channel.WaitTick();  // nothing awaited yet: nothing heard
+    EXPECT_TRUE(heard.empty()) << c.name;
+    channel.PumpTick();
+    EXPECT_EQ(heard, std::vector<bool>{true}) << c.name;
+    clock.Advance(kTimeout + 1);
+    channel.WaitTick();
+    EXPECT_EQ(heard, c.heard) << c.name;
+    EXPECT_EQ(channel.loading(), c.loading_after) << c.name;
+  }
 }
 
 TEST(FetchPageSettledTest, ARepliesContainingErrorGiveNothing) {

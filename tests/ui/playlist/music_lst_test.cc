@@ -84,6 +84,7 @@ struct FakePlaybackView final : PlaybackView {
   void SetPlayModeLook(int) override {}
   void SetMuteLook(bool) override {}
   void SetPositionTimerEnabled(bool) override {}
+  void SetStatusTimerEnabled(bool) override {}
   std::uintptr_t VideoOwner() override { return 0; }
   int VideoWidth() override { return 0; }
   int VideoHeight() override { return 0; }
