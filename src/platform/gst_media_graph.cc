@@ -68,6 +68,8 @@ struct Session {
   std::atomic<bool> alive{true};
   std::atomic<bool> render_pending{false};
   std::atomic<bool> partial{false};
+  // Set by the pipeline's duration-changed message: the length must be asked again.
+  std::atomic<bool> duration_stale{true};
   MediaEventSink sink;
   std::function<std::uintptr_t()> owner;
 
@@ -220,6 +222,7 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
         Post(session, {MediaEvent::Kind::kEndOfStream, {}, {}});
         break;
       case GST_MESSAGE_DURATION_CHANGED:
+        session->duration_stale = true;
         Post(session, {MediaEvent::Kind::kDurationChanged, {}, {}});
         break;
       case GST_MESSAGE_ELEMENT:
@@ -287,6 +290,7 @@ class GstMediaGraph final : public MediaGraph {
     session_.reset();
     ReleaseOnStateThread(std::move(pipeline_));
     pipeline_.reset();
+    duration_ = 0;
   }
 
   bool active() const noexcept override { return static_cast<bool>(pipeline_); }
@@ -297,6 +301,8 @@ class GstMediaGraph final : public MediaGraph {
     const SessionPtr session = session_;
     session->render_pending = true;
     session->partial = false;
+    session->duration_stale = true;
+    duration_ = 0;
     GError* error = nullptr;
     gchar* uri = gst_uri_is_valid(path.c_str()) ? g_strdup(path.c_str())
                                                 : gst_filename_to_uri(path.c_str(), &error);
@@ -342,13 +348,20 @@ class GstMediaGraph final : public MediaGraph {
     return ns / 100;
   }
 
+  // The length is asked of the pipeline (a query that walks every element) only while it is
+  // unknown and again after the pipeline said it changed: the windows ask ten times a second.
+  // An MP3 without a Xing header knows its length only a while after it started playing; a
+  // kDurationChanged event says when to ask again.
   std::int64_t Duration() override {
-    gint64 ns = 0;
-    // An MP3 without a Xing header knows its length only a while after it started playing; a
-    // kDurationChanged event says when to ask again.
-    if (!pipeline_ || !gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &ns) || ns < 0)
+    if (!pipeline_)
       return 0;
-    return ns / 100;
+    if (session_->duration_stale.exchange(false) || duration_ <= 0) {
+      gint64 ns = 0;
+      duration_ = gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &ns) && ns >= 0
+                      ? ns / 100
+                      : 0;
+    }
+    return duration_;
   }
 
   void SetCurrentPosition(std::int64_t position) override {
@@ -465,6 +478,7 @@ class GstMediaGraph final : public MediaGraph {
   std::function<std::uintptr_t()> owner_;
   Rect rect_;
   bool visible_ = true;
+  std::int64_t duration_ = 0;  // hundreds of nanoseconds; 0 while unknown
 };
 
 }  // namespace

@@ -350,6 +350,27 @@ TEST_F(GstGraphTest, AnHttpStreamPlaysToItsEnd) {
   EXPECT_FALSE(First(Kind::kStreamError).has_value());
 }
 
+// The graph keeps the length it was told until the pipeline says it changed: a VBR MP3 without
+// a Xing header is first reckoned at its first frame's rate, and its real length must replace
+// that estimate once the parser has seen more.
+TEST_F(GstGraphTest, TheLengthFollowsThePipelinesCorrections) {
+  test::WriteFile(dir / "vbr.mp3", SilentFrames(1, 0xE) + SilentFrames(400, 0x1));
+  MakeGraph();
+  graph->Render(dir / "vbr.mp3");
+  ASSERT_TRUE(WaitFor(Kind::kRendered));
+  ASSERT_EQ(First(Kind::kRendered)->result, MediaGraph::RenderResult::kSuccess)
+      << First(Kind::kRendered)->text;
+  ASSERT_TRUE(graph->Run());
+  ASSERT_TRUE(Poll([&] { return graph->Duration() > 0; }));
+  const std::int64_t first = graph->Duration();
+  // Near the end, the parser has seen enough of the stream to correct the estimate.
+  graph->SetCurrentPosition(first * 9 / 10);
+  ASSERT_TRUE(WaitFor(Kind::kEndOfStream));
+  // 401 frames of 26.1 ms: 10.47 s, where the first reckoning said about 9.2 s.
+  EXPECT_NEAR(static_cast<double>(graph->Duration()), 104'700'000.0, 2'000'000.0)
+      << "the first estimate was " << first;
+}
+
 TEST_F(GstGraphTest, AVbrMp3WithoutXingPlaysToTheEndOfItsStream) {
   // One 320 kbit/s frame, then 32 kbit/s ones: the frame reader takes the first frame's rate
   // for the whole file and reads about 1 s; the stream lasts about 10.5 s.
