@@ -12,8 +12,8 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 
-#include <cstdarg>
 #include <string>
+#include <string_view>
 
 #ifndef MIRAVON_LIBCURL_SONAME
 #define MIRAVON_LIBCURL_SONAME "libcurl.so.4"
@@ -133,6 +133,23 @@ std::string LibcurlLoadError() {
 
 extern "C" {
 
+// For the forwarders of the functions with a variable argument list, which are C
+// (libcurl_varargs.c): the library's own function, or null when it could not be opened.
+using AnyFunction = void (*)();
+AnyFunction miravon_libcurl_function(const char* name) {
+  const Libcurl& lib = Library();
+  if (!lib.usable())
+    return nullptr;
+  const std::string_view wanted(name);
+  if (wanted == "curl_easy_setopt")
+    return reinterpret_cast<AnyFunction>(lib.curl_easy_setopt);
+  if (wanted == "curl_easy_getinfo")
+    return reinterpret_cast<AnyFunction>(lib.curl_easy_getinfo);
+  if (wanted == "curl_share_setopt")
+    return reinterpret_cast<AnyFunction>(lib.curl_share_setopt);
+  return nullptr;
+}
+
 CURLcode curl_global_init(long flags) {
   const Libcurl& lib = Library();
   return lib.usable() ? lib.curl_global_init(flags) : CURLE_FAILED_INIT;
@@ -147,43 +164,6 @@ void curl_easy_cleanup(CURL* curl) {
   const Libcurl& lib = Library();
   if (lib.usable())
     lib.curl_easy_cleanup(curl);
-}
-
-// The one value after the option is read with the type curl itself reads for the option's range,
-// so it passes on unchanged.
-CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
-  const Libcurl& lib = Library();
-  if (!lib.usable())
-    return CURLE_FAILED_INIT;
-  va_list args;
-  va_start(args, option);
-  CURLcode result;
-  if (option < CURLOPTTYPE_OBJECTPOINT) {
-    result = lib.curl_easy_setopt(curl, option, va_arg(args, long));
-  } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
-    result = lib.curl_easy_setopt(curl, option, va_arg(args, void*));
-  } else if (option < CURLOPTTYPE_OFF_T) {
-    using AnyFunction = void (*)();
-    result = lib.curl_easy_setopt(curl, option, va_arg(args, AnyFunction));
-  } else if (option < CURLOPTTYPE_BLOB) {
-    result = lib.curl_easy_setopt(curl, option, va_arg(args, curl_off_t));
-  } else {
-    result = lib.curl_easy_setopt(curl, option, va_arg(args, void*));
-  }
-  va_end(args);
-  return result;
-}
-
-// Every piece of information is returned through one pointer.
-CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
-  const Libcurl& lib = Library();
-  if (!lib.usable())
-    return CURLE_FAILED_INIT;
-  va_list args;
-  va_start(args, info);
-  void* out = va_arg(args, void*);
-  va_end(args);
-  return lib.curl_easy_getinfo(curl, info, out);
 }
 
 CURLcode curl_easy_perform(CURL* curl) {
@@ -263,34 +243,6 @@ CURLSH* curl_share_init(void) {
 CURLSHcode curl_share_cleanup(CURLSH* share) {
   const Libcurl& lib = Library();
   return lib.usable() ? lib.curl_share_cleanup(share) : CURLSHE_INVALID;
-}
-
-// curl reads an int for what to share, a function for the lock and unlock, a pointer for the
-// user data.
-CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...) {
-  const Libcurl& lib = Library();
-  if (!lib.usable())
-    return CURLSHE_INVALID;
-  va_list args;
-  va_start(args, option);
-  CURLSHcode result;
-  switch (option) {
-    case CURLSHOPT_SHARE:
-    case CURLSHOPT_UNSHARE:
-      result = lib.curl_share_setopt(share, option, va_arg(args, int));
-      break;
-    case CURLSHOPT_LOCKFUNC:
-    case CURLSHOPT_UNLOCKFUNC: {
-      using AnyFunction = void (*)();
-      result = lib.curl_share_setopt(share, option, va_arg(args, AnyFunction));
-      break;
-    }
-    default:
-      result = lib.curl_share_setopt(share, option, va_arg(args, void*));
-      break;
-  }
-  va_end(args);
-  return result;
 }
 
 CURLU* curl_url(void) {
