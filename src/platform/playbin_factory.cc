@@ -99,12 +99,6 @@ bool StartGstreamer() noexcept {
 struct Startup {
   std::once_flag once;
   bool started = false;
-  // The thread StartGstreamerInBackground runs; joined when the process ends.
-  std::thread thread;
-  ~Startup() {
-    if (thread.joinable())
-      thread.join();
-  }
 };
 
 Startup& TheStartup() {
@@ -118,12 +112,6 @@ bool EnsureGstreamer() noexcept {
   Startup& startup = TheStartup();
   std::call_once(startup.once, [&startup] { startup.started = StartGstreamer(); });
   return startup.started;
-}
-
-void StartGstreamerInBackground() {
-  Startup& startup = TheStartup();
-  if (!startup.thread.joinable())
-    startup.thread = std::thread([] { EnsureGstreamer(); });
 }
 
 GstPtr<GstElement> MakePlaybin(PlaybinVideo video) {

@@ -14,13 +14,10 @@
 
 namespace miravon {
 
-// Starts GStreamer when it is not yet running. False when it cannot start. While it is being
-// started on its own thread (below), waits for that.
+// Starts GStreamer when it is not yet running. False when it cannot start. While another thread
+// is starting it (the program does so on a thread of its own, see media_module_loader.h), waits
+// for that.
 bool EnsureGstreamer() noexcept;
-
-// Starts GStreamer on a thread of its own and returns at once, so that the program goes on
-// building its windows meanwhile (in an empty home, GStreamer first scans its plugins).
-void StartGstreamerInBackground();
 
 enum class PlaybinVideo {
   kFromEnvironment,  // $MIRAVON_VIDEO_SINK, else playbin's own choice

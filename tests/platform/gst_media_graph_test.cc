@@ -192,14 +192,15 @@ class GstGraphTest : public ::testing::Test {
 // Started on its own thread, GStreamer is whole when the first caller that needs it asks: the
 // caller waits for the start instead of racing it, and the start's own settings are in force.
 TEST(GstStartTest, AStartOnItsOwnThreadIsAwaitedByTheFirstCaller) {
-  StartGstreamerInBackground();
-  StartGstreamerInBackground();  // a second call starts nothing more
+  // As the program starts it: on a thread of its own.
+  std::thread start([] { EnsureGstreamer(); });
   std::atomic<int> ready{0};
   std::vector<std::thread> callers;
   for (int i = 0; i < 3; ++i)
     callers.emplace_back([&] { ready += EnsureGstreamer() ? 1 : 0; });
   for (std::thread& caller : callers)
     caller.join();
+  start.join();
   EXPECT_EQ(ready, 3);
   ASSERT_TRUE(gst_is_initialized());
   const auto rank = [](const char* name) {

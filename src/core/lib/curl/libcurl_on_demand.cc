@@ -21,6 +21,10 @@
 
 namespace {
 
+// The name the program was built against first; then the other builds of the same ABI.
+constexpr const char* kLibcurlNames[] = {MIRAVON_LIBCURL_SONAME, "libcurl.so.4",
+                                         "libcurl-gnutls.so.4"};
+
 struct Libcurl {
   void* handle = nullptr;
   std::string error;
@@ -57,8 +61,7 @@ struct Libcurl {
 #undef MIRAVON_CURL_POINTER
 
   Libcurl() {
-    // The name the program was built against first; then the other builds of the same ABI.
-    for (const char* name : {MIRAVON_LIBCURL_SONAME, "libcurl.so.4", "libcurl-gnutls.so.4"}) {
+    for (const char* name : kLibcurlNames) {
       handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
       if (handle)
         break;
@@ -112,7 +115,7 @@ namespace miravon {
 
 bool LibcurlLoaded() {
   // Asks the dynamic linker without opening anything.
-  for (const char* name : {MIRAVON_LIBCURL_SONAME, "libcurl.so.4", "libcurl-gnutls.so.4"}) {
+  for (const char* name : kLibcurlNames) {
     if (void* handle = dlopen(name, RTLD_NOW | RTLD_NOLOAD)) {
       dlclose(handle);
       return true;
