@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +16,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/lib/zip/libzip_on_demand.h"
 #include "core/text/encoding.h"
 #include "core/text/strings.h"
 
@@ -31,10 +31,10 @@ constexpr std::array<std::string_view, 6> kSkinExtensions = {".ini", ".bmp",  ".
 constexpr std::size_t kMaxNameBytes = 200;
 
 struct ArchiveCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
+  void operator()(zip_t* archive) const { Libzip().zip_discard(archive); }
 };
 struct EntryCloser {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
+  void operator()(zip_file_t* file) const { Libzip().zip_fclose(file); }
 };
 
 struct Planned {
@@ -124,17 +124,22 @@ std::string PlainSkinFileName(const std::string& decoded_name) {
 SkinArchiveResult InstallSkinArchive(const std::string& archive_path, const std::string& target_dir,
                                      const SkinArchiveLimits& limits) {
   SkinArchiveResult result;
-  int open_error = 0;
-  std::unique_ptr<zip_t, ArchiveCloser> archive(
-      zip_open(archive_path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &open_error));
-  if (!archive) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, open_error);
-    result.error = std::string("the archive cannot be opened: ") + zip_error_strerror(&error);
-    zip_error_fini(&error);
+  const LibzipFunctions& zip = Libzip();
+  if (!zip.usable()) {
+    result.error = "the archive cannot be opened: libzip could not be loaded (" + zip.error + ")";
     return result;
   }
-  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  int open_error = 0;
+  std::unique_ptr<zip_t, ArchiveCloser> archive(
+      zip.zip_open(archive_path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &open_error));
+  if (!archive) {
+    zip_error_t error;
+    zip.zip_error_init_with_code(&error, open_error);
+    result.error = std::string("the archive cannot be opened: ") + zip.zip_error_strerror(&error);
+    zip.zip_error_fini(&error);
+    return result;
+  }
+  const zip_int64_t count = zip.zip_get_num_entries(archive.get(), 0);
   if (count < 0) {
     result.error = "the archive cannot be read";
     return result;
@@ -148,16 +153,16 @@ SkinArchiveResult InstallSkinArchive(const std::string& archive_path, const std:
   std::uint64_t declared_total = 0;
   for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(archive.get(), i, ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
-        !(st.valid & ZIP_STAT_SIZE)) {
+    zip.zip_stat_init(&st);
+    if (zip.zip_stat_index(archive.get(), i, ZIP_FL_ENC_RAW, &st) != 0 ||
+        !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE)) {
       result.error = "an entry of the archive cannot be read";
       return result;
     }
     const std::string raw = st.name;
     // libzip's strict reading converts a name only when its UTF-8 flag is not set (from code
     // page 437); a name it leaves unchanged is flagged or plain ASCII.
-    const char* strict = zip_get_name(archive.get(), i, ZIP_FL_ENC_STRICT);
+    const char* strict = zip.zip_get_name(archive.get(), i, ZIP_FL_ENC_STRICT);
     const bool utf8_flag = strict != nullptr && raw == strict;
     const std::string decoded = DecodeEntryName(raw, utf8_flag);
 
@@ -171,7 +176,8 @@ SkinArchiveResult InstallSkinArchive(const std::string& archive_path, const std:
     bool take = !decoded.empty() && decoded.back() != '/' && decoded.back() != '\\';
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
-    if (take && zip_file_get_external_attributes(archive.get(), i, 0, &opsys, &attributes) == 0 &&
+    if (take &&
+        zip.zip_file_get_external_attributes(archive.get(), i, 0, &opsys, &attributes) == 0 &&
         opsys == ZIP_OPSYS_UNIX) {
       const mode_t mode = static_cast<mode_t>(attributes >> 16);
       // A mode of 0 says nothing; anything but a regular file is left out.
@@ -211,7 +217,8 @@ SkinArchiveResult InstallSkinArchive(const std::string& archive_path, const std:
   std::vector<char> buffer(64 * 1024);
   int serial = 0;
   for (Planned& entry : plan) {
-    std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(archive.get(), entry.index, 0));
+    std::unique_ptr<zip_file_t, EntryCloser> file(
+        zip.zip_fopen_index(archive.get(), entry.index, 0));
     if (!file) {
       result.error = "an entry cannot be unpacked: " + entry.name;
       return result;
@@ -225,7 +232,7 @@ SkinArchiveResult InstallSkinArchive(const std::string& archive_path, const std:
     }
     bool written = true;
     while (true) {
-      const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
+      const zip_int64_t n = zip.zip_fread(file.get(), buffer.data(), buffer.size());
       if (n < 0) {
         result.error = "the archive is damaged at " + entry.name;
         written = false;

@@ -1,20 +1,17 @@
 #include "core/lib/xml/xml_tree.h"
 
-#include <libxml/HTMLparser.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <climits>
 #include <memory>
 #include <utility>
 
+#include "core/lib/xml/libxml_on_demand.h"
 #include "core/text/strings.h"
 
 namespace miravon {
 namespace {
 
 struct DocFree {
-  void operator()(xmlDoc* doc) const noexcept { xmlFreeDoc(doc); }
+  void operator()(xmlDoc* doc) const noexcept { Libxml().xmlFreeDoc(doc); }
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
@@ -23,15 +20,18 @@ using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 void IgnoreErrors(void*, const char*, ...) {}
 void IgnoreStructuredError(void*, xmlErrorPtr) {}
 
+// Made first by every parse: it is also where a missing library becomes the parse's error.
 class QuietErrors {
  public:
   QuietErrors() {
-    xmlSetGenericErrorFunc(nullptr, IgnoreErrors);
-    xmlSetStructuredErrorFunc(nullptr, IgnoreStructuredError);
+    if (!Libxml().usable())
+      throw XmlError("libxml2 could not be loaded: " + Libxml().error);
+    Libxml().xmlSetGenericErrorFunc(nullptr, IgnoreErrors);
+    Libxml().xmlSetStructuredErrorFunc(nullptr, IgnoreStructuredError);
   }
   ~QuietErrors() {
-    xmlSetGenericErrorFunc(nullptr, nullptr);
-    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    Libxml().xmlSetGenericErrorFunc(nullptr, nullptr);
+    Libxml().xmlSetStructuredErrorFunc(nullptr, nullptr);
   }
 };
 
@@ -131,19 +131,19 @@ namespace {
 DocPtr ReadXml(std::string_view source) {
   CheckSize(source);
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  DocPtr doc(
-      xmlReadMemory(source.data(), static_cast<int>(source.size()), nullptr, nullptr, options));
+  DocPtr doc(Libxml().xmlReadMemory(source.data(), static_cast<int>(source.size()), nullptr,
+                                    nullptr, options));
   if (!doc)
     throw XmlError("the reply is not well-formed XML");
   if (doc->intSubset || doc->extSubset)
     throw XmlError("the reply declares a document type");
-  if (!xmlDocGetRootElement(doc.get()))
+  if (!Libxml().xmlDocGetRootElement(doc.get()))
     throw XmlError("the reply has no document element");
   return doc;
 }
 
 struct BufferFree {
-  void operator()(xmlBuffer* buffer) const noexcept { xmlBufferFree(buffer); }
+  void operator()(xmlBuffer* buffer) const noexcept { Libxml().xmlBufferFree(buffer); }
 };
 
 }  // namespace
@@ -151,7 +151,7 @@ struct BufferFree {
 XmlElement ParseXmlDocument(std::string_view source) {
   QuietErrors quiet;
   const DocPtr doc = ReadXml(source);
-  return Convert(xmlDocGetRootElement(doc.get()));
+  return Convert(Libxml().xmlDocGetRootElement(doc.get()));
 }
 
 std::string XmlDocumentElementSource(std::string_view source) {
@@ -160,14 +160,15 @@ std::string XmlDocumentElementSource(std::string_view source) {
   // The dump is UTF-8 either way; a document that names no encoding would otherwise have the
   // non-ASCII characters of its attributes written as character references.
   if (!doc->encoding)
-    doc->encoding = xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
-  std::unique_ptr<xmlBuffer, BufferFree> buffer(xmlBufferCreate());
+    doc->encoding = Libxml().xmlStrdup(reinterpret_cast<const xmlChar*>("UTF-8"));
+  std::unique_ptr<xmlBuffer, BufferFree> buffer(Libxml().xmlBufferCreate());
   if (!buffer)
     throw XmlError("out of memory");
-  if (xmlNodeDump(buffer.get(), doc.get(), xmlDocGetRootElement(doc.get()), 0, 0) < 0)
+  if (Libxml().xmlNodeDump(buffer.get(), doc.get(), Libxml().xmlDocGetRootElement(doc.get()), 0,
+                           0) < 0)
     throw XmlError("the document element cannot be written");
-  return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer.get())),
-                     static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+  return std::string(reinterpret_cast<const char*>(Libxml().xmlBufferContent(buffer.get())),
+                     static_cast<std::size_t>(Libxml().xmlBufferLength(buffer.get())));
 }
 
 std::string HtmlBodyText(std::string_view html) {
@@ -177,10 +178,11 @@ std::string HtmlBodyText(std::string_view html) {
   QuietErrors quiet;
   const int options = HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                       HTML_PARSE_RECOVER | HTML_PARSE_NOIMPLIED;
-  DocPtr doc(htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8", options));
+  DocPtr doc(Libxml().htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
+                                     options));
   if (!doc)
     return {};
-  const xmlNode* top = xmlDocGetRootElement(doc.get());
+  const xmlNode* top = Libxml().xmlDocGetRootElement(doc.get());
   if (!top)
     return {};
   const xmlNode* body = FindElement(top, "body");
