@@ -1,5 +1,6 @@
 #include "ui/skin/skin.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPalette>
@@ -92,6 +93,36 @@ std::unordered_map<std::string, bool>& Existence() {
   return existence;
 }
 
+// The format a picture's first bytes name, or empty when they name none of these.
+QByteArray FormatFromSignature(const QByteArray& head) {
+  if (head.startsWith("\x89PNG\r\n\x1a\n"))
+    return "png";
+  if (head.startsWith("BM"))
+    return "bmp";
+  if (head.startsWith("\xff\xd8\xff"))
+    return "jpeg";
+  if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+    return "gif";
+  return {};
+}
+
+// Pictures are told apart by their content, whatever the extension says. Qt would ask every
+// image plugin it has (loading each, on every start) before its own readers; the signatures of
+// the skin formats are read here instead, and only a picture in another format is left to Qt's
+// search.
+QImage ReadPicture(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  const QByteArray format = FormatFromSignature(file.peek(8));
+  QImageReader reader(&file, format);
+  if (format.isEmpty())
+    reader.setDecideFormatFromContent(true);
+  else
+    reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
+
 const CachedPicture& Lookup(const std::string& path) {
   auto& cache = Cache();
   auto it = cache.find(path);
@@ -99,10 +130,7 @@ const CachedPicture& Lookup(const std::string& path) {
     return it->second;
   CachedPicture entry;
   if (FileExists(path)) {
-    QImageReader reader(QString::fromStdString(path));
-    // Pictures are told apart by their content, whatever the extension says.
-    reader.setDecideFormatFromContent(true);
-    entry.image = reader.read();
+    entry.image = ReadPicture(QString::fromStdString(path));
     if (!entry.image.isNull() && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
       // Converted in place: the decoded image is not kept beside the pixmap.
       entry.pixmap = QPixmap::fromImage(std::move(entry.image));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QPalette>
 #include <QSignalSpy>
 #include <filesystem>
@@ -77,6 +78,17 @@ TEST_F(UiSkinTest, PicturesAreKnownByTheirContent) {
   EXPECT_EQ(SkinImage(dir / "really_png.bmp").pixelColor(0, 0), QColor(Qt::green));
   EXPECT_EQ(SkinImage(dir / "really_bmp.png").pixelColor(0, 0), QColor(Qt::blue));
   EXPECT_FALSE(SkinImage(dir / "a.jpg").isNull());
+  // A one-pixel red GIF, and an XPM: a format whose first bytes are not looked for is still
+  // found by its content.
+  test::WriteFile(dir / "red.png",
+                  std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                              ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                              35));
+  EXPECT_EQ(SkinImage(dir / "red.png").pixelColor(0, 0), QColor(Qt::red));
+  test::WriteFile(
+      dir / "blue.bmp",
+      "/* XPM */\nstatic const char* blue[] = {\"1 1 1 1\", \"a c #0000FF\", \"a\"};\n");
+  EXPECT_EQ(SkinImage(dir / "blue.bmp").pixelColor(0, 0), QColor(Qt::blue));
 
   QPixmap kept(3, 3);
   kept.fill(Qt::yellow);
@@ -85,6 +97,33 @@ TEST_F(UiSkinTest, PicturesAreKnownByTheirContent) {
   EXPECT_EQ(kept.size(), QSize(3, 3));
   EXPECT_TRUE(LoadSkinPicture(dir / "really_png.bmp", kept));
   EXPECT_EQ(kept.size(), QSize(6, 4));
+}
+
+// A 2 x 1 blue 24-bit BMP, written by hand: Qt's writers would load every image plugin.
+std::string BlueBmp() {
+  std::string bmp = "BM";
+  auto put = [&bmp](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+      bmp.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+  };
+  put(14 + 40 + 8, 4), put(0, 4), put(14 + 40, 4);          // file header
+  put(40, 4), put(2, 4), put(1, 4), put(1, 2), put(24, 2);  // info header
+  put(0, 4), put(8, 4), put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
+  bmp += std::string("\xff\x00\x00\xff\x00\x00\x00\x00", 8);  // two BGR pixels, padding
+  return bmp;
+}
+
+// Qt asks every image plugin it has (loading each) about a picture whose format it must guess;
+// a start reads only PNG and BMP skin pictures and loads none of them.
+TEST_F(UiSkinTest, TheSkinFormatsAreReadWithoutLoadingImagePlugins) {
+  test::WriteFile(dir / "really_bmp.png", BlueBmp());
+  std::filesystem::copy_file(test::ShippedSkinsFolder() + "skin0-fresh/arrow_up.png",
+                             dir / "plain.png");
+  EXPECT_EQ(SkinImage(dir / "really_bmp.png").pixelColor(1, 0), QColor(Qt::blue));
+  EXPECT_FALSE(SkinPixmap(dir / "plain.png").isNull());
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(maps.readAll().contains("/imageformats/"));
 }
 
 // A picture is decoded once and held once: the image and the pixmap of one file share their
