@@ -228,11 +228,11 @@ int Application::Run() {
 
   // The messages held during start-up appear over the main window once it is on the screen.
   connect(main_window_.get(), &TFrmMain::firstShown, this, [this] {
-    // The player needs GStreamer only for the first song: its module opens and GStreamer starts
-    // on a thread of their own once the window shows (at once, when a song was given to play).
-    StartMediaInBackground();
     service_play_->OnMainWindowShown();
-    QTimer::singleShot(0, this, &Application::ShowStartupMessages);
+    // The window's first show runs before it is mapped: what opens GStreamer waits for the
+    // event loop, so that its threads do not compete with the window for the two cores and the
+    // dynamic linker's lock.
+    QTimer::singleShot(0, this, &Application::StartBackgroundWork);
   });
   int status = 0;
   if (!shutting_down_)
@@ -246,6 +246,18 @@ int Application::Run() {
   }
   identity_.Release();
   return status;
+}
+
+void Application::StartBackgroundWork() {
+  background_started_ = true;
+  // The player needs GStreamer only for the first song: its module opens and GStreamer starts
+  // on a thread of their own (at once, when a song was given to play).
+  StartMediaInBackground();
+  std::vector<std::function<void(bool)>> answers = std::move(early_flash_answers_);
+  early_flash_answers_.clear();
+  for (auto& answer : answers)
+    AskFlashPresence(std::move(answer));
+  ShowStartupMessages();
 }
 
 void Application::ShowStartupMessages() {
@@ -581,22 +593,30 @@ void Application::RequestShutdown() {
 
 std::function<void(int, std::function<void(bool)>)> Application::StartFlashPresenceTest() {
   // The test looks GStreamer's elements up, which opens the media module and waits for
-  // GStreamer's start (a plugin scan in an empty home): it runs on its own thread from the
-  // window's first show, which asks it, and the answer is taken when it comes. The program asks
-  // about version 9 only.
+  // GStreamer's start (a plugin scan in an empty home): it runs on its own thread, and the
+  // answer is taken when it comes. The window asks at its first show, before it is mapped; the
+  // test then starts with the background work. The program asks about version 9 only.
   return [this](int version, std::function<void(bool)> answer) {
     if (version != 9) {
       answer(flash_window_->can_make() && MediaHasFlashPlayer(version));
       return;
     }
-    if (!flash_presence_) {
-      const bool can_make = flash_window_->can_make();
-      flash_presence_ = std::make_unique<BackgroundAnswer>(
-          [can_make] { return can_make && MediaHasFlashPlayer(9); },
-          [](std::function<void()> task) { QtMainThreadQueue::Instance().Post(std::move(task)); });
+    if (!background_started_) {
+      early_flash_answers_.push_back(std::move(answer));
+      return;
     }
-    flash_presence_->Ask(std::move(answer));
+    AskFlashPresence(std::move(answer));
   };
+}
+
+void Application::AskFlashPresence(std::function<void(bool)> answer) {
+  if (!flash_presence_) {
+    const bool can_make = flash_window_->can_make();
+    flash_presence_ = std::make_unique<BackgroundAnswer>(
+        [can_make] { return can_make && MediaHasFlashPlayer(9); },
+        [](std::function<void()> task) { QtMainThreadQueue::Instance().Post(std::move(task)); });
+  }
+  flash_presence_->Ask(std::move(answer));
 }
 
 }  // namespace miravon

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/device_identity.h"
 
@@ -94,6 +95,10 @@ class Application : public QObject {
   void ShowStartupMessages();
   // Starts the Flash presence test off the UI thread; returns how the main window asks it.
   std::function<void(int, std::function<void(bool)>)> StartFlashPresenceTest();
+  void AskFlashPresence(std::function<void(bool)> answer);
+  // The first turn of the event loop, once the main window is on the screen: the work that
+  // opens GStreamer starts on its threads, then the held start-up messages follow.
+  void StartBackgroundWork();
 
   std::string command_line_file_;
   std::unique_ptr<Prompter> prompter_;
@@ -130,6 +135,9 @@ class Application : public QObject {
   QSocketNotifier* signal_notifier_ = nullptr;
   bool running_ = false;
   bool shutting_down_ = false;
+  bool background_started_ = false;
+  // The Flash presence answers asked for before the background work started.
+  std::vector<std::function<void(bool)>> early_flash_answers_;
   // Last, so it goes first: its answers call into the members above.
   std::unique_ptr<BackgroundAnswer> flash_presence_;
 };
