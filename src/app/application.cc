@@ -212,8 +212,16 @@ int Application::Run() {
   // A damaged library is offered to be set aside once the main window shows, in one question.
   dm_ = std::make_unique<TDm>(Paths().AppDir, TDm::DamagedFile::kOfferLater);
   ConnectMusicWindow();
-  ConnectPictureWindow();
-  ConnectVideoWindow();
+  // The video, picture and download views' windows are made when their view is first picked
+  // (or, for the video window, when a video is opened).
+  main_window_->hooks().make_view_window = [this](int view) {
+    if (view == 1)
+      MakeVideoWindow();
+    else if (view == 2)
+      MakePictureWindow();
+    else if (view == 3)
+      MakeDownloadWindow();
+  };
   ConnectServicePlay();
   ConnectDevices();
   ConnectSyncWindow();
@@ -334,7 +342,7 @@ void Application::ConnectMusicWindow() {
   m.SetMusicWindow(music, music->ServicePanel());
 }
 
-void Application::ConnectPictureWindow() {
+void Application::MakePictureWindow() {
   TFrmMain& m = *main_window_;
   PicViewHost host;
   host.second_tab_shown = [&m] { return m.tab_index() == 1; };
@@ -345,7 +353,9 @@ void Application::ConnectPictureWindow() {
   m.SetPictureWindow(view, view->ServicePanel());
 }
 
-void Application::ConnectVideoWindow() {
+void Application::MakeVideoWindow() {
+  if (video_window_)
+    return;
   TFrmMain& m = *main_window_;
   VideoWindowHost host;
   host.session = session_.get();
@@ -461,12 +471,17 @@ void Application::ConnectAccount() {
       DownloadLinkParts{service_link_.get(), account_link_.get(), web_link_.get(), dm_.get(),
                         [this] { return shutting_down_; }, nullptr});
   main_window_->SetCloseQuery([this] { return download_link_->AllowClose(); });
-  ConnectDownloadWindow();
+  // The queue is made now: unfinished tasks are read back and resume. The window that shows it
+  // is made with the download view, or by the first notice it has to give.
+  download_link_->queue();
+  download_link_->SetViewMaker([this] { MakeDownloadWindow(); });
   if (startup_steps_->last_step() == StartupSteps::kLastStep)
     account_link_->session().StartRememberedLogin();
 }
 
-void Application::ConnectDownloadWindow() {
+void Application::MakeDownloadWindow() {
+  if (download_window_)
+    return;
   TFrmMain& m = *main_window_;
   DownloadWindowLinks links;
   links.logged_in = [this] { return account_link_->session().LoggedIn(); };
@@ -476,8 +491,6 @@ void Application::ConnectDownloadWindow() {
   links.hint_parent = &m;
   links.hint_position = [&m] { return m.DownloadHintPosition(); };
   download_window_ = std::make_unique<TFrmDownload>(nullptr, std::move(links));
-  // The queue is made now, as the window is at start-up: unfinished tasks are read back and
-  // resume.
   download_link_->SetView(download_window_.get());
   download_window_->Attach(&download_link_->queue());
   m.SetDownloadWindow(download_window_.get());

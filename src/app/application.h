@@ -70,17 +70,18 @@ class Application : public QObject {
  private:
   void CreatePlayer();
   void ConnectMusicWindow();
-  void ConnectPictureWindow();
   void ConnectMediaKeys();
   void ConnectServicePlay();
   void ConnectAccount();
-  void ConnectDownloadWindow();
   // The normal window and the mini bar: the main window's switches to them, and the close
   // question's Cancel that shows the normal window again.
   void ConnectWindowModes();
   // The compact playlist beside the normal window, made when first opened.
   void ConnectCompactList();
-  void ConnectVideoWindow();
+  // The windows of the video, picture and download views, made on first use; each is made once.
+  void MakeVideoWindow();
+  void MakePictureWindow();
+  void MakeDownloadWindow();
   // The device watcher and the drive list (KnownDrives, the arrival poll, SyncDevice).
   void ConnectDevices();
   // The sync window, made on first use from the main window's sync button.

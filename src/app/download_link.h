@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "app/download_view_forwarder.h"
 #include "core/download/download_queue.h"
 
 namespace miravon {
@@ -49,6 +50,9 @@ class DownloadLink {
   bool has_queue() const noexcept { return queue_ != nullptr; }
   // What the download window shows; nullptr detaches it. Not owned.
   void SetView(DownloadView* view) noexcept { forward_.target = view; }
+  // Makes the view (and sets it with SetView) when a notice comes while none is set: the
+  // notices are the view's to show.
+  void SetViewMaker(std::function<void()> make) { forward_.make_target = std::move(make); }
   PaidDownloads& paid() noexcept { return *paid_; }
 
   // FormCloseQuery's download share: true when the main window may close. With unfinished
@@ -56,49 +60,8 @@ class DownloadLink {
   bool AllowClose();
 
  private:
-  // Passes every notice to the view attached now, if any.
-  struct ForwardingView final : DownloadView {
-    DownloadView* target = nullptr;
-    void TaskAdded(const TDownTask& t) override {
-      if (target)
-        target->TaskAdded(t);
-    }
-    void TaskChanged(const TDownTask& t) override {
-      if (target)
-        target->TaskChanged(t);
-    }
-    void TaskRemoved(const TDownTask& t) override {
-      if (target)
-        target->TaskRemoved(t);
-    }
-    void FinishedAdded(const TDownTask& t) override {
-      if (target)
-        target->FinishedAdded(t);
-    }
-    void FinishedRemoved(const TDownTask& t) override {
-      if (target)
-        target->FinishedRemoved(t);
-    }
-    void CountsChanged(std::size_t unfinished, std::size_t finished) override {
-      if (target)
-        target->CountsChanged(unfinished, finished);
-    }
-    void AddedNotice(const std::string& name) override {
-      if (target)
-        target->AddedNotice(name);
-    }
-    void DoneNotice(const std::string& name) override {
-      if (target)
-        target->DoneNotice(name);
-    }
-    void DownloadedSongsChanged(std::int32_t count) override {
-      if (target)
-        target->DownloadedSongsChanged(count);
-    }
-  };
-
   DownloadLinkParts parts_;
-  ForwardingView forward_;
+  DownloadViewForwarder forward_;
   std::unique_ptr<PaidDownloads> paid_;
   std::unique_ptr<TDownloadQueue> queue_;
 };

@@ -263,7 +263,7 @@ void TFrmMain::FormShow() {
   // 5. A file named on the command line plays. A video name opens the video view and plays
   // there, in video mode.
   if (!TrimBlanks(command_line_file_).empty() && IsVideoFile(command_line_file_)) {
-    if (video_window_) {
+    if (ViewWindow(1)) {
       MediaButtonClick(1);
       if (hooks_.on_add_videos_and_play)
         hooks_.on_add_videos_and_play({command_line_file_});
@@ -525,7 +525,7 @@ void TFrmMain::DropFiles(const std::vector<std::string>& paths) {
     return;
   }
   // 3. Video files open the video view, join its list and the first plays.
-  if (!video.empty() && video_window_) {
+  if (!video.empty() && ViewWindow(1)) {
     MediaButtonClick(1);
     if (hooks_.on_add_videos_and_play)
       hooks_.on_add_videos_and_play(video);
@@ -576,6 +576,16 @@ void TFrmMain::SetPictureWindow(QWidget* window, QWidget* service_panel) {
   picture_service_panel_ = service_panel;
 }
 
+QWidget* TFrmMain::ViewWindow(int view) {
+  QPointer<QWidget>* windows[] = {&video_window_, &picture_window_, &download_window_};
+  if (view < 1 || view > 3)
+    return nullptr;
+  QPointer<QWidget>& window = *windows[view - 1];
+  if (!window && hooks_.make_view_window)
+    hooks_.make_view_window(view);
+  return window;
+}
+
 QWidget* TFrmMain::CurrentServicePanel() const {
   if (!content_window_)
     return nullptr;
@@ -604,6 +614,8 @@ void TFrmMain::SwitchContentWindow(QWidget* window) {
 }
 
 void TFrmMain::MediaButtonClick(int tag) {
+  if (tag >= 1)
+    ViewWindow(tag);
   if (tag == 3 && download_window_) {
     media_column_->MarkView(tag);
     view_index_ = 3;

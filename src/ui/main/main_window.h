@@ -66,6 +66,10 @@ struct MainWindowHooks {
   // window hides itself after the hook ran.
   std::function<void()> show_normal_window;
   std::function<void()> show_mini_window;
+  // The video (1), picture (2) and download (3) views' windows are made when a view first
+  // needs its window: this makes it and sets it with SetVideoWindow, SetPictureWindow or
+  // SetDownloadWindow.
+  std::function<void(int view)> make_view_window;
 };
 
 // What the window works with, chosen by the composition root (tests give fakes). The session is
@@ -182,6 +186,9 @@ class TFrmMain : public QWidget {
   // the caller.
   void SetVideoWindow(QWidget* window, QWidget* service_panel);
   void SetPictureWindow(QWidget* window, QWidget* service_panel);
+  // The window of view 1, 2 or 3, made through the make_view_window hook when not set yet; null
+  // when there is none.
+  QWidget* ViewWindow(int view);
   // Where the small download notice goes, in the window's coordinates: beside the downloads
   // button.
   QPoint DownloadHintPosition() const;

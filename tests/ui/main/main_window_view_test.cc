@@ -636,6 +636,64 @@ QMimeData* FileDrag(const std::vector<std::string>& paths) {
   return mime;
 }
 
+// The video, picture and download views ask for their windows the first time they are picked,
+// and once only; a dropped video opens the video view and so makes its window too.
+TEST_F(MainWindowViewTest, TheViewWindowsAreMadeWhenTheirViewIsFirstPicked) {
+  ShowWindow();
+  std::vector<int> made;
+  std::vector<std::unique_ptr<QWidget>> windows;
+  window->hooks().make_view_window = [&](int view) {
+    made.push_back(view);
+    windows.push_back(std::make_unique<QWidget>());
+    QWidget* w = windows.back().get();
+    if (view == 1)
+      window->SetVideoWindow(w, nullptr);
+    else if (view == 2)
+      window->SetPictureWindow(w, nullptr);
+    else
+      window->SetDownloadWindow(w);
+  };
+  std::vector<std::vector<std::string>> videos;
+  window->hooks().on_add_videos_and_play = [&](const std::vector<std::string>& files) {
+    videos.push_back(files);
+  };
+  EXPECT_TRUE(made.empty()) << "a view window was made before its view was picked";
+
+  struct Case {
+    const char* what;
+    TVxImage* button;
+    int view;
+  };
+  const Case cases[] = {{"the video view", ui().ImgVideo, 1},
+                        {"the picture view", ui().ImgPic, 2},
+                        {"the download view", ui().ImgDownload, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    made.clear();
+    QTest::mouseClick(c.button, Qt::LeftButton);
+    ASSERT_EQ(made, std::vector<int>{c.view});
+    EXPECT_EQ(window->view_index(), c.view);
+    EXPECT_EQ(window->content_window(), windows.back().get());
+    EXPECT_TRUE(windows.back()->isVisible());
+    // Picked again after another view: the same window, not a new one.
+    QTest::mouseClick(ui().ImgMusic, Qt::LeftButton);
+    QTest::mouseClick(c.button, Qt::LeftButton);
+    EXPECT_EQ(made, std::vector<int>{c.view});
+    EXPECT_EQ(window->content_window(), windows.back().get());
+  }
+
+  // A fresh window: a dropped AVI makes the video window and plays there.
+  window->SetVideoWindow(nullptr, nullptr);
+  made.clear();
+  QTest::mouseClick(ui().ImgMusic, Qt::LeftButton);
+  const std::string film = home / "film.avi";
+  window->DropFiles({film});
+  EXPECT_EQ(made, std::vector<int>{1});
+  EXPECT_EQ(window->view_index(), 1);
+  ASSERT_EQ(videos.size(), 1u);
+  EXPECT_EQ(videos[0], std::vector<std::string>{film});
+}
+
 TEST_F(MainWindowViewTest, DroppedFilesReachTheRightPlace) {
   struct Case {
     const char* what;
