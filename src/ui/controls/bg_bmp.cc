@@ -7,18 +7,10 @@
 #include "ui/skin/skin.h"
 
 namespace miravon {
-namespace {
 
-QImage Blank(int width, int height) {
-  QImage image(qMax(width, 0), qMax(height, 0), QImage::Format_RGB32);
-  image.fill(Qt::black);
-  return image;
-}
-
-}  // namespace
-
-TBGBmp::TBGBmp(int width, int height)
-    : width_(qMax(width, 0)), height_(qMax(height, 0)), bitmap_(Blank(width_, height_)) {
+// The picture itself is made by the first Build: a window is made well before it first paints,
+// and a picture of its whole size costs a few MiB of fresh pages.
+TBGBmp::TBGBmp(int width, int height) : width_(qMax(width, 0)), height_(qMax(height, 0)) {
   ReloadTop();
 }
 
@@ -32,25 +24,22 @@ void TBGBmp::ReloadTop() {
 }
 
 void TBGBmp::SetWidth(int width) {
-  width = qMax(width, 0);
-  if (width == width_)
-    return;
-  width_ = width;
-  bitmap_ = Blank(width_, height_);
+  width_ = qMax(width, 0);
 }
 
 void TBGBmp::SetHeight(int height) {
-  height = qMax(height, 0);
-  if (height == height_)
-    return;
-  height_ = height;
-  bitmap_ = Blank(width_, height_);
+  height_ = qMax(height, 0);
 }
 
 void TBGBmp::Build() {
   const int w = width_;
   const int h = height_;
-  if (w < 1 || h < 1 || bitmap_.isNull())
+  if (w < 1 || h < 1)
+    return;
+  // Every pixel is painted below: the picture needs no filling first.
+  if (bitmap_.size() != QSize(w, h))
+    bitmap_ = QImage(w, h, QImage::Format_RGB32);
+  if (bitmap_.isNull())
     return;
   const SkinValues& skin = CurrentSkin();
   QPainter p(&bitmap_);

@@ -11,7 +11,8 @@ class TBGBmp {
   // A background of that size; the top strip is loaded from the skin when its file exists.
   TBGBmp(int width, int height);
 
-  // Draws the background from the skin's [Colors] BackColor and BordLineColor.
+  // Draws the background from the skin's [Colors] BackColor and BordLineColor, at the size set
+  // now. bitmap() is empty until the first Build.
   void Build();
   // Loads the top strip again (after a skin switch); a missing file keeps the old strip.
   void ReloadTop();

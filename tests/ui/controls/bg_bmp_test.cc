@@ -89,11 +89,13 @@ TEST_F(BgBmpTest, ReloadTopAfterASkinSwitch) {
 
 TEST_F(BgBmpTest, ResizingFollowsTheWindow) {
   TBGBmp bg(10, 10);
+  EXPECT_TRUE(bg.bitmap().isNull()) << "the picture is made by the first build, not before";
   bg.SetWidth(64);
   bg.SetHeight(33);
   bg.Build();
   EXPECT_EQ(bg.width(), 64);
   EXPECT_EQ(bg.height(), 33);
+  EXPECT_EQ(bg.bitmap().size(), QSize(64, 33));
   EXPECT_EQ(At(bg.bitmap(), 63, 16), border);
   EXPECT_EQ(At(bg.bitmap(), 32, 31), border);
   // Degenerate sizes build without trouble.
