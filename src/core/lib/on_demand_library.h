@@ -28,10 +28,11 @@ void* ResolveSymbol(void* handle, const char* name, const char* library, std::st
 
 void CloseLibrary(void* handle);
 
-// A table of a library's functions, opened once: the first of `names` is opened and the table's
+// A table of a library's functions: the first of `names` is opened and the table's
 // `bool ResolveAll(void* handle)` sets each function. On any failure every function stays null
-// and the table's `error` says why; it is then not `usable()`. Never freed: the library stays
-// open to the end of the process.
+// and the table's `error` says why; it is then not `usable()`. The caller owns the table; the
+// library stays open to the end of the process (the program keeps its tables as long, so that
+// a thread still working at exit never meets a freed one).
 template <typename Functions>
 const Functions* OpenFunctionTable(std::initializer_list<const char*> names) {
   auto* functions = new Functions();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "core/device_bonus/skin_archive.h"
@@ -51,7 +52,9 @@ struct PartlyThereFunctions {
 };
 
 TEST(OnDemandLibrary, AnOlderLibraryWithoutAFunctionIsNotUsedAtAll) {
-  const PartlyThereFunctions* table = OpenFunctionTable<PartlyThereFunctions>({"libxml2.so.2"});
+  // The program keeps its tables to the end of the process; the test frees its own.
+  const std::unique_ptr<const PartlyThereFunctions> table(
+      OpenFunctionTable<PartlyThereFunctions>({"libxml2.so.2"}));
   EXPECT_FALSE(table->usable());
   EXPECT_EQ(table->error, "libxml2 has no miravon_no_such_function (too old a version)");
   // What was found before the missing one is not left for a caller to use.
