@@ -4,7 +4,7 @@
 
 namespace miravon {
 
-void* OpenFirstLibrary(std::initializer_list<const char*> names, std::string* error) {
+void* OpenFirstLibrary(std::span<const char* const> names, std::string* error) {
   std::string first_error;
   for (const char* name : names) {
     if (void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
@@ -20,7 +20,7 @@ void* OpenFirstLibrary(std::initializer_list<const char*> names, std::string* er
   return nullptr;
 }
 
-bool AnyLibraryLoaded(std::initializer_list<const char*> names) {
+bool AnyLibraryLoaded(std::span<const char* const> names) {
   for (const char* name : names) {
     if (void* handle = dlopen(name, RTLD_NOW | RTLD_NOLOAD)) {
       dlclose(handle);

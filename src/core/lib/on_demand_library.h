@@ -5,17 +5,17 @@
 // is opened by that action instead; a start that never takes it never pays for it.
 #pragma once
 
-#include <initializer_list>
+#include <span>
 #include <string>
 
 namespace miravon {
 
 // The first of `names` that opens (RTLD_NOW, RTLD_LOCAL), or null with what the dynamic linker
 // said about the first name in `*error`.
-void* OpenFirstLibrary(std::initializer_list<const char*> names, std::string* error);
+void* OpenFirstLibrary(std::span<const char* const> names, std::string* error);
 
 // Whether one of `names` is mapped into the process now; opens nothing.
-bool AnyLibraryLoaded(std::initializer_list<const char*> names);
+bool AnyLibraryLoaded(std::span<const char* const> names);
 
 // The function `name` of an opened library into `*function`. False, with why in `*error` (for
 // the library called `library`), when it has none: the library is then too old a version.
@@ -34,7 +34,7 @@ void CloseLibrary(void* handle);
 // library stays open to the end of the process (the program keeps its tables as long, so that
 // a thread still working at exit never meets a freed one).
 template <typename Functions>
-const Functions* OpenFunctionTable(std::initializer_list<const char*> names) {
+const Functions* OpenFunctionTable(std::span<const char* const> names) {
   auto* functions = new Functions();
   void* handle = OpenFirstLibrary(names, &functions->error);
   if (handle && !functions->ResolveAll(handle)) {

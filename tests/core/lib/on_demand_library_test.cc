@@ -38,6 +38,10 @@ TEST(OnDemandLibrary, TheFirstParseOpensLibxmlAndNothingBefore) {
   EXPECT_EQ(HtmlBodyText("<html><body><p>歌词</p><script>x()</script></body></html>"), "歌词");
 }
 
+constexpr const char* kLibxml[] = {"libxml2.so.2"};
+constexpr const char* kMissing[] = {"libmiravon-not-installed.so.1"};
+constexpr const char* kMissingThenLibxml[] = {"libmiravon-not-installed.so.1", "libxml2.so.2"};
+
 // A table asking for one function the library has and one it has not.
 struct PartlyThereFunctions {
   decltype(&::xmlStrdup) xmlStrdup = nullptr;
@@ -54,7 +58,7 @@ struct PartlyThereFunctions {
 TEST(OnDemandLibrary, AnOlderLibraryWithoutAFunctionIsNotUsedAtAll) {
   // The program keeps its tables to the end of the process; the test frees its own.
   const std::unique_ptr<const PartlyThereFunctions> table(
-      OpenFunctionTable<PartlyThereFunctions>({"libxml2.so.2"}));
+      OpenFunctionTable<PartlyThereFunctions>(kLibxml));
   EXPECT_FALSE(table->usable());
   EXPECT_EQ(table->error, "libxml2 has no miravon_no_such_function (too old a version)");
   // What was found before the missing one is not left for a caller to use.
@@ -63,11 +67,11 @@ TEST(OnDemandLibrary, AnOlderLibraryWithoutAFunctionIsNotUsedAtAll) {
 
 TEST(OnDemandLibrary, AMissingLibrarySaysWhyAndTheNextNameIsTried) {
   std::string error;
-  EXPECT_EQ(OpenFirstLibrary({"libmiravon-not-installed.so.1"}, &error), nullptr);
+  EXPECT_EQ(OpenFirstLibrary(kMissing, &error), nullptr);
   EXPECT_NE(error.find("libmiravon-not-installed.so.1"), std::string::npos) << error;
-  EXPECT_FALSE(AnyLibraryLoaded({"libmiravon-not-installed.so.1"}));
+  EXPECT_FALSE(AnyLibraryLoaded(kMissing));
 
-  void* handle = OpenFirstLibrary({"libmiravon-not-installed.so.1", "libxml2.so.2"}, &error);
+  void* handle = OpenFirstLibrary(kMissingThenLibxml, &error);
   EXPECT_NE(handle, nullptr);
   EXPECT_EQ(error, "");
   if (handle)

@@ -10,10 +10,11 @@
 #include "core/lib/curl/libcurl_on_demand.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <string>
 #include <string_view>
+
+#include "core/lib/on_demand_library.h"
 
 #ifndef MIRAVON_LIBCURL_SONAME
 #define MIRAVON_LIBCURL_SONAME "libcurl.so.4"
@@ -25,8 +26,8 @@ namespace {
 constexpr const char* kLibcurlNames[] = {MIRAVON_LIBCURL_SONAME, "libcurl.so.4",
                                          "libcurl-gnutls.so.4"};
 
+// The curl functions the program calls, each under its own name.
 struct Libcurl {
-  void* handle = nullptr;
   std::string error;
 
 #define MIRAVON_CURL_FUNCTIONS(X) \
@@ -60,36 +61,15 @@ struct Libcurl {
   MIRAVON_CURL_FUNCTIONS(MIRAVON_CURL_POINTER)
 #undef MIRAVON_CURL_POINTER
 
-  Libcurl() {
-    for (const char* name : kLibcurlNames) {
-      handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-      if (handle)
-        break;
-      if (error.empty())
-        error = dlerror();
-    }
-    if (!handle)
-      return;
-    bool complete = true;
-#define MIRAVON_CURL_RESOLVE(name)                                           \
-  name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));          \
-  if (!name && complete) {                                                   \
-    complete = false;                                                        \
-    error = std::string("libcurl has no ") + #name + " (too old a version)"; \
-  }
-    MIRAVON_CURL_FUNCTIONS(MIRAVON_CURL_RESOLVE)
-#undef MIRAVON_CURL_RESOLVE
-    if (!complete) {
-      // Half a library is no library: every call then fails the same clear way.
-      dlclose(handle);
-      handle = nullptr;
-      return;
-    }
-    error.clear();
-  }
-
+  // Every call fails the same clear way when the library could not be opened whole.
   bool usable() const {
-    return handle != nullptr;
+    return error.empty();
+  }
+  bool ResolveAll(void* handle) {
+#define MIRAVON_CURL_RESOLVE(name) \
+  miravon::ResolveFunction(handle, #name, &name, "libcurl", &error)&&
+    return MIRAVON_CURL_FUNCTIONS(MIRAVON_CURL_RESOLVE) true;
+#undef MIRAVON_CURL_RESOLVE
   }
 };
 
@@ -105,7 +85,7 @@ using UrlGetHandle = FirstParameter<decltype(&::curl_url_get)>::type;
 // Opened once, on the first call from any thread; never closed, as curl's own global state
 // lives until the process ends.
 const Libcurl& Library() {
-  static const Libcurl* const library = new Libcurl();
+  static const Libcurl* const library = miravon::OpenFunctionTable<Libcurl>(kLibcurlNames);
   return *library;
 }
 
@@ -114,14 +94,7 @@ const Libcurl& Library() {
 namespace miravon {
 
 bool LibcurlLoaded() {
-  // Asks the dynamic linker without opening anything.
-  for (const char* name : kLibcurlNames) {
-    if (void* handle = dlopen(name, RTLD_NOW | RTLD_NOLOAD)) {
-      dlclose(handle);
-      return true;
-    }
-  }
-  return false;
+  return AnyLibraryLoaded(kLibcurlNames);
 }
 
 std::string LibcurlLoadError() {

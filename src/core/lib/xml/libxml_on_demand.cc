@@ -5,15 +5,19 @@
 #endif
 
 namespace miravon {
+namespace {
+
+constexpr const char* kLibxmlNames[] = {MIRAVON_LIBXML_SONAME};
+
+}  // namespace
 
 const LibxmlFunctions& Libxml() {
-  static const LibxmlFunctions* const functions =
-      OpenFunctionTable<LibxmlFunctions>({MIRAVON_LIBXML_SONAME});
+  static const LibxmlFunctions* const functions = OpenFunctionTable<LibxmlFunctions>(kLibxmlNames);
   return *functions;
 }
 
 bool LibxmlLoaded() {
-  return AnyLibraryLoaded({MIRAVON_LIBXML_SONAME});
+  return AnyLibraryLoaded(kLibxmlNames);
 }
 
 }  // namespace miravon

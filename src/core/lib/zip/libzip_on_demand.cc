@@ -5,15 +5,19 @@
 #endif
 
 namespace miravon {
+namespace {
+
+constexpr const char* kLibzipNames[] = {MIRAVON_LIBZIP_SONAME};
+
+}  // namespace
 
 const LibzipFunctions& Libzip() {
-  static const LibzipFunctions* const functions =
-      OpenFunctionTable<LibzipFunctions>({MIRAVON_LIBZIP_SONAME});
+  static const LibzipFunctions* const functions = OpenFunctionTable<LibzipFunctions>(kLibzipNames);
   return *functions;
 }
 
 bool LibzipLoaded() {
-  return AnyLibraryLoaded({MIRAVON_LIBZIP_SONAME});
+  return AnyLibraryLoaded(kLibzipNames);
 }
 
 }  // namespace miravon
