@@ -17,12 +17,33 @@ void TVxImage::setVxPicture(const QPixmap& picture) {
 }
 
 void TVxImage::setVxPicture1(const QPixmap& picture) {
+  pending_file1_.clear();
   vx_picture1_ = picture;
   ShowStatePicture();
 }
 
 void TVxImage::setVxPicture2(const QPixmap& picture) {
+  pending_file2_.clear();
   vx_picture2_ = picture;
+}
+
+const QPixmap& TVxImage::vxPicture1() const {
+  DecodePending(pending_file1_, vx_picture1_);
+  return vx_picture1_;
+}
+
+const QPixmap& TVxImage::vxPicture2() const {
+  DecodePending(pending_file2_, vx_picture2_);
+  return vx_picture2_;
+}
+
+void TVxImage::DecodePending(std::string& pending_file, QPixmap& picture) {
+  if (pending_file.empty())
+    return;
+  QPixmap decoded;
+  if (LoadSkinPicture(pending_file, decoded))
+    picture = decoded;
+  pending_file.clear();
 }
 
 void TVxImage::setImageStyle(std::uint32_t style) {
@@ -40,13 +61,16 @@ void TVxImage::setAutoSize(bool on) {
 
 void TVxImage::loadTriple(const std::string& normal, const std::string& second,
                           const std::string& hover) {
+  // A missing file keeps what was there, a picture or a file still to decode.
+  if (SkinImageExists(second))
+    pending_file1_ = second;
+  if (SkinImageExists(hover))
+    pending_file2_ = hover;
   QPixmap p;
   if (LoadSkinPicture(normal, p))
     setVxPicture(p);
-  if (LoadSkinPicture(second, p))
-    setVxPicture1(p);
-  if (LoadSkinPicture(hover, p))
-    setVxPicture2(p);
+  else if (image_style_ % 2 == 1)
+    ShowStatePicture();  // the second-state picture is the one shown
 }
 
 QSize TVxImage::sizeHint() const {
@@ -62,7 +86,7 @@ void TVxImage::Show(const QPixmap& picture) {
 }
 
 void TVxImage::ShowStatePicture() {
-  Show((image_style_ % 2 == 1) ? vx_picture1_ : vx_picture_);
+  Show((image_style_ % 2 == 1) ? vxPicture1() : vx_picture_);
 }
 
 void TVxImage::paintEvent(QPaintEvent*) {
@@ -74,8 +98,8 @@ void TVxImage::paintEvent(QPaintEvent*) {
 
 void TVxImage::enterEvent(QEnterEvent*) {
   // A button given no hover picture keeps its face rather than going blank.
-  if (image_style_ == 0 && !vx_picture2_.isNull())
-    Show(vx_picture2_);
+  if (image_style_ == 0 && !vxPicture2().isNull())
+    Show(vxPicture2());
   emit mouseEntered();
 }
 

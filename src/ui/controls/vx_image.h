@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <cstdint>
+#include <string>
 
 namespace miravon {
 
@@ -20,8 +21,8 @@ class TVxImage : public QWidget {
   // Copies the picture in; the shown picture does not change.
   void setVxPicture2(const QPixmap& picture);
   const QPixmap& vxPicture() const { return vx_picture_; }
-  const QPixmap& vxPicture1() const { return vx_picture1_; }
-  const QPixmap& vxPicture2() const { return vx_picture2_; }
+  const QPixmap& vxPicture1() const;
+  const QPixmap& vxPicture2() const;
 
   // An odd state shows VxPicture1, an even one VxPicture. Setting the current value changes
   // nothing.
@@ -35,7 +36,9 @@ class TVxImage : public QWidget {
   void setAutoSize(bool on);
   bool autoSize() const { return auto_size_; }
 
-  // The three pictures from skin files, each only when its file exists (else kept).
+  // The three pictures from skin files, each only when its file exists (else kept). The
+  // normal picture is decoded now; the second-state and hover pictures, which most buttons
+  // never show in a session, when they are first shown or asked for.
   void loadTriple(const std::string& normal, const std::string& second, const std::string& hover);
 
   QSize sizeHint() const override;
@@ -61,7 +64,13 @@ class TVxImage : public QWidget {
   void Show(const QPixmap& picture);
   void ShowStatePicture();
 
-  QPixmap vx_picture_, vx_picture1_, vx_picture2_;
+  // A skin file not decoded yet stands for the picture beside it; a file that fails to decode
+  // leaves the picture as it was.
+  static void DecodePending(std::string& pending_file, QPixmap& picture);
+
+  QPixmap vx_picture_;
+  mutable QPixmap vx_picture1_, vx_picture2_;
+  mutable std::string pending_file1_, pending_file2_;
   QPixmap picture_;
   std::uint32_t image_style_ = 0;
   bool auto_size_ = false;

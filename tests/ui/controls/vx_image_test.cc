@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QEnterEvent>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -137,6 +138,56 @@ TEST_F(VxImageTest, SkinTriplesLoadOnlyExistingFiles) {
   image.setImageStyle(0);
   Enter();
   EXPECT_EQ(Shown(), QColor(Qt::blue));  // kept
+}
+
+// The second-state and hover pictures are read from their files when first shown, not when the
+// skin is applied: a file replaced in between shows its new content.
+TEST_F(VxImageTest, SecondAndHoverPicturesAreReadWhenFirstShown) {
+  test::TempDir dir;
+  const auto save = [&](const char* name, Qt::GlobalColor color) {
+    ASSERT_TRUE(Solid(10, 10, color).save(QString::fromStdString(dir / name)));
+  };
+  save("n.png", Qt::yellow);
+  save("s.png", Qt::cyan);
+  save("h.png", Qt::magenta);
+  image.loadTriple(dir / "n.png", dir / "s.png", dir / "h.png");
+  save("s.png", Qt::gray);
+  save("h.png", Qt::black);
+  EXPECT_EQ(Shown(), QColor(Qt::yellow));
+  Enter();
+  EXPECT_EQ(Shown(), QColor(Qt::black));
+  Leave();
+  image.setImageStyle(1);
+  EXPECT_EQ(Shown(), QColor(Qt::gray));
+  EXPECT_EQ(image.vxPicture1().toImage().pixelColor(0, 0), QColor(Qt::gray));
+}
+
+TEST_F(VxImageTest, ASkinPictureThatDoesNotDecodeKeepsTheOneBefore) {
+  test::TempDir dir;
+  for (const char* name : {"bad-second.png", "bad-hover.png"}) {
+    QFile file(QString::fromStdString(dir / name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\x89PNG\r\n\x1a\n not a picture");
+  }
+  image.loadTriple(dir / "missing.png", dir / "bad-second.png", dir / "bad-hover.png");
+  EXPECT_EQ(Shown(), QColor(Qt::red));
+  Enter();
+  EXPECT_EQ(Shown(), QColor(Qt::blue));
+  Leave();
+  image.setImageStyle(1);
+  EXPECT_EQ(Shown(), QColor(Qt::green));
+}
+
+// A button in its second state (a pressed toggle) shows the new skin's second picture at once.
+TEST_F(VxImageTest, AButtonInItsSecondStateShowsTheNewSecondPictureAtOnce) {
+  test::TempDir dir;
+  ASSERT_TRUE(Solid(10, 10, Qt::yellow).save(QString::fromStdString(dir / "n.png")));
+  ASSERT_TRUE(Solid(10, 10, Qt::cyan).save(QString::fromStdString(dir / "s.png")));
+  image.setImageStyle(1);
+  image.loadTriple(dir / "n.png", dir / "s.png", dir / "missing.png");
+  EXPECT_EQ(Shown(), QColor(Qt::cyan));
+  image.setImageStyle(0);
+  EXPECT_EQ(Shown(), QColor(Qt::yellow));
 }
 
 }  // namespace
