@@ -178,7 +178,7 @@ void TFrmMusicLst::BuildTree() {
   menus_->AddAddToItem(kNowPlayingListId, kNowPlayingCaption);
   for (const auto& [id, name] : lists)
     menus_->AddAddToItem(id, name);
-  DressFromSkin();
+  DressTreeIcons();
 }
 
 QTreeWidgetItem* TFrmMusicLst::AddUserListNode(std::int32_t id, const std::string& name) {

@@ -121,6 +121,8 @@ class TFrmMusicLst : public QWidget, private PlaylistObserver {
   void RefreshFolderTree();
   // Applies the skin's colours (at creation and after every skin switch).
   void DressFromSkin();
+  // The tree nodes' pictures, made for new nodes in the skin's selection colour.
+  void DressTreeIcons();
 
   // FormDestroy: stores the now-playing songs' lengths. Runs once.
   void FormDestroy();

@@ -135,7 +135,7 @@ void TFrmMusicLst::PutSongs(const std::vector<TSongRecord>& songs, std::int32_t 
 
 void TFrmMusicLst::AddServiceLists(const std::string& reply_text) {
   nodes_->AddServiceLists(reply_text);
-  DressFromSkin();
+  DressTreeIcons();
 }
 
 void TFrmMusicLst::RemoveServiceLists() {

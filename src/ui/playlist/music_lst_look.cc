@@ -52,9 +52,13 @@ void TFrmMusicLst::DressFromSkin() {
 
   lyric_strip_->Dress(panel, sel);
   DressShardeLines({left_line_, right_line_}, skin);
-  // The tree's pictures follow the selection colour.
-  nodes_->DressIcons(sel);
+  DressTreeIcons();
   update();
+}
+
+void TFrmMusicLst::DressTreeIcons() {
+  // The tree's pictures follow the selection colour.
+  nodes_->DressIcons(ToQColor(CurrentSkin().Colors.SelColor));
 }
 
 void TFrmMusicLst::resizeEvent(QResizeEvent* event) {
