@@ -4,6 +4,8 @@
 // GStreamer (under the once flag every caller waits on) and is joined when the process ends.
 #include "platform/playbin_factory.h"
 
+#include <gst/audio/gstaudiodecoder.h>
+
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -22,6 +24,18 @@ GstElement* SinkFromEnvironment(const char* variable) {
   if (error)
     g_error_free(error);
   return sink;
+}
+
+// Audio decoders push what each compressed frame gives (26 ms of an MP3), and every buffer costs
+// the audio thread a hand-over through playbin's queue, the conversions and the sink's clock
+// wait: most of the player's CPU while a song plays. Gathered into 100 ms buffers that work is
+// done a quarter as often; sound servers hold more than that in their own buffers anyway, and the
+// pipeline accounts for it as latency, so pictures stay in step with the sound.
+constexpr gint64 kAudioDecoderOutputNs = 100 * GST_MSECOND;
+
+void OnElementSetup(GstElement* /*playbin*/, GstElement* element, gpointer /*data*/) {
+  if (GST_IS_AUDIO_DECODER(element))
+    g_object_set(element, "min-latency", kAudioDecoderOutputNs, nullptr);
 }
 
 class StateThread {
@@ -120,6 +134,7 @@ GstPtr<GstElement> MakePlaybin(PlaybinVideo video) {
   auto playbin = GstPtr<GstElement>::Adopt(gst_element_factory_make("playbin", nullptr));
   if (!playbin)
     return {};
+  g_signal_connect(playbin.get(), "element-setup", G_CALLBACK(&OnElementSetup), nullptr);
   if (GstElement* audio = SinkFromEnvironment("MIRAVON_AUDIO_SINK"))
     g_object_set(playbin.get(), "audio-sink", audio, nullptr);
   GstElement* picture = video == PlaybinVideo::kDiscard

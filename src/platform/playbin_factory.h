@@ -1,5 +1,6 @@
 // The one place playbin pipelines are made, for the player's graphs, the FLV movie and the
-// probes: GStreamer started once, the MP3 decoder preferred, and the sinks taken from the
+// probes: GStreamer started once, the MP3 decoder preferred, decoded sound handed on in 100 ms
+// buffers (see playbin_factory.cc), and the sinks taken from the
 // environment ($MIRAVON_AUDIO_SINK, $MIRAVON_VIDEO_SINK: a pipeline description such as
 // "fakesink sync=true"), so tests run silent and without windows.
 //

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -247,6 +248,65 @@ TEST_F(GstGraphTest, PlaysSeeksAndReportsTimes) {
   const std::size_t seen = events.size();
   main.RunUntil([] { return false; }, 300ms);
   EXPECT_EQ(events.size(), seen);
+}
+
+// The decoder hands the sink 100 ms of sound at a time, not each 26 ms frame on its own (the
+// audio thread's work is per buffer), and all of the song still arrives.
+TEST_F(GstGraphTest, DecodedSoundReachesTheSinkInBuffersOfAtLeast100MsAndWhole) {
+  ::setenv("MIRAVON_AUDIO_SINK", "fakesink name=counted sync=false", 1);
+  constexpr int kFrames = 115;  // 3.0 s
+  test::WriteFile(dir / "song.mp3", SilentFrames(kFrames));
+  GstPtr<GstElement> playbin = MakePlaybin();
+  ASSERT_TRUE(playbin);
+  gchar* uri = gst_filename_to_uri((dir / "song.mp3").c_str(), nullptr);
+  g_object_set(playbin.get(), "uri", uri, nullptr);
+  g_free(uri);
+  GstElement* sink_bin = nullptr;
+  g_object_get(playbin.get(), "audio-sink", &sink_bin, nullptr);
+  ASSERT_NE(sink_bin, nullptr);
+  GstElement* counted = gst_bin_get_by_name(GST_BIN(sink_bin), "counted");
+  gst_object_unref(sink_bin);
+  ASSERT_NE(counted, nullptr);
+  struct Heard {
+    std::mutex mutex;
+    std::vector<GstClockTime> durations;
+  } heard;
+  GstPad* pad = gst_element_get_static_pad(counted, "sink");
+  gst_pad_add_probe(
+      pad, GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+        auto* record = static_cast<Heard*>(data);
+        std::lock_guard lock(record->mutex);
+        record->durations.push_back(GST_BUFFER_DURATION(GST_PAD_PROBE_INFO_BUFFER(info)));
+        return GST_PAD_PROBE_OK;
+      },
+      &heard, nullptr);
+  gst_object_unref(pad);
+  gst_object_unref(counted);
+
+  ASSERT_NE(gst_element_set_state(playbin.get(), GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+  GstBus* bus = gst_element_get_bus(playbin.get());
+  GstMessage* end = gst_bus_timed_pop_filtered(
+      bus, 30 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  gst_object_unref(bus);
+  ASSERT_NE(end, nullptr);
+  const bool reached_end = GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS;
+  gst_message_unref(end);
+  gst_element_set_state(playbin.get(), GST_STATE_NULL);
+  ASSERT_TRUE(reached_end);
+
+  std::lock_guard lock(heard.mutex);
+  ASSERT_GE(heard.durations.size(), 2u);
+  GstClockTime total = 0;
+  for (std::size_t i = 0; i < heard.durations.size(); ++i) {
+    ASSERT_TRUE(GST_CLOCK_TIME_IS_VALID(heard.durations[i]));
+    total += heard.durations[i];
+    if (i + 1 < heard.durations.size()) {  // the last holds what was left at the end
+      EXPECT_GE(heard.durations[i], 100 * GST_MSECOND) << "buffer " << i;
+    }
+  }
+  const double frame_ns = 1152.0 / 44100.0 * GST_SECOND;
+  EXPECT_NEAR(static_cast<double>(total), kFrames * frame_ns, 2 * frame_ns);
 }
 
 TEST_F(GstGraphTest, AWarningWhileTheSinkOpensLeavesTheRenderComplete) {
