@@ -21,8 +21,7 @@ std::string NameOf(const std::string& path) {
 }  // namespace
 
 SyncRunner::SyncRunner(MainThreadQueue& main, SyncRunHooks hooks, CopyFileSystem& fs)
-    : main_(main),
-      hooks_(std::move(hooks)),
+    : hooks_(std::move(hooks)),
       tasks_(std::make_unique<BackgroundTasks>(main)),
       worker_(std::make_unique<CopyWorker>(main, fs)) {}
 

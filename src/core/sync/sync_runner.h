@@ -63,7 +63,6 @@ class SyncRunner {
   void EntryDone();
   void Finish();
 
-  MainThreadQueue& main_;
   SyncRunHooks hooks_;
   std::vector<SyncEntry> entries_;
   std::string folder_;
