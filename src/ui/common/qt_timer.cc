@@ -8,7 +8,10 @@ namespace miravon {
 QtRepeatingTimer::QtRepeatingTimer(std::chrono::milliseconds interval,
                                    std::function<void()> on_tick) {
   timer_.setInterval(interval);
-  timer_.setTimerType(Qt::PreciseTimer);
+  // Coarse: Qt moves each tick by up to 5 % towards a round boundary of its interval, so timers
+  // of the same interval (the player's position and status ticks) soon tick in one wake-up of
+  // the main thread instead of two.
+  timer_.setTimerType(Qt::CoarseTimer);
   // The timer is the connection's context: once it is gone, no tick can reach the callback.
   QObject::connect(&timer_, &QTimer::timeout, &timer_, std::move(on_tick));
 }
