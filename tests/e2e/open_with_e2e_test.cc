@@ -69,7 +69,11 @@ TEST_F(OpenWithE2E, ASecondStartsFilesPlayInTheRunningPlayer) {
 }
 
 TEST_F(OpenWithE2E, TheFirstStartMakesThePlayerTheDesktopsProgramForItsTypes) {
-  ASSERT_NO_FATAL_FAILURE(Launch({}));
+  // System data folders of its own, so that a package installed on this machine (whose entry
+  // the program would name instead of writing one) does not change what is seen.
+  LaunchOptions options;
+  options.environment = {"XDG_DATA_DIRS=" + (home / "system-share")};
+  ASSERT_NO_FATAL_FAILURE(Launch({}, options));
   ASSERT_TRUE(WaitFor([] { return IsPlaybackStatus(Status()); }, 30s));
   // The program runs with HOME at the test's folder and no XDG folders set.
   const std::string entry =

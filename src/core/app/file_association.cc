@@ -71,7 +71,28 @@ AssociationPlaces AssociationPlaces::ForUser(const std::string& app_dir,
   places.files_ini = WithTrailingSlash(app_dir) + kFilesIni;
   places.icon = WithTrailingSlash(app_dir) + "miravon.svg";
   places.program = program;
+  const char* data_dirs = std::getenv("XDG_DATA_DIRS");
+  places.system_entry = FindInstalledDesktopEntry(
+      data_dirs && *data_dirs ? data_dirs : "/usr/local/share/:/usr/share/");
   return places;
+}
+
+std::string FindInstalledDesktopEntry(std::string_view data_dirs) {
+  std::size_t start = 0;
+  while (start <= data_dirs.size()) {
+    std::size_t end = data_dirs.find(':', start);
+    if (end == std::string_view::npos)
+      end = data_dirs.size();
+    const std::string_view folder = data_dirs.substr(start, end - start);
+    if (!folder.empty() && folder.front() == '/') {
+      const std::string path =
+          WithTrailingSlash(std::string(folder)) + "applications/" + kDesktopEntryName;
+      if (FileExists(path))
+        return path;
+    }
+    start = end + 1;
+  }
+  return {};
 }
 
 std::vector<std::string> MimeTypesFor(std::string_view extension) {
@@ -282,10 +303,12 @@ bool AssociateFileTypes(const AssociationPlaces& places, const std::string& syst
   if (IsRegistered(system_ini))
     return true;
   try {
-    if (!CreateFolderPath(places.applications_dir))
-      return false;
-    WriteFileAtomically(places.applications_dir + kDesktopEntryName,
-                        DesktopEntryText(places.program, places.icon));
+    if (places.system_entry.empty()) {
+      if (!CreateFolderPath(places.applications_dir))
+        return false;
+      WriteFileAtomically(places.applications_dir + kDesktopEntryName,
+                          DesktopEntryText(places.program, places.icon));
+    }
   } catch (const FileError&) {
     return false;
   }

@@ -26,9 +26,14 @@ struct AssociationPlaces {
   std::string files_ini;
   std::string program;  // the program's full path
   std::string icon;     // the icon's full path
+  // The installed desktop entry of the same name (kDesktopEntryName under "applications/" of a
+  // system data folder), empty when there is none. With one, no entry of the user's own is
+  // written, and the defaults name the installed one.
+  std::string system_entry;
 
   // The user's places: $XDG_DATA_HOME (else $HOME/.local/share) and $XDG_CONFIG_HOME (else
-  // $HOME/.config); "Files.ini" and the icon ("miravon.svg") in app_dir.
+  // $HOME/.config); "Files.ini" and the icon ("miravon.svg") in app_dir; the installed entry
+  // looked for in each folder of $XDG_DATA_DIRS (else /usr/local/share and /usr/share).
   static AssociationPlaces ForUser(const std::string& app_dir, const std::string& program);
 };
 
@@ -64,7 +69,13 @@ class MimeAppsList {
 // everything was written; an extension without known types gives false and writes nothing.
 bool AssociateExtension(const AssociationPlaces& places, std::string_view extension);
 
-// At start: when [FileAssociate] IsReged of system_ini is false, writes the desktop entry and
+// The first desktop entry kDesktopEntryName found in the "applications/" folder of one of the
+// folders of data_dirs (a ':'-separated list such as $XDG_DATA_DIRS; relative ones are skipped);
+// empty when none is there.
+std::string FindInstalledDesktopEntry(std::string_view data_dirs);
+
+// At start: when [FileAssociate] IsReged of system_ini is false, writes the desktop entry (unless
+// an installed one exists: a second entry of the same name would hide it) and
 // associates each extension of kAssociatedExtensions, then sets IsReged, but only when all of it
 // was written (otherwise the next start tries again). True when IsReged is set afterwards.
 bool AssociateFileTypes(const AssociationPlaces& places, const std::string& system_ini);

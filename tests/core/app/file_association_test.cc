@@ -162,6 +162,39 @@ TEST_F(FileAssociationTest, ASecondRunKeepsTheFirstRunsSavedDefaults) {
             "miravon.desktop;");
 }
 
+TEST_F(FileAssociationTest, AnInstalledEntryIsNamedAndNotHiddenByASecondOne) {
+  ASSERT_TRUE(CreateFolderPath(dir / "usr/share/applications"));
+  WriteFileAtomically(dir / "usr/share/applications/miravon.desktop", "[Desktop Entry]\n");
+  places.system_entry =
+      FindInstalledDesktopEntry("relative/share:" + std::string(dir / "usr/share"));
+  ASSERT_EQ(places.system_entry, dir / "usr/share/applications/miravon.desktop");
+
+  ASSERT_TRUE(AssociateFileTypes(places, SystemIni()));
+  EXPECT_FALSE(PathExists(places.applications_dir + kDesktopEntryName));
+  const MimeAppsList list = MimeAppsList::Parse(MimeApps());
+  for (const char* type : {"audio/mpeg", "audio/x-ms-wma", "audio/x-wav"}) {
+    EXPECT_EQ(list.Find("Default Applications", type), "miravon.desktop;") << type;
+    EXPECT_EQ(list.Find("Added Associations", type), "miravon.desktop;") << type;
+  }
+  EXPECT_TRUE(IsRegistered(SystemIni()));
+}
+
+TEST(FindInstalledDesktopEntry, TakesTheFirstAbsoluteFolderThatHasIt) {
+  test::TempDir dir;
+  for (const char* folder : {"a/applications", "b/applications", "c/applications"})
+    ASSERT_TRUE(CreateFolderPath(dir / folder));
+  WriteFileAtomically(dir / "b/applications/miravon.desktop", "");
+  WriteFileAtomically(dir / "c/applications/miravon.desktop", "");
+  // A folder of that name is not an entry.
+  ASSERT_TRUE(CreateFolderPath(dir / "a/applications/miravon.desktop"));
+  const std::string a = dir / "a", b = dir / "b/", c = dir / "c";
+  EXPECT_EQ(FindInstalledDesktopEntry(a + ":" + b + "::" + c),
+            dir / "b/applications/miravon.desktop");
+  EXPECT_EQ(FindInstalledDesktopEntry(c), dir / "c/applications/miravon.desktop");
+  EXPECT_EQ(FindInstalledDesktopEntry(a), "");
+  EXPECT_EQ(FindInstalledDesktopEntry(""), "");
+}
+
 TEST_F(FileAssociationTest, NoListYetIsMadeWithItsFolder) {
   ASSERT_TRUE(AssociateFileTypes(places, SystemIni()));
   EXPECT_EQ(MimeAppsList::Parse(MimeApps()).Find("Default Applications", "audio/mpeg"),
@@ -232,7 +265,9 @@ TEST(AssociationPlaces, FollowTheDesktopsFolders) {
   env.Set("HOME", "/h");
   env.Set("XDG_DATA_HOME", "relative");  // not absolute: ignored
   env.Set("XDG_CONFIG_HOME", nullptr);
+  env.Set("XDG_DATA_DIRS", "/nonexistent/share");
   p = AssociationPlaces::ForUser("/x/app/", "/bin/m");
+  EXPECT_EQ(p.system_entry, "");
   EXPECT_EQ(p.applications_dir, "/h/.local/share/applications/");
   EXPECT_EQ(p.mimeapps_path, "/h/.config/mimeapps.list");
 }
