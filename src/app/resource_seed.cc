@@ -8,6 +8,12 @@
 #include <sstream>
 #include <vector>
 
+#include "core/app/install_places.h"
+
+#ifndef MIRAVON_DATADIR_FROM_BINDIR
+#define MIRAVON_DATADIR_FROM_BINDIR ""
+#endif
+
 namespace miravon {
 namespace {
 
@@ -112,8 +118,12 @@ bool NeedsCopy(const fs::directory_entry& source, const fs::path& target) {
 
 std::string ShippedResourceFolder() {
   std::error_code ec;
-  for (const char* candidate : {MIRAVON_INSTALL_RESOURCES, MIRAVON_SOURCE_RESOURCES}) {
-    if (fs::is_directory(fs::path(candidate) / "skins", ec))
+  // The install's resources found from the program's folder (wherever it was unpacked), then
+  // where the build was configured to install them, then the source tree's.
+  const std::string installed = BesideProgram(MIRAVON_DATADIR_FROM_BINDIR);
+  for (const std::string& candidate :
+       {installed, std::string(MIRAVON_INSTALL_RESOURCES), std::string(MIRAVON_SOURCE_RESOURCES)}) {
+    if (!candidate.empty() && fs::is_directory(fs::path(candidate) / "skins", ec))
       return candidate;
   }
   return MIRAVON_SOURCE_RESOURCES;

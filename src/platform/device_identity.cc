@@ -5,6 +5,8 @@
 #include <array>
 #include <cstring>
 
+#include "core/app/install_places.h"
+
 namespace miravon {
 
 DeviceIdentityLibrary::~DeviceIdentityLibrary() {
@@ -13,11 +15,17 @@ DeviceIdentityLibrary::~DeviceIdentityLibrary() {
 
 bool DeviceIdentityLibrary::Load(const std::string& app_dir) {
   Release();
-  // The data folder first (a user may drop a library there), then the install, then the build
-  // tree for a program that was built but not installed.
-  for (const std::string& path : {app_dir + kDeviceIdentityLibrary,
-                                  std::string(MIRAVON_INSTALL_LIBDIR "/") + kDeviceIdentityLibrary,
-                                  std::string(MIRAVON_BUILD_LIBDIR "/") + kDeviceIdentityLibrary}) {
+  // The data folder first (a user may drop a library there), then the install (found from the
+  // program's folder, then where it was configured to go), then the build tree for a program
+  // that was built but not installed.
+  const std::string installed = BesideProgram(MIRAVON_LIBDIR_FROM_BINDIR);
+  for (const std::string& path :
+       {app_dir + kDeviceIdentityLibrary,
+        installed.empty() ? std::string() : installed + "/" + kDeviceIdentityLibrary,
+        std::string(MIRAVON_INSTALL_LIBDIR "/") + kDeviceIdentityLibrary,
+        std::string(MIRAVON_BUILD_LIBDIR "/") + kDeviceIdentityLibrary}) {
+    if (path.empty())
+      continue;
     handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_)
       break;

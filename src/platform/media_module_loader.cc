@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/app/install_places.h"
 #include "platform/media_module.h"
 
 #ifndef MIRAVON_MEDIA_MODULE_BUILD_DIR
@@ -15,6 +16,9 @@
 #endif
 #ifndef MIRAVON_INSTALL_LIBDIR
 #define MIRAVON_INSTALL_LIBDIR ""
+#endif
+#ifndef MIRAVON_LIBDIR_FROM_BINDIR
+#define MIRAVON_LIBDIR_FROM_BINDIR ""
 #endif
 
 namespace miravon {
@@ -39,28 +43,22 @@ ModuleState& State() {
   return state;
 }
 
-std::string ProgramFolder() {
-  std::vector<char> buffer(4096);
-  const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (length <= 0)
-    return {};
-  const std::string program(buffer.data(), static_cast<std::size_t>(length));
-  return program.substr(0, program.rfind('/'));
-}
-
 void Open(ModuleState& state) {
   // $MIRAVON_MEDIA_MODULE when set (a packager's own place); else beside the program first (the
-  // build tree's program and an installed one alike), then where the build tree keeps it (for
-  // tests), then where it is installed.
+  // build tree's program), then where the build tree keeps it (for tests), then the install's
+  // module folder taken from the program's own (wherever the install was unpacked), then where
+  // the build was configured to install it.
   std::vector<std::string> candidates;
   if (const char* chosen = std::getenv("MIRAVON_MEDIA_MODULE"); chosen && *chosen) {
     candidates.push_back(chosen);
   } else {
-    if (const std::string folder = ProgramFolder(); !folder.empty())
-      candidates.push_back(folder + "/" + kModuleFile);
-    for (const char* folder : {MIRAVON_MEDIA_MODULE_BUILD_DIR, MIRAVON_INSTALL_LIBDIR}) {
-      if (*folder)
-        candidates.push_back(std::string(folder) + "/" + kModuleFile);
+    const std::string program_folder = ProgramFolder();
+    const std::string installed =
+        *MIRAVON_LIBDIR_FROM_BINDIR ? PlaceFrom(program_folder, MIRAVON_LIBDIR_FROM_BINDIR) : "";
+    for (const std::string& folder : {program_folder, std::string(MIRAVON_MEDIA_MODULE_BUILD_DIR),
+                                      installed, std::string(MIRAVON_INSTALL_LIBDIR)}) {
+      if (!folder.empty())
+        candidates.push_back(folder + "/" + kModuleFile);
     }
   }
   std::string reasons;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QOpenGLContext>
@@ -15,6 +16,9 @@
 
 #ifndef MIRAVON_WEB_MODULE_INSTALL_DIR
 #define MIRAVON_WEB_MODULE_INSTALL_DIR ""
+#endif
+#ifndef MIRAVON_LIBDIR_FROM_BINDIR
+#define MIRAVON_LIBDIR_FROM_BINDIR ""
 #endif
 
 // Qt's GUI library exports this (its Quick and web engine modules call it) without declaring it
@@ -63,6 +67,11 @@ WebEngine* ServicePages::Engine() {
     if (const QByteArray env = qgetenv("MIRAVON_WEB_MODULE"); !env.isEmpty())
       candidates << QString::fromLocal8Bit(env);
     candidates << QCoreApplication::applicationDirPath() + "/" + kModuleFile;
+    // The install's module folder, taken from the program's own wherever it was unpacked.
+    if (*MIRAVON_LIBDIR_FROM_BINDIR)
+      candidates << QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                    QStringLiteral("/" MIRAVON_LIBDIR_FROM_BINDIR "/")) +
+                        "/" + kModuleFile;
     if (*MIRAVON_WEB_MODULE_INSTALL_DIR)
       candidates << QStringLiteral(MIRAVON_WEB_MODULE_INSTALL_DIR "/") + kModuleFile;
   }
