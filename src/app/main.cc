@@ -2,7 +2,9 @@
 #include <fontconfig/fontconfig.h>
 #include <QApplication>
 #include <QDir>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,7 +13,27 @@
 #include "platform/single_instance.h"
 #include "ui/mpris/hand_over.h"
 
+namespace {
+
+constexpr char kUsage[] =
+    "usage: miravon [FILE...]\n"
+    "       miravon --help | --version\n"
+    "\n"
+    "Starts the player and plays FILE (a song or video file, or an http:// address). When a copy\n"
+    "is already running, the FILEs are handed to it and its window comes forward.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Only as the whole command line, so that a file of that name can still be opened.
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("miravon %s\n", MIRAVON_VERSION);
+    return 0;
+  }
   // Before anything that can wait: a signal from here on closes the program in order.
   miravon::Application::CatchTerminationSignals();
   // A second copy ends here, with no window and no message; the files it was given (opened

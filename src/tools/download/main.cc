@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "core/download/download_engine.h"
 
@@ -44,9 +45,25 @@ class BlockingMainThread final : public miravon::MainThreadQueue {
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "usage: miravon-download URL FILE\n"
+    "       miravon-download --help | --version\n"
+    "\n"
+    "Fetches URL (http or https) into FILE, showing progress on standard error. While it runs the\n"
+    "bytes go to FILE.part; a second run resumes from there. Exit status 0 when FILE is complete,\n"
+    "1 when the download failed, 2 on a usage error.\n";
+
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("miravon-download %s\n", MIRAVON_VERSION);
+    return 0;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: miravon-download URL FILE\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const std::string url = argv[1], file = argv[2];

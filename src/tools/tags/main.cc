@@ -25,6 +25,7 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: miravon-tags FILE...\n"
     "       miravon-tags --set KEY=VALUE [KEY=VALUE | --set KEY=VALUE]... [--] FILE...\n"
+    "       miravon-tags --help | --version\n"
     "\n"
     "Without --set, prints for each file its lines file, title, artist, album, year, track,\n"
     "genre, duration_ms, first_frame, vbr, has_id3v2, has_id3v1 and has_ape as \"key: value\"\n"
@@ -183,6 +184,9 @@ int Run(int argc, char** argv) {
       only_files = true;
     } else if (arg == "-h" || arg == "--help") {
       std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("miravon-tags %s\n", MIRAVON_VERSION);
       return 0;
     } else if (arg == "--set" || arg.substr(0, 6) == "--set=") {
       std::string_view value = arg.size() > 6 ? arg.substr(6) : std::string_view();
