@@ -1,12 +1,15 @@
 #include "admin.h"
 
 #include <charconv>
+#include <cstdio>
 #include <optional>
 
+#include "backup.h"
 #include "core/app/files.h"
 #include "core/metadata/mp3_info.h"
 #include "core/text/encoding.h"
 #include "crypto.h"
+#include "import.h"
 
 namespace miravon::service {
 
@@ -27,7 +30,53 @@ constexpr char kUsage[] =
     "  ban NAME | unban NAME\n"
     "  add-song FILE.mp3 [--price N]   (title, artist and album from the file's tags)\n"
     "  add-device KEY NAME POINTS\n"
-    "  check-ledger\n";
+    "  check-ledger\n"
+    "  import FOLDER [--song-price N] [--album-price N]\n"
+    "                                  (every MP3 below FOLDER, with lyrics and album pictures;\n"
+    "                                  safe to run again)\n"
+    "  list [songs | albums]           (the catalogue with ids and prices)\n"
+    "  set-price song ID N | set-price album ID N\n"
+    "  remove-song ID                  (purchases and the ledger stay)\n"
+    "  backup FOLDER                   (a copy of the data folder, also while the service runs)\n";
+
+int Import(ServiceStore& store, const std::string& data_dir, const std::vector<std::string>& args,
+           std::ostream& out, std::ostream& err) {
+  if (args.size() < 2 || args.size() % 2 != 0) {
+    err << kUsage;
+    return 2;
+  }
+  ImportOptions options;
+  for (std::size_t i = 2; i + 1 < args.size(); i += 2) {
+    const auto price = Number(args[i + 1]);
+    if (!price || *price < 0 || (args[i] != "--song-price" && args[i] != "--album-price")) {
+      err << "import: unknown option or bad price: " << args[i] << " " << args[i + 1] << "\n";
+      return 2;
+    }
+    (args[i] == "--song-price" ? options.song_price : options.album_price) = *price;
+  }
+  const ImportCounts counts = ImportFolder(store, data_dir, args[1], options, out);
+  return counts.failed == 0 ? 0 : 1;
+}
+
+int List(ServiceStore& store, const std::vector<std::string>& args, std::ostream& out,
+         std::ostream& err) {
+  const std::string what = args.size() == 2 ? args[1] : "";
+  if (args.size() > 2 || (!what.empty() && what != "songs" && what != "albums")) {
+    err << kUsage;
+    return 2;
+  }
+  if (what.empty() || what == "albums") {
+    for (const Album& album : store.Albums())
+      out << "album " << album.id << "\t" << album.price << "\t" << album.name << "\t"
+          << album.artist << "\n";
+  }
+  if (what.empty() || what == "songs") {
+    for (const Song& song : store.Songs())
+      out << "song " << song.id << "\t" << song.price << "\t" << song.title << "\t" << song.artist
+          << "\t" << song.album << "\n";
+  }
+  return 0;
+}
 
 int AddSongFromFile(ServiceStore& store, const std::string& data_dir,
                     const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -137,6 +186,47 @@ int RunAdmin(ServiceStore& store, const std::string& data_dir, const std::vector
         return 2;
       }
       store.AddDevice(Device{args[1], args[2], *points, ""});
+      return 0;
+    }
+    if (command == "import")
+      return Import(store, data_dir, args, out, err);
+    if (command == "list")
+      return List(store, args, out, err);
+    if (command == "set-price" && args.size() == 4 && (args[1] == "song" || args[1] == "album")) {
+      const auto id = Number(args[2]);
+      const auto price = Number(args[3]);
+      if (!id || !price || *price < 0) {
+        err << "set-price: the id and the price must be whole numbers, the price 0 or more\n";
+        return 2;
+      }
+      const bool found =
+          args[1] == "song" ? store.SetSongPrice(*id, *price) : store.SetAlbumPrice(*id, *price);
+      if (!found) {
+        err << "set-price: no " << args[1] << " " << *id << "\n";
+        return 1;
+      }
+      out << args[1] << " " << *id << ": " << *price << " points\n";
+      return 0;
+    }
+    if (command == "remove-song" && args.size() == 2) {
+      const auto id = Number(args[1]);
+      const auto file = id ? store.RemoveSong(*id) : std::nullopt;
+      if (!file) {
+        err << "remove-song: no song " << args[1] << "\n";
+        return 1;
+      }
+      // The file goes unless another song still uses it.
+      bool shared = false;
+      for (const Song& song : store.Songs())
+        shared = shared || song.file == *file;
+      if (!shared && !file->empty() && file->find('/') == std::string::npos)
+        std::remove((WithTrailingSlash(data_dir) + "songs/" + *file).c_str());
+      out << "song " << *id << " removed\n";
+      return 0;
+    }
+    if (command == "backup" && args.size() == 2) {
+      BackupDataFolder(data_dir, args[1]);
+      out << "backed up " << data_dir << " to " << args[1] << "\n";
       return 0;
     }
     if (command == "check-ledger" && args.size() == 1) {

@@ -1,6 +1,7 @@
 // miravon-service: the stand-in online service.
-//   miravon-service [--host H] [--port N] [--data DIR] [--demo] [--salt S] [--threads N]
-//   miravon-service admin [--data DIR] COMMAND ...
+//   miravon-service [--config FILE] [--host H] [--port N] [--data DIR] [--demo] [--salt S]
+//                   [--threads N]
+//   miravon-service admin [--config FILE] [--data DIR] COMMAND ...
 #include <pthread.h>
 #include <signal.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "admin.h"
+#include "config_file.h"
 #include "core/app/files.h"
 #include "demo_seed.h"
 #include "service.h"
@@ -30,9 +32,16 @@ std::string DefaultDataDir() {
   return std::string(home != nullptr ? home : ".") + "/.local/share/miravon-service/";
 }
 
+constexpr char kUsage[] =
+    "usage: miravon-service [--config FILE] [--host H] [--port N] [--data DIR] [--demo]\n"
+    "                       [--salt S] [--threads N]\n"
+    "       miravon-service admin [--config FILE] [--data DIR] COMMAND ...\n"
+    "       miravon-service --help | --version\n"
+    "Options on the command line win over the configuration file's keys (host, port, data, site,\n"
+    "key_page_key, threads, trusted_proxy). \"miravon-service admin\" alone lists the commands.\n";
+
 int Usage() {
-  std::cerr << "usage: miravon-service [--host H] [--port N] [--data DIR] [--demo] [--salt S] "
-               "[--threads N]\n       miravon-service admin [--data DIR] COMMAND ...\n";
+  std::cerr << kUsage;
   return 2;
 }
 
@@ -41,6 +50,14 @@ int Usage() {
 int main(int argc, char** argv) {
   using namespace miravon::service;
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << "miravon-service " << MIRAVON_VERSION << "\n";
+    return 0;
+  }
   const bool admin = !args.empty() && args[0] == "admin";
   if (admin)
     args.erase(args.begin());
@@ -52,6 +69,27 @@ int main(int argc, char** argv) {
   bool demo = false;
   ServiceOptions options;
   std::vector<std::string> rest;
+  // The configuration file first, so that the command line's options win over it.
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] != "--config")
+      continue;
+    std::string error;
+    const auto config = LoadServiceConfig(args[i + 1], error);
+    if (!config) {
+      std::cerr << "miravon-service: " << error << "\n";
+      return 2;
+    }
+    host = config->host.value_or(host);
+    port = config->port.value_or(port);
+    data_dir = config->data_dir.value_or(data_dir);
+    options.site = config->site.value_or(options.site);
+    options.key_page_key = config->key_page_key.value_or(options.key_page_key);
+    options.threads = config->threads.value_or(options.threads);
+    options.trusted_proxies = config->trusted_proxies.value_or(options.trusted_proxies);
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+               args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    break;
+  }
   try {
     for (std::size_t i = 0; i < args.size(); ++i) {
       const std::string& arg = args[i];

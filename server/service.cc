@@ -10,6 +10,7 @@
 #include "core/app/files.h"
 #include "core/text/strings.h"
 #include "crypto.h"
+#include "forwarded.h"
 #include "http_util.h"
 #include "pages.h"
 
@@ -25,9 +26,23 @@ constexpr char kHashName[] = "UHASH";
 
 std::mutex log_mutex;
 
-void LogRequest(const Request& req, const Response& res) {
-  const std::string line =
-      req.method + " " + MaskPasswords(req.target) + " " + std::to_string(res.status) + "\n";
+ForwardedView ForwardedOf(const Request& req) {
+  ForwardedView view;
+  view.peer = req.remote_addr;
+  const auto header = [&req](const char* name) -> std::string_view {
+    const auto found = req.headers.find(name);
+    return found == req.headers.end() ? std::string_view() : std::string_view(found->second);
+  };
+  view.host = header("Host");
+  view.forwarded_for = header("X-Forwarded-For");
+  view.forwarded_proto = header("X-Forwarded-Proto");
+  view.forwarded_host = header("X-Forwarded-Host");
+  return view;
+}
+
+void LogRequest(const std::vector<std::string>& proxies, const Request& req, const Response& res) {
+  const std::string line = ClientAddress(proxies, ForwardedOf(req)) + " " + req.method + " " +
+                           MaskPasswords(req.target) + " " + std::to_string(res.status) + "\n";
   std::lock_guard lock(log_mutex);
   std::fputs(line.c_str(), stderr);
 }
@@ -148,8 +163,12 @@ ServiceServer::ServiceServer(ServiceStore& store, ServiceOptions options)
   server_->set_tcp_nodelay(true);
   server_->set_keep_alive_timeout(5);
   server_->set_read_timeout(10);
-  if (options_.log)
-    server_->set_logger(LogRequest);
+  if (options_.log) {
+    server_->set_logger(
+        [proxies = options_.trusted_proxies](const Request& req, const Response& res) {
+          LogRequest(proxies, req, res);
+        });
+  }
   server_->set_exception_handler([](const Request&, Response& res, std::exception_ptr ep) {
     try {
       std::rethrow_exception(ep);
@@ -196,11 +215,8 @@ void ServiceServer::AddRoutes() {
   const int* port = &port_;
 
   // The address of this service as the client reached it, for addresses inside replies.
-  auto base = [port](const Request& req) {
-    std::string host = CleanHost(req.get_header_value("Host"));
-    if (host.empty())
-      host = "127.0.0.1:" + std::to_string(*port);
-    return "http://" + host;
+  auto base = [port, site = options_.site, proxies = options_.trusted_proxies](const Request& req) {
+    return ReplyBase(site, proxies, ForwardedOf(req), *port);
   };
   auto query = [](const Request& req) { return ParseQuery(QueryOf(req.target)); };
   auto session = [&store](const Request& req) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "store.h"
 
@@ -24,7 +25,13 @@ struct ServiceOptions {
   std::string key_page_key = "5140625";           // the access key of the device key page
   std::int64_t install_bonus = 50;                // points of the one-time install bonus
   int threads = 32;
+  // The request log: one line a request on standard error (under systemd, the journal).
   bool log = true;
+  // The public address players reach the service at ("https://music.example.org"); empty: taken
+  // from each request (see forwarded.h).
+  std::string site;
+  // Peers whose X-Forwarded-* headers are believed.
+  std::vector<std::string> trusted_proxies;
 };
 
 class ServiceServer {

@@ -40,6 +40,8 @@ CREATE TABLE IF NOT EXISTS cards(code TEXT PRIMARY KEY, points INTEGER NOT NULL,
 CREATE TABLE IF NOT EXISTS devices(
   mid TEXT PRIMARY KEY, name TEXT NOT NULL, bonus_points INTEGER NOT NULL CHECK(bonus_points >= 0),
   skin TEXT NOT NULL DEFAULT '');
+CREATE TABLE IF NOT EXISTS imports(
+  key TEXT PRIMARY KEY, item_id INTEGER NOT NULL, digest TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS installs(
   id TEXT PRIMARY KEY, created INTEGER NOT NULL, confirmed INTEGER NOT NULL DEFAULT 0,
   runtime_total INTEGER NOT NULL DEFAULT 0);
@@ -410,6 +412,99 @@ std::vector<Song> ServiceStore::Songs() {
   while (q.Step())
     songs.push_back(ReadSong(q));
   return songs;
+}
+
+bool ServiceStore::UpdateSong(const Song& song) {
+  auto db = Acquire();
+  auto q = db->Query(
+      "UPDATE songs SET title = ?, artist = ?, album_id = ?, file = ?, lyric = ?, length_s = ? "
+      "WHERE id = ?");
+  q.Bind(1, song.title)
+      .Bind(2, song.artist)
+      .Bind(3, song.album_id)
+      .Bind(4, song.file)
+      .Bind(5, song.lyric)
+      .Bind(6, song.length_s)
+      .Bind(7, song.id);
+  q.Run();
+  return db->Changes() > 0;
+}
+
+bool ServiceStore::SetSongPrice(std::int64_t song_id, std::int64_t price) {
+  if (price < 0)
+    throw StoreError("a price cannot be negative");
+  auto db = Acquire();
+  db->Query("UPDATE songs SET price = ? WHERE id = ?").Bind(1, price).Bind(2, song_id).Run();
+  return db->Changes() > 0;
+}
+
+bool ServiceStore::SetAlbumPrice(std::int64_t album_id, std::int64_t price) {
+  if (price < 0)
+    throw StoreError("a price cannot be negative");
+  auto db = Acquire();
+  db->Query("UPDATE albums SET price = ? WHERE id = ?").Bind(1, price).Bind(2, album_id).Run();
+  return db->Changes() > 0;
+}
+
+bool ServiceStore::SetAlbumImage(std::int64_t album_id, const std::string& image) {
+  auto db = Acquire();
+  db->Query("UPDATE albums SET image = ? WHERE id = ?").Bind(1, image).Bind(2, album_id).Run();
+  return db->Changes() > 0;
+}
+
+std::optional<std::string> ServiceStore::RemoveSong(std::int64_t song_id) {
+  auto db = Acquire();
+  ImmediateTransaction transaction(*db);
+  std::optional<std::string> file;
+  {
+    auto q = db->Query("SELECT file FROM songs WHERE id = ?");
+    q.Bind(1, song_id);
+    if (q.Step())
+      file = std::string(q.Text(0));
+  }
+  if (!file)
+    return std::nullopt;
+  db->Query("DELETE FROM list_songs WHERE song_id = ?").Bind(1, song_id).Run();
+  db->Query("DELETE FROM songs WHERE id = ?").Bind(1, song_id).Run();
+  // An imported song stays known to the import as removed, so a re-run does not bring it back.
+  db->Query("UPDATE imports SET item_id = 0 WHERE item_id = ? AND key LIKE 'song:%'")
+      .Bind(1, song_id)
+      .Run();
+  transaction.Commit();
+  return file;
+}
+
+std::optional<ServiceStore::ImportRecord> ServiceStore::FindImport(const std::string& key) {
+  auto db = Acquire();
+  auto q = db->Query("SELECT item_id, digest FROM imports WHERE key = ?");
+  q.Bind(1, key);
+  if (!q.Step())
+    return std::nullopt;
+  return ImportRecord{q.Int64(0), std::string(q.Text(1))};
+}
+
+void ServiceStore::RecordImport(const std::string& key, const ImportRecord& record) {
+  auto db = Acquire();
+  db->Query(
+        "INSERT INTO imports(key, item_id, digest) VALUES(?, ?, ?) ON CONFLICT(key) DO UPDATE "
+        "SET item_id = excluded.item_id, digest = excluded.digest")
+      .Bind(1, key)
+      .Bind(2, record.item_id)
+      .Bind(3, record.digest)
+      .Run();
+}
+
+std::vector<std::pair<std::string, ServiceStore::ImportRecord>> ServiceStore::ImportsStartingWith(
+    const std::string& prefix) {
+  auto db = Acquire();
+  auto q = db->Query(
+      "SELECT key, item_id, digest FROM imports WHERE substr(key, 1, length(?1)) = ?1 "
+      "ORDER BY key");
+  q.Bind(1, prefix);
+  std::vector<std::pair<std::string, ImportRecord>> records;
+  while (q.Step())
+    records.emplace_back(std::string(q.Text(0)), ImportRecord{q.Int64(1), std::string(q.Text(2))});
+  return records;
 }
 
 std::vector<Song> ServiceStore::SearchSongs(const std::string& keyword) {

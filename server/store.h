@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace miravon {
@@ -128,6 +129,27 @@ class ServiceStore {
   std::vector<Album> Albums();
   std::vector<Song> Songs();
   std::vector<Song> SearchSongs(const std::string& keyword);
+  // A song's texts, album, file, lyric and length replaced (its id and price stay); false when
+  // there is no such song.
+  bool UpdateSong(const Song& song);
+  // False when there is no such song or album; a price below zero throws StoreError.
+  bool SetSongPrice(std::int64_t song_id, std::int64_t price);
+  bool SetAlbumPrice(std::int64_t album_id, std::int64_t price);
+  bool SetAlbumImage(std::int64_t album_id, const std::string& image);
+  // Takes the song out of the catalogue and out of every list; its purchases and the ledger
+  // stay. The song's file name, or nullopt when there was no such song.
+  std::optional<std::string> RemoveSong(std::int64_t song_id);
+
+  // What a folder import made of each of its files and albums, by a key of the import's own:
+  // the item's id, 0 for one the administrator removed since (not imported again), or nullopt
+  // when the key is new. The digest tells whether the file changed since.
+  struct ImportRecord {
+    std::int64_t item_id = 0;
+    std::string digest;
+  };
+  std::optional<ImportRecord> FindImport(const std::string& key);
+  void RecordImport(const std::string& key, const ImportRecord& record);
+  std::vector<std::pair<std::string, ImportRecord>> ImportsStartingWith(const std::string& prefix);
   std::vector<Album> SearchAlbums(const std::string& keyword);
   std::vector<Song> SearchLyrics(const std::string& keyword);
 
