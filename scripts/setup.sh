@@ -22,6 +22,8 @@ packages=(
   libtag1-dev ffmpeg imagemagick xdotool
   # fonts
   fonts-noto-cjk
+  # the Debian packages and their checks (scripts/package.sh, scripts/check-packages.sh)
+  dpkg-dev lintian desktop-file-utils appstream man-db
 )
 
 missing=()

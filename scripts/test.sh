@@ -5,7 +5,8 @@
 #   3. the platform layer, playback control, the HTTP client, the download engine and the sync
 #      copier under ThreadSanitizer,
 #   4. every libFuzzer harness for a short while (clang),
-#   5. the whole program with its core, GUI and end-to-end tests.
+#   5. the whole program with its core, GUI and end-to-end tests,
+#   6. the Debian packages, made from that build and checked unpacked in a fresh folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${MIRAVON_JOBS:-$(nproc)}
@@ -39,3 +40,8 @@ echo "== the whole program"
 cmake --preset dev > /dev/null
 cmake --build build/dev -j "$jobs"
 ctest --test-dir build/dev --output-on-failure -j "$jobs"
+
+echo "== the Debian packages"
+# Made from the build above (nothing is built again), then installed into a fresh folder and run.
+MIRAVON_SKIP_SETUP=1 MIRAVON_JOBS="$jobs" bash scripts/package.sh
+bash scripts/check-packages.sh
