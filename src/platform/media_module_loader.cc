@@ -45,9 +45,9 @@ ModuleState& State() {
 
 void Open(ModuleState& state) {
   // $MIRAVON_MEDIA_MODULE when set (a packager's own place); else beside the program first (the
-  // build tree's program), then where the build tree keeps it (for tests), then the install's
-  // module folder taken from the program's own (wherever the install was unpacked), then where
-  // the build was configured to install it.
+  // build tree's program), then the install's module folder taken from the program's own
+  // (wherever the install was unpacked), then where the build tree keeps it (for tests), then
+  // where the build was configured to install it.
   std::vector<std::string> candidates;
   if (const char* chosen = std::getenv("MIRAVON_MEDIA_MODULE"); chosen && *chosen) {
     candidates.push_back(chosen);
@@ -55,8 +55,9 @@ void Open(ModuleState& state) {
     const std::string program_folder = ProgramFolder();
     const std::string installed =
         *MIRAVON_LIBDIR_FROM_BINDIR ? PlaceFrom(program_folder, MIRAVON_LIBDIR_FROM_BINDIR) : "";
-    for (const std::string& folder : {program_folder, std::string(MIRAVON_MEDIA_MODULE_BUILD_DIR),
-                                      installed, std::string(MIRAVON_INSTALL_LIBDIR)}) {
+    for (const std::string& folder :
+         {program_folder, installed, std::string(MIRAVON_MEDIA_MODULE_BUILD_DIR),
+          std::string(MIRAVON_INSTALL_LIBDIR)}) {
       if (!folder.empty())
         candidates.push_back(folder + "/" + kModuleFile);
     }
