@@ -101,6 +101,11 @@ cp "$root/usr/share/icons/hicolor/128x128/apps/miravon.png" "$music/Album One/co
   || fail "miravon-tags cannot read a song"
 
 echo "== the installed service"
+# The configuration file the unit reads is one the service accepts.
+"$root/usr/bin/miravon-service" admin --config "$root/etc/miravon-service.conf" \
+  --data "$work/shipped-config" check-ledger > /dev/null || fail "the shipped configuration is refused"
+grep -q '^ExecStart=/usr/bin/miravon-service --config /etc/miravon-service.conf ' \
+  "$root/lib/systemd/system/miravon-service.service" || fail "the unit does not read the configuration"
 data="$work/service-data"
 cat > "$work/service.conf" <<CONF
 host = 127.0.0.1
