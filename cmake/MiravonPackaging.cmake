@@ -17,7 +17,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://miravon.github.io/")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-# Runtime libraries linked directly are found by dpkg-shlibdeps. The modules in /usr/lib/miravon
+# Runtime libraries linked directly are found by dpkg-shlibdeps. The modules in /usr/lib/<triplet>/miravon
 # are the program's own.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Descriptions: the first line is the synopsis; CPack indents the rest and marks empty lines.

@@ -14,6 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 player_deb=$(ls -1 dist/miravon_*.deb | tail -n 1)
+modules="usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/miravon"
 service_deb=$(ls -1 dist/miravon-service_*.deb | tail -n 1)
 version=$(dpkg-deb -f "$player_deb" Version)
 work=$(mktemp -d)
@@ -47,7 +48,7 @@ mkdir -p "$root"
 dpkg -x "$player_deb" "$root"
 dpkg -x "$service_deb" "$root"
 for path in usr/bin/miravon usr/bin/miravon-tags usr/bin/miravon-download usr/bin/miravon-service \
-  usr/lib/miravon/miravon-media.so usr/lib/miravon/miravon-web.so usr/lib/miravon/ReadID.so \
+  "$modules/miravon-media.so" "$modules/miravon-web.so" "$modules/ReadID.so" \
   usr/share/miravon/skins usr/share/miravon/miravon.svg usr/share/applications/miravon.desktop \
   usr/share/metainfo/io.github.miravon.Miravon.metainfo.xml \
   usr/share/icons/hicolor/scalable/apps/miravon.svg usr/share/icons/hicolor/48x48/apps/miravon.png \
@@ -61,7 +62,7 @@ done
 if dpkg-deb -c "$player_deb" | grep -q 'miravon-service'; then fail "the player holds the service"; fi
 if dpkg-deb -c "$service_deb" | grep -q 'usr/bin/miravon$'; then fail "the service holds the player"; fi
 # Stripped: no debugging sections left.
-for program in "$root"/usr/bin/* "$root"/usr/lib/miravon/*.so; do
+for program in "$root"/usr/bin/* "$root/$modules"/*.so; do
   if readelf -S "$program" | grep -q '\.debug_info'; then fail "$program is not stripped"; fi
 done
 depends=$(dpkg-deb -f "$player_deb" Depends)
@@ -158,7 +159,7 @@ wait_for 30 player_pid || fail "the player did not start: $(cat "$work/player.lo
 pid=$(player_pid)
 wait_for 90 sh -c "DISPLAY=$display xdotool search --onlyvisible --pid $pid | grep -q ." \
   || fail "the player showed no window: $(cat "$work/player.log")"
-wait_for 30 grep -q "$root/usr/lib/miravon/miravon-media.so" "/proc/$pid/maps" \
+wait_for 30 grep -q "$root/$modules/miravon-media.so" "/proc/$pid/maps" \
   || fail "the media module was not loaded from the unpacked folder"
 grep -qx "$root/usr/share/miravon" <(sed -n 2p "$home/miravon/.miravon-seeded") \
   || fail "the resources were not taken from the unpacked folder"
