@@ -38,7 +38,7 @@ wait_for() {
 }
 
 echo "== lintian"
-lintian --no-tag-display-limit --suppress-tags-from-file /dev/null "$player_deb" "$service_deb" \
+lintian --tag-display-limit 0 "$player_deb" "$service_deb" \
   > "$work/lintian.txt" 2>&1 || true
 cat "$work/lintian.txt"
 if grep -q '^E: ' "$work/lintian.txt"; then fail "lintian reports errors"; fi

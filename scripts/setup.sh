@@ -23,7 +23,7 @@ packages=(
   # fonts
   fonts-noto-cjk
   # the Debian packages and their checks (scripts/package.sh, scripts/check-packages.sh)
-  dpkg-dev lintian desktop-file-utils appstream man-db
+  dpkg-dev lintian desktop-file-utils appstream man-db procps
 )
 
 missing=()
