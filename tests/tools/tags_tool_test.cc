@@ -253,6 +253,9 @@ TEST_F(TagsTool, UsageErrors) {
   const Outcome help = RunTags({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--set"), std::string::npos);
+  const Outcome version = RunTags({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "miravon-tags " MIRAVON_VERSION "\n");
 }
 
 TEST_F(TagsTool, SetRewritesTheTagKeepingWhatWasNotGiven) {
