@@ -8,8 +8,9 @@
 #   4. the installed miravon-service, on a free loopback port from a configuration file, imports a
 #      generated folder while it runs, serves the songs, lets a user log in, and backs itself up;
 #   5. the installed player, under Xvfb, comes to its first window with its modules and resources
-#      taken from the unpacked folder, and does not hide the installed desktop entry with one of
-#      its own; a screenshot goes to dist/installed-player.png.
+#      taken from the unpacked folder, sends its start-up requests to that service, and does not
+#      hide the installed desktop entry with one of its own; a screenshot goes to
+#      dist/installed-player.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -135,19 +136,18 @@ curl -fsS "$base/servlet/Lrc?s=1&t=txt" | grep -q "first line" || fail "the lyri
 # The request log names the client as the trusted proxy forwarded it.
 curl -fsS -H 'X-Forwarded-For: 203.0.113.5' "$base/" > /dev/null
 wait_for 5 grep -q '^203.0.113.5 GET / 200' "$work/service.log" || fail "the log ignores the proxy's client"
-kill "${pids[-1]}"
-wait "${pids[-1]}" || fail "the service did not stop cleanly"
-unset 'pids[-1]'
+service_pid=${pids[-1]}
 
-echo "== the installed player under Xvfb"
+echo "== the installed player under Xvfb, talking to the installed service"
 exec 5> "$work/display"
 Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
 pids+=($!)
 wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
 display=":$(head -n 1 "$work/display")"
 home="$work/home"
-mkdir -p "$home/data" "$home/config" "$home/runtime"
+mkdir -p "$home/data" "$home/config" "$home/runtime" "$home/miravon"
 chmod 700 "$home/runtime"
+printf '[Service]\nServiceHost=%s\nEchoHost=127.0.0.1\n' "${base#http://}" > "$home/miravon/system.ini"
 env -i PATH=/usr/bin:/bin HOME="$home" DISPLAY="$display" XDG_RUNTIME_DIR="$home/runtime" \
   XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_DATA_DIRS="$root/usr/share" \
   MIRAVON_HOME="$home/miravon" MIRAVON_INSTALL_ID_DIR="$home/install-id" \
@@ -166,6 +166,10 @@ grep -qx "$root/usr/share/miravon" <(sed -n 2p "$home/miravon/.miravon-seeded") 
 wait_for 30 grep -q 'audio/mpeg=miravon.desktop;' "$home/config/mimeapps.list" \
   || fail "the MIME defaults were not set"
 [ ! -e "$home/data/applications/miravon.desktop" ] || fail "a second desktop entry was written"
+wait_for 30 grep -q 'GET /servlet/PlayerInfo' "$work/service.log" \
+  || fail "the player did not reach the installed service"
+kill "$service_pid"
+wait "$service_pid" || fail "the service did not stop cleanly"
 sleep 2  # the window's first paint
 DISPLAY="$display" import -window root "dist/installed-player.png"
 echo "check-packages: all checks passed ($(basename "$player_deb"), $(basename "$service_deb"))"
