@@ -27,11 +27,12 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PLAYER_PACKAGE_NAME miravon)
 set(CPACK_DEBIAN_PLAYER_PACKAGE_SECTION sound)
 # Opened at run time, so dpkg-shlibdeps cannot see them: libcurl, libxml2 and libzip (opened on
-# first use), GStreamer's plugins (found by playbin) and the interface's font.
+# first use), GStreamer's plugins (found by playbin; gstreamer1.0-x holds ximagesink, where video
+# is shown) and the interface's font.
 set(CPACK_DEBIAN_PLAYER_PACKAGE_DEPENDS
-  "libcurl4 | libcurl3-gnutls, libxml2, libzip4, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav, fonts-noto-cjk")
+  "libcurl4 | libcurl3-gnutls, libxml2, libzip4, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav, gstreamer1.0-x, fonts-noto-cjk")
 set(CPACK_DEBIAN_PLAYER_PACKAGE_RECOMMENDS
-  "gstreamer1.0-plugins-ugly, gstreamer1.0-plugins-bad, gstreamer1.0-x, libqt6svg6")
+  "gstreamer1.0-plugins-ugly, gstreamer1.0-plugins-bad, libqt6svg6")
 set(CPACK_COMPONENT_PLAYER_DESCRIPTION "skinned music player and music community client
 Miravon plays MP3, WMA and WAV files and streams in windows dressed by
 skins, shows synchronised LRC lyrics, keeps song lists in a local

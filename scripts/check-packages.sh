@@ -67,7 +67,7 @@ for program in "$root"/usr/bin/* "$root/$modules"/*.so; do
   if readelf -S "$program" | grep -q '\.debug_info'; then fail "$program is not stripped"; fi
 done
 depends=$(dpkg-deb -f "$player_deb" Depends)
-for name in libqt6widgets6 libgstreamer1.0-0 gstreamer1.0-plugins-good gstreamer1.0-libav \
+for name in libqt6widgets6 libgstreamer1.0-0 gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-x \
   fonts-noto-cjk libcurl4 libxml2 libzip4 libsqlite3-0; do
   [[ "$depends" == *"$name"* ]] || fail "miravon does not depend on $name: $depends"
 done
