@@ -10,6 +10,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <regex>
 #include <thread>
 
@@ -148,6 +149,38 @@ TEST(ServiceProcess, AdminCommandLine) {
   ASSERT_EQ(songs.size(), 1u);
   EXPECT_EQ(songs[0].album, "Admin Album");
   EXPECT_EQ(songs[0].lyric, "[00:01.00]line\r\n");
+}
+
+TEST(ServiceProcess, TheConfigurationFileGivesWhatTheCommandLineDoesNot) {
+  test::TempDir dir;
+  const std::string config = dir / "service.conf";
+  const std::string output = dir / "output.txt";
+  WriteFileAtomically(config, "# test\nport = 0\ndata = " + (dir / "from-config") + "\n");
+  const auto run = [&](std::vector<std::string> args) {
+    std::remove(output.c_str());
+    args.insert(args.begin(), MIRAVON_SERVICE_BIN);
+    return WaitExit(Spawn(args, output));
+  };
+
+  // The data folder comes from the file, unless the command line names one.
+  EXPECT_EQ(run({"admin", "--config", config, "check-ledger"}), 0)
+      << ReadFileBytes(output).value_or("");
+  EXPECT_TRUE(PathExists(dir / "from-config/service.db"));
+  EXPECT_EQ(run({"admin", "--data", dir / "from-line", "--config", config, "check-ledger"}), 0);
+  EXPECT_TRUE(PathExists(dir / "from-line/service.db"));
+
+  // A bad file stops the program with the line that is wrong, before anything is made.
+  WriteFileAtomically(config, "port = 0\ncolour = red\n");
+  EXPECT_EQ(run({"--config", config, "--data", dir / "never"}), 2);
+  EXPECT_NE(ReadFileBytes(output).value_or("").find("line 2: unknown key colour"),
+            std::string::npos);
+  EXPECT_FALSE(PathExists(dir / "never"));
+  EXPECT_EQ(run({"admin", "--config", dir / "missing.conf", "list"}), 2);
+
+  EXPECT_EQ(run({"--version"}), 0);
+  EXPECT_EQ(ReadFileBytes(output).value_or("").rfind("miravon-service ", 0), 0u);
+  EXPECT_EQ(run({"--help"}), 0);
+  EXPECT_NE(ReadFileBytes(output).value_or("").find("--config FILE"), std::string::npos);
 }
 
 }  // namespace
