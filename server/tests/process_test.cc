@@ -1,5 +1,5 @@
-// The program itself: the demo seed, the log lines, the admin command line and a clean stop on
-// SIGTERM.
+// The program itself: the demo seed, the log lines, the admin command line, the configuration
+// file and a clean stop on SIGTERM.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
