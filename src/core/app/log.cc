@@ -49,6 +49,9 @@ void DailyLog::Write(const std::string& text) {
   record += text + "\r\n";
   record += std::string(67, '=') + "\r\n";
 
+  // A log with no data folder would land in whatever folder the process runs in.
+  if (folder_.empty() || folder_.front() != '/')
+    throw LogError("the data folder is not set; the log record is not written");
   std::lock_guard lock(mutex_);
   const std::string path = FileFor(now);
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);

@@ -71,6 +71,17 @@ TEST(DailyLog, UnwritableFolderFails) {
   EXPECT_NO_THROW(WriteLogQuietly("x"));
 }
 
+TEST(DailyLog, AFolderNotSetOrRelativeIsRefusedInsteadOfTheWorkingFolder) {
+  // Relative names would put the log in whatever folder the process runs in.
+  for (const std::string folder : {"", "logs/", "./"}) {
+    DailyLog log(folder);
+    EXPECT_THROW(log.Write("x"), LogError) << "folder \"" << folder << "\"";
+  }
+  SetAppPaths(AppPaths{});
+  EXPECT_THROW(WriteLog("x"), LogError);
+  EXPECT_NO_THROW(WriteLogQuietly("x"));
+}
+
 TEST(DailyLog, WriteLogUsesTheDataFolder) {
   test::TempDir dir;
   SetAppPaths(AppPaths::ForDataFolder(dir.path()));
