@@ -162,16 +162,20 @@ TEST(Prompts, InfoAndQuestionUseTheProgramCaption) {
   EXPECT_EQ(prompter.asked()[1].text, "sure?");
 }
 
-TEST(Download, FileUrlsAndFailures) {
+TEST(Download, LocalAddressesAndFailuresLeaveNoFile) {
   test::TempDir dir;
   test::WriteFile(dir / "src.bin", std::string(100000, 'z'));
-  EXPECT_TRUE(DownloadToFile("file://" + (dir / "src.bin"), dir / "out.bin"));
-  EXPECT_EQ(test::ReadFile(dir / "out.bin"), std::string(100000, 'z'));
-  EXPECT_FALSE(DownloadToFile("file://" + (dir / "missing.bin"), dir / "out2.bin"));
-  EXPECT_FALSE(FileExists(dir / "out2.bin"));
-  EXPECT_FALSE(FileExists(dir / "out2.bin.part"));
-  EXPECT_FALSE(DownloadToFile("http://127.0.0.1:1/x", dir / "out3.bin"));
-  EXPECT_FALSE(DownloadToFile("file://" + (dir / "src.bin"), dir / "no/such/folder/out.bin"));
+  // A local file is never copied, whatever the address looks like.
+  for (const std::string url :
+       {"file://" + (dir / "src.bin"), (dir / "src.bin"), "FILE://" + (dir / "src.bin"),
+        "ftp://127.0.0.1/x", "http://127.0.0.1:1/x"}) {
+    SCOPED_TRACE(url);
+    EXPECT_FALSE(DownloadToFile(url, dir / "out.bin"));
+    EXPECT_FALSE(FileExists(dir / "out.bin"));
+  }
+  const std::vector<std::filesystem::path> left(std::filesystem::directory_iterator(dir.path()),
+                                                {});
+  EXPECT_EQ(left.size(), 1u) << "only the source stays";
 }
 
 TEST(Misc, WaitAndConnectivityDoNotFail) {
