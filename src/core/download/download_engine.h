@@ -127,7 +127,7 @@ struct DownloadLimits {
   // A transfer that receives nothing for this long fails.
   std::chrono::seconds stall_timeout{60};
   std::chrono::milliseconds progress_interval{100};
-  long max_redirects = 8;
+  long max_redirects = 5;
   long buffer_bytes = 256 * 1024;
 };
 

@@ -29,7 +29,7 @@ class HttpError : public std::runtime_error {
 struct HttpLimits {
   long connect_timeout_ms = 10'000;
   long total_timeout_ms = 30'000;
-  long max_redirects = 8;
+  long max_redirects = 5;
   std::size_t max_body_bytes = 16u << 20;
 };
 
