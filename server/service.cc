@@ -122,13 +122,32 @@ bool SafeRedirect(std::string_view url) {
   return StartsWithIgnoreCase(url, "http://") || StartsWithIgnoreCase(url, "https://");
 }
 
+// A strong tag of the bytes (FNV-1a over them, and their size), so a client resumes a download
+// only onto the same file.
+std::string EntityTag(const std::string& bytes) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "\"%llx-%zx\"", static_cast<unsigned long long>(hash),
+                bytes.size());
+  return text;
+}
+
 // Serves bytes with byte ranges checked here: cpp-httplib would otherwise apply the range a
-// second time, and it miscounts a range that ends past the file.
+// second time, and it miscounts a range that ends past the file. A range asked for under an
+// If-Range that is not the bytes' tag gets the whole file.
 void SendBytes(const Request& req, Response& res, const std::string& bytes,
                const std::string& type) {
   const_cast<Request&>(req).ranges.clear();  // the request object is the server's own, not const
-  const RangeAnswer answer = ParseByteRange(req.get_header_value("Range"), bytes.size());
+  const std::string tag = EntityTag(bytes);
+  const bool same_file = !req.has_header("If-Range") || req.get_header_value("If-Range") == tag;
+  const RangeAnswer answer =
+      ParseByteRange(same_file ? req.get_header_value("Range") : std::string(), bytes.size());
   res.set_header("Accept-Ranges", "bytes");
+  res.set_header("ETag", tag);
   switch (answer.outcome) {
     case RangeOutcome::kWhole:
       res.status = 200;

@@ -261,6 +261,20 @@ TEST_F(ServiceTest, ByteRangesOfSongFiles) {
   auto head = client.Head(path);
   ASSERT_TRUE(head);
   EXPECT_EQ(head->get_header_value("Content-Length"), "5000");
+  // A range is sent only under the file's own tag; under another one, the whole file.
+  const std::string tag = head->get_header_value("ETag");
+  ASSERT_FALSE(tag.empty());
+  EXPECT_EQ(tag.front(), '"') << "a strong tag";
+  auto same = client.Get(path, {{"Range", "bytes=4990-"}, {"If-Range", tag}});
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->status, 206);
+  EXPECT_EQ(same->body, song_bytes_.substr(4990));
+  for (const char* other : {"\"another\"", "Mon, 14 Dec 2026 01:00:00 GMT"}) {
+    auto changed = client.Get(path, {{"Range", "bytes=4990-"}, {"If-Range", other}});
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->status, 200) << other;
+    EXPECT_EQ(changed->body, song_bytes_) << other;
+  }
   auto missing = client.Get("/media/song/9999.mp3");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);

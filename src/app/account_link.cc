@@ -2,11 +2,11 @@
 
 #include <QWidget>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 #include "core/app/log.h"
 #include "core/app/utilities.h"
+#include "core/service/http_client.h"
 #include "ui/account/account_view.h"
 #include "ui/account/login_window.h"
 #include "ui/common/qt_main_thread.h"
@@ -16,13 +16,25 @@
 
 namespace miravon {
 
-FaceDownloader ThreadedFaceDownloader() {
-  return [](const std::string& url, const std::string& path, std::function<void(bool)> done) {
-    std::thread([url, path, done = std::move(done)]() mutable {
-      const bool success = DownloadToFile(url, path);
-      QtMainThreadQueue::Instance().Post([done = std::move(done), success] { done(success); });
-    }).detach();
-  };
+FaceDownloader ThreadedFaceDownloader(FetchWorker& worker) {
+  return
+      [&worker](const std::string& url, const std::string& path, std::function<void(bool)> done) {
+        if (!IsHttpAddress(url)) {
+          WriteLogQuietly("face picture: refused the address " + url.substr(0, 200));
+          done(false);
+          return;
+        }
+        worker.Post([url, path, done = std::move(done)](const AbortToken& abort) mutable {
+          bool success = false;
+          try {
+            DownloadUrlToFile(url, path, LimitsFor(FetchKind::kPicture), &abort);
+            success = true;
+          } catch (const std::exception& e) {
+            WriteLogQuietly("face picture " + url.substr(0, 200) + ": " + e.what());
+          }
+          QtMainThreadQueue::Instance().Post([done = std::move(done), success] { done(success); });
+        });
+      };
 }
 
 AccountLink::AccountLink(AccountLinkParts parts, QObject* parent)
@@ -35,7 +47,12 @@ AccountLink::AccountLink(AccountLinkParts parts, QObject* parent)
   session.settings = parts_.settings;
   session.settings_path = parts_.settings_path;
   session.face_dir = parts_.face_dir;
-  session.download_face = parts_.download_face ? parts_.download_face : ThreadedFaceDownloader();
+  if (parts_.download_face) {
+    session.download_face = parts_.download_face;
+  } else {
+    face_fetches_ = std::make_unique<FetchWorker>();
+    session.download_face = ThreadedFaceDownloader(*face_fetches_);
+  }
   session.make_timer = QtTimerFactory();
   session.internet_connected = [] { return IsInternetConnected(); };
   session.log = [](const std::string& text) { WriteLogQuietly(text); };
@@ -46,6 +63,8 @@ AccountLink::AccountLink(AccountLinkParts parts, QObject* parent)
 }
 
 AccountLink::~AccountLink() {
+  // The face fetch in flight ends first; its answer, posted or not, finds the session gone.
+  face_fetches_.reset();
   delete login_window_.data();
   view_.reset();
   session_->RemoveObserver(this);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/service/account_session.h"
+#include "core/service/fetch_worker.h"
 
 namespace miravon {
 
@@ -68,12 +69,13 @@ class AccountLink : public QObject, public AccountObserver {
   QPointer<TAccountPlate> plate_;  // goes with the main window
   std::unique_ptr<AccountSession> session_;
   std::unique_ptr<TAccountView> view_;
+  std::unique_ptr<FetchWorker> face_fetches_;  // the default face downloader's thread
   // Owned here, but a child of the main window: whichever goes first takes it along.
   QPointer<TFrmLogin> login_window_;
 };
 
-// The program's face downloader: DownloadToFile on a worker thread of its own, the result
-// handed back on the main thread.
-FaceDownloader ThreadedFaceDownloader();
+// The program's face downloader: the client's picture download on worker, the result handed
+// back on the main thread. An address that is not http(s) is refused (logged, done(false)).
+FaceDownloader ThreadedFaceDownloader(FetchWorker& worker);
 
 }  // namespace miravon

@@ -441,7 +441,8 @@ void Application::ConnectServicePlay() {
   parts.dm = dm_.get();
   parts.main_thread = &QtMainThreadQueue::Instance();
   parts.timers = QtTimerFactory();
-  parts.get = &PlainHttpGet;
+  parts.get = [](const std::string& url) { return PlainHttpGet(url, FetchKind::kPlayList); };
+  parts.get_lyric = &PlainLyricGet;
   parts.abort_transfers = &AbortPlainHttpGets;
   parts.service_host = [] { return AppSettings().ServiceHost; };
   parts.lyrics_folder = [] { return Paths().LrcDir; };

@@ -1,7 +1,6 @@
 #include "app/download_link.h"
 
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 #include <exception>
 #include <utility>
@@ -15,6 +14,8 @@
 #include "core/app/log.h"
 #include "core/app/settings.h"
 #include "core/ports/prompter.h"
+#include "core/service/fetch_worker.h"
+#include "core/service/http_client.h"
 #include "core/service/paid_download.h"
 #include "ui/common/qt_main_thread.h"
 #include "ui/common/qt_timer.h"
@@ -25,14 +26,18 @@ namespace {
 
 constexpr int kDefaultRetryTimes = 5;
 
-// The plain URL-to-file download of an album picture, away from the main thread; a failure
-// leaves no file and is otherwise ignored.
-void SavePictureInBackground(const std::string& url, const std::string& path) {
-  QThreadPool::globalInstance()->start([url, path] {
+// The album picture's download into path on the worker; a failure (an address that is not
+// http(s) among them) leaves no file and is otherwise only logged.
+void SavePicture(FetchWorker& worker, const std::string& url, const std::string& path) {
+  if (!IsHttpAddress(url)) {
+    WriteLogQuietly("album picture: refused the address " + url.substr(0, 200));
+    return;
+  }
+  worker.Post([url, path](const AbortToken& abort) {
     try {
-      WriteFileAtomically(path, PlainHttpGet(url));
+      DownloadUrlToFile(url, path, LimitsFor(FetchKind::kPicture), &abort);
     } catch (const std::exception& e) {
-      WriteLogQuietly("album picture " + url + ": " + e.what());
+      WriteLogQuietly("album picture " + url.substr(0, 200) + ": " + e.what());
     }
   });
 }
@@ -63,7 +68,11 @@ DownloadLink::DownloadLink(DownloadLinkParts parts) : parts_(std::move(parts)) {
       return std::nullopt;
     return AddTaskChoice{chosen, folder};
   };
-  paid.save_picture = &SavePictureInBackground;
+  picture_fetches_ = std::make_unique<FetchWorker>();
+  paid.save_picture = [worker = picture_fetches_.get()](const std::string& url,
+                                                        const std::string& path) {
+    SavePicture(*worker, url, path);
+  };
   paid.add_task = [this](const std::string& url, const std::string& file_save,
                          const std::string& file_id, const std::string& lrc_file,
                          const std::string& file_name) {
@@ -88,6 +97,7 @@ DownloadLink::~DownloadLink() {
   // The queue's shut-down writes the unfinished tasks while the data module is still there.
   queue_.reset();
   paid_.reset();
+  picture_fetches_.reset();
 }
 
 TDownloadQueue& DownloadLink::queue() {

@@ -37,6 +37,8 @@ struct DownloadLinkParts {
 
 inline constexpr char kUnfinishedQuestion[] = "当前下载列表中有文件尚未下载完成，确定要退出程序？";
 
+class FetchWorker;
+
 class DownloadLink {
  public:
   explicit DownloadLink(DownloadLinkParts parts);
@@ -64,6 +66,8 @@ class DownloadLink {
   DownloadViewForwarder forward_;
   std::unique_ptr<PaidDownloads> paid_;
   std::unique_ptr<TDownloadQueue> queue_;
+  // The album pictures' fetches, one after another; taken down with the link.
+  std::unique_ptr<FetchWorker> picture_fetches_;
 };
 
 }  // namespace miravon

@@ -1,7 +1,6 @@
 #include "app/service_client_wiring.h"
 
 #include <QObject>
-#include <QThreadPool>
 
 #include "app/account_link.h"
 #include "app/service_link.h"
@@ -16,12 +15,12 @@ namespace miravon {
 namespace {
 
 // The "add" links post an empty form for its effect on the service only; a failure is silent.
-void PostFormInBackground(const std::string& url) {
-  QThreadPool::globalInstance()->start([url] {
-    HttpLimits limits;
+void PostFormInBackground(FetchWorker& worker, const std::string& url) {
+  worker.Post([url](const AbortToken& abort) {
+    HttpLimits limits = LimitsFor(FetchKind::kPage);
     limits.total_timeout_ms = 10'000;
     try {
-      HttpPostEmptyForm(url, limits);
+      HttpPostEmptyForm(url, limits, &abort);
     } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): failures are silent
     }
   });
@@ -56,7 +55,8 @@ void WireServiceClient(ServiceLink& service, AccountLink& account, ServicePlayLi
   play.SetRefreshTimer([&session](bool on) { session.SetRefreshEnabled(on); });
 
   web.SetEnqueuePlayUrl([&play](const std::string& url) { play.EnqueuePlayUrl(url); });
-  web.SetPostForm(&PostFormInBackground);
+  web.SetPostForm(
+      [worker = &web.form_posts()](const std::string& url) { PostFormInBackground(*worker, url); });
   web.SetTimer5([&session](bool on) { session.SetRefreshEnabled(on); });
   web.SetPlayListWorkerBusy([&play] { return play.busy(); });
   web.SetLoggedIn([&session] { return session.LoggedIn(); });

@@ -3,8 +3,8 @@
 // form posts, the login), the refresh timer that other exchanges pause, and the session cookies
 // that sign in the log-out browser and the web pages after a login.
 //
-// Threads: main thread only; the form posts of the "add" command links run on Qt's global
-// thread pool, since their replies are never used.
+// Threads: main thread only; the form posts of the "add" command links run on the web link's
+// fetch worker (joined when the link goes), since their replies are never used.
 #pragma once
 
 #include <string>

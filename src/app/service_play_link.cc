@@ -1,18 +1,15 @@
 #include "app/service_play_link.h"
 
-#include <atomic>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "core/app/run_state.h"
-#include "core/lib/curl/curl_easy.h"
 #include "core/library/database.h"
 #include "core/library/play_queue.h"
 #include "core/playback/player_session.h"
 #include "core/service/command_link.h"
 #include "core/service/http_client.h"
-#include "core/service/http_transfer.h"
 #include "core/service/play_list_fetcher.h"
 #include "core/service/reply_parsers.h"
 #include "core/service/service_lyrics.h"
@@ -24,37 +21,23 @@ namespace {
 
 // Set at shut-down: transfers in flight end at once instead of running into their time-outs
 // while the program waits for its workers.
-std::atomic<bool> abort_transfers{false};
-
-int Progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return abort_transfers.load() ? 1 : 0;
+AbortToken& PlainGetsAbort() {
+  static AbortToken token;
+  return token;
 }
 
 }  // namespace
 
 void AbortPlainHttpGets() noexcept {
-  abort_transfers = true;
+  PlainGetsAbort().Abort();
 }
 
-std::string PlainHttpGet(const std::string& url) {
-  if (abort_transfers.load())
-    throw HttpError("the program is ending");
-  HttpLimits limits;
-  limits.max_body_bytes = kMaxReplyBytes;
-  CurlEasy easy;
-  easy.Set(CURLOPT_URL, url.c_str());
-  easy.Set(CURLOPT_NOSIGNAL, 1L);
-  http_detail::ApplyLimits(easy, limits);
-  easy.Set(CURLOPT_XFERINFOFUNCTION, &Progress);
-  easy.Set(CURLOPT_NOPROGRESS, 0L);
-  http_detail::BodySink sink(limits.max_body_bytes);
-  sink.Attach(easy);
-  const CURLcode code = curl_easy_perform(easy.get());
-  if (code != CURLE_OK)
-    throw HttpError(http_detail::FailureText(code, sink.overflowed));
-  if (const long status = easy.ResponseCode(); status >= 400)
-    throw HttpError("the server answered with status " + std::to_string(status));
-  return std::move(sink.body);
+std::string PlainHttpGet(const std::string& url, FetchKind kind) {
+  return Fetch(kind, url, &PlainGetsAbort());
+}
+
+std::string PlainLyricGet(const std::string& url) {
+  return PlainHttpGet(url, FetchKind::kLyric);
 }
 
 ServicePlayLink::ServicePlayLink(ServicePlayLinkParts parts) : parts_(std::move(parts)) {
@@ -89,8 +72,9 @@ ServicePlayLink::ServicePlayLink(ServicePlayLinkParts parts) : parts_(std::move(
   fetcher_ = std::make_unique<PlayListFetcher>(
       parts_.get, *parts_.main_thread,
       [handler = handler_.get()](const std::string& reply) { handler->Handle(reply); });
-  lyrics_ = std::make_unique<ServiceLyrics>(session, parts_.get, *parts_.main_thread,
-                                            parts_.lyrics_folder);
+  lyrics_ =
+      std::make_unique<ServiceLyrics>(session, parts_.get_lyric ? parts_.get_lyric : parts_.get,
+                                      *parts_.main_thread, parts_.lyrics_folder);
   if (parts_.timers)
     pump_ = parts_.timers(std::chrono::milliseconds(kPumpIntervalMs), [this] { PumpTick(); });
 }

@@ -15,6 +15,7 @@
 
 #include "core/ports/main_thread.h"
 #include "core/ports/timer.h"
+#include "core/service/http_client.h"
 #include "core/service/lyric_fetch.h"
 
 namespace miravon {
@@ -26,10 +27,12 @@ class ServicePlayList;
 class TDm;
 class TFrmMusicLst;
 
-// HttpGet's transfer for worker threads, which shut-down can end at once: the body as bytes;
-// throws HttpError on a network failure, an HTTP status of 400 or more, or a body larger than a
-// reply may be.
-std::string PlainHttpGet(const std::string& url);
+// The client's fetch for worker threads, which shut-down can end at once: the body as bytes;
+// throws HttpError on an address that is not http(s), a network failure, an HTTP status of 400
+// or more, or a body larger than the kind of fetch allows.
+std::string PlainHttpGet(const std::string& url, FetchKind kind = FetchKind::kPlayList);
+// PlainHttpGet with the limits of a lyric.
+std::string PlainLyricGet(const std::string& url);
 // From now on every PlainHttpGet, running or to come, ends at once with a failure (shut-down).
 void AbortPlainHttpGets() noexcept;
 
@@ -39,7 +42,8 @@ struct ServicePlayLinkParts {
   TDm* dm = nullptr;
   MainThreadQueue* main_thread = nullptr;
   TimerFactory timers;
-  HttpGetBytes get;
+  HttpGetBytes get;        // the play lists
+  HttpGetBytes get_lyric;  // the lyrics; get when empty
   // The service host ("host:port"), read for each play list.
   std::function<std::string()> service_host;
   // The folder fetched lyrics are saved in (LrcDir).

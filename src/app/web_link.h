@@ -5,7 +5,8 @@
 // account session are not made here: the composition root hands in what they offer through the
 // setters below, each of which may stay unset (that part then does nothing).
 //
-// Threads: main thread only.
+// Threads: main thread only, but for the form posts, which run on the link's own fetch worker
+// (a thread it joins when it goes; see fetch_worker.h).
 #pragma once
 
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "core/service/command_runner.h"
+#include "core/service/fetch_worker.h"
 #include "core/service/reply_parsers.h"  // CommunityLinks
 #include "ui/web/web_engine_api.h"
 
@@ -34,6 +36,8 @@ class WebLink {
   // --- What the command links reach (the request channel, the play-list worker) ---
   void SetEnqueuePlayUrl(std::function<void(const std::string&)> enqueue);
   void SetPostForm(std::function<void(const std::string&)> post);
+  // The thread the form posts run on; it goes with the link (a post in flight is ended).
+  FetchWorker& form_posts() { return form_posts_; }
   void SetRequestSongDownload(std::function<void(const std::string& sid)> request);
   void SetRequestAlbumDownload(std::function<void(const std::string& id)> request);
   void SetTimer5(std::function<void(bool enabled)> set_enabled);
@@ -67,6 +71,7 @@ class WebLink {
 
   TFrmMain& window_;
   std::function<const CommunityLinks&()> links_;
+  FetchWorker form_posts_;
 };
 
 }  // namespace miravon

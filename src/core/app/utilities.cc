@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "core/app/files.h"
-#include "core/lib/curl/curl_easy.h"
 #include "core/ports/event_pump.h"
 #include "core/ports/prompter.h"
+#include "core/service/http_client.h"
 #include "core/text/encoding.h"
 #include "core/text/strings.h"
 
@@ -206,31 +206,12 @@ std::string StripQuery(std::string_view url) {
 }
 
 bool DownloadToFile(const std::string& url, const std::string& path) noexcept {
-  const std::string partial = path + ".part";
   try {
-    FILE* out = std::fopen(partial.c_str(), "wb");
-    if (!out)
-      return false;
-    bool ok = false;
-    try {
-      CurlEasy curl;
-      curl.Set(CURLOPT_URL, url.c_str());
-      curl.Set(CURLOPT_FOLLOWLOCATION, 1L);
-      curl.Set(CURLOPT_FAILONERROR, 1L);
-      curl.Set(CURLOPT_CONNECTTIMEOUT, 15L);
-      curl.Set(CURLOPT_WRITEDATA, out);
-      curl.Perform();
-      ok = true;
-    } catch (const CurlError&) {
-      ok = false;
-    }
-    ok = (std::fclose(out) == 0) && ok;
-    if (ok && std::rename(partial.c_str(), path.c_str()) == 0)
-      return true;
+    DownloadUrlToFile(url, path, LimitsFor(FetchKind::kFile));
+    return true;
   } catch (...) {
+    return false;
   }
-  std::remove(partial.c_str());
-  return false;
 }
 
 }  // namespace miravon

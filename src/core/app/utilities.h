@@ -66,7 +66,8 @@ void ListVideoFiles(std::string folder, std::vector<std::string>& list);
 // The text before the first "?", or all of it.
 std::string StripQuery(std::string_view url);
 
-// Downloads url into path (written beside it and renamed when complete); true only on success.
+// Downloads url (http or https only) into path with the client's limits for a file (written
+// beside it and renamed when complete); true only on success.
 bool DownloadToFile(const std::string& url, const std::string& path) noexcept;
 
 }  // namespace miravon

@@ -1,6 +1,5 @@
 #include "core/download/download_engine.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,8 +10,10 @@
 #include <cstring>
 #include <thread>
 
+#include "core/app/files.h"
 #include "core/app/log.h"
 #include "core/lib/curl/curl_easy.h"
+#include "core/service/http_transfer.h"
 
 namespace miravon {
 namespace {
@@ -167,13 +168,79 @@ std::vector<std::string> HeadRequestHeaders() {
   return {"Pragma: no-cache", "Cache-Control: no-cache", kUserAgent, "Accept:"};
 }
 
-std::vector<std::string> GetRequestHeaders(std::int64_t start) {
-  return {"Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*", kUserAgent,
-          "RANGE: bytes=" + std::to_string(start) + "-"};
+std::vector<std::string> GetRequestHeaders(std::int64_t start, const std::string& if_range) {
+  std::vector<std::string> lines = {
+      "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*", kUserAgent,
+      "RANGE: bytes=" + std::to_string(start) + "-"};
+  if (!if_range.empty() && start > 0)
+    lines.push_back("If-Range: " + if_range);
+  return lines;
 }
 
 std::string PartFileName(const std::string& file_name) {
   return file_name + ".part";
+}
+
+std::string ValidatorFileName(const std::string& file_name) {
+  return file_name + ".part.tag";
+}
+
+std::string FileValidator::IfRangeValue() const {
+  return kind == Kind::kNone ? std::string() : value;
+}
+
+std::string FileValidator::Serialize() const {
+  const char* name = kind == Kind::kETag           ? "etag"
+                     : kind == Kind::kLastModified ? "modified"
+                                                   : "none";
+  return std::string(name) + "\n" + value + "\n" + std::to_string(size) + "\n";
+}
+
+std::optional<FileValidator> FileValidator::Parse(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos)
+      return std::nullopt;  // a record cut short
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  if (lines.size() != 3)
+    return std::nullopt;
+  FileValidator validator;
+  if (lines[0] == "etag")
+    validator.kind = Kind::kETag;
+  else if (lines[0] == "modified")
+    validator.kind = Kind::kLastModified;
+  else if (lines[0] != "none")
+    return std::nullopt;
+  validator.value = std::string(lines[1]);
+  const auto size = ParseCount(lines[2]);
+  if (!size || (validator.kind != Kind::kNone && validator.value.empty()))
+    return std::nullopt;
+  validator.size = *size;
+  return validator;
+}
+
+FileValidator ValidatorOf(const std::optional<std::string>& etag,
+                          const std::optional<std::string>& last_modified, std::int64_t size) {
+  FileValidator validator;
+  validator.size = size;
+  // A weak tag does not promise the same bytes, so it cannot join two parts of a file.
+  if (etag && !etag->empty() && !StartsWithIgnoringCase(*etag, "w/")) {
+    validator.kind = FileValidator::Kind::kETag;
+    validator.value = *etag;
+  } else if (last_modified && !last_modified->empty()) {
+    validator.kind = FileValidator::Kind::kLastModified;
+    validator.value = *last_modified;
+  }
+  return validator;
+}
+
+bool MayResume(const std::optional<FileValidator>& kept, const FileValidator& now) {
+  if (!kept)
+    return now.kind == FileValidator::Kind::kNone;
+  return kept->kind == now.kind && kept->value == now.value && kept->size == now.size;
 }
 
 // The main-thread side of the component, shared with the events in flight: owner is cleared
@@ -219,10 +286,12 @@ namespace {
 // What the worker learns of the GET reply as it arrives.
 struct GetReply {
   TDownLoad::Worker* worker = nullptr;
-  bool is_http = true;
   long status = 0;
   std::optional<std::string> content_range;
   std::optional<std::int64_t> content_length;
+  std::optional<std::string> etag;
+  std::optional<std::string> last_modified;
+  const FileValidator* kept = nullptr;  // what the bytes on disk came from
   bool planned = false;
   ReplyPlan plan;
   std::int64_t position = 0;
@@ -237,6 +306,8 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* user) {
     // A new reply (after a redirect or an interim reply): forget the headers of the last one.
     reply->content_range.reset();
     reply->content_length.reset();
+    reply->etag.reset();
+    reply->last_modified.reset();
     const std::size_t blank = line.find(' ');
     long status = 0;
     if (blank != std::string_view::npos) {
@@ -248,6 +319,10 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* user) {
     reply->content_range = std::string(Trim(line.substr(14)));
   } else if (StartsWithIgnoringCase(line, "content-length:")) {
     reply->content_length = ParseCount(Trim(line.substr(15)));
+  } else if (StartsWithIgnoringCase(line, "etag:")) {
+    reply->etag = std::string(Trim(line.substr(5)));
+  } else if (StartsWithIgnoringCase(line, "last-modified:")) {
+    reply->last_modified = std::string(Trim(line.substr(14)));
   }
   return size * count;
 }
@@ -264,12 +339,12 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     return 0;
   if (!reply->planned) {
     reply->planned = true;
-    if (reply->is_http) {
-      reply->plan = PlanReply(reply->status, reply->content_range, reply->content_length,
-                              worker.start_, worker.total_);
-    } else {
-      reply->plan = ReplyPlan{ReplyAction::kAppend, worker.total_, {}};
-    }
+    reply->plan = PlanReply(reply->status, reply->content_range, reply->content_length,
+                            worker.start_, worker.total_);
+    // A range of another file (its tag tells) is never joined to the bytes on disk.
+    if (reply->plan.action == ReplyAction::kAppend && reply->kept && reply->etag &&
+        reply->kept->kind == FileValidator::Kind::kETag && *reply->etag != reply->kept->value)
+      reply->plan = ReplyPlan{ReplyAction::kRestart, 0, "the file changed on the server"};
     switch (reply->plan.action) {
       case ReplyAction::kAppend:
         reply->position = worker.start_;
@@ -350,16 +425,17 @@ TDownLoad::Worker::Outcome TDownLoad::Worker::Transfer() {
   CurlEasy easy;
   std::string trimmed(Trim(url));
 
-  // The scheme decides how the range is asked for; a URL without one is taken as http.
-  bool is_http = true;
+  // A URL without a scheme is taken as http; any scheme but http and https is refused.
+  if (trimmed.find("://") == std::string::npos)
+    trimmed = "http://" + trimmed;
+  if (!IsHttpAddress(trimmed)) {
+    failure_ = {"refused the address (only http and https are fetched): " + trimmed.substr(0, 200),
+                0};
+    return Outcome::kError;
+  }
   bool has_port = false;
   if (CURLU* parsed = curl_url()) {
-    if (curl_url_set(parsed, CURLUPART_URL, trimmed.c_str(), CURLU_GUESS_SCHEME) == CURLUE_OK) {
-      char* scheme = nullptr;
-      if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
-        is_http = std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0;
-        curl_free(scheme);
-      }
+    if (curl_url_set(parsed, CURLUPART_URL, trimmed.c_str(), 0) == CURLUE_OK) {
       char* port_text = nullptr;
       if (curl_url_get(parsed, CURLUPART_PORT, &port_text, 0) == CURLUE_OK) {
         has_port = true;
@@ -372,11 +448,12 @@ TDownLoad::Worker::Outcome TDownLoad::Worker::Transfer() {
   easy.Set(CURLOPT_URL, trimmed.c_str());
   if (!has_port && port != 80)
     easy.Set(CURLOPT_PORT, port);
-  easy.Set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https,ftp,ftps");
-  easy.Set(CURLOPT_FOLLOWLOCATION, 1L);
-  easy.Set(CURLOPT_MAXREDIRS, limits.max_redirects);
+  HttpLimits rules;
+  rules.connect_timeout_ms = static_cast<long>(limits.connect_timeout.count());
+  rules.total_timeout_ms = 0;  // a large file takes its time; a stall ends it instead
+  rules.max_redirects = limits.max_redirects;
+  http_detail::ApplyPolicy(easy, rules);
   easy.Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  easy.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_timeout.count()));
   easy.Set(CURLOPT_LOW_SPEED_LIMIT, 1L);
   easy.Set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall_timeout.count()));
   easy.Set(CURLOPT_NOPROGRESS, 0L);
@@ -384,10 +461,13 @@ TDownLoad::Worker::Outcome TDownLoad::Worker::Transfer() {
   easy.Set(CURLOPT_XFERINFODATA, static_cast<void*>(this));
   easy.Set(CURLOPT_BUFFERSIZE, limits.buffer_bytes);
 
-  // The size.
+  // The size, and what identifies the file.
+  GetReply head;
   {
     HeaderList head_headers(HeadRequestHeaders());
     easy.Set(CURLOPT_NOBODY, 1L);
+    easy.Set(CURLOPT_HEADERFUNCTION, &ReadHeader);
+    easy.Set(CURLOPT_HEADERDATA, static_cast<void*>(&head));
     easy.Set(CURLOPT_HTTPHEADER, head_headers.get());
     const CURLcode code = curl_easy_perform(easy.get());
     easy.Set(CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
@@ -398,7 +478,7 @@ TDownLoad::Worker::Outcome TDownLoad::Worker::Transfer() {
       return Outcome::kError;
     }
     const long status = easy.ResponseCode();
-    if (is_http && status >= 300) {
+    if (status >= 300) {
       failure_ = {"the server answered the size request with status " + std::to_string(status), 0};
       return Outcome::kError;
     }
@@ -410,6 +490,8 @@ TDownLoad::Worker::Outcome TDownLoad::Worker::Transfer() {
     }
     total_ = length;
   }
+  const FileValidator now = ValidatorOf(head.etag, head.last_modified, total_);
+  const std::string record = ValidatorFileName(file_name);
 
   // A target that already holds the whole file, and no partial file beside it: nothing to fetch.
   struct stat info {};
@@ -436,6 +518,29 @@ TDownLoad::Worker::Outcome TDownLoad::Worker::Transfer() {
     }
     start_ = 0;
   }
+  std::optional<FileValidator> kept;
+  if (const auto text = ReadFileHead(record, 4096))
+    kept = FileValidator::Parse(*text);
+  if (start_ > 0 && !MayResume(kept, now)) {
+    // The bytes on disk may be of another file: they are never continued.
+    WriteLogQuietly("  错误：" + part + " is of a file that changed on the server; starting again");
+    if (::ftruncate(file_.get(), 0) != 0) {
+      failure_ = {"cannot empty " + part, errno};
+      return Outcome::kError;
+    }
+    start_ = 0;
+  }
+  if (!kept || *kept != now) {
+    try {
+      WriteFileAtomically(record, now.Serialize());
+    } catch (const std::exception& e) {
+      failure_ = {std::string("cannot keep the file's validator: ") + e.what(), 0};
+      return Outcome::kError;
+    }
+  }
+  // The bytes on disk came from the kept file (the same as now, or nothing is resumed): the server
+  // sends the whole file instead of a range should it have changed since the HEAD.
+  const std::string if_range = kept ? kept->IfRangeValue() : now.IfRangeValue();
 
   easy.Set(CURLOPT_NOBODY, 0L);
   easy.Set(CURLOPT_HTTPGET, 1L);
@@ -446,21 +551,17 @@ TDownLoad::Worker::Outcome TDownLoad::Worker::Transfer() {
   for (int attempt = 0; start_ < total_; ++attempt) {
     GetReply reply;
     reply.worker = this;
-    reply.is_http = is_http;
-    HeaderList get_headers(GetRequestHeaders(start_));
+    reply.kept = &now;
+    HeaderList get_headers(GetRequestHeaders(start_, if_range));
     easy.Set(CURLOPT_HEADERDATA, static_cast<void*>(&reply));
     easy.Set(CURLOPT_WRITEDATA, static_cast<void*>(&reply));
-    if (is_http) {
-      easy.Set(CURLOPT_HTTPHEADER, get_headers.get());
-    } else {
-      easy.Set(CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(start_));
-    }
+    easy.Set(CURLOPT_HTTPHEADER, get_headers.get());
     body_length_ = 0;
     const CURLcode code = curl_easy_perform(easy.get());
     easy.Set(CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
     if (stop.load())
       return Outcome::kStopped;
-    if (!reply.planned && is_http && code == CURLE_OK) {
+    if (!reply.planned && code == CURLE_OK) {
       // No body at all: the status alone tells (a refused range is asked for again from zero).
       reply.plan =
           PlanReply(reply.status, reply.content_range, reply.content_length, start_, total_);
@@ -505,6 +606,7 @@ TDownLoad::Worker::Outcome TDownLoad::Worker::Transfer() {
     failure_ = {"cannot rename " + part + ": " + std::strerror(errno), errno};
     return Outcome::kError;
   }
+  std::remove(record.c_str());
   return Outcome::kDone;
 }
 

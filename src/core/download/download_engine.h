@@ -12,9 +12,13 @@
 //
 // The transfer. A HEAD request learns the size; the body then goes to "<file>.part" beside the
 // target, which is renamed to the target only when it holds every byte, so a half file never
-// carries the final name. A later run resumes from the size of the ".part" file with a ranged
-// GET; the reply is appended only when it is a 206 whose Content-Range starts where the file
-// ends, a 200 rewrites the file from its start, and any other range restarts from zero.
+// carries the final name. Beside it, "<file>.part.tag" keeps the validator of the file those
+// bytes came from (FileValidator). A later run resumes from the size of the ".part" file with a
+// ranged GET only when the HEAD reply still describes the same file, and sends the validator as
+// If-Range; otherwise it starts from zero. The reply is appended only when it is a 206 whose
+// Content-Range starts where the file ends (and whose ETag, if any, is the kept one), a 200
+// rewrites the file from its start, and any other range restarts from zero. Only http and
+// https addresses are fetched (also after a redirect); the handle gets the HTTP client's rules.
 // A reply that ends before the expected size, a stall, a redirect loop or an error status is a
 // failure (OnError); bytes already written stay for the next run.
 #pragma once
@@ -66,7 +70,31 @@ ReplyPlan PlanReply(long status, const std::optional<std::string>& content_range
 // The request header lines the engine sends, after the request line and the Host line that
 // libcurl writes itself.
 std::vector<std::string> HeadRequestHeaders();
-std::vector<std::string> GetRequestHeaders(std::int64_t start);
+// if_range, when not empty and start > 0, is sent as "If-Range" so that a file changed on the
+// server comes whole (200) instead of as a range of the new file.
+std::vector<std::string> GetRequestHeaders(std::int64_t start, const std::string& if_range = {});
+
+// What identifies the file a ".part" file holds bytes of: the first reply's ETag (a strong one),
+// else its Last-Modified, and the file's size. Kept beside the ".part" file (ValidatorFileName)
+// as three lines: the kind ("etag", "modified" or "none"), the value, the size.
+struct FileValidator {
+  enum class Kind { kNone, kETag, kLastModified };
+  Kind kind = Kind::kNone;
+  std::string value;
+  std::int64_t size = 0;
+
+  std::string IfRangeValue() const;
+  std::string Serialize() const;
+  // Nothing for a record that is not exactly what Serialize writes.
+  static std::optional<FileValidator> Parse(std::string_view text);
+  bool operator==(const FileValidator&) const = default;
+};
+FileValidator ValidatorOf(const std::optional<std::string>& etag,
+                          const std::optional<std::string>& last_modified, std::int64_t size);
+// Whether bytes kept under the record kept may be continued with the file the server describes
+// now: the same validator and size. Without a record only when the server gives no validator
+// either (then only the size and the reply's range can tell).
+bool MayResume(const std::optional<FileValidator>& kept, const FileValidator& now);
 
 // What the owner of engines sees; the download queue drives three of these (tests drive fakes).
 class DownloadEngine {
@@ -99,7 +127,7 @@ struct DownloadLimits {
   // A transfer that receives nothing for this long fails.
   std::chrono::seconds stall_timeout{60};
   std::chrono::milliseconds progress_interval{100};
-  long max_redirects = 8;
+  long max_redirects = 5;
   long buffer_bytes = 256 * 1024;
 };
 
@@ -144,5 +172,7 @@ class TDownLoad final : public DownloadEngine {
 
 // The name of the temporary file a download is kept under until it is complete.
 std::string PartFileName(const std::string& file_name);
+// The name of the record of what the temporary file holds (a FileValidator).
+std::string ValidatorFileName(const std::string& file_name);
 
 }  // namespace miravon

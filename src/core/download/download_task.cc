@@ -104,12 +104,19 @@ std::optional<std::string> SafeFileName(std::string_view name) {
     safe.push_back(byte < 0x20 || byte == 0x7F || c == '/' || c == '\\' ? '_' : c);
   }
   constexpr std::size_t kMaxBytes = 200;
+  constexpr std::size_t kMaxExtensionBytes = 16;
   if (safe.size() > kMaxBytes) {
-    std::size_t cut = kMaxBytes;
+    // The extension (a short tail after the last dot, not the whole name) stays: the stem is cut.
+    const std::size_t dot = safe.rfind('.');
+    std::string extension;
+    if (dot != std::string::npos && dot > 0 && safe.size() - dot <= kMaxExtensionBytes)
+      extension = safe.substr(dot);
+    std::size_t cut = kMaxBytes - extension.size();
     // Never end inside a UTF-8 sequence: back up over continuation bytes to a lead byte.
     while (cut > 0 && (static_cast<unsigned char>(safe[cut]) & 0xC0) == 0x80)
       --cut;
     safe.resize(cut);
+    safe += extension;
   }
   if (safe.empty() || safe == "." || safe == "..")
     return std::nullopt;

@@ -68,7 +68,8 @@ class TDownFileList {
 };
 
 // A name from the service made fit to be one file or folder name: "/", "\", NUL and control
-// characters become "_", and the result is cut to at most 200 bytes (at a character boundary).
+// characters become "_", and the result is cut to at most 200 bytes (at a character boundary;
+// a name with an extension of up to 16 bytes keeps it and loses bytes of its stem instead).
 // None for a name that is empty, "." or ".." (before or after the replacement), which would
 // name no file or the folder above.
 std::optional<std::string> SafeFileName(std::string_view name);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,15 +28,33 @@ size_t AppendToSink(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
+int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const AbortToken*>(user)->aborted() ? 1 : 0;
+}
+
 }  // namespace
 
-void ApplyLimits(CurlEasy& easy, const HttpLimits& limits) {
+void ApplyPolicy(CurlEasy& easy, const HttpLimits& limits) {
   easy.Set(CURLOPT_PROTOCOLS_STR, "http,https");
   easy.Set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   easy.Set(CURLOPT_FOLLOWLOCATION, 1L);
   easy.Set(CURLOPT_MAXREDIRS, limits.max_redirects);
   easy.Set(CURLOPT_CONNECTTIMEOUT_MS, limits.connect_timeout_ms);
   easy.Set(CURLOPT_TIMEOUT_MS, limits.total_timeout_ms);
+}
+
+void WatchAbort(CurlEasy& easy, const AbortToken* token) {
+  if (!token)
+    return;
+  if (token->aborted())
+    throw HttpError("the transfer was stopped");
+  easy.Set(CURLOPT_NOPROGRESS, 0L);
+  easy.Set(CURLOPT_XFERINFOFUNCTION, &CheckAbort);
+  easy.Set(CURLOPT_XFERINFODATA, const_cast<void*>(static_cast<const void*>(token)));
+}
+
+void ApplyLimits(CurlEasy& easy, const HttpLimits& limits) {
+  ApplyPolicy(easy, limits);
   easy.Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_body_bytes));
   easy.Set(CURLOPT_ACCEPT_ENCODING, "");
   easy.Set(CURLOPT_USERAGENT, "Miravon/1.0");
@@ -49,6 +68,8 @@ void BodySink::Attach(CurlEasy& easy) {
 std::string FailureText(CURLcode code, bool overflowed) {
   if (overflowed || code == CURLE_FILESIZE_EXCEEDED)
     return "the reply is larger than allowed";
+  if (code == CURLE_ABORTED_BY_CALLBACK)
+    return "the transfer was stopped";
   return curl_easy_strerror(code);
 }
 
@@ -102,17 +123,101 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-std::string HttpGet(const std::string& url, const HttpLimits& limits) {
+HttpLimits LimitsFor(FetchKind kind) {
+  HttpLimits limits;
+  limits.connect_timeout_ms = 10'000;
+  limits.max_redirects = 5;
+  switch (kind) {
+    case FetchKind::kPage:
+      limits.total_timeout_ms = 30'000;
+      limits.max_body_bytes = 8u << 20;
+      break;
+    case FetchKind::kPicture:
+      limits.total_timeout_ms = 30'000;
+      limits.max_body_bytes = 8u << 20;
+      break;
+    case FetchKind::kPlayList:
+      limits.total_timeout_ms = 30'000;
+      limits.max_body_bytes = 8u << 20;
+      break;
+    case FetchKind::kLyric:
+      limits.total_timeout_ms = 20'000;
+      limits.max_body_bytes = 1u << 20;
+      break;
+    case FetchKind::kFile:
+      limits.total_timeout_ms = 300'000;
+      limits.max_body_bytes = 64u << 20;
+      break;
+  }
+  return limits;
+}
+
+bool IsHttpAddress(std::string_view url) noexcept {
+  const auto starts_with = [url](std::string_view prefix) {
+    if (url.size() < prefix.size())
+      return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      char c = url[i];
+      if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c - 'A' + 'a');
+      if (c != prefix[i])
+        return false;
+    }
+    return true;
+  };
+  std::string_view rest;
+  if (starts_with("http://"))
+    rest = url.substr(7);
+  else if (starts_with("https://"))
+    rest = url.substr(8);
+  else
+    return false;
+  // A host must follow; blanks and control characters have no place in an address.
+  if (rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#')
+    return false;
+  for (const char c : url) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7F)
+      return false;
+  }
+  return true;
+}
+
+namespace {
+
+void CheckAddress(const std::string& url) {
+  if (!IsHttpAddress(url))
+    throw HttpError("not an http or https address: " + url.substr(0, 200));
+}
+
+}  // namespace
+
+std::string HttpGet(const std::string& url, const HttpLimits& limits, const AbortToken* abort) {
+  CheckAddress(url);
   CurlEasy easy;
   ApplyLimits(easy, limits);
+  http_detail::WatchAbort(easy, abort);
   easy.Set(CURLOPT_URL, url.c_str());
   easy.Set(CURLOPT_HTTPGET, 1L);
   return Transfer(easy, limits);
 }
 
-std::string HttpPostEmptyForm(const std::string& url, const HttpLimits& limits) {
+std::string Fetch(FetchKind kind, const std::string& url, const AbortToken* abort) {
+  return HttpGet(url, LimitsFor(kind), abort);
+}
+
+std::string FetchPicture(const std::string& url, std::size_t max_bytes, const AbortToken& abort) {
+  HttpLimits limits = LimitsFor(FetchKind::kPicture);
+  limits.max_body_bytes = std::min(limits.max_body_bytes, max_bytes);
+  return HttpGet(url, limits, &abort);
+}
+
+std::string HttpPostEmptyForm(const std::string& url, const HttpLimits& limits,
+                              const AbortToken* abort) {
+  CheckAddress(url);
   CurlEasy easy;
   ApplyLimits(easy, limits);
+  http_detail::WatchAbort(easy, abort);
   easy.Set(CURLOPT_URL, url.c_str());
   easy.Set(CURLOPT_POST, 1L);
   easy.Set(CURLOPT_POSTFIELDS, "");
@@ -129,7 +234,9 @@ std::string HttpPostEmptyForm(const std::string& url, const HttpLimits& limits) 
   return Transfer(easy, limits);
 }
 
-void DownloadUrlToFile(const std::string& url, const std::string& path, const HttpLimits& limits) {
+void DownloadUrlToFile(const std::string& url, const std::string& path, const HttpLimits& limits,
+                       const AbortToken* abort) {
+  CheckAddress(url);
   namespace fs = std::filesystem;
   const fs::path target(path);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -160,6 +267,7 @@ void DownloadUrlToFile(const std::string& url, const std::string& path, const Ht
   try {
     CurlEasy easy;
     ApplyLimits(easy, limits);
+    http_detail::WatchAbort(easy, abort);
     easy.Set(CURLOPT_URL, url.c_str());
     easy.Set(CURLOPT_HTTPGET, 1L);
     easy.Set(CURLOPT_WRITEFUNCTION, &WriteToFile);

@@ -41,7 +41,8 @@ class HttpPageBrowser final : public PageBrowser {
  public:
   // limits apply to every page; a page that fails, times out, answers with a status of 400 or
   // more, or is larger than the cap counts as loaded with an empty reply.
-  explicit HttpPageBrowser(MainThreadQueue& main_thread, HttpLimits limits = {});
+  explicit HttpPageBrowser(MainThreadQueue& main_thread,
+                           HttpLimits limits = LimitsFor(FetchKind::kPage));
   ~HttpPageBrowser() override;
   HttpPageBrowser(const HttpPageBrowser&) = delete;
   HttpPageBrowser& operator=(const HttpPageBrowser&) = delete;

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "core/app/files.h"
+#include "core/app/log.h"
 #include "core/download/download_task.h"
 #include "core/lib/xml/xml_tree.h"
 #include "core/ports/prompter.h"
+#include "core/service/http_client.h"
 #include "core/service/reply_parsers.h"
 #include "core/service/url_encode.h"
 #include "core/text/strings.h"
@@ -59,6 +61,16 @@ class RefreshOnAtEnd {
  private:
   std::function<void()> on_;
 };
+
+// Whether a download or picture address from the service may be fetched; one that is not
+// http(s) (a local file, another scheme) is refused and logged.
+bool AcceptedAddress(std::string_view what, const std::string& address) {
+  if (IsHttpAddress(address))
+    return true;
+  WriteLogQuietly("refused the " + std::string(what) +
+                  " address from the service: " + address.substr(0, 200));
+  return false;
+}
 
 }  // namespace
 
@@ -288,7 +300,7 @@ void PaidDownloads::OnAlbumSongs(ReplyContext& context) {
 
 void PaidDownloads::FetchAlbumPicture(const std::string& folder, const std::string& album_name,
                                       const std::string& image_url) {
-  if (image_url.empty() || !parts_.save_picture)
+  if (image_url.empty() || !parts_.save_picture || !AcceptedAddress("album picture", image_url))
     return;
   const auto file = SafeFileName(album_name + DownloadExtension(image_url));
   if (!file)
@@ -302,8 +314,9 @@ void PaidDownloads::FetchAlbumPicture(const std::string& folder, const std::stri
 
 bool PaidDownloads::HandOver(const std::string& song_id, const std::string& song_name,
                              const std::string& address, const std::string& folder) {
-  // Without an address there is nothing to fetch (the queue would refuse it too).
-  if (address.empty())
+  // Without an address there is nothing to fetch (the queue would refuse it too); an address
+  // that is not http(s) is refused here, so no local file is ever copied as a download.
+  if (address.empty() || !AcceptedAddress("download", address))
     return true;
   std::string lyric;
   const std::string lyrics_folder = parts_.lyrics_folder ? parts_.lyrics_folder() : "";
@@ -369,8 +382,12 @@ std::optional<std::string> PaidDownloads::FetchSongUrl(std::int32_t song_id) {
     ShowLogin();
     return std::nullopt;
   }
+  // An address that cannot be fetched is the empty address: the queue says it is an error.
+  const auto fetchable = [](std::string address) {
+    return AcceptedAddress("download", address) ? address : std::string();
+  };
   if (code == 0)
-    return Line(lines, 2);
+    return fetchable(Line(lines, 2));
   if (code < 0) {
     Inform(kSongReplyFailedText);
     return std::nullopt;
@@ -388,7 +405,7 @@ std::optional<std::string> PaidDownloads::FetchSongUrl(std::int32_t song_id) {
     return std::nullopt;
   if (parts_.refresh_now)
     parts_.refresh_now();
-  return Line(charged, 2);
+  return fetchable(Line(charged, 2));
 }
 
 }  // namespace miravon

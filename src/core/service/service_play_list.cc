@@ -9,6 +9,7 @@
 #include "core/library/play_queue.h"
 #include "core/library/song_record.h"
 #include "core/playback/player_session.h"
+#include "core/service/http_client.h"
 #include "core/service/reply_parsers.h"
 #include "core/service/url_encode.h"
 #include "core/text/strings.h"
@@ -61,12 +62,15 @@ void ServicePlayList::HandleSongs(const std::string& reply) {
   std::size_t refused = 0;
   for (const PlayListSong& item : list.songs) {
     const ServiceSong& song = item.song;
-    if (taken == kMaxPlayListSongs || TrimBlanks(song.url).empty() || !FitsRecordField(song.url)) {
+    // A stream address that is not http(s) (a local file, another scheme) is never played.
+    if (taken == kMaxPlayListSongs || !IsHttpAddress(TrimBlanks(song.url)) ||
+        !FitsRecordField(song.url)) {
       ++refused;
       continue;
     }
     ++taken;
-    const std::string lyric = FitsRecordField(song.lyric) ? song.lyric : std::string();
+    const std::string lyric =
+        FitsRecordField(song.lyric) && IsHttpAddress(song.lyric) ? song.lyric : std::string();
     const TSongRecord values = MakeSongRecord(-item.index, song.title, song.title, song.url, "",
                                               song.singer, song.disc, "", lyric, song.seconds, 0);
     if (TSongRecord* entry = queue.Add(values))
@@ -74,7 +78,7 @@ void ServicePlayList::HandleSongs(const std::string& reply) {
   }
   if (refused > 0) {
     WriteLogQuietly(std::string(kPlayListErrorPrefix) + std::to_string(refused) +
-                    " songs left out (no usable address, or more than " +
+                    " songs left out (no usable http or https address, or more than " +
                     std::to_string(kMaxPlayListSongs) + " songs)");
   }
   if (!added.empty() && hooks_.store_history)

@@ -1,6 +1,8 @@
 // miravon-download URL FILE: fetches URL into FILE with the player's download engine, showing
 // progress on standard error. The file is complete, and the exit status 0, only when every byte
-// arrived; otherwise the bytes so far stay in FILE.part and a second run resumes from there.
+// arrived; otherwise the bytes so far stay in FILE.part and a second run resumes from there (only
+// when the server still has the same file: else it starts again). Only http and https addresses
+// are fetched (an address without a scheme is taken as http); any other is refused, status 2.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <string_view>
 
 #include "core/download/download_engine.h"
+#include "core/service/http_client.h"
 
 namespace {
 
@@ -67,6 +70,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string url = argv[1], file = argv[2];
+  if (url.find("://") != std::string::npos && !miravon::IsHttpAddress(url)) {
+    std::fprintf(stderr,
+                 "miravon-download: only http and https addresses can be downloaded, not \"%s\"\n",
+                 url.c_str());
+    return 2;
+  }
   BlockingMainThread main_thread;
   bool done = false, complete = false;
   const auto began = std::chrono::steady_clock::now();

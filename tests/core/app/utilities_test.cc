@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "core/app/files.h"
@@ -162,16 +163,24 @@ TEST(Prompts, InfoAndQuestionUseTheProgramCaption) {
   EXPECT_EQ(prompter.asked()[1].text, "sure?");
 }
 
-TEST(Download, FileUrlsAndFailures) {
+TEST(Download, LocalAddressesAndFailuresLeaveNoFile) {
   test::TempDir dir;
   test::WriteFile(dir / "src.bin", std::string(100000, 'z'));
-  EXPECT_TRUE(DownloadToFile("file://" + (dir / "src.bin"), dir / "out.bin"));
-  EXPECT_EQ(test::ReadFile(dir / "out.bin"), std::string(100000, 'z'));
-  EXPECT_FALSE(DownloadToFile("file://" + (dir / "missing.bin"), dir / "out2.bin"));
-  EXPECT_FALSE(FileExists(dir / "out2.bin"));
-  EXPECT_FALSE(FileExists(dir / "out2.bin.part"));
-  EXPECT_FALSE(DownloadToFile("http://127.0.0.1:1/x", dir / "out3.bin"));
-  EXPECT_FALSE(DownloadToFile("file://" + (dir / "src.bin"), dir / "no/such/folder/out.bin"));
+  // A local file is never copied, whatever the address looks like.
+  const std::string urls[] = {"file://" + (dir / "src.bin"), dir / "src.bin",
+                              "FILE://" + (dir / "src.bin"), "ftp://127.0.0.1/x",
+                              "http://127.0.0.1:1/x"};
+  for (const std::string& url : urls) {
+    SCOPED_TRACE(url);
+    EXPECT_FALSE(DownloadToFile(url, dir / "out.bin"));
+    EXPECT_FALSE(FileExists(dir / "out.bin"));
+  }
+  std::size_t left = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename(), "src.bin");
+    ++left;
+  }
+  EXPECT_EQ(left, 1u) << "only the source stays";
 }
 
 TEST(Misc, WaitAndConnectivityDoNotFail) {

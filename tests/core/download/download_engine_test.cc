@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -722,14 +724,198 @@ TEST_F(EngineTest, DownStateFollowsTheWorker) {
   EXPECT_EQ(engine.DownState(), TDownState::dsDone);
 }
 
-TEST_F(EngineTest, OtherSchemesThatLibcurlSpeaksWork) {
+TEST_F(EngineTest, OnlyHttpAndHttpsAreFetchedAlsoAfterARedirect) {
   const std::string source = (folder_ / "source.bin").string();
   WriteFile(source, FileBytes(0, 5000));
-  WriteFile(Part(), FileBytes(0, 1234));
-  Engine().Start("file://" + source, target_);
+  RawHttpServer redirecting([&](const std::string& request, RawConnection& connection) {
+    const std::string to =
+        request.find("/ftp") != std::string::npos ? "ftp://127.0.0.1/x" : "file://" + source;
+    connection.Send("HTTP/1.1 302 Found\r\nLocation: " + to +
+                    "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  });
+  const std::string addresses[] = {
+      redirecting.Url("/file"), redirecting.Url("/ftp"), "file://" + source,
+      "FILE://" + source,       "ftp://127.0.0.1/x",     "gopher://127.0.0.1/x",
+  };
+  for (const std::string& address : addresses) {
+    SCOPED_TRACE(address);
+    done_ = errors_ = 0;
+    Engine().Start(address, target_);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(done_, 0);
+    EXPECT_EQ(errors_, 1);
+    EXPECT_FALSE(fs::exists(target_));
+    // Nothing of the local file reached the download folder.
+    if (fs::exists(Part())) {
+      EXPECT_EQ(fs::file_size(Part()), 0u);
+    }
+  }
+  // A refused address says why.
+  EXPECT_NE(engine_->ErrorText().find("only http and https"), std::string::npos)
+      << engine_->ErrorText();
+}
+
+// ---------------------------------------------------------------- resuming the same file
+
+// A file that the server replaces at will: its bytes and its validators change together.
+struct ChangingFile {
+  std::mutex mutex;
+  std::string bytes;
+  std::string etag;           // empty: none sent
+  std::string last_modified;  // empty: none sent
+  bool honour_if_range = true;
+  int gets = 0;
+  std::int64_t cut_after = -1;  // the first GET ends after this many bytes
+
+  void Serve(const std::string& request, RawConnection& connection) {
+    std::unique_lock lock(mutex);
+    std::string validators;
+    if (!etag.empty())
+      validators += "ETag: " + etag + "\r\n";
+    if (!last_modified.empty())
+      validators += "Last-Modified: " + last_modified + "\r\n";
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    if (test::IsHead(request)) {
+      connection.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n" +
+                      validators + "Connection: close\r\n\r\n");
+      return;
+    }
+    const int get = gets++;
+    std::int64_t start = std::max<std::int64_t>(test::RequestedStart(request), 0);
+    const std::size_t at = request.find("If-Range: ");
+    if (at != std::string::npos && honour_if_range) {
+      const std::string sent = request.substr(at + 10, request.find("\r\n", at) - at - 10);
+      if (sent != etag && sent != last_modified)
+        start = 0;  // changed: the whole file
+    }
+    std::string body = bytes.substr(static_cast<std::size_t>(start));
+    const std::string head = start == 0
+                                 ? "HTTP/1.1 200 OK\r\n"
+                                 : "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " +
+                                       std::to_string(start) + "-" + std::to_string(size - 1) +
+                                       "/" + std::to_string(size) + "\r\n";
+    const std::string reply = head + "Content-Length: " + std::to_string(body.size()) + "\r\n" +
+                              validators + "Connection: close\r\n\r\n";
+    if (get == 0 && cut_after >= 0)
+      body.resize(static_cast<std::size_t>(cut_after));
+    lock.unlock();
+    connection.Send(reply + body);
+  }
+};
+
+TEST_F(EngineTest, AFileChangedOnTheServerIsFetchedWholeNeverMixed) {
+  struct Case {
+    const char* name;
+    bool etag;             // the file has an ETag (else only Last-Modified)
+    bool honour_if_range;  // the server answers If-Range (else the HEAD's validator must tell)
+    bool same_size;        // the new file is as long as the old one
+  };
+  const Case cases[] = {
+      {"etag, If-Range honoured", true, true, true},
+      {"etag, If-Range ignored", true, false, true},
+      {"last-modified, If-Range honoured", false, true, true},
+      {"last-modified, If-Range ignored", false, false, true},
+      {"etag, another size", true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(target_);
+    fs::remove(Part());
+    fs::remove(ValidatorFileName(target_));
+    ChangingFile file;
+    file.bytes = std::string(50'000, 'o');
+    (c.etag ? file.etag : file.last_modified) = c.etag ? "\"v1\"" : "Mon, 14 Dec 2026 01:00:00 GMT";
+    file.honour_if_range = c.honour_if_range;
+    file.cut_after = 20'000;
+    RawHttpServer server([&](const std::string& request, RawConnection& connection) {
+      file.Serve(request, connection);
+    });
+    done_ = errors_ = 0;
+    Engine().Start(server.Url("/a.mp3"), target_);
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(errors_, 1) << "the first reply was cut short";
+    ASSERT_EQ(ReadFile(Part()), std::string(20'000, 'o'));
+    ASSERT_TRUE(fs::exists(ValidatorFileName(target_)));
+
+    {
+      std::lock_guard lock(file.mutex);
+      file.bytes = std::string(c.same_size ? 50'000 : 60'000, 'n');
+      (c.etag ? file.etag : file.last_modified) =
+          c.etag ? "\"v2\"" : "Mon, 14 Dec 2026 02:00:00 GMT";
+    }
+    done_ = errors_ = 0;
+    engine_->Start(server.Url("/a.mp3"), target_);
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(done_, 1);
+    EXPECT_EQ(ReadFile(target_), file.bytes) << "only bytes of the new file";
+    EXPECT_FALSE(fs::exists(Part()));
+    EXPECT_FALSE(fs::exists(ValidatorFileName(target_)));
+  }
+}
+
+TEST_F(EngineTest, AnUnchangedFileResumesWithItsValidatorAsIfRange) {
+  ChangingFile file;
+  file.bytes = FileBytes(0, 40'000);
+  file.etag = "\"same\"";
+  file.cut_after = 15'000;
+  RawHttpServer server([&](const std::string& request, RawConnection& connection) {
+    file.Serve(request, connection);
+  });
+  Engine().Start(server.Url("/a.mp3"), target_);
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_EQ(errors_, 1);
+  errors_ = 0;
+  engine_->Start(server.Url("/a.mp3"), target_);
   ASSERT_TRUE(RunToEnd());
   ASSERT_EQ(done_, 1);
-  EXPECT_EQ(ReadFile(target_), FileBytes(0, 5000));
+  EXPECT_EQ(done_body_, 25'000) << "only the rest was fetched";
+  EXPECT_EQ(ReadFile(target_), file.bytes);
+  const std::string last = server.Requests().back();
+  EXPECT_EQ(test::RequestedStart(last), 15'000);
+  EXPECT_NE(last.find("If-Range: \"same\"\r\n"), std::string::npos) << last;
+}
+
+TEST_F(EngineTest, APartFileWithoutAValidatorIsNotContinuedWhenTheServerHasOne) {
+  ChangingFile file;
+  file.bytes = std::string(30'000, 'n');
+  file.etag = "\"new\"";
+  RawHttpServer server([&](const std::string& request, RawConnection& connection) {
+    file.Serve(request, connection);
+  });
+  WriteFile(Part(), std::string(10'000, 'o'));  // bytes of unknown origin
+  Engine().Start(server.Url("/a.mp3"), target_);
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_EQ(done_, 1);
+  EXPECT_EQ(ReadFile(target_), file.bytes);
+  EXPECT_EQ(test::RequestedStart(server.Requests().back()), 0);
+}
+
+TEST(FileValidatorTest, RecordsRoundTripAndBrokenOnesAreRefused) {
+  const FileValidator validators[] = {
+      ValidatorOf(std::string("\"abc\""), std::string("Mon, 14 Dec 2026"), 12),
+      ValidatorOf(std::nullopt, std::string("Mon, 14 Dec 2026"), 0),
+      ValidatorOf(std::string("W/\"weak\""), std::nullopt, 5),
+      ValidatorOf(std::nullopt, std::nullopt, 1LL << 40),
+  };
+  EXPECT_EQ(validators[0].kind, FileValidator::Kind::kETag);
+  EXPECT_EQ(validators[1].kind, FileValidator::Kind::kLastModified);
+  EXPECT_EQ(validators[2].kind, FileValidator::Kind::kNone) << "a weak tag cannot join parts";
+  for (const FileValidator& v : validators)
+    EXPECT_EQ(FileValidator::Parse(v.Serialize()), v);
+  for (const char* broken : {"", "etag\n\"x\"\n", "etag\n\n12\n", "crc\nx\n1\n", "none\n\n-1\n",
+                             "none\n\n12", "etag\nx\n1\nmore\n"}) {
+    SCOPED_TRACE(broken);
+    EXPECT_FALSE(FileValidator::Parse(broken));
+  }
+  // Resuming needs the same file: validator and size.
+  const FileValidator now = validators[0];
+  FileValidator other = now;
+  other.size = 13;
+  EXPECT_TRUE(MayResume(now, now));
+  EXPECT_FALSE(MayResume(other, now));
+  EXPECT_FALSE(MayResume(validators[1], now));
+  EXPECT_FALSE(MayResume(std::nullopt, now));
+  EXPECT_TRUE(MayResume(std::nullopt, validators[3]));
 }
 
 }  // namespace

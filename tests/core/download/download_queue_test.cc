@@ -61,14 +61,39 @@ TEST(SafeFileNameTest, NamesFromTheServiceNeverLeaveTheFolder) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(SafeFileName(c.name), c.safe);
   }
-  // A long name is cut at a character boundary.
-  std::string long_name;
+}
+
+TEST(SafeFileNameTest, ALongNameIsCutInItsStemAtACharacterBoundary) {
+  std::string song;
   for (int i = 0; i < 100; ++i)
-    long_name += "歌";  // three bytes each
-  const auto cut = SafeFileName(long_name);
-  ASSERT_TRUE(cut.has_value());
-  EXPECT_LE(cut->size(), 200u);
-  EXPECT_EQ(cut->size() % 3, 0u);
+    song += "歌";  // three bytes each
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string extension;  // what the cut name ends with
+  };
+  const Case cases[] = {
+      {"no extension", song, ""},
+      {"an extension", song + ".mp3", ".mp3"},
+      {"a query-like tail is no extension", song + "." + std::string(40, 'q'), ""},
+      {"a dot in the stem", "a.b" + song + ".flac", ".flac"},
+      {"an extension of its own characters", song + ".歌词", ".歌词"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto cut = SafeFileName(c.name);
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_LE(cut->size(), 200u);
+    EXPECT_GE(cut->size(), 195u) << "no more is cut than needed";
+    EXPECT_TRUE(cut->ends_with(c.extension)) << *cut;
+    // The stem is whole characters of the name's start.
+    const std::string stem = cut->substr(0, cut->size() - c.extension.size());
+    EXPECT_TRUE(c.name.starts_with(stem));
+    const std::string rest = c.name.substr(stem.size());
+    EXPECT_NE(static_cast<unsigned char>(rest[0]) & 0xC0, 0x80) << "cut inside a character";
+  }
+  // A name that fits keeps all of it.
+  EXPECT_EQ(SafeFileName(std::string(196, 'a') + ".mp3"), std::string(196, 'a') + ".mp3");
 }
 
 TEST(TaskLookTest, EachStateHasItsWordAndPicture) {

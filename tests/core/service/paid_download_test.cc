@@ -444,6 +444,36 @@ TEST_F(PaidDownloadTest, AlbumSongRepliesTakeTheirPaths) {
   }
 }
 
+TEST_F(PaidDownloadTest, AddressesThatAreNotHttpAreNeverHandedOver) {
+  const std::string local = dir_ / "secret.txt";
+  test::WriteFile(local, "secret");
+  const std::string addresses[] = {"file://" + local, "FILE://" + local, local, "ftp://h/song.mp3"};
+  for (const std::string& address : addresses) {
+    SCOPED_TRACE(address);
+    tasks_.clear();
+    pictures_.clear();
+    // The single song path.
+    Page(kPrice5, "0\r\n晚风\r\n" + address);
+    paid_->RequestSongDownload("5");
+    Drain();
+    EXPECT_TRUE(tasks_.empty());
+    EXPECT_EQ(LastRefresh(), true) << "the channel is idle again";
+    // The album path: the song with such an address and such a picture are left out, the
+    // others go on.
+    Page(kAlbumOne7, "", AlbumXml("0", "0"));
+    Page(kAlbumTwo7, "",
+         "<album><id>7</id><name>星河</name><star>林晓月</star><image>" + address +
+             "</image><songs>" + SongXml(1, "一") + "<song><id>2</id><name>二</name><url>" +
+             address + "</url></song>" + SongXml(3, "三") + "</songs></album>");
+    paid_->RequestAlbumDownload("7");
+    Drain();
+    ASSERT_EQ(tasks_.size(), 2u);
+    EXPECT_EQ(tasks_[0].file_id, "1");
+    EXPECT_EQ(tasks_[1].file_id, "3");
+    EXPECT_TRUE(pictures_.empty());
+  }
+}
+
 TEST_F(PaidDownloadTest, CancellingTheDialogStopsTheRestOfTheAlbum) {
   show_hint_ = true;
   Page(kAlbumOne7, "", AlbumXml("0", "0"));
@@ -468,6 +498,15 @@ TEST_F(PaidDownloadTest, FetchSongUrlRunsTheExchangeBlocking) {
   } cases[] = {
       {"free", "0\r\n晚风\r\nhttp://x/new.mp3", "", kAnswerNo, "http://x/new.mp3", {}, 0},
       {"free without address", "0\r\n晚风", "", kAnswerNo, "", {}, 0},
+      // An address that is not http(s) is no address: the queue reports the error.
+      {"free, a local file", "0\r\n晚风\r\nfile:///etc/passwd", "", kAnswerNo, "", {}, 0},
+      {"charged, another scheme",
+       "30",
+       "0\r\n晚风\r\nftp://x/paid.mp3",
+       kAnswerYes,
+       "",
+       {"下载该歌曲需要扣去您30星点，您确认要下载吗？"},
+       1},
       {"empty", "", "", kAnswerNo, std::nullopt, {"从网络上获取信息时出错！"}, 0},
       {"missing", "-2", "", kAnswerNo, std::nullopt, {"文件不存在，暂无法下载！"}, 0},
       {"not logged in", "-1", "", kAnswerNo, std::nullopt, {"请先登录！"}, 0},

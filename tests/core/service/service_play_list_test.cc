@@ -234,6 +234,17 @@ TEST_F(ServicePlayListTest, HostileSizesAreLeftOutNotCut) {
   EXPECT_NE(Log().find("2 songs left out"), std::string::npos);
 }
 
+TEST_F(ServicePlayListTest, StreamAddressesThatAreNotHttpAreLeftOutAndLogged) {
+  handler.Handle(Root(Song("1:00", "local", "file:///dev/zero") +
+                      Song("1:00", "bare path", "/etc/passwd") +
+                      Song("1:00", "capital scheme", "FILE:///etc/passwd") +
+                      Song("1:00", "other scheme", "smb://h/share/a.mp3") +
+                      Song("1:00", "fine", "https://s/fine.mp3")));
+  ASSERT_EQ(QueuePaths(), (std::vector<std::string>{"https://s/fine.mp3"}));
+  EXPECT_EQ(session.current_path(), "https://s/fine.mp3");
+  EXPECT_NE(Log().find("4 songs left out"), std::string::npos) << Log();
+}
+
 TEST_F(ServicePlayListTest, AVeryLongListIsTakenUpToItsLimit) {
   std::string songs;
   for (std::size_t i = 0; i < kMaxPlayListSongs + 3; ++i)
