@@ -135,19 +135,62 @@ void SendBytes(const Request& req, Response& res, const std::string& bytes,
   }
 }
 
+// cpp-httplib's task queue is handed a job per accepted socket that runs the server's
+// connection loop; here that job only gives the socket to the gate, at once, on the listening
+// thread.
+class InlineQueue final : public httplib::TaskQueue {
+ public:
+  explicit InlineQueue(ConnectionGate& gate) : gate_(gate) {}
+  void enqueue(std::function<void()> fn) override { fn(); }
+  void shutdown() override { gate_.Stop(); }
+
+ private:
+  ConnectionGate& gate_;
+};
+
+}  // namespace
+
+// cpp-httplib's server with its thread-per-connection loop replaced by the gate: the gate reads
+// and holds connections, and calls the library's request processing for one request at a time.
+class ServiceServer::GatedServer final : public httplib::Server {
+ public:
+  explicit GatedServer(const GateOptions& options)
+      : gate_(options, [this](httplib::Stream& stream, bool last) {
+          bool closed = false;
+          const bool ok = process_request(stream, last, closed, [](Request&) {});
+          return ok && !closed;
+        }) {
+    new_task_queue = [this] {
+      gate_.Start();
+      return new InlineQueue(gate_);
+    };
+  }
+
+  ConnectionGate& gate() { return gate_; }
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    gate_.Admit(sock);
+    return true;
+  }
+
+  ConnectionGate gate_;
+};
+
+namespace {
+GateOptions GateOptionsOf(const ServiceOptions& options) {
+  GateOptions gate = options.gate;
+  gate.workers = options.threads;
+  return gate;
+}
 }  // namespace
 
 ServiceServer::ServiceServer(ServiceStore& store, ServiceOptions options)
-    : store_(store), options_(std::move(options)), server_(std::make_unique<httplib::Server>()) {
+    : store_(store),
+      options_(std::move(options)),
+      server_(std::make_unique<GatedServer>(GateOptionsOf(options_))) {
   options_.data_dir = WithTrailingSlash(options_.data_dir);
-  const int threads = options_.threads;
-  server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server_->set_payload_max_length(1 << 20);
-  // Headers and body go out in separate writes: without this, Nagle holds the body back until
-  // the client's delayed ACK of the headers, some 40 ms on every kept-alive request.
-  server_->set_tcp_nodelay(true);
-  server_->set_keep_alive_timeout(5);
-  server_->set_read_timeout(10);
   if (options_.log)
     server_->set_logger(LogRequest);
   server_->set_exception_handler([](const Request&, Response& res, std::exception_ptr ep) {
@@ -187,6 +230,9 @@ void ServiceServer::Stop() {
 }
 bool ServiceServer::IsRunning() const {
   return server_->is_running();
+}
+ConnectionGate::Counts ServiceServer::GateCounts() const {
+  return server_->gate().counts();
 }
 
 void ServiceServer::AddRoutes() {

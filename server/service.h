@@ -1,15 +1,18 @@
 // The stand-in online service: every path, query and reply form the player uses, served over
 // HTTP by cpp-httplib on top of the ServiceStore.
 //
-// Threads: cpp-httplib runs each connection on a thread of its pool; handlers share only the
-// store (which leases one SQLite connection per call) and the read-only options. Log lines are
-// written whole under a mutex. Stop() may be called from any thread and ends Run().
+// Threads: cpp-httplib's listening thread hands each connection to a ConnectionGate, whose
+// workers run the handlers once a whole request head has arrived; handlers share only the store
+// (which leases one SQLite connection per call), the rate limits (each under its own mutex) and
+// the read-only options. Log lines are written whole under a mutex. Stop() may be called from any
+// thread and ends Run().
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "connection_gate.h"
 #include "store.h"
 
 namespace httplib {
@@ -23,7 +26,8 @@ struct ServiceOptions {
   std::string report_salt = "MiravonStandInKey";  // the install-report salt agreed with the player
   std::string key_page_key = "5140625";           // the access key of the device key page
   std::int64_t install_bonus = 50;                // points of the one-time install bonus
-  int threads = 32;
+  int threads = 32;                               // the gate's workers
+  GateOptions gate;  // deadlines and bounds of waiting connections (its worker count is threads)
   bool log = true;
 };
 
@@ -40,13 +44,16 @@ class ServiceServer {
   bool Run();
   void Stop();
   bool IsRunning() const;
+  // The connections the gate holds now, by stage.
+  ConnectionGate::Counts GateCounts() const;
 
  private:
   void AddRoutes();
 
   ServiceStore& store_;
   ServiceOptions options_;
-  std::unique_ptr<httplib::Server> server_;
+  class GatedServer;
+  std::unique_ptr<GatedServer> server_;
   int port_ = 0;
 };
 
