@@ -1,6 +1,9 @@
 #include "service.h"
 
+#include <fcntl.h>
 #include <httplib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -135,6 +138,53 @@ void SendBytes(const Request& req, Response& res, const std::string& bytes,
   }
 }
 
+// Serves a file's bytes, or the one range asked for, read from the file piece by piece as the
+// reply is written, so a request costs its range and a small buffer, never the whole file. The
+// range is checked here (a 416 is answered here too: the library would call the provider even
+// for a range outside the file). False when the file cannot be opened.
+bool SendFile(const Request& req, Response& res, const std::string& path, const char* type) {
+  const int raw = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (raw < 0)
+    return false;
+  auto fd = std::shared_ptr<int>(new int(raw), [](int* f) {
+    close(*f);
+    delete f;
+  });
+  struct stat info {};
+  if (fstat(raw, &info) != 0 || !S_ISREG(info.st_mode))
+    return false;
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const_cast<Request&>(req).ranges.clear();  // the request object is the server's own
+  const RangeAnswer answer = ParseByteRange(req.get_header_value("Range"), size);
+  res.set_header("Accept-Ranges", "bytes");
+  if (answer.outcome == RangeOutcome::kUnsatisfiable) {
+    res.status = 416;
+    res.set_header("Content-Range", "bytes */" + std::to_string(size));
+    return true;
+  }
+  ByteRange range{0, size};
+  res.status = 200;
+  if (answer.outcome == RangeOutcome::kPartial) {
+    range = answer.range;
+    res.status = 206;
+    res.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                        std::to_string(range.first + range.length - 1) + "/" +
+                                        std::to_string(size));
+  }
+  const std::uint64_t first = range.first;
+  res.set_content_provider(
+      range.length, type,
+      [fd, first](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        char buffer[64 * 1024];
+        const std::size_t count = std::min(length, sizeof buffer);
+        const ssize_t got = pread(*fd, buffer, count, static_cast<off_t>(first + offset));
+        if (got <= 0)
+          return false;  // the file shrank or failed: the reply ends short, the client sees it
+        return sink.write(buffer, static_cast<std::size_t>(got));
+      });
+  return true;
+}
+
 // cpp-httplib's task queue is handed a job per accepted socket that runs the server's
 // connection loop; here that job only gives the socket to the gate, at once, on the listening
 // thread.
@@ -264,9 +314,6 @@ void ServiceServer::AddRoutes() {
   };
   auto stream_url = [base](const Request& req, std::int64_t song_id) {
     return base(req) + "/media/song/" + std::to_string(song_id) + ".mp3";
-  };
-  auto read_data = [&options](const std::string& folder, const std::string& name) {
-    return ReadFileBytes(options.data_dir + folder + "/" + name);
   };
 
   // --- account -------------------------------------------------------------------------------
@@ -437,29 +484,22 @@ void ServiceServer::AddRoutes() {
                       base(req) + "/skins/" + device->skin + "\r\n" + device->name);
   });
 
-  s.Get(R"(/skins/([^/]+))", [read_data](const Request& req, Response& res) {
+  s.Get(R"(/skins/([^/]+))", [&options](const Request& req, Response& res) {
     const std::string name = req.matches[1];
-    const auto bytes = SafePathPart(name) ? read_data("skins", name) : std::nullopt;
-    if (!bytes) {
+    if (!SafePathPart(name) ||
+        !SendFile(req, res, options.data_dir + "skins/" + name, "application/zip"))
       SendError(res, 404, "no such skin");
-      return;
-    }
-    SendBytes(req, res, *bytes, "application/zip");
   });
 
   // --- catalogue and purchases ---------------------------------------------------------------
-  s.Get(R"(/media/song/(\d{1,18})\.mp3)", [&store, read_data](const Request& req, Response& res) {
+  s.Get(R"(/media/song/(\d{1,18})\.mp3)", [&store, &options](const Request& req, Response& res) {
     const auto song = store.FindSong(std::stoll(req.matches[1]));
-    const auto bytes = song ? read_data("songs", song->file) : std::nullopt;
-    if (!bytes) {
+    if (!song || !SendFile(req, res, options.data_dir + "songs/" + song->file, "audio/mpeg"))
       SendError(res, 404, "no such song");
-      return;
-    }
-    SendBytes(req, res, *bytes, "audio/mpeg");
   });
 
   s.Get(R"(/download/song/(\d{1,18})\.mp3)",
-        [&store, query, read_data, download_key](const Request& req, Response& res) {
+        [&store, &options, query, download_key](const Request& req, Response& res) {
           const QueryValues q = query(req);
           const std::int64_t song_id = std::stoll(req.matches[1]);
           const std::int64_t user_id = RequireId(q, "u");
@@ -468,12 +508,8 @@ void ServiceServer::AddRoutes() {
             return;
           }
           const auto song = store.FindSong(song_id);
-          const auto bytes = song ? read_data("songs", song->file) : std::nullopt;
-          if (!bytes) {
+          if (!song || !SendFile(req, res, options.data_dir + "songs/" + song->file, "audio/mpeg"))
             SendError(res, 404, "no such song");
-            return;
-          }
-          SendBytes(req, res, *bytes, "audio/mpeg");
         });
 
   s.Get(R"(/pictures/(album|face)-(\d{1,18})\.bmp)", [](const Request& req, Response& res) {
