@@ -25,6 +25,8 @@ using httplib::Response;
 
 constexpr char kCookieName[] = "U@Pelorin";
 constexpr char kHashName[] = "UHASH";
+// How long a stream address of a play list asked for without a session stays valid.
+constexpr std::int64_t kAnonymousStreamSeconds = 24 * 3600;
 
 std::mutex log_mutex;
 
@@ -312,8 +314,42 @@ void ServiceServer::AddRoutes() {
     return base(req) + "/download/song/" + std::to_string(song_id) +
            ".mp3?u=" + std::to_string(user_id) + "&k=" + download_key(song_id, user_id);
   };
-  auto stream_url = [base](const Request& req, std::int64_t song_id) {
-    return base(req) + "/media/song/" + std::to_string(song_id) + ".mp3";
+  auto find_session = [&store](const Request& req) {
+    return store.FindSession(CookieValue(req, kCookieName), CookieValue(req, kHashName));
+  };
+  // A stream address is signed for the session that asked for the play list, and dies with it;
+  // a list asked for without a session gets addresses for the asking address only, for a day.
+  auto stream_key = [&store](std::int64_t song_id, const std::string& binding) {
+    return KeyedDigest(store.secret(), "stream:" + std::to_string(song_id) + ":" + binding)
+        .substr(0, 32);
+  };
+  auto stream_url = [base, stream_key, &store](const Request& req, std::int64_t song_id,
+                                               const std::optional<Session>& asker) {
+    std::string url = base(req) + "/media/song/" + std::to_string(song_id) + ".mp3?";
+    if (asker) {
+      const std::string id = std::to_string(asker->id);
+      return url + "s=" + id + "&k=" + stream_key(song_id, "session:" + id + ":" + asker->token);
+    }
+    const std::string until = std::to_string(store.now() + kAnonymousStreamSeconds);
+    return url + "a=" + until +
+           "&k=" + stream_key(song_id, "address:" + req.remote_addr + ":" + until);
+  };
+  auto stream_allowed = [&store, stream_key](const Request& req, std::int64_t song_id) {
+    const QueryValues q = ParseQuery(QueryOf(req.target));
+    const std::string key = ValueOr(q, "k");
+    if (q.count("s") != 0) {
+      const std::int64_t id = RequireId(q, "s");
+      const auto live = store.SessionById(id);
+      return live && SameSecret(key, stream_key(song_id, "session:" + std::to_string(id) + ":" +
+                                                             live->token));
+    }
+    if (q.count("a") != 0) {
+      const std::int64_t until = RequireId(q, "a");
+      return until >= store.now() &&
+             SameSecret(key, stream_key(song_id, "address:" + req.remote_addr + ":" +
+                                                     std::to_string(until)));
+    }
+    return false;
   };
 
   // --- account -------------------------------------------------------------------------------
@@ -383,18 +419,19 @@ void ServiceServer::AddRoutes() {
           }
         });
 
-  s.Get("/servlet/UserPlayList", [&store, session, stream_url, base](const Request& req,
-                                                                     Response& res) {
-    const auto user = session(req);
+  s.Get("/servlet/UserPlayList", [&store, find_session, stream_url, base](const Request& req,
+                                                                          Response& res) {
+    const auto user = find_session(req);
     std::string xml = "<root><UserPlayList>";
     if (user) {
-      for (const auto& list : store.UserLists(user->id)) {
+      for (const auto& list : store.UserLists(user->user.id)) {
         xml += "<list>" + Element("name", list.name) + "<SongList>";
         for (const auto& song : list.songs) {
           const bool has_lyric = !song.lyric.empty();
           xml += "<song>" + Element("songtitle", song.title) +
-                 Element("SongUrl", stream_url(req, song.id)) + Element("Singer", song.artist) +
-                 Element("disc", song.album) + Element("lrctype", has_lyric ? "lrc" : "none") +
+                 Element("SongUrl", stream_url(req, song.id, user)) +
+                 Element("Singer", song.artist) + Element("disc", song.album) +
+                 Element("lrctype", has_lyric ? "lrc" : "none") +
                  Element("lrc", has_lyric
                                     ? base(req) + "/servlet/Lrc?t=txt&s=" + std::to_string(song.id)
                                     : std::string()) +
@@ -492,11 +529,17 @@ void ServiceServer::AddRoutes() {
   });
 
   // --- catalogue and purchases ---------------------------------------------------------------
-  s.Get(R"(/media/song/(\d{1,18})\.mp3)", [&store, &options](const Request& req, Response& res) {
-    const auto song = store.FindSong(std::stoll(req.matches[1]));
-    if (!song || !SendFile(req, res, options.data_dir + "songs/" + song->file, "audio/mpeg"))
-      SendError(res, 404, "no such song");
-  });
+  s.Get(R"(/media/song/(\d{1,18})\.mp3)",
+        [&store, &options, stream_allowed](const Request& req, Response& res) {
+          const std::int64_t song_id = std::stoll(req.matches[1]);
+          if (!stream_allowed(req, song_id)) {
+            SendError(res, 403, "this stream address is not valid");
+            return;
+          }
+          const auto song = store.FindSong(song_id);
+          if (!song || !SendFile(req, res, options.data_dir + "songs/" + song->file, "audio/mpeg"))
+            SendError(res, 404, "no such song");
+        });
 
   s.Get(R"(/download/song/(\d{1,18})\.mp3)",
         [&store, &options, query, download_key](const Request& req, Response& res) {
@@ -615,16 +658,17 @@ void ServiceServer::AddRoutes() {
   });
 
   // Play lists for the player (GET) and "add to my list" (POST).
-  auto play_list = [base, stream_url](const Request& req, const std::vector<Song>& songs) {
-    (void)base;
+  auto play_list = [find_session, stream_url](const Request& req, const std::vector<Song>& songs) {
+    const auto asker = find_session(req);
     std::string xml = "<Root>";
     for (const auto& song : songs) {
       const bool has_lyric = !song.lyric.empty();
       xml += "<song>" + Element("length", MinSec(song.length_s)) +
              Element("lrctype", has_lyric ? "lrc" : "none") +
              Element("Lrc", has_lyric ? "Lrc?t=txt&s=" + std::to_string(song.id) : std::string()) +
-             Element("songtitle", song.title) + Element("songUrl", stream_url(req, song.id)) +
-             Element("singer", song.artist) + Element("disc", song.album) + "</song>";
+             Element("songtitle", song.title) +
+             Element("songUrl", stream_url(req, song.id, asker)) + Element("singer", song.artist) +
+             Element("disc", song.album) + "</song>";
     }
     return xml + "</Root>";
   };

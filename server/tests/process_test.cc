@@ -98,8 +98,16 @@ TEST(ServiceProcess, DemoSeedServesTheDemoAccountAndStopsOnSigterm) {
   EXPECT_EQ(skin->body.substr(0, 2), "PK");
 
   // The seeded songs are real MP3 files with tags the project's reader understands.
-  auto song = client.Get("/media/song/1.mp3");
+  // Streamed from the signed address of its play list.
+  auto list = client.Get("/servlet/UserSongPlayer?usid=1");
+  ASSERT_TRUE(list);
+  const std::size_t from = list->body.find("/media/song/1.mp3");
+  ASSERT_NE(from, std::string::npos) << list->body;
+  std::string address = list->body.substr(from, list->body.find("</songUrl>", from) - from);
+  address.replace(address.find("&amp;"), 5, "&");
+  auto song = client.Get(address);
   ASSERT_TRUE(song);
+  EXPECT_EQ(song->status, 200) << address;
   WriteFileAtomically(dir / "one.mp3", song->body);
   TMp3Info mp3(dir / "one.mp3");
   ASSERT_TRUE(mp3.ReadInfo()) << mp3.error();

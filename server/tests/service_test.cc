@@ -52,7 +52,10 @@ class ServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CreateFolderPath(dir_.path() + "songs/");
-    store_ = std::make_unique<ServiceStore>(dir_ / "service.db");
+    StoreOptions store_options;
+    store_options.password_iterations = 1000;  // fast tests; the rounds are not under test here
+    store_options.clock = [this] { return clock_.load(); };
+    store_ = std::make_unique<ServiceStore>(dir_ / "service.db", store_options);
     song_bytes_ = std::string(5000, '\0');
     for (std::size_t i = 0; i < song_bytes_.size(); ++i)
       song_bytes_[i] = static_cast<char>(i * 7);
@@ -114,7 +117,26 @@ class ServiceTest : public ::testing::Test {
     return res ? BodyText(res->body) : std::string();
   }
 
+  // The path and query of the first song address in a play list reply.
+  std::string StreamPath(const std::string& list_path, const httplib::Headers& headers = {}) {
+    auto client = Client();
+    auto res = client.Get(list_path, headers);
+    EXPECT_TRUE(res) << list_path;
+    if (!res)
+      return std::string();
+    const std::string& body = res->body;
+    std::size_t at = body.find("/media/song/");
+    EXPECT_NE(at, std::string::npos) << body;
+    if (at == std::string::npos)
+      return std::string();
+    std::string path = body.substr(at, body.find('<', at) - at);
+    for (std::size_t amp = path.find("&amp;"); amp != std::string::npos; amp = path.find("&amp;"))
+      path.replace(amp, 5, "&");
+    return path;
+  }
+
   test::TempDir dir_;
+  std::atomic<std::int64_t> clock_{1'800'000'000};
   std::unique_ptr<ServiceStore> store_;
   std::unique_ptr<ServiceServer> server_;
   std::thread thread_;
@@ -232,7 +254,7 @@ TEST_F(ServiceTest, ChargeRefusedBelowThePriceLeavesTheBalance) {
 }
 
 TEST_F(ServiceTest, ByteRangesOfSongFiles) {
-  const std::string path = "/media/song/" + std::to_string(free_) + ".mp3";
+  const std::string path = StreamPath("/servlet/UserSongPlayer?usid=" + std::to_string(free_));
   const struct {
     const char* range;
     int status;
@@ -261,9 +283,82 @@ TEST_F(ServiceTest, ByteRangesOfSongFiles) {
   auto head = client.Head(path);
   ASSERT_TRUE(head);
   EXPECT_EQ(head->get_header_value("Content-Length"), "5000");
-  auto missing = client.Get("/media/song/9999.mp3");
-  ASSERT_TRUE(missing);
-  EXPECT_EQ(missing->status, 404);
+  // A file of many read pieces: a range across them, and the whole file, come out exact.
+  std::string big(3 * 1024 * 1024 + 17, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i)
+    big[i] = static_cast<char>((i * 131) ^ (i >> 9));
+  WriteFileAtomically(dir_ / "songs/one.mp3", big);
+  auto across = client.Get(path, {{"Range", "bytes=65530-1000000"}});
+  ASSERT_TRUE(across);
+  EXPECT_EQ(across->status, 206);
+  EXPECT_TRUE(across->body == big.substr(65530, 1000000 - 65530 + 1));
+  auto whole = client.Get(path);
+  ASSERT_TRUE(whole);
+  EXPECT_TRUE(whole->body == big);
+  auto past = client.Get(path, {{"Range", "bytes=" + std::to_string(big.size()) + "-"}});
+  ASSERT_TRUE(past);
+  EXPECT_EQ(past->status, 416);
+  EXPECT_EQ(past->get_header_value("Content-Range"), "bytes */" + std::to_string(big.size()));
+}
+
+TEST_F(ServiceTest, StreamAddressesAreSignedForWhoAskedForTheList) {
+  const std::string song = std::to_string(priced_);
+  const std::string anonymous = StreamPath("/servlet/UserSongPlayer?usid=" + song);
+  const auto session = Login("demo", "miravon");
+  store_->AddToFavourites(demo_, priced_);
+  const std::string signed_in = StreamPath("/servlet/UserPlayList", session);
+  const std::string from_album_list =
+      StreamPath("/servlet/AlbumPlayer?aid=" + std::to_string(album_), session);
+  ASSERT_NE(signed_in.find("?s="), std::string::npos) << signed_in;
+  ASSERT_NE(anonymous.find("?a="), std::string::npos) << anonymous;
+  auto swap_song = [&](const std::string& path) {
+    std::string other = path;
+    other.replace(other.find(song), song.size(), std::to_string(free_));
+    return other;
+  };
+  auto bad_key = [](const std::string& path) {
+    std::string other = path;
+    other.back() = other.back() == '0' ? '1' : '0';
+    return other;
+  };
+  const struct {
+    std::string name;
+    std::string path;
+    int status;
+  } cases[] = {
+      {"anonymous list address", anonymous, 200},
+      {"signed-in list address", signed_in, 200},
+      {"album list address of the session", from_album_list, 200},
+      {"bare path", "/media/song/" + song + ".mp3", 403},
+      {"key of another song", swap_song(signed_in), 403},
+      {"anonymous key of another song", swap_song(anonymous), 403},
+      {"altered key", bad_key(signed_in), 403},
+      {"altered anonymous key", bad_key(anonymous), 403},
+      {"session number of another",
+       "/media/song/" + song + ".mp3?s=999&k=" + signed_in.substr(signed_in.find("k=") + 2), 403},
+      {"no key", "/media/song/" + song + ".mp3?a=9999999999", 403},
+  };
+  auto client = Client();
+  for (const auto& c : cases) {
+    auto res = client.Get(c.path);
+    ASSERT_TRUE(res) << c.name;
+    EXPECT_EQ(res->status, c.status) << c.name << ": " << c.path;
+    if (c.status == 200) {
+      EXPECT_EQ(res->body, song_bytes_) << c.name;
+    }
+  }
+  // The anonymous address ends after a day; the session's address ends with the session.
+  clock_ += 24 * 3600 + 1;
+  auto late = client.Get(anonymous);
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->status, 403);
+  auto still = client.Get(signed_in);
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->status, 200);
+  ASSERT_TRUE(client.Get("/servlet/UserLogout", session));
+  auto ended = client.Get(signed_in);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->status, 403);
 }
 
 TEST_F(ServiceTest, ConcurrentChargesNeverBothPass) {
