@@ -377,9 +377,20 @@ void SeedDemo(ServiceStore& store, const std::string& data_dir, const std::strin
   for (const auto& song : singles)
     song_ids.push_back(add_song(song, 0, std::string()));
 
-  const std::int64_t demo = store.CreateUser("demo", "miravon", "星空旅人", 500);
-  store.CreateUser("lisi", "lisi123", "李四", 5, false, false);
-  store.CreateUser("banned", "banned", "被禁用户", 100, true);
+  // The demo passwords' hashes are made once, here, at the full rounds (PBKDF2-HMAC-SHA256 of
+  // "miravon", "lisi123" and "banned" with these salts), so seeding costs no hashing.
+  const PasswordRecord demo_password{
+      "6d697261766f6e2d64656d6f2d303031",
+      "0985ed6abfb3ad54f09257fc85f294d65f52dea8cbda8c32cc4822e60d85fe6b", 600000};
+  const PasswordRecord lisi_password{
+      "6d697261766f6e2d64656d6f2d303032",
+      "79cd2a47ed6974ad233351296b34ac3670d9327f4e46509e7262999267d2db5e", 600000};
+  const PasswordRecord banned_password{
+      "6d697261766f6e2d64656d6f2d303033",
+      "24bd015c84120bce288ebc09644372d69bd5704c0855bca86a78728e895ce035", 600000};
+  const std::int64_t demo = store.CreateUserWithHash("demo", demo_password, "星空旅人", 500);
+  store.CreateUserWithHash("lisi", lisi_password, "李四", 5, false, false);
+  store.CreateUserWithHash("banned", banned_password, "被禁用户", 100, true);
   const std::int64_t favourites = store.AddList(demo, "我的最爱");
   for (std::size_t i = 0; i < 5 && i < song_ids.size(); ++i)
     store.AddToList(favourites, song_ids[i * 5]);

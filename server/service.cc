@@ -100,16 +100,32 @@ bool SafePathPart(std::string_view name) {
   return true;
 }
 
-// An address the browser may be sent on to: a path on this site, or an http(s) address.
-bool SafeRedirect(std::string_view url) {
+// An address of this service the browser may be sent on to: a path here ("/…", never "//…"), or
+// an http(s) address whose host is one of `hosts`. Anything else, or a text with blanks, controls,
+// quotes or backslashes, is refused.
+bool OwnRedirect(std::string_view url, const std::vector<std::string>& hosts) {
   if (url.empty())
     return false;
   for (const char c : url)
-    if (static_cast<unsigned char>(c) < 0x21 || c == '"' || c == '<' || c == '>' || c == '\\')
+    if (static_cast<unsigned char>(c) < 0x21 || c == 0x7f || c == '"' || c == '<' || c == '>' ||
+        c == '\\')
       return false;
   if (url.front() == '/')
     return url.size() == 1 || url[1] != '/';
-  return StartsWithIgnoreCase(url, "http://") || StartsWithIgnoreCase(url, "https://");
+  std::string_view rest;
+  if (StartsWithIgnoreCase(url, "http://"))
+    rest = url.substr(7);
+  else if (StartsWithIgnoreCase(url, "https://"))
+    rest = url.substr(8);
+  else
+    return false;
+  const std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+  if (host.empty() || host.find('@') != std::string_view::npos)
+    return false;
+  for (const auto& own : hosts)
+    if (!own.empty() && EqualsIgnoreCase(host, own))
+      return true;
+  return false;
 }
 
 // Serves bytes with byte ranges checked here: cpp-httplib would otherwise apply the range a
@@ -240,7 +256,10 @@ GateOptions GateOptionsOf(const ServiceOptions& options) {
 ServiceServer::ServiceServer(ServiceStore& store, ServiceOptions options)
     : store_(store),
       options_(std::move(options)),
-      server_(std::make_unique<GatedServer>(GateOptionsOf(options_))) {
+      server_(std::make_unique<GatedServer>(GateOptionsOf(options_))),
+      login_by_account_(options_.login_per_account),
+      login_by_address_(options_.login_per_address),
+      creations_(options_.creations_per_address) {
   options_.data_dir = WithTrailingSlash(options_.data_dir);
   server_->set_payload_max_length(1 << 20);
   if (options_.log)
@@ -353,21 +372,41 @@ void ServiceServer::AddRoutes() {
   };
 
   // --- account -------------------------------------------------------------------------------
-  s.Get("/servlet/UserLoginPlayer", [&store, query](const Request& req, Response& res) {
-    const QueryValues q = query(req);
-    const std::string email(TrimBlanks(ValueOr(q, "email")));
-    const std::string password = ValueOr(q, "password");
-    // A missing name or password is the protocol's own refusal, never a success.
-    const LoginResult result =
-        email.empty() || password.empty() ? LoginResult{} : store.Login(email, password);
-    if (result.code == LoginCode::kOk) {
-      res.set_header("Set-Cookie",
-                     std::string(kCookieName) + "=" + result.token + "; Path=/; SameSite=Lax");
-      res.set_header("Set-Cookie",
-                     std::string(kHashName) + "=" + result.hash + "; Path=/; SameSite=Lax");
-    }
-    SendText(res, std::to_string(static_cast<int>(result.code)));
-  });
+  FailureBackoff& by_account = login_by_account_;
+  FailureBackoff& by_address = login_by_address_;
+  s.Get("/servlet/UserLoginPlayer",
+        [&store, &by_account, &by_address, query](const Request& req, Response& res) {
+          const QueryValues q = query(req);
+          const std::string email(TrimBlanks(ValueOr(q, "email")));
+          const std::string password = ValueOr(q, "password");
+          const std::string account = "account:" + ToLowerAscii(email);
+          const std::string address = "address:" + req.remote_addr;
+          const std::int64_t now = store.now();
+          const std::int64_t wait =
+              std::max(by_account.WaitFor(account, now), by_address.WaitFor(address, now));
+          if (wait > 0) {
+            res.set_header("Retry-After", std::to_string(wait));
+            SendError(res, 429,
+                      "too many failed logins; try again in " + std::to_string(wait) + " seconds");
+            return;
+          }
+          // A missing name or password is the protocol's own refusal, never a success.
+          const LoginResult result =
+              email.empty() || password.empty() ? LoginResult{} : store.Login(email, password);
+          if (result.code == LoginCode::kWrong) {
+            by_account.Failed(account, now);
+            by_address.Failed(address, now);
+          } else {
+            by_account.Succeeded(account);
+          }
+          if (result.code == LoginCode::kOk) {
+            res.set_header("Set-Cookie", std::string(kCookieName) + "=" + result.token +
+                                             "; Path=/; SameSite=Lax");
+            res.set_header("Set-Cookie",
+                           std::string(kHashName) + "=" + result.hash + "; Path=/; SameSite=Lax");
+          }
+          SendText(res, std::to_string(static_cast<int>(result.code)));
+        });
 
   s.Get("/servlet/UserLogout", [&store, query](const Request& req, Response& res) {
     const QueryValues q = query(req);
@@ -377,7 +416,7 @@ void ServiceServer::AddRoutes() {
     res.set_header("Set-Cookie", std::string(kCookieName) + "=; Path=/; Max-Age=0");
     res.set_header("Set-Cookie", std::string(kHashName) + "=; Path=/; Max-Age=0");
     const std::string page = ValueOr(q, "page", "/");
-    res.set_redirect(SafeRedirect(page) && page.front() == '/' ? page : "/");
+    res.set_redirect(OwnRedirect(page, {}) ? page : "/");
   });
 
   s.Get("/servlet/UserInfoPlayer", [session](const Request& req, Response& res) {
@@ -470,33 +509,39 @@ void ServiceServer::AddRoutes() {
     SendXml(res, xml + "</PlayerInfo>");
   });
 
-  s.Get("/servlet/PlayerIdServlet", [&store, &options, query](const Request& req, Response& res) {
-    const QueryValues q = query(req);
-    const std::string op = ValueOr(q, "op");
-    if (op == "first") {
-      SendText(res, store.NewInstall());
-      return;
-    }
-    if (op != "second" && op != "runtime")
-      throw BadRequest("op must be first, second or runtime");
-    const std::string id = ValueOr(q, "id");
-    if (id.empty())
-      throw BadRequest("missing id");
-    if (!store.InstallExists(id)) {
-      SendError(res, 404, "unknown install identity");
-      return;
-    }
-    if (!SameSecret(ValueOr(q, "hash"), InstallReportHash(id, options.report_salt))) {
-      SendError(res, 403, "the hash does not match the identity");
-      return;
-    }
-    if (op == "second") {
-      store.ConfirmInstall(id);
-    } else {
-      store.AddRunTime(id, RequireId(q, "runtime"));
-    }
-    SendText(res, "ok");
-  });
+  CreationLimit& creations = creations_;
+  s.Get("/servlet/PlayerIdServlet",
+        [&store, &options, &creations, query](const Request& req, Response& res) {
+          const QueryValues q = query(req);
+          const std::string op = ValueOr(q, "op");
+          if (op == "first") {
+            if (!creations.Take(req.remote_addr, store.now())) {
+              SendError(res, 429, "too many new installs from this address; try again later");
+              return;
+            }
+            SendText(res, store.NewInstall());
+            return;
+          }
+          if (op != "second" && op != "runtime")
+            throw BadRequest("op must be first, second or runtime");
+          const std::string id = ValueOr(q, "id");
+          if (id.empty())
+            throw BadRequest("missing id");
+          if (!store.InstallExists(id)) {
+            SendError(res, 404, "unknown install identity");
+            return;
+          }
+          if (!SameSecret(ValueOr(q, "hash"), InstallReportHash(id, options.report_salt))) {
+            SendError(res, 403, "the hash does not match the identity");
+            return;
+          }
+          if (op == "second") {
+            store.ConfirmInstall(id);
+          } else {
+            store.AddRunTime(id, RequireId(q, "runtime"));
+          }
+          SendText(res, "ok");
+        });
 
   // --- devices -------------------------------------------------------------------------------
   s.Get("/key.html", [&store, &options, query, base](const Request& req, Response& res) {
@@ -748,12 +793,17 @@ void ServiceServer::AddRoutes() {
 
   s.Get("/user/reg.jsp",
         [](const Request&, Response& res) { SendPage(res, RegistrationPage(std::string())); });
-  s.Post("/user/reg.jsp", [&store](const Request& req, Response& res) {
+  s.Post("/user/reg.jsp", [&store, &creations](const Request& req, Response& res) {
     const QueryValues form = ParseQuery(req.body);
     const std::string email(TrimBlanks(ValueOr(form, "email")));
     const std::string password = ValueOr(form, "password");
     if (email.empty() || password.empty()) {
       SendPage(res, RegistrationPage("请填写登录名和密码。"));
+      return;
+    }
+    if (!creations.Take(req.remote_addr, store.now())) {
+      res.status = 429;
+      SendPage(res, RegistrationPage("注册太频繁，请稍后再试。"));
       return;
     }
     try {
@@ -789,7 +839,7 @@ void ServiceServer::AddRoutes() {
   });
 
   // Signs the browser in from the posted cookie values, then sends it on to the address.
-  s.Post("/servlet/PlayerCookie", [&store](const Request& req, Response& res) {
+  s.Post("/servlet/PlayerCookie", [&store, &options](const Request& req, Response& res) {
     const QueryValues form = ParseQuery(req.body);
     const std::string cookie = ValueOr(form, "c");
     const std::string hash = ValueOr(form, "h");
@@ -799,7 +849,9 @@ void ServiceServer::AddRoutes() {
       res.set_header("Set-Cookie", std::string(kHashName) + "=" + hash + "; Path=/; SameSite=Lax");
     }
     const std::string url = ValueOr(form, "url");
-    res.set_redirect(SafeRedirect(url) ? url : "/");
+    std::vector<std::string> hosts = options.own_hosts;
+    hosts.push_back(CleanHost(req.get_header_value("Host")));
+    res.set_redirect(OwnRedirect(url, hosts) ? url : "/");
   });
 }
 

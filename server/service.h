@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "connection_gate.h"
+#include "rate_limit.h"
 #include "store.h"
 
 namespace httplib {
@@ -29,6 +31,14 @@ struct ServiceOptions {
   int threads = 32;                               // the gate's workers
   GateOptions gate;  // deadlines and bounds of waiting connections (its worker count is threads)
   bool log = true;
+  // Failed logins: each account, and each client address, may fail a few times, then waits.
+  FailureBackoff::Options login_per_account{5, 1, 900, 3600, 100000};
+  FailureBackoff::Options login_per_address{20, 1, 900, 3600, 100000};
+  // Install identities and accounts made without a session, per client address.
+  CreationLimit::Options creations_per_address{10, 60, 100000};
+  // Hosts ("name" or "name:port") PlayerCookie may send the browser on to, besides the one the
+  // request was addressed to.
+  std::vector<std::string> own_hosts;
 };
 
 class ServiceServer {
@@ -54,6 +64,9 @@ class ServiceServer {
   ServiceOptions options_;
   class GatedServer;
   std::unique_ptr<GatedServer> server_;
+  FailureBackoff login_by_account_;
+  FailureBackoff login_by_address_;
+  CreationLimit creations_;
   int port_ = 0;
 };
 

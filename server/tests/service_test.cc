@@ -650,3 +650,155 @@ TEST_F(ServiceTest, MalformedQueriesGetClearErrorsAndUnknownPaths404) {
 
 }  // namespace
 }  // namespace miravon::service
+
+namespace miravon::service {
+namespace {
+
+std::string LoginPath(const std::string& email, const std::string& password) {
+  return "/servlet/UserLoginPlayer?email=" + EncodeUrlValue(email) +
+         "&password=" + EncodeUrlValue(password);
+}
+
+TEST_F(ServiceTest, FailedLoginsWaitLongerPerAccountAndPerAddress) {
+  auto client = Client();
+  auto attempt = [&](const std::string& email, const std::string& password) {
+    auto res = client.Get(LoginPath(email, password));
+    EXPECT_TRUE(res);
+    return res ? std::make_pair(res->status, res->status == 429
+                                                 ? res->get_header_value("Retry-After")
+                                                 : BodyText(res->body))
+               : std::make_pair(0, std::string());
+  };
+  using Seen = std::pair<int, std::string>;
+  // Five failures are free; each further one makes the account wait, twice as long each time.
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(attempt("demo", "guess"), (Seen{200, "1"})) << i;
+  EXPECT_EQ(attempt("demo", "miravon"), (Seen{429, "1"}));  // even the right password waits
+  EXPECT_EQ(attempt("DEMO", "guess"), (Seen{429, "1"}));    // the same account in any case
+  EXPECT_EQ(attempt("poor", "poor"), (Seen{200, "0"}));     // other accounts are not held
+  clock_ += 1;
+  EXPECT_EQ(attempt("demo", "guess"), (Seen{200, "1"}));
+  EXPECT_EQ(attempt("demo", "guess"), (Seen{429, "2"}));
+  clock_ += 2;
+  EXPECT_EQ(attempt("demo", "guess"), (Seen{200, "1"}));
+  EXPECT_EQ(attempt("demo", "miravon"), (Seen{429, "4"}));
+  clock_ += 4;
+  // A success clears the account's failures.
+  EXPECT_EQ(attempt("demo", "miravon"), (Seen{200, "0"}));
+  EXPECT_EQ(attempt("demo", "guess"), (Seen{200, "1"}));
+  EXPECT_EQ(attempt("demo", "miravon"), (Seen{200, "0"}));
+
+  // One address guessing across many accounts is held too, whatever account it tries next.
+  clock_ += 7200;
+  // Twenty failures are free for an address (a shared address holds many users).
+  for (int i = 0; i < 21; ++i)
+    EXPECT_EQ(attempt("nobody" + std::to_string(i), "x"), (Seen{200, "1"})) << i;
+  EXPECT_EQ(attempt("poor", "poor"), (Seen{429, "1"}));
+  clock_ += 1;
+  EXPECT_EQ(attempt("poor", "poor"), (Seen{200, "0"}));
+}
+
+TEST_F(ServiceTest, SessionsEndAfterThirtyDaysUnused) {
+  const auto session = Login("demo", "miravon");
+  const std::int64_t day = 24 * 3600;
+  const struct {
+    std::int64_t advance;
+    const char* first_line;
+  } steps[] = {
+      {29 * day, "1"},  // used within the period: kept, and the use counts
+      {29 * day, "1"},
+      {30 * day + 60, "-1"},  // unused for longer: ended
+      {0, "-1"},
+  };
+  for (const auto& step : steps) {
+    clock_ += step.advance;
+    EXPECT_EQ(Lines(GetText("/servlet/UserInfoPlayer", session))[0],
+              step.first_line == std::string("1") ? std::to_string(demo_) : "-1");
+  }
+}
+
+TEST_F(ServiceTest, OldPasswordHashesAreUpgradedAtTheNextLogin) {
+  EXPECT_EQ(StoreOptions{}.password_iterations, 600000);
+  const PasswordRecord old{"0011223344556677", HashPassword("secret", "0011223344556677", 10), 10};
+  store_->CreateUserWithHash("old", old, "Old", 0);
+  auto client = Client();
+  auto wrong = client.Get(LoginPath("old", "wrong"));
+  ASSERT_TRUE(wrong);
+  EXPECT_EQ(BodyText(wrong->body), "1");
+  EXPECT_EQ(store_->PasswordOf("old")->iterations, 10);  // a wrong password changes nothing
+
+  auto right = client.Get(LoginPath("old", "secret"));
+  ASSERT_TRUE(right);
+  EXPECT_EQ(BodyText(right->body), "0");
+  const auto upgraded = store_->PasswordOf("old");
+  ASSERT_TRUE(upgraded);
+  EXPECT_EQ(upgraded->iterations, 1000);  // the store's rounds
+  EXPECT_NE(upgraded->salt, old.salt);
+  EXPECT_EQ(upgraded->hash, HashPassword("secret", upgraded->salt, 1000));
+  auto again = client.Get(LoginPath("old", "secret"));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(BodyText(again->body), "0");
+}
+
+TEST_F(ServiceTest, CreationsWithoutASessionAreLimitedPerAddress) {
+  auto client = Client();
+  auto new_install = [&] {
+    auto res = client.Get("/servlet/PlayerIdServlet?op=first&sid=D03");
+    EXPECT_TRUE(res);
+    return res ? res->status : 0;
+  };
+  auto register_account = [&](const std::string& email) {
+    auto res = client.Post("/user/reg.jsp", "email=" + email + "&password=pw",
+                           "application/x-www-form-urlencoded");
+    EXPECT_TRUE(res);
+    return res ? res->status : 0;
+  };
+  // Ten at once, installs and accounts alike; then one a minute.
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(new_install(), 200) << i;
+    EXPECT_EQ(register_account("new" + std::to_string(i)), 200) << i;
+  }
+  EXPECT_EQ(new_install(), 429);
+  EXPECT_EQ(register_account("late"), 429);
+  EXPECT_FALSE(store_->FindUser("late"));
+  clock_ += 60;
+  EXPECT_EQ(register_account("late"), 200);
+  EXPECT_TRUE(store_->FindUser("late"));
+  EXPECT_EQ(new_install(), 429);
+  clock_ += 3600;  // a long pause refills the bucket only up to its size
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(new_install(), 200) << i;
+  EXPECT_EQ(new_install(), 429);
+}
+
+TEST_F(ServiceTest, PlayerCookieSendsTheBrowserOnlyToThisService) {
+  const std::string own = "http://127.0.0.1:" + std::to_string(port_);
+  const struct {
+    std::string url;
+    bool kept;
+  } cases[] = {
+      {"/user/pointCard.jsp", true},
+      {own + "/space/diary.jsp?uid=1", true},
+      {"HTTPS://127.0.0.1:" + std::to_string(port_) + "/x", true},
+      {"//evil.example/", false},
+      {"/\\evil.example/", false},
+      {"http://evil.example/", false},
+      {"http://127.0.0.1:" + std::to_string(port_) + "@evil.example/", false},
+      {"http://127.0.0.1/", false},  // another port is another service
+      {"https://evil.example/?next=" + own, false},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"", false},
+  };
+  auto client = Client();
+  for (const auto& c : cases) {
+    auto res = client.Post("/servlet/PlayerCookie", "c=&h=&pid=1&url=" + EncodeUrlValue(c.url),
+                           "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res) << c.url;
+    EXPECT_EQ(res->status, 302) << c.url;
+    EXPECT_EQ(res->get_header_value("Location"), c.kept ? c.url : "/") << c.url;
+  }
+}
+
+}  // namespace
+}  // namespace miravon::service
