@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -157,10 +158,22 @@ bool HeadIsWhole(std::string_view bytes) {
          bytes.find("\n\n") != std::string_view::npos;
 }
 
+// The waiting set must stay below the process's descriptor limit, or accept() would fail and
+// no new client could come in: room is left for the workers' sockets, the database and files.
+GateOptions WithinDescriptorLimit(GateOptions options) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    const auto reserve = static_cast<rlim_t>(128 + 2 * std::max(0, options.workers));
+    const rlim_t room = limit.rlim_cur > reserve + 16 ? limit.rlim_cur - reserve : 16;
+    options.max_waiting = std::min<std::size_t>(options.max_waiting, room);
+  }
+  return options;
+}
+
 }  // namespace
 
 ConnectionGate::ConnectionGate(GateOptions options, ServeOneRequest serve)
-    : options_(options), serve_(std::move(serve)) {
+    : options_(WithinDescriptorLimit(options)), serve_(std::move(serve)) {
   epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
   wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (epoll_fd_ < 0 || wake_fd_ < 0)
