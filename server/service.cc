@@ -235,6 +235,9 @@ class ServiceServer::GatedServer final : public httplib::Server {
   }
 
   ConnectionGate& gate() { return gate_; }
+  // The library listens with a backlog of 5: a burst of new connections would have SYNs dropped
+  // and retried a second later. Listening again on the bound socket raises it.
+  void RaiseBacklog() { ::listen(svr_sock_, SOMAXCONN); }
 
  private:
   bool process_and_close_socket(socket_t sock) override {
@@ -290,6 +293,8 @@ int ServiceServer::Bind(const std::string& host, int port) {
   } else {
     port_ = server_->bind_to_port(host, port) ? port : -1;
   }
+  if (port_ > 0)
+    server_->RaiseBacklog();
   return port_;
 }
 
