@@ -58,7 +58,8 @@ if [[ "${MIRAVON_NO_SERVICE:-0}" != 1 ]] && ! answers "$host"; then
       build/release/server/miravon-service --host "$name" --port "$port" --data "$service_data" \
         --demo 2>> "$service_data/service.log" &
       service_pid=$!
-      # The first start seeds the catalogue (it makes the demo songs): allow it a minute.
+      # The service answers at once, also at the first start: it makes the demo song files
+      # while it already serves (its log says "demo songs ready" when they are all there).
       for _ in $(seq 1 600); do
         answers "$host" && break
         if ! kill -0 "$service_pid" 2> /dev/null; then

@@ -7,8 +7,6 @@
 
 namespace miravon::service {
 
-inline constexpr int kPasswordIterations = 20000;
-
 // Random bytes from the kernel, as lower-case hexadecimal (2 characters a byte).
 std::string RandomHex(std::size_t bytes);
 

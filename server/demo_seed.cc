@@ -199,9 +199,9 @@ std::string MakeLyric(const DemoSong& song, int seconds) {
 
 }  // namespace
 
-void SeedDemo(ServiceStore& store, const std::string& data_dir, const std::string& resource_dir) {
-  if (store.FindUser("demo"))
-    return;
+std::vector<DemoFile> SeedDemo(ServiceStore& store, const std::string& data_dir,
+                               const std::string& resource_dir) {
+  const bool seeded = store.FindUser("demo").has_value();
   const std::string songs_dir = WithTrailingSlash(data_dir) + "songs/";
   const std::string skins_dir = WithTrailingSlash(data_dir) + "skins/";
   CreateFolderPath(songs_dir);
@@ -352,10 +352,17 @@ void SeedDemo(ServiceStore& store, const std::string& data_dir, const std::strin
 
   const int seconds = 24;
   int tune = 0;
+  // The song files are only listed here (making them takes seconds each); the rows are added
+  // when the catalogue is new.
+  std::vector<DemoFile> files;
   auto add_song = [&](const DemoSong& demo, std::int64_t album_id, const std::string& album) {
     const std::string file = "demo-" + std::to_string(tune + 1) + ".mp3";
-    WriteFileAtomically(songs_dir + file,
-                        MakeTaggedMp3(demo.title, demo.artist, album, seconds, tune, songs_dir));
+    if (!FileExists(songs_dir + file))
+      files.push_back(DemoFile{songs_dir + file, demo.title, demo.artist, album, seconds, tune});
+    if (seeded) {
+      ++tune;
+      return std::int64_t{0};
+    }
     Song song;
     song.title = demo.title;
     song.artist = demo.artist;
@@ -370,16 +377,30 @@ void SeedDemo(ServiceStore& store, const std::string& data_dir, const std::strin
   std::vector<std::int64_t> song_ids;
   for (const auto& demo_album : albums) {
     const std::int64_t album_id =
-        store.AddAlbum(Album{0, demo_album.name, demo_album.artist, demo_album.price, ""});
+        seeded ? 0
+               : store.AddAlbum(Album{0, demo_album.name, demo_album.artist, demo_album.price, ""});
     for (const auto& song : demo_album.songs)
       song_ids.push_back(add_song(song, album_id, demo_album.name));
   }
   for (const auto& song : singles)
     song_ids.push_back(add_song(song, 0, std::string()));
+  if (seeded)
+    return files;
 
-  const std::int64_t demo = store.CreateUser("demo", "miravon", "星空旅人", 500);
-  store.CreateUser("lisi", "lisi123", "李四", 5, false, false);
-  store.CreateUser("banned", "banned", "被禁用户", 100, true);
+  // The demo passwords' hashes are made once, here, at the full rounds (PBKDF2-HMAC-SHA256 of
+  // "miravon", "lisi123" and "banned" with these salts), so seeding costs no hashing.
+  const PasswordRecord demo_password{
+      "6d697261766f6e2d64656d6f2d303031",
+      "0985ed6abfb3ad54f09257fc85f294d65f52dea8cbda8c32cc4822e60d85fe6b", 600000};
+  const PasswordRecord lisi_password{
+      "6d697261766f6e2d64656d6f2d303032",
+      "79cd2a47ed6974ad233351296b34ac3670d9327f4e46509e7262999267d2db5e", 600000};
+  const PasswordRecord banned_password{
+      "6d697261766f6e2d64656d6f2d303033",
+      "24bd015c84120bce288ebc09644372d69bd5704c0855bca86a78728e895ce035", 600000};
+  const std::int64_t demo = store.CreateUserWithHash("demo", demo_password, "星空旅人", 500);
+  store.CreateUserWithHash("lisi", lisi_password, "李四", 5, false, false);
+  store.CreateUserWithHash("banned", banned_password, "被禁用户", 100, true);
   const std::int64_t favourites = store.AddList(demo, "我的最爱");
   for (std::size_t i = 0; i < 5 && i < song_ids.size(); ++i)
     store.AddToList(favourites, song_ids[i * 5]);
@@ -391,6 +412,17 @@ void SeedDemo(ServiceStore& store, const std::string& data_dir, const std::strin
                       MakeDeviceSkinArchive("m100", "M100 专用", resource_dir));
   store.AddDevice(Device{"MIRAVON-M100-0001", "Miravon M100", 300, "m100.zip"});
   store.AddCard("MIRAVON-CARD-100", 100);
+  return files;
+}
+
+void MakeDemoFiles(const std::vector<DemoFile>& files, const std::atomic<bool>& stop) {
+  for (const auto& file : files) {
+    if (stop)
+      return;
+    const std::string folder = file.path.substr(0, file.path.find_last_of('/') + 1);
+    WriteFileAtomically(file.path, MakeTaggedMp3(file.title, file.artist, file.album, file.seconds,
+                                                 file.tune, folder));
+  }
 }
 
 }  // namespace miravon::service

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -130,8 +131,8 @@ int main(int argc, char** argv) {
     ServiceStore store(data_dir + "service.db");
     if (admin)
       return RunAdmin(store, data_dir, rest, std::cout, std::cerr);
-    if (demo)
-      SeedDemo(store, data_dir, resource_dir);
+    const std::vector<DemoFile> demo_files =
+        demo ? SeedDemo(store, data_dir, resource_dir) : std::vector<DemoFile>();
 
     // SIGINT and SIGTERM are taken by one thread with sigwait, which stops the server; every
     // other thread has them blocked.
@@ -154,7 +155,16 @@ int main(int argc, char** argv) {
     });
     std::cerr << "miravon-service: listening on http://" << host << ":" << bound << " (data "
               << data_dir << ")" << std::endl;
+    // The demo song files are made while the service already answers.
+    std::atomic<bool> stop_demo_files{false};
+    std::thread demo_file_thread([&demo_files, &stop_demo_files, demo] {
+      MakeDemoFiles(demo_files, stop_demo_files);
+      if (demo && !stop_demo_files)
+        std::cerr << "miravon-service: demo songs ready" << std::endl;
+    });
     const bool ran = server.Run();
+    stop_demo_files = true;
+    demo_file_thread.join();
     // Run also ends on its own failure: wake the signal thread so it can be joined.
     pthread_kill(signal_thread.native_handle(), SIGTERM);
     signal_thread.join();

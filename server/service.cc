@@ -1,6 +1,9 @@
 #include "service.h"
 
+#include <fcntl.h>
 #include <httplib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -23,6 +26,8 @@ using httplib::Response;
 
 constexpr char kCookieName[] = "U@Pelorin";
 constexpr char kHashName[] = "UHASH";
+// How long a stream address of a play list asked for without a session stays valid.
+constexpr std::int64_t kAnonymousStreamSeconds = 24 * 3600;
 
 std::mutex log_mutex;
 
@@ -110,16 +115,32 @@ bool SafePathPart(std::string_view name) {
   return true;
 }
 
-// An address the browser may be sent on to: a path on this site, or an http(s) address.
-bool SafeRedirect(std::string_view url) {
+// An address of this service the browser may be sent on to: a path here ("/…", never "//…"), or
+// an http(s) address whose host is one of `hosts`. Anything else, or a text with blanks, controls,
+// quotes or backslashes, is refused.
+bool OwnRedirect(std::string_view url, const std::vector<std::string>& hosts) {
   if (url.empty())
     return false;
   for (const char c : url)
-    if (static_cast<unsigned char>(c) < 0x21 || c == '"' || c == '<' || c == '>' || c == '\\')
+    if (static_cast<unsigned char>(c) < 0x21 || c == 0x7f || c == '"' || c == '<' || c == '>' ||
+        c == '\\')
       return false;
   if (url.front() == '/')
     return url.size() == 1 || url[1] != '/';
-  return StartsWithIgnoreCase(url, "http://") || StartsWithIgnoreCase(url, "https://");
+  std::string_view rest;
+  if (StartsWithIgnoreCase(url, "http://"))
+    rest = url.substr(7);
+  else if (StartsWithIgnoreCase(url, "https://"))
+    rest = url.substr(8);
+  else
+    return false;
+  const std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+  if (host.empty() || host.find('@') != std::string_view::npos)
+    return false;
+  for (const auto& own : hosts)
+    if (!own.empty() && EqualsIgnoreCase(host, own))
+      return true;
+  return false;
 }
 
 // A strong tag of the bytes (FNV-1a over them, and their size), so a client resumes a download
@@ -169,19 +190,125 @@ void SendBytes(const Request& req, Response& res, const std::string& bytes,
   }
 }
 
+// Serves a file's bytes, or the one range asked for, read from the file piece by piece as the
+// reply is written, so a request costs its range and a small buffer, never the whole file. The
+// range is checked here (a 416 is answered here too: the library would call the provider even
+// for a range outside the file). False when the file cannot be opened.
+bool SendFile(const Request& req, Response& res, const std::string& path, const char* type) {
+  const int raw = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (raw < 0)
+    return false;
+  auto fd = std::shared_ptr<int>(new int(raw), [](int* f) {
+    close(*f);
+    delete f;
+  });
+  struct stat info {};
+  if (fstat(raw, &info) != 0 || !S_ISREG(info.st_mode))
+    return false;
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const_cast<Request&>(req).ranges.clear();  // the request object is the server's own
+  // The tag names this version of the file (its inode, size and change time), so a client
+  // resumes only onto the same bytes; a range under another If-Range gets the whole file.
+  char tag[96];
+  std::snprintf(tag, sizeof tag, "\"%llx-%llx-%llx.%lx\"",
+                static_cast<unsigned long long>(info.st_ino), static_cast<unsigned long long>(size),
+                static_cast<unsigned long long>(info.st_mtim.tv_sec),
+                static_cast<long>(info.st_mtim.tv_nsec));
+  const bool same_file = !req.has_header("If-Range") || req.get_header_value("If-Range") == tag;
+  const RangeAnswer answer =
+      ParseByteRange(same_file ? req.get_header_value("Range") : std::string(), size);
+  res.set_header("Accept-Ranges", "bytes");
+  res.set_header("ETag", tag);
+  if (answer.outcome == RangeOutcome::kUnsatisfiable) {
+    res.status = 416;
+    res.set_header("Content-Range", "bytes */" + std::to_string(size));
+    return true;
+  }
+  ByteRange range{0, size};
+  res.status = 200;
+  if (answer.outcome == RangeOutcome::kPartial) {
+    range = answer.range;
+    res.status = 206;
+    res.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                        std::to_string(range.first + range.length - 1) + "/" +
+                                        std::to_string(size));
+  }
+  const std::uint64_t first = range.first;
+  res.set_content_provider(
+      range.length, type,
+      [fd, first](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        char buffer[64 * 1024];
+        const std::size_t count = std::min(length, sizeof buffer);
+        const ssize_t got = pread(*fd, buffer, count, static_cast<off_t>(first + offset));
+        if (got <= 0)
+          return false;  // the file shrank or failed: the reply ends short, the client sees it
+        return sink.write(buffer, static_cast<std::size_t>(got));
+      });
+  return true;
+}
+
+// cpp-httplib's task queue is handed a job per accepted socket that runs the server's
+// connection loop; here that job only gives the socket to the gate, at once, on the listening
+// thread.
+class InlineQueue final : public httplib::TaskQueue {
+ public:
+  explicit InlineQueue(ConnectionGate& gate) : gate_(gate) {}
+  void enqueue(std::function<void()> fn) override { fn(); }
+  void shutdown() override { gate_.Stop(); }
+
+ private:
+  ConnectionGate& gate_;
+};
+
+}  // namespace
+
+// cpp-httplib's server with its thread-per-connection loop replaced by the gate: the gate reads
+// and holds connections, and calls the library's request processing for one request at a time.
+class ServiceServer::GatedServer final : public httplib::Server {
+ public:
+  explicit GatedServer(const GateOptions& options)
+      : gate_(options, [this](httplib::Stream& stream, bool last) {
+          bool closed = false;
+          const bool ok = process_request(stream, last, closed, [](Request&) {});
+          return ok && !closed;
+        }) {
+    new_task_queue = [this] {
+      gate_.Start();
+      return new InlineQueue(gate_);
+    };
+  }
+
+  ConnectionGate& gate() { return gate_; }
+  // The library listens with a backlog of 5: a burst of new connections would have SYNs dropped
+  // and retried a second later. Listening again on the bound socket raises it.
+  void RaiseBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    gate_.Admit(sock);
+    return true;
+  }
+
+  ConnectionGate gate_;
+};
+
+namespace {
+GateOptions GateOptionsOf(const ServiceOptions& options) {
+  GateOptions gate = options.gate;
+  gate.workers = options.threads;
+  return gate;
+}
 }  // namespace
 
 ServiceServer::ServiceServer(ServiceStore& store, ServiceOptions options)
-    : store_(store), options_(std::move(options)), server_(std::make_unique<httplib::Server>()) {
+    : store_(store),
+      options_(std::move(options)),
+      server_(std::make_unique<GatedServer>(GateOptionsOf(options_))),
+      login_by_account_(options_.login_per_account),
+      login_by_address_(options_.login_per_address),
+      creations_(options_.creations_per_address) {
   options_.data_dir = WithTrailingSlash(options_.data_dir);
-  const int threads = options_.threads;
-  server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server_->set_payload_max_length(1 << 20);
-  // Headers and body go out in separate writes: without this, Nagle holds the body back until
-  // the client's delayed ACK of the headers, some 40 ms on every kept-alive request.
-  server_->set_tcp_nodelay(true);
-  server_->set_keep_alive_timeout(5);
-  server_->set_read_timeout(10);
   if (options_.log) {
     server_->set_logger(
         [proxies = options_.trusted_proxies](const Request& req, const Response& res) {
@@ -214,6 +341,8 @@ int ServiceServer::Bind(const std::string& host, int port) {
   } else {
     port_ = server_->bind_to_port(host, port) ? port : -1;
   }
+  if (port_ > 0)
+    server_->RaiseBacklog();
   return port_;
 }
 
@@ -225,6 +354,9 @@ void ServiceServer::Stop() {
 }
 bool ServiceServer::IsRunning() const {
   return server_->is_running();
+}
+ConnectionGate::Counts ServiceServer::GateCounts() const {
+  return server_->gate().counts();
 }
 
 void ServiceServer::AddRoutes() {
@@ -251,29 +383,80 @@ void ServiceServer::AddRoutes() {
     return base(req) + "/download/song/" + std::to_string(song_id) +
            ".mp3?u=" + std::to_string(user_id) + "&k=" + download_key(song_id, user_id);
   };
-  auto stream_url = [base](const Request& req, std::int64_t song_id) {
-    return base(req) + "/media/song/" + std::to_string(song_id) + ".mp3";
+  auto find_session = [&store](const Request& req) {
+    return store.FindSession(CookieValue(req, kCookieName), CookieValue(req, kHashName));
   };
-  auto read_data = [&options](const std::string& folder, const std::string& name) {
-    return ReadFileBytes(options.data_dir + folder + "/" + name);
+  // A stream address is signed for the session that asked for the play list, and dies with it;
+  // a list asked for without a session gets addresses for the asking address only, for a day.
+  auto stream_key = [&store](std::int64_t song_id, const std::string& binding) {
+    return KeyedDigest(store.secret(), "stream:" + std::to_string(song_id) + ":" + binding)
+        .substr(0, 32);
+  };
+  auto stream_url = [base, stream_key, &store](const Request& req, std::int64_t song_id,
+                                               const std::optional<Session>& asker) {
+    std::string url = base(req) + "/media/song/" + std::to_string(song_id) + ".mp3?";
+    if (asker) {
+      const std::string id = std::to_string(asker->id);
+      return url + "s=" + id + "&k=" + stream_key(song_id, "session:" + id + ":" + asker->token);
+    }
+    const std::string until = std::to_string(store.now() + kAnonymousStreamSeconds);
+    return url + "a=" + until +
+           "&k=" + stream_key(song_id, "address:" + req.remote_addr + ":" + until);
+  };
+  auto stream_allowed = [&store, stream_key](const Request& req, std::int64_t song_id) {
+    const QueryValues q = ParseQuery(QueryOf(req.target));
+    const std::string key = ValueOr(q, "k");
+    if (q.count("s") != 0) {
+      const std::int64_t id = RequireId(q, "s");
+      const auto live = store.SessionById(id);
+      return live && SameSecret(key, stream_key(song_id, "session:" + std::to_string(id) + ":" +
+                                                             live->token));
+    }
+    if (q.count("a") != 0) {
+      const std::int64_t until = RequireId(q, "a");
+      return until >= store.now() &&
+             SameSecret(key, stream_key(song_id, "address:" + req.remote_addr + ":" +
+                                                     std::to_string(until)));
+    }
+    return false;
   };
 
   // --- account -------------------------------------------------------------------------------
-  s.Get("/servlet/UserLoginPlayer", [&store, query](const Request& req, Response& res) {
-    const QueryValues q = query(req);
-    const std::string email(TrimBlanks(ValueOr(q, "email")));
-    const std::string password = ValueOr(q, "password");
-    // A missing name or password is the protocol's own refusal, never a success.
-    const LoginResult result =
-        email.empty() || password.empty() ? LoginResult{} : store.Login(email, password);
-    if (result.code == LoginCode::kOk) {
-      res.set_header("Set-Cookie",
-                     std::string(kCookieName) + "=" + result.token + "; Path=/; SameSite=Lax");
-      res.set_header("Set-Cookie",
-                     std::string(kHashName) + "=" + result.hash + "; Path=/; SameSite=Lax");
-    }
-    SendText(res, std::to_string(static_cast<int>(result.code)));
-  });
+  FailureBackoff& by_account = login_by_account_;
+  FailureBackoff& by_address = login_by_address_;
+  s.Get("/servlet/UserLoginPlayer",
+        [&store, &by_account, &by_address, query](const Request& req, Response& res) {
+          const QueryValues q = query(req);
+          const std::string email(TrimBlanks(ValueOr(q, "email")));
+          const std::string password = ValueOr(q, "password");
+          const std::string account = "account:" + ToLowerAscii(email);
+          const std::string address = "address:" + req.remote_addr;
+          const std::int64_t now = store.now();
+          const std::int64_t wait =
+              std::max(by_account.WaitFor(account, now), by_address.WaitFor(address, now));
+          if (wait > 0) {
+            res.set_header("Retry-After", std::to_string(wait));
+            SendError(res, 429,
+                      "too many failed logins; try again in " + std::to_string(wait) + " seconds");
+            return;
+          }
+          // A missing name or password is the protocol's own refusal, never a success.
+          const LoginResult result =
+              email.empty() || password.empty() ? LoginResult{} : store.Login(email, password);
+          if (result.code == LoginCode::kWrong) {
+            by_account.Failed(account, now);
+            by_address.Failed(address, now);
+          } else {
+            by_account.Succeeded(account);
+          }
+          if (result.code == LoginCode::kOk) {
+            res.set_header("Set-Cookie", std::string(kCookieName) + "=" + result.token +
+                                             "; Path=/; SameSite=Lax");
+            res.set_header("Set-Cookie",
+                           std::string(kHashName) + "=" + result.hash + "; Path=/; SameSite=Lax");
+          }
+          SendText(res, std::to_string(static_cast<int>(result.code)));
+        });
 
   s.Get("/servlet/UserLogout", [&store, query](const Request& req, Response& res) {
     const QueryValues q = query(req);
@@ -283,7 +466,7 @@ void ServiceServer::AddRoutes() {
     res.set_header("Set-Cookie", std::string(kCookieName) + "=; Path=/; Max-Age=0");
     res.set_header("Set-Cookie", std::string(kHashName) + "=; Path=/; Max-Age=0");
     const std::string page = ValueOr(q, "page", "/");
-    res.set_redirect(SafeRedirect(page) && page.front() == '/' ? page : "/");
+    res.set_redirect(OwnRedirect(page, {}) ? page : "/");
   });
 
   s.Get("/servlet/UserInfoPlayer", [session](const Request& req, Response& res) {
@@ -325,18 +508,19 @@ void ServiceServer::AddRoutes() {
           }
         });
 
-  s.Get("/servlet/UserPlayList", [&store, session, stream_url, base](const Request& req,
-                                                                     Response& res) {
-    const auto user = session(req);
+  s.Get("/servlet/UserPlayList", [&store, find_session, stream_url, base](const Request& req,
+                                                                          Response& res) {
+    const auto user = find_session(req);
     std::string xml = "<root><UserPlayList>";
     if (user) {
-      for (const auto& list : store.UserLists(user->id)) {
+      for (const auto& list : store.UserLists(user->user.id)) {
         xml += "<list>" + Element("name", list.name) + "<SongList>";
         for (const auto& song : list.songs) {
           const bool has_lyric = !song.lyric.empty();
           xml += "<song>" + Element("songtitle", song.title) +
-                 Element("SongUrl", stream_url(req, song.id)) + Element("Singer", song.artist) +
-                 Element("disc", song.album) + Element("lrctype", has_lyric ? "lrc" : "none") +
+                 Element("SongUrl", stream_url(req, song.id, user)) +
+                 Element("Singer", song.artist) + Element("disc", song.album) +
+                 Element("lrctype", has_lyric ? "lrc" : "none") +
                  Element("lrc", has_lyric
                                     ? base(req) + "/servlet/Lrc?t=txt&s=" + std::to_string(song.id)
                                     : std::string()) +
@@ -375,33 +559,39 @@ void ServiceServer::AddRoutes() {
     SendXml(res, xml + "</PlayerInfo>");
   });
 
-  s.Get("/servlet/PlayerIdServlet", [&store, &options, query](const Request& req, Response& res) {
-    const QueryValues q = query(req);
-    const std::string op = ValueOr(q, "op");
-    if (op == "first") {
-      SendText(res, store.NewInstall());
-      return;
-    }
-    if (op != "second" && op != "runtime")
-      throw BadRequest("op must be first, second or runtime");
-    const std::string id = ValueOr(q, "id");
-    if (id.empty())
-      throw BadRequest("missing id");
-    if (!store.InstallExists(id)) {
-      SendError(res, 404, "unknown install identity");
-      return;
-    }
-    if (!SameSecret(ValueOr(q, "hash"), InstallReportHash(id, options.report_salt))) {
-      SendError(res, 403, "the hash does not match the identity");
-      return;
-    }
-    if (op == "second") {
-      store.ConfirmInstall(id);
-    } else {
-      store.AddRunTime(id, RequireId(q, "runtime"));
-    }
-    SendText(res, "ok");
-  });
+  CreationLimit& creations = creations_;
+  s.Get("/servlet/PlayerIdServlet",
+        [&store, &options, &creations, query](const Request& req, Response& res) {
+          const QueryValues q = query(req);
+          const std::string op = ValueOr(q, "op");
+          if (op == "first") {
+            if (!creations.Take(req.remote_addr, store.now())) {
+              SendError(res, 429, "too many new installs from this address; try again later");
+              return;
+            }
+            SendText(res, store.NewInstall());
+            return;
+          }
+          if (op != "second" && op != "runtime")
+            throw BadRequest("op must be first, second or runtime");
+          const std::string id = ValueOr(q, "id");
+          if (id.empty())
+            throw BadRequest("missing id");
+          if (!store.InstallExists(id)) {
+            SendError(res, 404, "unknown install identity");
+            return;
+          }
+          if (!SameSecret(ValueOr(q, "hash"), InstallReportHash(id, options.report_salt))) {
+            SendError(res, 403, "the hash does not match the identity");
+            return;
+          }
+          if (op == "second") {
+            store.ConfirmInstall(id);
+          } else {
+            store.AddRunTime(id, RequireId(q, "runtime"));
+          }
+          SendText(res, "ok");
+        });
 
   // --- devices -------------------------------------------------------------------------------
   s.Get("/key.html", [&store, &options, query, base](const Request& req, Response& res) {
@@ -426,29 +616,28 @@ void ServiceServer::AddRoutes() {
                       base(req) + "/skins/" + device->skin + "\r\n" + device->name);
   });
 
-  s.Get(R"(/skins/([^/]+))", [read_data](const Request& req, Response& res) {
+  s.Get(R"(/skins/([^/]+))", [&options](const Request& req, Response& res) {
     const std::string name = req.matches[1];
-    const auto bytes = SafePathPart(name) ? read_data("skins", name) : std::nullopt;
-    if (!bytes) {
+    if (!SafePathPart(name) ||
+        !SendFile(req, res, options.data_dir + "skins/" + name, "application/zip"))
       SendError(res, 404, "no such skin");
-      return;
-    }
-    SendBytes(req, res, *bytes, "application/zip");
   });
 
   // --- catalogue and purchases ---------------------------------------------------------------
-  s.Get(R"(/media/song/(\d{1,18})\.mp3)", [&store, read_data](const Request& req, Response& res) {
-    const auto song = store.FindSong(std::stoll(req.matches[1]));
-    const auto bytes = song ? read_data("songs", song->file) : std::nullopt;
-    if (!bytes) {
-      SendError(res, 404, "no such song");
-      return;
-    }
-    SendBytes(req, res, *bytes, "audio/mpeg");
-  });
+  s.Get(R"(/media/song/(\d{1,18})\.mp3)",
+        [&store, &options, stream_allowed](const Request& req, Response& res) {
+          const std::int64_t song_id = std::stoll(req.matches[1]);
+          if (!stream_allowed(req, song_id)) {
+            SendError(res, 403, "this stream address is not valid");
+            return;
+          }
+          const auto song = store.FindSong(song_id);
+          if (!song || !SendFile(req, res, options.data_dir + "songs/" + song->file, "audio/mpeg"))
+            SendError(res, 404, "no such song");
+        });
 
   s.Get(R"(/download/song/(\d{1,18})\.mp3)",
-        [&store, query, read_data, download_key](const Request& req, Response& res) {
+        [&store, &options, query, download_key](const Request& req, Response& res) {
           const QueryValues q = query(req);
           const std::int64_t song_id = std::stoll(req.matches[1]);
           const std::int64_t user_id = RequireId(q, "u");
@@ -457,12 +646,8 @@ void ServiceServer::AddRoutes() {
             return;
           }
           const auto song = store.FindSong(song_id);
-          const auto bytes = song ? read_data("songs", song->file) : std::nullopt;
-          if (!bytes) {
+          if (!song || !SendFile(req, res, options.data_dir + "songs/" + song->file, "audio/mpeg"))
             SendError(res, 404, "no such song");
-            return;
-          }
-          SendBytes(req, res, *bytes, "audio/mpeg");
         });
 
   s.Get(R"(/pictures/(album|face)-(\d{1,18})\.bmp)", [](const Request& req, Response& res) {
@@ -568,16 +753,17 @@ void ServiceServer::AddRoutes() {
   });
 
   // Play lists for the player (GET) and "add to my list" (POST).
-  auto play_list = [base, stream_url](const Request& req, const std::vector<Song>& songs) {
-    (void)base;
+  auto play_list = [find_session, stream_url](const Request& req, const std::vector<Song>& songs) {
+    const auto asker = find_session(req);
     std::string xml = "<Root>";
     for (const auto& song : songs) {
       const bool has_lyric = !song.lyric.empty();
       xml += "<song>" + Element("length", MinSec(song.length_s)) +
              Element("lrctype", has_lyric ? "lrc" : "none") +
              Element("Lrc", has_lyric ? "Lrc?t=txt&s=" + std::to_string(song.id) : std::string()) +
-             Element("songtitle", song.title) + Element("songUrl", stream_url(req, song.id)) +
-             Element("singer", song.artist) + Element("disc", song.album) + "</song>";
+             Element("songtitle", song.title) +
+             Element("songUrl", stream_url(req, song.id, asker)) + Element("singer", song.artist) +
+             Element("disc", song.album) + "</song>";
     }
     return xml + "</Root>";
   };
@@ -657,12 +843,17 @@ void ServiceServer::AddRoutes() {
 
   s.Get("/user/reg.jsp",
         [](const Request&, Response& res) { SendPage(res, RegistrationPage(std::string())); });
-  s.Post("/user/reg.jsp", [&store](const Request& req, Response& res) {
+  s.Post("/user/reg.jsp", [&store, &creations](const Request& req, Response& res) {
     const QueryValues form = ParseQuery(req.body);
     const std::string email(TrimBlanks(ValueOr(form, "email")));
     const std::string password = ValueOr(form, "password");
     if (email.empty() || password.empty()) {
       SendPage(res, RegistrationPage("请填写登录名和密码。"));
+      return;
+    }
+    if (!creations.Take(req.remote_addr, store.now())) {
+      res.status = 429;
+      SendPage(res, RegistrationPage("注册太频繁，请稍后再试。"));
       return;
     }
     try {
@@ -698,7 +889,7 @@ void ServiceServer::AddRoutes() {
   });
 
   // Signs the browser in from the posted cookie values, then sends it on to the address.
-  s.Post("/servlet/PlayerCookie", [&store](const Request& req, Response& res) {
+  s.Post("/servlet/PlayerCookie", [&store, &options](const Request& req, Response& res) {
     const QueryValues form = ParseQuery(req.body);
     const std::string cookie = ValueOr(form, "c");
     const std::string hash = ValueOr(form, "h");
@@ -708,7 +899,9 @@ void ServiceServer::AddRoutes() {
       res.set_header("Set-Cookie", std::string(kHashName) + "=" + hash + "; Path=/; SameSite=Lax");
     }
     const std::string url = ValueOr(form, "url");
-    res.set_redirect(SafeRedirect(url) ? url : "/");
+    std::vector<std::string> hosts = options.own_hosts;
+    hosts.push_back(CleanHost(req.get_header_value("Host")));
+    res.set_redirect(OwnRedirect(url, hosts) ? url : "/");
   });
 }
 

@@ -18,7 +18,8 @@ CREATE TABLE IF NOT EXISTS users(
   points INTEGER NOT NULL CHECK(points >= 0), banned INTEGER NOT NULL DEFAULT 0,
   has_space INTEGER NOT NULL DEFAULT 1, install_bonus_taken INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS sessions(
-  token TEXT PRIMARY KEY, hash TEXT NOT NULL, user_id INTEGER NOT NULL, created INTEGER NOT NULL);
+  token TEXT PRIMARY KEY, hash TEXT NOT NULL, user_id INTEGER NOT NULL, created INTEGER NOT NULL,
+  last_used INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS albums(
   id INTEGER PRIMARY KEY, name TEXT NOT NULL, artist TEXT NOT NULL,
   price INTEGER NOT NULL CHECK(price >= 0), image TEXT NOT NULL DEFAULT '');
@@ -51,7 +52,7 @@ constexpr char kSongColumns[] =
     "SELECT s.id, s.title, s.artist, s.album_id, COALESCE(a.name, ''), s.price, s.file, s.lyric, "
     "s.length_s FROM songs s LEFT JOIN albums a ON a.id = s.album_id ";
 
-std::int64_t Now() {
+std::int64_t SystemNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -121,7 +122,7 @@ void AddLedger(SqlConnection& db, std::int64_t user_id, std::int64_t delta,
       .Bind(1, user_id)
       .Bind(2, delta)
       .Bind(3, reason)
-      .Bind(4, Now())
+      .Bind(4, SystemNow())
       .Run();
 }
 
@@ -148,10 +149,24 @@ class ServiceStore::Lease {
   std::unique_ptr<SqlConnection> connection_;
 };
 
-ServiceStore::ServiceStore(std::string path) : path_(std::move(path)) {
+ServiceStore::ServiceStore(std::string path, StoreOptions options)
+    : path_(std::move(path)), options_(std::move(options)) {
+  if (options_.password_iterations < 1)
+    options_.password_iterations = 1;
   auto db = Open();
   db->Exec("PRAGMA journal_mode=WAL");
   db->Exec(kSchema);
+  {
+    // Databases made before sessions expired: their sessions count as last used when made.
+    bool has_last_used = false;
+    auto columns = db->Query("PRAGMA table_info(sessions)");
+    while (columns.Step())
+      has_last_used = has_last_used || columns.Text(1) == "last_used";
+    if (!has_last_used) {
+      db->Exec("ALTER TABLE sessions ADD COLUMN last_used INTEGER NOT NULL DEFAULT 0");
+      db->Exec("UPDATE sessions SET last_used = created");
+    }
+  }
   auto q = db->Query("SELECT value FROM meta WHERE key = 'secret'");
   if (q.Step()) {
     secret_ = q.Text(0);
@@ -163,6 +178,10 @@ ServiceStore::ServiceStore(std::string path) : path_(std::move(path)) {
 }
 
 ServiceStore::~ServiceStore() = default;
+
+std::int64_t ServiceStore::Now() const {
+  return options_.clock ? options_.clock() : SystemNow();
+}
 
 std::unique_ptr<SqlConnection> ServiceStore::Open() {
   auto db = std::make_unique<SqlConnection>(path_, SqlConnection::OpenMode::kCreate);
@@ -197,10 +216,21 @@ std::int64_t ServiceStore::CreateUser(const std::string& email, const std::strin
                                       bool has_space) {
   if (email.empty())
     throw StoreError("a user needs a name");
+  PasswordRecord record;
+  record.salt = RandomHex(16);
+  record.iterations = options_.password_iterations;
+  record.hash = HashPassword(password, record.salt, record.iterations);
+  return CreateUserWithHash(email, record, nickname, points, banned, has_space);
+}
+
+std::int64_t ServiceStore::CreateUserWithHash(const std::string& email,
+                                              const PasswordRecord& password,
+                                              const std::string& nickname, std::int64_t points,
+                                              bool banned, bool has_space) {
+  if (email.empty())
+    throw StoreError("a user needs a name");
   if (points < 0)
     throw StoreError("points cannot be negative");
-  const std::string salt = RandomHex(16);
-  const std::string hash = HashPassword(password, salt, kPasswordIterations);
   auto db = Acquire();
   ImmediateTransaction transaction(*db);
   auto exists = db->Query("SELECT 1 FROM users WHERE email = ?");
@@ -212,9 +242,9 @@ std::int64_t ServiceStore::CreateUser(const std::string& email, const std::strin
       "VALUES(?, ?, ?, ?, ?, 0, ?, ?) RETURNING id");
   insert.Bind(1, email)
       .Bind(2, nickname.empty() ? email : nickname)
-      .Bind(3, salt)
-      .Bind(4, hash)
-      .Bind(5, kPasswordIterations)
+      .Bind(3, password.salt)
+      .Bind(4, password.hash)
+      .Bind(5, password.iterations)
       .Bind(6, banned ? 1 : 0)
       .Bind(7, has_space ? 1 : 0);
   insert.Step();
@@ -224,6 +254,15 @@ std::int64_t ServiceStore::CreateUser(const std::string& email, const std::strin
     AddLedger(*db, id, points, "opening balance");
   transaction.Commit();
   return id;
+}
+
+std::optional<PasswordRecord> ServiceStore::PasswordOf(const std::string& email) {
+  auto db = Acquire();
+  auto q = db->Query("SELECT salt, hash, iterations FROM users WHERE email = ?");
+  q.Bind(1, email);
+  if (!q.Step())
+    return std::nullopt;
+  return PasswordRecord{std::string(q.Text(0)), std::string(q.Text(1)), q.Int32(2)};
 }
 
 std::optional<User> ServiceStore::FindUser(const std::string& email) {
@@ -267,8 +306,7 @@ void ServiceStore::SetBanned(std::int64_t user_id, bool banned) {
 LoginResult ServiceStore::Login(const std::string& email, const std::string& password) {
   LoginResult result;
   std::int64_t id = 0;
-  std::string salt, hash;
-  int iterations = 0;
+  PasswordRecord stored;
   bool banned = false;
   {
     auto db = Acquire();
@@ -277,14 +315,28 @@ LoginResult ServiceStore::Login(const std::string& email, const std::string& pas
     if (!q.Step())
       return result;
     id = q.Int64(0);
-    salt = q.Text(1);
-    hash = q.Text(2);
-    iterations = q.Int32(3);
+    stored = PasswordRecord{std::string(q.Text(1)), std::string(q.Text(2)), q.Int32(3)};
     banned = q.Int64(4) != 0;
   }
   // The hash is worked out without holding a connection: it is the slow part.
-  if (!SameSecret(HashPassword(password, salt, iterations), hash))
+  if (!SameSecret(HashPassword(password, stored.salt, stored.iterations), stored.hash))
     return result;
+  if (stored.iterations < options_.password_iterations) {
+    // An old hash with fewer rounds: replaced now that the password is known. The update only
+    // applies while the old hash is still the stored one.
+    PasswordRecord upgraded;
+    upgraded.salt = RandomHex(16);
+    upgraded.iterations = options_.password_iterations;
+    upgraded.hash = HashPassword(password, upgraded.salt, upgraded.iterations);
+    auto db = Acquire();
+    db->Query("UPDATE users SET salt = ?, hash = ?, iterations = ? WHERE id = ? AND hash = ?")
+        .Bind(1, upgraded.salt)
+        .Bind(2, upgraded.hash)
+        .Bind(3, upgraded.iterations)
+        .Bind(4, id)
+        .Bind(5, stored.hash)
+        .Run();
+  }
   if (banned) {
     result.code = LoginCode::kBanned;
     return result;
@@ -292,32 +344,79 @@ LoginResult ServiceStore::Login(const std::string& email, const std::string& pas
   result.code = LoginCode::kOk;
   result.token = RandomHex(16);
   result.hash = KeyedDigest(secret_, "session:" + result.token).substr(0, 32);
+  const std::int64_t now = Now();
   auto db = Acquire();
-  db->Query("INSERT INTO sessions(token, hash, user_id, created) VALUES(?, ?, ?, ?)")
+  // Sessions past their idle period are removed as new ones are made.
+  db->Query("DELETE FROM sessions WHERE last_used < ?")
+      .Bind(1, now - options_.session_idle_seconds)
+      .Run();
+  db->Query("INSERT INTO sessions(token, hash, user_id, created, last_used) VALUES(?, ?, ?, ?, ?)")
       .Bind(1, result.token)
       .Bind(2, result.hash)
       .Bind(3, id)
-      .Bind(4, Now())
+      .Bind(4, now)
+      .Bind(5, now)
       .Run();
   return result;
 }
 
 std::optional<User> ServiceStore::SessionUser(const std::string& token, const std::string& hash) {
+  auto session = FindSession(token, hash);
+  if (!session)
+    return std::nullopt;
+  return std::move(session->user);
+}
+
+std::optional<Session> ServiceStore::FindSession(const std::string& token,
+                                                 const std::string& hash) {
   if (token.empty())
     return std::nullopt;
-  std::int64_t user_id = 0;
+  auto session = LiveSession("token", token, true);
+  if (!session || !SameSecret(KeyedDigest(secret_, "session:" + token).substr(0, 32), hash))
+    return std::nullopt;
+  return session;
+}
+
+std::optional<Session> ServiceStore::SessionById(std::int64_t id) {
+  return LiveSession("rowid", std::to_string(id), false);
+}
+
+std::optional<Session> ServiceStore::LiveSession(const std::string& column, const std::string& key,
+                                                 bool touch) {
+  Session session;
+  std::int64_t last_used = 0;
+  const std::int64_t now = Now();
   {
     auto db = Acquire();
-    auto q = db->Query("SELECT hash, user_id FROM sessions WHERE token = ?");
-    q.Bind(1, token);
-    if (!q.Step() || !SameSecret(q.Text(0), hash))
+    auto q =
+        db->Query("SELECT rowid, token, user_id, last_used FROM sessions WHERE " + column + " = ?");
+    if (column == "rowid")
+      q.Bind(1, static_cast<std::int64_t>(std::stoll(key)));
+    else
+      q.Bind(1, key);
+    if (!q.Step())
       return std::nullopt;
-    user_id = q.Int64(1);
+    session.id = q.Int64(0);
+    session.token = q.Text(1);
+    session.user.id = q.Int64(2);
+    last_used = q.Int64(3);
+    q.Run();
+    if (now - last_used > options_.session_idle_seconds) {
+      db->Query("DELETE FROM sessions WHERE rowid = ?").Bind(1, session.id).Run();
+      return std::nullopt;
+    }
+    // Written at most once an hour, so a session's use is not a write on every request.
+    if (touch && now - last_used > 3600)
+      db->Query("UPDATE sessions SET last_used = ? WHERE rowid = ?")
+          .Bind(1, now)
+          .Bind(2, session.id)
+          .Run();
   }
-  auto user = UserById(user_id);
-  if (user && user->banned)
+  auto user = UserById(session.user.id);
+  if (!user || user->banned)
     return std::nullopt;
-  return user;
+  session.user = std::move(*user);
+  return session;
 }
 
 void ServiceStore::Logout(const std::string& token) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -71,6 +72,31 @@ struct Device {
 
 enum class LoginCode { kOk = 0, kWrong = 1, kBanned = 2 };
 
+// A signed-in session: its number (the row id, never reused while the session lives) and the
+// token its cookie carries, which keys what is bound to it.
+struct Session {
+  User user;
+  std::int64_t id = 0;
+  std::string token;
+};
+
+struct StoreOptions {
+  // PBKDF2-HMAC-SHA256 rounds of new password hashes; older hashes with fewer are upgraded at the
+  // next successful login. Tests may lower it.
+  int password_iterations = 600000;
+  // A session not used for this long has ended.
+  std::int64_t session_idle_seconds = 30 * 24 * 3600;
+  // Seconds since the epoch; the system clock when empty.
+  std::function<std::int64_t()> clock;
+};
+
+// A password hash as stored: the salt (hex), the derived key (hex) and the rounds.
+struct PasswordRecord {
+  std::string salt;
+  std::string hash;
+  int iterations = 0;
+};
+
 struct LoginResult {
   LoginCode code = LoginCode::kWrong;
   std::string token;  // the "U@Pelorin" cookie
@@ -93,18 +119,26 @@ struct ChargeResult {
 class ServiceStore {
  public:
   // Opens (creating when missing) the database file.
-  explicit ServiceStore(std::string path);
+  explicit ServiceStore(std::string path, StoreOptions options = {});
   ~ServiceStore();
   ServiceStore(const ServiceStore&) = delete;
   ServiceStore& operator=(const ServiceStore&) = delete;
 
   // A random key made with the database, used to sign download addresses and session hashes.
   const std::string& secret() const { return secret_; }
+  // The current time of the store's clock, in seconds since the epoch.
+  std::int64_t now() const { return Now(); }
 
   // Accounts. CreateUser throws StoreError for an empty or taken name.
   std::int64_t CreateUser(const std::string& email, const std::string& password,
                           const std::string& nickname, std::int64_t points, bool banned = false,
                           bool has_space = true);
+  // The same with a hash made before (the demo accounts ship theirs, so seeding costs no rounds).
+  std::int64_t CreateUserWithHash(const std::string& email, const PasswordRecord& password,
+                                  const std::string& nickname, std::int64_t points,
+                                  bool banned = false, bool has_space = true);
+  // The stored hash of an account (for tests and the admin).
+  std::optional<PasswordRecord> PasswordOf(const std::string& email);
   std::optional<User> FindUser(const std::string& email);
   std::optional<User> UserById(std::int64_t id);
   // Adds (or with a negative amount takes) points as one ledger entry; false when the balance
@@ -113,8 +147,12 @@ class ServiceStore {
   void SetBanned(std::int64_t user_id, bool banned);
 
   LoginResult Login(const std::string& email, const std::string& password);
-  // The user of a session; both cookie values must match.
+  // The user of a session; both cookie values must match, the session must have been used within
+  // the idle period and its user must not be banned. A use keeps the session alive.
   std::optional<User> SessionUser(const std::string& token, const std::string& hash);
+  std::optional<Session> FindSession(const std::string& token, const std::string& hash);
+  // The live session with that number (same conditions, without counting as a use).
+  std::optional<Session> SessionById(std::int64_t id);
   void Logout(const std::string& token);
 
   // The one-time bonus of a new installation: the points granted now, or 0 when given before.
@@ -199,7 +237,11 @@ class ServiceStore {
   ChargeResult Charge(std::int64_t user_id, const std::string& kind, std::int64_t item_id,
                       bool take);
 
+  std::int64_t Now() const;
+  std::optional<Session> LiveSession(const std::string& column, const std::string& key, bool touch);
+
   std::string path_;
+  StoreOptions options_;
   std::string secret_;
   std::mutex pool_mutex_;
   std::vector<std::unique_ptr<SqlConnection>> pool_;

@@ -99,8 +99,27 @@ TEST(ServiceProcess, DemoSeedServesTheDemoAccountAndStopsOnSigterm) {
   EXPECT_EQ(skin->body.substr(0, 2), "PK");
 
   // The seeded songs are real MP3 files with tags the project's reader understands.
-  auto song = client.Get("/media/song/1.mp3");
+  // The song files are made after the service answers: it says when they are all there.
+  for (int i = 0;
+       i < 2400 && ReadFileBytes(log).value_or("").find("demo songs ready") == std::string::npos;
+       ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  {
+    // It listened before the song files were made, not after.
+    const std::string text = ReadFileBytes(log).value_or("");
+    ASSERT_NE(text.find("demo songs ready"), std::string::npos) << text;
+    EXPECT_LT(text.find("listening on"), text.find("demo songs ready")) << text;
+  }
+  // Streamed from the signed address of its play list.
+  auto list = client.Get("/servlet/UserSongPlayer?usid=1");
+  ASSERT_TRUE(list);
+  const std::size_t from = list->body.find("/media/song/1.mp3");
+  ASSERT_NE(from, std::string::npos) << list->body;
+  std::string address = list->body.substr(from, list->body.find("</songUrl>", from) - from);
+  address.replace(address.find("&amp;"), 5, "&");
+  auto song = client.Get(address);
   ASSERT_TRUE(song);
+  EXPECT_EQ(song->status, 200) << address;
   WriteFileAtomically(dir / "one.mp3", song->body);
   TMp3Info mp3(dir / "one.mp3");
   ASSERT_TRUE(mp3.ReadInfo()) << mp3.error();
@@ -116,7 +135,24 @@ TEST(ServiceProcess, DemoSeedServesTheDemoAccountAndStopsOnSigterm) {
   EXPECT_NE(text.find("GET /servlet/UserInfoPlayer 200"), std::string::npos);
   EXPECT_NE(text.find("stopped"), std::string::npos);
 
-  // A second start with --demo keeps the data as it is.
+  // A second start with --demo keeps the data as it is, and makes again a song file that is
+  // missing (a first start may end before it made them all).
+  EXPECT_EQ(RunAdmin(dir / "data", {"check-ledger"}, dir / "admin.log"), 0);
+  const std::string third = dir / "data/songs/demo-3.mp3";
+  const std::string kept = ReadFileBytes(dir / "data/songs/demo-4.mp3").value_or("");
+  ASSERT_EQ(std::remove(third.c_str()), 0);
+  const std::string log2 = dir / "service2.log";
+  const pid_t again =
+      Spawn({MIRAVON_SERVICE_BIN, "--port", "0", "--data", dir / "data", "--demo"}, log2);
+  ASSERT_GT(again, 0);
+  for (int i = 0;
+       i < 2400 && ReadFileBytes(log2).value_or("").find("demo songs ready") == std::string::npos;
+       ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(FileExists(third));
+  EXPECT_EQ(ReadFileBytes(dir / "data/songs/demo-4.mp3").value_or(""), kept);
+  ASSERT_EQ(kill(again, SIGTERM), 0);
+  EXPECT_EQ(WaitExit(again), 0);
   EXPECT_EQ(RunAdmin(dir / "data", {"check-ledger"}, dir / "admin.log"), 0);
 }
 

@@ -52,7 +52,10 @@ class ServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CreateFolderPath(dir_.path() + "songs/");
-    store_ = std::make_unique<ServiceStore>(dir_ / "service.db");
+    StoreOptions store_options;
+    store_options.password_iterations = 1000;  // fast tests; the rounds are not under test here
+    store_options.clock = [this] { return clock_.load(); };
+    store_ = std::make_unique<ServiceStore>(dir_ / "service.db", store_options);
     song_bytes_ = std::string(5000, '\0');
     for (std::size_t i = 0; i < song_bytes_.size(); ++i)
       song_bytes_[i] = static_cast<char>(i * 7);
@@ -114,7 +117,26 @@ class ServiceTest : public ::testing::Test {
     return res ? BodyText(res->body) : std::string();
   }
 
+  // The path and query of the first song address in a play list reply.
+  std::string StreamPath(const std::string& list_path, const httplib::Headers& headers = {}) {
+    auto client = Client();
+    auto res = client.Get(list_path, headers);
+    EXPECT_TRUE(res) << list_path;
+    if (!res)
+      return std::string();
+    const std::string& body = res->body;
+    std::size_t at = body.find("/media/song/");
+    EXPECT_NE(at, std::string::npos) << body;
+    if (at == std::string::npos)
+      return std::string();
+    std::string path = body.substr(at, body.find('<', at) - at);
+    for (std::size_t amp = path.find("&amp;"); amp != std::string::npos; amp = path.find("&amp;"))
+      path.replace(amp, 5, "&");
+    return path;
+  }
+
   test::TempDir dir_;
+  std::atomic<std::int64_t> clock_{1'800'000'000};
   std::unique_ptr<ServiceStore> store_;
   std::unique_ptr<ServiceServer> server_;
   std::thread thread_;
@@ -232,7 +254,7 @@ TEST_F(ServiceTest, ChargeRefusedBelowThePriceLeavesTheBalance) {
 }
 
 TEST_F(ServiceTest, ByteRangesOfSongFiles) {
-  const std::string path = "/media/song/" + std::to_string(free_) + ".mp3";
+  const std::string path = StreamPath("/servlet/UserSongPlayer?usid=" + std::to_string(free_));
   const struct {
     const char* range;
     int status;
@@ -275,9 +297,82 @@ TEST_F(ServiceTest, ByteRangesOfSongFiles) {
     EXPECT_EQ(changed->status, 200) << other;
     EXPECT_EQ(changed->body, song_bytes_) << other;
   }
-  auto missing = client.Get("/media/song/9999.mp3");
-  ASSERT_TRUE(missing);
-  EXPECT_EQ(missing->status, 404);
+  // A file of many read pieces: a range across them, and the whole file, come out exact.
+  std::string big(3 * 1024 * 1024 + 17, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i)
+    big[i] = static_cast<char>((i * 131) ^ (i >> 9));
+  WriteFileAtomically(dir_ / "songs/one.mp3", big);
+  auto across = client.Get(path, {{"Range", "bytes=65530-1000000"}});
+  ASSERT_TRUE(across);
+  EXPECT_EQ(across->status, 206);
+  EXPECT_TRUE(across->body == big.substr(65530, 1000000 - 65530 + 1));
+  auto whole = client.Get(path);
+  ASSERT_TRUE(whole);
+  EXPECT_TRUE(whole->body == big);
+  auto past = client.Get(path, {{"Range", "bytes=" + std::to_string(big.size()) + "-"}});
+  ASSERT_TRUE(past);
+  EXPECT_EQ(past->status, 416);
+  EXPECT_EQ(past->get_header_value("Content-Range"), "bytes */" + std::to_string(big.size()));
+}
+
+TEST_F(ServiceTest, StreamAddressesAreSignedForWhoAskedForTheList) {
+  const std::string song = std::to_string(priced_);
+  const std::string anonymous = StreamPath("/servlet/UserSongPlayer?usid=" + song);
+  const auto session = Login("demo", "miravon");
+  store_->AddToFavourites(demo_, priced_);
+  const std::string signed_in = StreamPath("/servlet/UserPlayList", session);
+  const std::string from_album_list =
+      StreamPath("/servlet/AlbumPlayer?aid=" + std::to_string(album_), session);
+  ASSERT_NE(signed_in.find("?s="), std::string::npos) << signed_in;
+  ASSERT_NE(anonymous.find("?a="), std::string::npos) << anonymous;
+  auto swap_song = [&](const std::string& path) {
+    std::string other = path;
+    other.replace(other.find(song), song.size(), std::to_string(free_));
+    return other;
+  };
+  auto bad_key = [](const std::string& path) {
+    std::string other = path;
+    other.back() = other.back() == '0' ? '1' : '0';
+    return other;
+  };
+  const struct {
+    std::string name;
+    std::string path;
+    int status;
+  } cases[] = {
+      {"anonymous list address", anonymous, 200},
+      {"signed-in list address", signed_in, 200},
+      {"album list address of the session", from_album_list, 200},
+      {"bare path", "/media/song/" + song + ".mp3", 403},
+      {"key of another song", swap_song(signed_in), 403},
+      {"anonymous key of another song", swap_song(anonymous), 403},
+      {"altered key", bad_key(signed_in), 403},
+      {"altered anonymous key", bad_key(anonymous), 403},
+      {"session number of another",
+       "/media/song/" + song + ".mp3?s=999&k=" + signed_in.substr(signed_in.find("k=") + 2), 403},
+      {"no key", "/media/song/" + song + ".mp3?a=9999999999", 403},
+  };
+  auto client = Client();
+  for (const auto& c : cases) {
+    auto res = client.Get(c.path);
+    ASSERT_TRUE(res) << c.name;
+    EXPECT_EQ(res->status, c.status) << c.name << ": " << c.path;
+    if (c.status == 200) {
+      EXPECT_EQ(res->body, song_bytes_) << c.name;
+    }
+  }
+  // The anonymous address ends after a day; the session's address ends with the session.
+  clock_ += 24 * 3600 + 1;
+  auto late = client.Get(anonymous);
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->status, 403);
+  auto still = client.Get(signed_in);
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->status, 200);
+  ASSERT_TRUE(client.Get("/servlet/UserLogout", session));
+  auto ended = client.Get(signed_in);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->status, 403);
 }
 
 TEST_F(ServiceTest, ConcurrentChargesNeverBothPass) {
@@ -565,6 +660,158 @@ TEST_F(ServiceTest, MalformedQueriesGetClearErrorsAndUnknownPaths404) {
   }
   // The service still answers afterwards.
   EXPECT_EQ(GetText("/servlet/UserInfoPlayer"), "-1");
+}
+
+}  // namespace
+}  // namespace miravon::service
+
+namespace miravon::service {
+namespace {
+
+std::string LoginPath(const std::string& email, const std::string& password) {
+  return "/servlet/UserLoginPlayer?email=" + EncodeUrlValue(email) +
+         "&password=" + EncodeUrlValue(password);
+}
+
+TEST_F(ServiceTest, FailedLoginsWaitLongerPerAccountAndPerAddress) {
+  auto client = Client();
+  auto attempt = [&](const std::string& email, const std::string& password) {
+    auto res = client.Get(LoginPath(email, password));
+    EXPECT_TRUE(res);
+    return res ? std::make_pair(res->status, res->status == 429
+                                                 ? res->get_header_value("Retry-After")
+                                                 : BodyText(res->body))
+               : std::make_pair(0, std::string());
+  };
+  using Seen = std::pair<int, std::string>;
+  // Five failures are free; each further one makes the account wait, twice as long each time.
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(attempt("demo", "guess"), (Seen{200, "1"})) << i;
+  EXPECT_EQ(attempt("demo", "miravon"), (Seen{429, "1"}));  // even the right password waits
+  EXPECT_EQ(attempt("DEMO", "guess"), (Seen{429, "1"}));    // the same account in any case
+  EXPECT_EQ(attempt("poor", "poor"), (Seen{200, "0"}));     // other accounts are not held
+  clock_ += 1;
+  EXPECT_EQ(attempt("demo", "guess"), (Seen{200, "1"}));
+  EXPECT_EQ(attempt("demo", "guess"), (Seen{429, "2"}));
+  clock_ += 2;
+  EXPECT_EQ(attempt("demo", "guess"), (Seen{200, "1"}));
+  EXPECT_EQ(attempt("demo", "miravon"), (Seen{429, "4"}));
+  clock_ += 4;
+  // A success clears the account's failures.
+  EXPECT_EQ(attempt("demo", "miravon"), (Seen{200, "0"}));
+  EXPECT_EQ(attempt("demo", "guess"), (Seen{200, "1"}));
+  EXPECT_EQ(attempt("demo", "miravon"), (Seen{200, "0"}));
+
+  // One address guessing across many accounts is held too, whatever account it tries next.
+  clock_ += 7200;
+  // Twenty failures are free for an address (a shared address holds many users).
+  for (int i = 0; i < 21; ++i)
+    EXPECT_EQ(attempt("nobody" + std::to_string(i), "x"), (Seen{200, "1"})) << i;
+  EXPECT_EQ(attempt("poor", "poor"), (Seen{429, "1"}));
+  clock_ += 1;
+  EXPECT_EQ(attempt("poor", "poor"), (Seen{200, "0"}));
+}
+
+TEST_F(ServiceTest, SessionsEndAfterThirtyDaysUnused) {
+  const auto session = Login("demo", "miravon");
+  const std::int64_t day = 24 * 3600;
+  const struct {
+    std::int64_t advance;
+    const char* first_line;
+  } steps[] = {
+      {29 * day, "1"},  // used within the period: kept, and the use counts
+      {29 * day, "1"},
+      {30 * day + 60, "-1"},  // unused for longer: ended
+      {0, "-1"},
+  };
+  for (const auto& step : steps) {
+    clock_ += step.advance;
+    EXPECT_EQ(Lines(GetText("/servlet/UserInfoPlayer", session))[0],
+              step.first_line == std::string("1") ? std::to_string(demo_) : "-1");
+  }
+}
+
+TEST_F(ServiceTest, OldPasswordHashesAreUpgradedAtTheNextLogin) {
+  EXPECT_EQ(StoreOptions{}.password_iterations, 600000);
+  const PasswordRecord old{"0011223344556677", HashPassword("secret", "0011223344556677", 10), 10};
+  store_->CreateUserWithHash("old", old, "Old", 0);
+  auto client = Client();
+  auto wrong = client.Get(LoginPath("old", "wrong"));
+  ASSERT_TRUE(wrong);
+  EXPECT_EQ(BodyText(wrong->body), "1");
+  EXPECT_EQ(store_->PasswordOf("old")->iterations, 10);  // a wrong password changes nothing
+
+  auto right = client.Get(LoginPath("old", "secret"));
+  ASSERT_TRUE(right);
+  EXPECT_EQ(BodyText(right->body), "0");
+  const auto upgraded = store_->PasswordOf("old");
+  ASSERT_TRUE(upgraded);
+  EXPECT_EQ(upgraded->iterations, 1000);  // the store's rounds
+  EXPECT_NE(upgraded->salt, old.salt);
+  EXPECT_EQ(upgraded->hash, HashPassword("secret", upgraded->salt, 1000));
+  auto again = client.Get(LoginPath("old", "secret"));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(BodyText(again->body), "0");
+}
+
+TEST_F(ServiceTest, CreationsWithoutASessionAreLimitedPerAddress) {
+  auto client = Client();
+  auto new_install = [&] {
+    auto res = client.Get("/servlet/PlayerIdServlet?op=first&sid=D03");
+    EXPECT_TRUE(res);
+    return res ? res->status : 0;
+  };
+  auto register_account = [&](const std::string& email) {
+    auto res = client.Post("/user/reg.jsp", "email=" + email + "&password=pw",
+                           "application/x-www-form-urlencoded");
+    EXPECT_TRUE(res);
+    return res ? res->status : 0;
+  };
+  // Ten at once, installs and accounts alike; then one a minute.
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(new_install(), 200) << i;
+    EXPECT_EQ(register_account("new" + std::to_string(i)), 200) << i;
+  }
+  EXPECT_EQ(new_install(), 429);
+  EXPECT_EQ(register_account("late"), 429);
+  EXPECT_FALSE(store_->FindUser("late"));
+  clock_ += 60;
+  EXPECT_EQ(register_account("late"), 200);
+  EXPECT_TRUE(store_->FindUser("late"));
+  EXPECT_EQ(new_install(), 429);
+  clock_ += 3600;  // a long pause refills the bucket only up to its size
+  for (int i = 0; i < 10; ++i)
+    EXPECT_EQ(new_install(), 200) << i;
+  EXPECT_EQ(new_install(), 429);
+}
+
+TEST_F(ServiceTest, PlayerCookieSendsTheBrowserOnlyToThisService) {
+  const std::string own = "http://127.0.0.1:" + std::to_string(port_);
+  const struct {
+    std::string url;
+    bool kept;
+  } cases[] = {
+      {"/user/pointCard.jsp", true},
+      {own + "/space/diary.jsp?uid=1", true},
+      {"HTTPS://127.0.0.1:" + std::to_string(port_) + "/x", true},
+      {"//evil.example/", false},
+      {"/\\evil.example/", false},
+      {"http://evil.example/", false},
+      {"http://127.0.0.1:" + std::to_string(port_) + "@evil.example/", false},
+      {"http://127.0.0.1/", false},  // another port is another service
+      {"https://evil.example/?next=" + own, false},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"", false},
+  };
+  auto client = Client();
+  for (const auto& c : cases) {
+    auto res = client.Post("/servlet/PlayerCookie", "c=&h=&pid=1&url=" + EncodeUrlValue(c.url),
+                           "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res) << c.url;
+    EXPECT_EQ(res->status, 302) << c.url;
+    EXPECT_EQ(res->get_header_value("Location"), c.kept ? c.url : "/") << c.url;
+  }
 }
 
 }  // namespace

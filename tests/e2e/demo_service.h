@@ -51,6 +51,9 @@ class DemoService {
             return port_ > 0;
           },
           240s);
+      // The service answers at once and makes its demo song files after; the tests play them.
+      if (port_ > 0)
+        WaitFor([&] { return Log().find("demo songs ready") != std::string::npos; }, 240s);
     }
   }
   ~DemoService() {
