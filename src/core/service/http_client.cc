@@ -110,10 +110,15 @@ std::string HttpGet(const std::string& url, const HttpLimits& limits) {
   return Transfer(easy, limits);
 }
 
-std::string HttpPostEmptyForm(const std::string& url, const HttpLimits& limits) {
+std::string HttpPostEmptyForm(const std::string& url, const HttpLimits& limits,
+                              const std::vector<std::string>& cookie_lines) {
   CurlEasy easy;
   ApplyLimits(easy, limits);
   easy.Set(CURLOPT_URL, url.c_str());
+  // Through the cookie engine, not a fixed header: a fixed one would follow a redirect to any
+  // host.
+  for (const std::string& line : cookie_lines)
+    easy.Set(CURLOPT_COOKIELIST, line.c_str());
   easy.Set(CURLOPT_POST, 1L);
   easy.Set(CURLOPT_POSTFIELDS, "");
   easy.Set(CURLOPT_POSTFIELDSIZE, 0L);
