@@ -40,7 +40,9 @@ struct Settings {
 
 // Defaults of the [Service] section.
 inline constexpr char kDefaultServiceHost[] = "127.0.0.1:8580";
-inline constexpr char kDefaultEchoHost[] = "127.0.0.1";
+// No echo host: the service itself is probed (a connection to its host and port), so that a
+// service that is down is seen as unreachable.
+inline constexpr char kDefaultEchoHost[] = "";
 inline constexpr char kDefaultKeyPageKey[] = "5140625";
 // [DownLoad] DownAutoRetryTimes when it is not written (or there is no file).
 inline constexpr std::int32_t kDefaultRetryTimes = 5;
