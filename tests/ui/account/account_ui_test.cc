@@ -196,7 +196,8 @@ TEST_F(AccountUiTest, TheLoginWindowSaysWhyTheLoginFailed) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   const auto fits = [&window] {
     const QLabel* info = window.lbLoginInfo;
-    return info->isVisible() && info->fontMetrics().horizontalAdvance(info->text()) <= info->width();
+    return info->isVisible() &&
+           info->fontMetrics().horizontalAdvance(info->text()) <= info->width();
   };
 
   window.eUser->setText("demo");
