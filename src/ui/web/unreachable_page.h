@@ -1,5 +1,5 @@
-// The page a service page view shows when its address cannot be reached (no connection, no such
-// host), instead of the web engine's own error page: in Chinese, in the skin's colours, with the
+// The page a service page view shows when its address cannot be loaded (no connection, no such
+// host, a refused port), instead of the web engine's own error page: in Chinese, in the skin's colours, with the
 // address as plain text and a link to try it again.
 #pragma once
 

@@ -50,8 +50,8 @@ class WebEngine {
   virtual WebView* CreateView(QWidget* parent, WebViewOptions options) = 0;
   // Copies cookies into the store every view shares (for their domain's http pages).
   virtual void SetCookies(const std::vector<WebCookie>& cookies) = 0;
-  // The page every view shows, as a page of the failed address, when that address cannot be
-  // reached (no connection, no such host); unset, the engine's own error page.
+  // The page every view shows, as a page of the failed address, when a page cannot load (no
+  // connection, no such host, a refused port...); unset, the engine's own error page.
   virtual void SetUnreachablePage(std::function<QString(const QUrl& address)> page) = 0;
   // Shows the self-submitting page of the file page in a hidden page, as a page of base (the
   // service's site); the window it opens (its form's target is "_blank") becomes a window of

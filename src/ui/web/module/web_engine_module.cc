@@ -58,19 +58,14 @@ class RightMouseEater : public QObject {
 
 using UnreachablePage = std::function<QString(const QUrl&)>;
 
-// Whether a failed load could not reach its address at all (rather than being refused, stopped
-// or answered with an error status, whose page the service sent).
-bool AddressUnreachable(const QWebEngineLoadingInfo& info) {
-  if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
-    return false;
-  switch (info.errorDomain()) {
-    case QWebEngineLoadingInfo::ConnectionErrorDomain:
-    case QWebEngineLoadingInfo::DnsErrorDomain:
-    case QWebEngineLoadingInfo::CertificateErrorDomain:
-      return true;
-    default:
-      return false;
-  }
+// Whether a load failed where the engine would show its own error page: not a navigation that
+// was refused or stopped (ERR_ABORTED), and not an error status the service answered with a
+// page of its own.
+bool PageCannotLoad(const QWebEngineLoadingInfo& info) {
+  constexpr int kAborted = -3;
+  return info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
+         info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain &&
+         info.errorCode() != kAborted;
 }
 
 class PageView : public QWebEngineView, public WebView {
@@ -87,7 +82,7 @@ class PageView : public QWebEngineView, public WebView {
     // a page of the failed address, so that its link tries that address again.
     connect(page(), &QWebEnginePage::loadingChanged, this,
             [this, unreachable_page](const QWebEngineLoadingInfo& info) {
-              if (!unreachable_page || !AddressUnreachable(info))
+              if (!unreachable_page || !PageCannotLoad(info))
                 return;
               const QUrl address = info.url();
               QTimer::singleShot(0, this, [this, address, unreachable_page] {
