@@ -1,6 +1,6 @@
 // The page a service page view shows when its address cannot be loaded (no connection, no such
-// host, a refused port), instead of the web engine's own error page: in Chinese, in the skin's colours, with the
-// address as plain text and a link to try it again.
+// host, a refused port), instead of the web engine's own error page: in Chinese, in the skin's
+// colours, with the address as plain text and a link to try it again.
 #pragma once
 
 #include <QPalette>
