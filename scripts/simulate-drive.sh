@@ -27,7 +27,7 @@ table() {
 
 case $action in
   plug)
-    folder=$(cd "${3:?the drive's folder}" && pwd)
+    folder=$(cd "${3:?usage: simulate-drive.sh ROOT plug FOLDER [SERIAL]}" && pwd)
     serial=${4:-MIRAVON-M100-0001}
     rm -rf "$root/sys"
     mkdir -p "$root/$disk/sdx1" "$root/sys/dev/block" "$root/sys/block"

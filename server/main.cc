@@ -1,6 +1,6 @@
 // miravon-service: the stand-in online service.
 //   miravon-service [--config FILE] [--host H] [--port N] [--data DIR] [--demo] [--salt S]
-//                   [--threads N]
+//                   [--threads N] [--key-page-key K]
 //   miravon-service admin [--config FILE] [--data DIR] COMMAND ...
 #include <pthread.h>
 #include <signal.h>
@@ -109,6 +109,8 @@ int main(int argc, char** argv) {
         options.threads = std::max(1, std::stoi(args[++i]));
       } else if (!admin && arg == "--resources" && has_value) {
         resource_dir = args[++i];
+      } else if (!admin && arg == "--key-page-key" && has_value) {
+        options.key_page_key = args[++i];
       } else if (!admin && arg == "--demo") {
         demo = true;
       } else if (admin) {

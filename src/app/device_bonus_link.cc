@@ -37,6 +37,7 @@ DeviceBonusLink::DeviceBonusLink(DeviceBonusLinkParts parts)
     return account && account->LoggedIn();
   };
   bonus.service_host = [] { return AppSettings().ServiceHost; };
+  bonus.key_page_key = [] { return AppSettings().KeyPageKey; };
   bonus.app_dir = parts_.app_dir;
   bonus.show_charge = [this] { ShowCharge(); };
   bonus.show_balance = [this](const std::string& balance) {

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -23,8 +24,6 @@
 
 namespace miravon {
 namespace {
-
-constexpr int kDefaultRetryTimes = 5;
 
 // The album picture's download into path on the worker; a failure (an address that is not
 // http(s) among them) leaves no file and is otherwise only logged.
@@ -114,8 +113,8 @@ TDownloadQueue& DownloadLink::queue() {
   setup.logged_in = [&session] { return session.LoggedIn(); };
   PaidDownloads* paid = paid_.get();
   setup.fetch_song_url = [paid](std::int32_t file_id) { return paid->FetchSongUrl(file_id); };
-  const std::int32_t retries = AppSettings().RetryTimes;
-  setup.retry_times = retries > 0 ? retries : kDefaultRetryTimes;
+  // 0 turns the automatic retries off.
+  setup.retry_times = std::max(0, AppSettings().RetryTimes);
   setup.view = &forward_;
   queue_ = std::make_unique<TDownloadQueue>(std::move(setup));
   return *queue_;

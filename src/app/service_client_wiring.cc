@@ -2,6 +2,9 @@
 
 #include <QObject>
 
+#include <stdexcept>
+#include <vector>
+
 #include "app/account_link.h"
 #include "app/service_link.h"
 #include "app/service_play_link.h"
@@ -14,13 +17,30 @@
 namespace miravon {
 namespace {
 
+// The cookies of a page browser (the session the login left there), in the form a transfer
+// takes them; read on the main thread.
+std::vector<std::string> CookieLinesOf(PageBrowser& browser) {
+  std::vector<std::string> lines;
+  if (auto* http = dynamic_cast<HttpPageBrowser*>(&browser)) {
+    for (const HttpCookie& cookie : http->Cookies()) {
+      try {
+        lines.push_back(FormatCookieLine(cookie));
+      } catch (const std::invalid_argument&) {  // NOLINT(bugprone-empty-catch): not sendable
+      }
+    }
+  }
+  return lines;
+}
+
 // The "add" links post an empty form for its effect on the service only; a failure is silent.
-void PostFormInBackground(FetchWorker& worker, const std::string& url) {
-  worker.Post([url](const AbortToken& abort) {
+// The post carries the session cookies, so that the service knows whose list the song joins.
+void PostFormInBackground(FetchWorker& worker, const std::string& url,
+                          std::vector<std::string> cookie_lines) {
+  worker.Post([url, cookie_lines = std::move(cookie_lines)](const AbortToken& abort) {
     HttpLimits limits = LimitsFor(FetchKind::kPage);
     limits.total_timeout_ms = 10'000;
     try {
-      HttpPostEmptyForm(url, limits, &abort);
+      HttpPostEmptyForm(url, limits, cookie_lines, &abort);
     } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): failures are silent
     }
   });
@@ -55,8 +75,9 @@ void WireServiceClient(ServiceLink& service, AccountLink& account, ServicePlayLi
   play.SetRefreshTimer([&session](bool on) { session.SetRefreshEnabled(on); });
 
   web.SetEnqueuePlayUrl([&play](const std::string& url) { play.EnqueuePlayUrl(url); });
-  web.SetPostForm(
-      [worker = &web.form_posts()](const std::string& url) { PostFormInBackground(*worker, url); });
+  web.SetPostForm([&service, worker = &web.form_posts()](const std::string& url) {
+    PostFormInBackground(*worker, url, CookieLinesOf(service.page_browser()));
+  });
   web.SetTimer5([&session](bool on) { session.SetRefreshEnabled(on); });
   web.SetPlayListWorkerBusy([&play] { return play.busy(); });
   web.SetLoggedIn([&session] { return session.LoggedIn(); });

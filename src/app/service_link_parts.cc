@@ -46,10 +46,12 @@ ServiceLinkParts ProgramServiceLinkParts(const Settings& settings) {
   parts.timers = QtTimerFactory();
   parts.main_thread = &QtMainThreadQueue::Instance();
   parts.clock = &clock;
-  // The probe goes with the link (it is held by this function object).
+  // The probe goes with the link (it is held by this function object). Without an echo host
+  // the service itself answers the echo: a connection to its host and port.
   const auto [service_name, service_port] = SplitHostPort(settings.ServiceHost);
-  auto probe =
-      std::make_shared<LinuxEchoProbe>(QtMainThreadQueue::Instance(), service_name, service_port);
+  auto probe = std::make_shared<LinuxEchoProbe>(
+      QtMainThreadQueue::Instance(), service_name, service_port,
+      settings.EchoHost.empty() ? LinuxEchoProbe::Method::kTcpOnly : LinuxEchoProbe::Method::kAuto);
   parts.send_echo = [probe, host = settings.EchoHost](std::function<void(bool)> reply) {
     probe->Send(host, kEchoTimeoutMs, std::move(reply));
   };

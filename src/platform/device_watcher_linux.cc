@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <system_error>
 
 #include "core/sync/drive_scan.h"
 
@@ -84,29 +86,46 @@ bool DeviceWatcherLinux::Start() {
       monitor_ = nullptr;
     }
   }
-  if (root_ == "/") {
-    // The kernel marks the mount table readable with priority when it changes: a drive that is
-    // mounted after the poll that followed its device's arrival gave up still shows up.
-    mounts_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    if (mounts_ >= 0)
-      table_drives_ = ScanRemovableDrives(root_);
-  } else {
+  if (root_ != "/")
     inotify_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (inotify_ >= 0) {
-      // The table is usually replaced whole (written beside and renamed), so its folder is
-      // watched rather than the file.
-      table_watch_ = ::inotify_add_watch(inotify_, (root_ + "proc/self").c_str(),
-                                         IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE);
-      table_drives_ = ScanRemovableDrives(root_);
-    }
-  }
-  if (!monitor_ && table_watch_ < 0 && mounts_ < 0)
-    return false;
+  ArmTableWatch();
+  table_drives_ = ScanRemovableDrives(root_);
   stop_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (stop_ < 0)
     return false;
   thread_ = std::thread([this] { Run(); });
   return true;
+}
+
+void DeviceWatcherLinux::ArmTableWatch() {
+  if (root_ == "/") {
+    // The kernel marks the mount table readable with priority when it changes: a drive that is
+    // mounted after the poll that followed its device's arrival gave up still shows up.
+    if (mounts_ < 0)
+      mounts_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    return;
+  }
+  if (inotify_ < 0)
+    return;
+  // The table is usually replaced whole (written beside and renamed), so its folder is watched
+  // rather than the file. Until that folder exists, the nearest folder above it that does is
+  // watched for the next part appearing.
+  const std::filesystem::path table_folder = root_ + "proc/self";
+  std::filesystem::path folder = table_folder;
+  std::error_code error;
+  while (folder.has_relative_path() && !std::filesystem::is_directory(folder, error))
+    folder = folder.parent_path();
+  if (table_watch_ >= 0 && folder == watched_folder_)
+    return;
+  if (table_watch_ >= 0)
+    ::inotify_rm_watch(inotify_, table_watch_);
+  watching_table_folder_ = folder == table_folder;
+  const std::uint32_t mask =
+      (watching_table_folder_ ? IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE
+                              : IN_CREATE | IN_MOVED_TO) |
+      IN_DELETE_SELF | IN_MOVE_SELF;
+  table_watch_ = ::inotify_add_watch(inotify_, folder.c_str(), mask);
+  watched_folder_ = table_watch_ >= 0 ? folder : std::filesystem::path();
 }
 
 std::vector<std::string> DeviceWatcherLinux::ScanDrives() const {
@@ -131,13 +150,22 @@ void DeviceWatcherLinux::Run() {
                      {monitor_ ? udev_monitor_get_fd(monitor_) : -1, POLLIN, 0},
                      {table_watch_ >= 0 ? inotify_ : -1, POLLIN, 0},
                      {mounts_, POLLPRI, 0}};
-    if (::poll(fds, 4, -1) < 0) {
+    // Without a watch on the table (it cannot be opened or watched) it is read again now and
+    // then, so a drive still shows up.
+    const bool table_unwatched = table_watch_ < 0 && mounts_ < 0;
+    const int ready = ::poll(fds, 4, table_unwatched ? kTableRereadMs : -1);
+    if (ready < 0) {
       if (errno == EINTR)
         continue;
       return;
     }
     if (fds[0].revents)
       return;
+    if (ready == 0) {
+      ArmTableWatch();
+      CompareDrives();
+      continue;
+    }
     if (fds[1].revents & POLLIN)
       ReadMonitor();
     if (fds[2].revents & POLLIN)
@@ -158,16 +186,31 @@ void DeviceWatcherLinux::ReadMonitor() {
 void DeviceWatcherLinux::ReadTable() {
   alignas(inotify_event) char buffer[4096];
   bool table_changed = false;
+  bool folders_changed = false;
   for (;;) {
     const ssize_t n = ::read(inotify_, buffer, sizeof buffer);
     if (n <= 0)
       break;
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if (event->len > 0 && std::string_view(event->name) == "mountinfo")
-        table_changed = true;
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      if (event->wd != table_watch_)
+        continue;  // a watch already given up
+      if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))
+        folders_changed = true;  // the watched folder went: watch what is left above it
+      else if (!watching_table_folder_)
+        folders_changed = true;  // a folder on the way to the table appeared
+      else if (event->len > 0 && std::string_view(event->name) == "mountinfo")
+        table_changed = true;
     }
+  }
+  if (folders_changed) {
+    if (table_watch_ >= 0)
+      ::inotify_rm_watch(inotify_, table_watch_);
+    table_watch_ = -1;
+    ArmTableWatch();
+    // The table may have been written before its folder was watched.
+    table_changed = true;
   }
   if (table_changed)
     CompareDrives();

@@ -3,7 +3,9 @@
 // events, or the kernel's own where no udev daemon runs), and from the mount table: a new
 // removable drive in it is an arrival, a drive gone from it a removal (so a drive mounted long
 // after its device came is still seen). Under MIRAVON_DEVICE_ROOT the fake mount table below
-// that folder is watched instead, so a drive can be shown without hardware.
+// that folder is watched instead, so a drive can be shown without hardware; when the table or
+// its folder does not exist yet, the nearest folder above it is watched until it appears. Where
+// the table cannot be watched at all, it is read again every two seconds.
 //
 // Threads: construction, Start and destruction are on the main thread. The watcher owns one
 // thread that waits on the monitor and the table; events are posted through the
@@ -11,6 +13,8 @@
 // dropped. Feed may be called from any thread.
 #pragma once
 
+#include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +31,8 @@ namespace miravon {
 
 class DeviceWatcherLinux {
  public:
+  // How often the table is read again when it cannot be watched.
+  static constexpr int kTableRereadMs = 2000;
   enum class Event { kArrival, kRemoval };
   // What a device event says, as libudev gives it.
   struct Uevent {
@@ -47,8 +53,8 @@ class DeviceWatcherLinux {
   DeviceWatcherLinux(const DeviceWatcherLinux&) = delete;
   DeviceWatcherLinux& operator=(const DeviceWatcherLinux&) = delete;
 
-  // Opens the sources and starts the thread. False when no source could be opened (events then
-  // come only through Feed).
+  // Opens the sources and starts the thread. False only when the thread cannot be started
+  // (events then come only through Feed).
   bool Start();
   // "udev", "kernel" or "" for the device monitor in use; whether a mount table is watched.
   const std::string& monitor_source() const noexcept { return monitor_source_; }
@@ -65,6 +71,9 @@ class DeviceWatcherLinux {
   void Post(Event event);
   void ReadMonitor();
   void ReadTable();
+  // Watches the mount table's folder, or the nearest existing folder above it; for the system,
+  // opens its mount table. Leaves the watch unset when that fails.
+  void ArmTableWatch();
   // A new drive in the table is an arrival, a drive gone from it a removal.
   void CompareDrives();
 
@@ -77,8 +86,12 @@ class DeviceWatcherLinux {
   ::udev_monitor* monitor_ = nullptr;
   std::string monitor_source_;
   int inotify_ = -1;
-  int table_watch_ = -1;
-  int mounts_ = -1;                        // the system's mount table, watched for changes
+  // Changed by the thread once it runs (a folder on the way to the table appeared); read by
+  // watches_table() on any thread.
+  std::atomic<int> table_watch_{-1};
+  std::filesystem::path watched_folder_;   // the folder table_watch_ is on
+  bool watching_table_folder_ = false;     // it is the table's own folder
+  std::atomic<int> mounts_{-1};            // the system's mount table, watched for changes
   int stop_ = -1;                          // an eventfd that wakes the thread to end
   std::vector<std::string> table_drives_;  // the thread's last view of the table
   std::thread thread_;

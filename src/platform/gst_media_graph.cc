@@ -132,7 +132,8 @@ void CancelTimeout(Session& session) {
 }
 
 // Reports the render once, whichever of preroll, error and time-out comes first.
-void CompleteRender(const SessionPtr& session, MediaEvent::RenderResult result, std::string text) {
+void CompleteRender(const SessionPtr& session, MediaEvent::RenderResult result, std::string text,
+                    bool source_unreachable = false) {
   if (!session->render_pending.exchange(false))
     return;
   CancelTimeout(*session);
@@ -140,14 +141,28 @@ void CompleteRender(const SessionPtr& session, MediaEvent::RenderResult result, 
   event.kind = MediaEvent::Kind::kRendered;
   event.result = result;
   event.text = std::move(text);
+  event.source_unreachable = source_unreachable;
   Post(session, std::move(event));
 }
 
-std::string ErrorText(GstMessage* message) {
+std::string ErrorText(GstMessage* message, bool* source_unreachable = nullptr) {
   GError* error = nullptr;
   gchar* debug = nullptr;
   gst_message_parse_error(message, &error, &debug);
   std::string text = error && error->message ? error->message : "unknown error";
+  // The source element itself failed before anything played: it could not open or read what
+  // it was given (a network source: no connection, no such host, the server went away; the HTTP
+  // source then reports only that its stream stopped). Failures of the content come from the
+  // elements after it.
+  if (source_unreachable) {
+    GstObject* from = GST_MESSAGE_SRC(message);
+    const bool from_source = from && GST_IS_URI_HANDLER(from) &&
+                             gst_uri_handler_get_uri_type(GST_URI_HANDLER(from)) == GST_URI_SRC;
+    *source_unreachable =
+        from_source && error &&
+        (error->domain == GST_RESOURCE_ERROR ||
+         (error->domain == GST_STREAM_ERROR && error->code == GST_STREAM_ERROR_FAILED));
+  }
   if (error)
     g_error_free(error);
   g_free(debug);
@@ -210,9 +225,10 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
                        {});
         break;
       case GST_MESSAGE_ERROR: {
-        std::string text = ErrorText(message);
+        bool unreachable = false;
+        std::string text = ErrorText(message, &unreachable);
         if (session->render_pending) {
-          CompleteRender(session, MediaEvent::RenderResult::kError, std::move(text));
+          CompleteRender(session, MediaEvent::RenderResult::kError, std::move(text), unreachable);
         } else {
           Post(session, {MediaEvent::Kind::kStreamError, {}, std::move(text)});
         }

@@ -61,6 +61,7 @@ class DeviceBonusLinkTest : public ::testing::Test {
     ASSERT_TRUE(server_.is_running());
     host_ = "127.0.0.1:" + std::to_string(port_);
     AppSettings().ServiceHost = host_;
+    AppSettings().KeyPageKey = "4242";
     AppSettings().WebTimeout = 3000;
 
     ServiceLinkParts parts;
@@ -133,8 +134,8 @@ class DeviceBonusLinkTest : public ::testing::Test {
 
 TEST_F(DeviceBonusLinkTest, TheStartupKeyPageInstallsOffersAndAppliesTheDeviceSkin) {
   link_->bonus().QueueStartupRequests(kDevice);
-  queue().pages[BonusPointsUrl(host_, kDevice)] = {"25", "", true, false};
-  queue().pages[KeyPageUrl(host_, kDevice)] = {
+  queue().pages[BonusPointsUrl(host_, "4242", kDevice)] = {"25", "", true, false};
+  queue().pages[KeyPageUrl(host_, "4242", kDevice)] = {
       "1\r\n2\r\n3\r\nhttp://" + host_ + "/skins/m7.zip\r\nMiravon M7", "", true, false};
   Drain();
   EXPECT_EQ(link_->bonus().BonusPoints(), 25);

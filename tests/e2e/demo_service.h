@@ -20,13 +20,14 @@ extern char** environ;
 
 namespace miravon::test {
 
-// miravon-service --demo with its data in folder + "data", its log in folder + "service.log";
-// stopped at the end.
+// miravon-service --demo with its data in folder + "data", its log in folder + "service.log",
+// and more_args after the others; stopped at the end.
 class DemoService {
  public:
-  explicit DemoService(const std::string& folder)
+  explicit DemoService(const std::string& folder, const std::vector<std::string>& more_args = {})
       : data_(folder + "data/"), log_(folder + "service.log") {
     std::vector<std::string> args = {MIRAVON_SERVICE, "--port", "0", "--data", data_, "--demo"};
+    args.insert(args.end(), more_args.begin(), more_args.end());
     std::vector<char*> argv;
     for (auto& arg : args)
       argv.push_back(arg.data());

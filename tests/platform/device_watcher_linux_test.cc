@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "core/playback/manual_main_thread.h"
 #include "core/sync/drive_tracker.h"
@@ -80,6 +81,35 @@ TEST_F(DeviceWatcherTest, ChangesOfTheFakeMountTableAreArrivalsAndRemovals) {
   EXPECT_EQ(events[1], Event::kRemoval);
   main.RunPending();
   EXPECT_EQ(events.size(), 2u);
+}
+
+// The fake root may be empty, or not even there, when the watcher starts (the drive is plugged
+// in later): the folders on the way to the table are followed as they appear, and again after
+// they are taken away.
+TEST(DeviceWatcherLateRoot, TableThatAppearsAfterStartIsWatched) {
+  test::TempDir dir;
+  test::ManualMainThread main;
+  std::vector<Event> events;
+  const std::string root = dir.path() + "not yet/";
+  DeviceWatcherLinux watcher(
+      main, [&events](Event e) { events.push_back(e); }, root);
+  ASSERT_TRUE(watcher.Start());
+
+  test::FakeDevices devices{root};
+  devices.AddDisk("sdb", 8, 16, true, true, "SERIAL-B");
+  devices.AddPartition("sdb", "sdb1", 8, 17);
+  devices.Mount(8, 17, "/media/player");
+  ASSERT_TRUE(main.RunUntil([&] { return !events.empty(); }));
+  EXPECT_EQ(events.back(), Event::kArrival);
+  EXPECT_EQ(watcher.ScanDrives(), (Drives{"/media/player"}));
+
+  // The table's folders go: the drive is gone; they come back with the drive: it is there.
+  std::filesystem::remove_all(root + "proc");
+  ASSERT_TRUE(main.RunUntil([&] { return events.back() == Event::kRemoval; }));
+  std::filesystem::create_directories(root + "proc/self");
+  devices.Mount(8, 17, "/media/player2");
+  ASSERT_TRUE(main.RunUntil([&] { return events.back() == Event::kArrival; }));
+  EXPECT_EQ(watcher.ScanDrives(), (Drives{"/media/player", "/media/player2"}));
 }
 
 TEST_F(DeviceWatcherTest, NothingArrivesAfterTheWatcherIsGone) {

@@ -378,7 +378,22 @@ TEST_F(GstGraphTest, UndecodableFilesFailWithTheEnginesWords) {
     ASSERT_TRUE(WaitFor(Kind::kRendered)) << name;
     EXPECT_EQ(First(Kind::kRendered)->result, MediaGraph::RenderResult::kError) << name;
     EXPECT_FALSE(First(Kind::kRendered)->text.empty()) << name;
+    // The file was read: its content is what fails, not its source.
+    EXPECT_FALSE(First(Kind::kRendered)->source_unreachable) << name;
   }
+}
+
+// A network song where nothing answers: the source itself could not be reached.
+TEST_F(GstGraphTest, AnAddressWhereNothingListensIsAnUnreachableSource) {
+  const std::string address = [] {
+    LocalServer gone;
+    return gone.Url("song.mp3");
+  }();  // the socket is closed: nothing listens at its port any more
+  MakeGraph();
+  graph->Render(address);
+  ASSERT_TRUE(WaitFor(Kind::kRendered));
+  EXPECT_EQ(First(Kind::kRendered)->result, MediaGraph::RenderResult::kError);
+  EXPECT_TRUE(First(Kind::kRendered)->source_unreachable) << First(Kind::kRendered)->text;
 }
 
 TEST_F(GstGraphTest, ASourceThatNeverPrerollsFailsAfterTheTimeOutWithoutHoldingTheCaller) {

@@ -1,5 +1,7 @@
 #include "core/app/settings.h"
 
+#include <algorithm>
+
 #include "core/app/files.h"
 #include "core/app/ini_file.h"
 #include "core/app/log.h"
@@ -29,6 +31,8 @@ void ReadPlayerSection(const IniFile& ini, Settings& s) {
 
 Settings LoadSettings(const std::string& path, const std::string& app_dir) {
   Settings s;
+  // A first start has no file yet; its downloads are retried like those of a configured one.
+  s.RetryTimes = kDefaultRetryTimes;
   const IniFile ini = IniFile::Load(path);
   ReadServiceSection(ini, s);
   ReadPlayerSection(ini, s);
@@ -48,7 +52,9 @@ Settings LoadSettings(const std::string& path, const std::string& app_dir) {
     s.DownloadFolder = ini.ReadString("DownLoad", "DefaultDownloadDir", app_dir + "DownLoad/");
     s.ShowAddTaskHint = ini.ReadBool("DownLoad", "IsAddTaskShowHint", true);
     s.AutoRename = ini.ReadBool("DownLoad", "IsAutoRename", true);
-    s.RetryTimes = ini.ReadInteger("DownLoad", "DownAutoRetryTimes", 5);
+    // 0 is a choice (no automatic retries); a negative count means the same.
+    s.RetryTimes =
+        std::max(0, ini.ReadInteger("DownLoad", "DownAutoRetryTimes", kDefaultRetryTimes));
   }
   if (s.DownloadFolder.empty())
     s.DownloadFolder = app_dir + "DownLoad/";

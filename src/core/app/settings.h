@@ -40,16 +40,21 @@ struct Settings {
 
 // Defaults of the [Service] section.
 inline constexpr char kDefaultServiceHost[] = "127.0.0.1:8580";
-inline constexpr char kDefaultEchoHost[] = "127.0.0.1";
+// No echo host: the service itself is probed (a connection to its host and port), so that a
+// service that is down is seen as unreachable.
+inline constexpr char kDefaultEchoHost[] = "";
 inline constexpr char kDefaultKeyPageKey[] = "5140625";
+// [DownLoad] DownAutoRetryTimes when it is not written (or there is no file).
+inline constexpr std::int32_t kDefaultRetryTimes = 5;
 inline constexpr char kDefaultReportSalt[] = "MiravonStandInKey";
 
 // Reads every key of the settings file at path. When the file does not exist nothing is read:
 // texts stay empty, flags false, numbers 0 (the [Service] values still get their defaults,
-// since the program cannot reach any service without them), and so do the volume (70) and the
-// play mode (0); a stored volume or mode out of its range gives its default. DownloadFolder is
-// normalised: empty gives app_dir + "DownLoad/", and it always ends in "/". A PassWord that does
-// not decrypt gives an empty password and a log record.
+// since the program cannot reach any service without them), and so do the volume (70), the
+// play mode (0) and the download retry count (5); a retry count below 0 reads as 0; a stored volume
+// or mode out of its range gives its default. DownloadFolder is normalised: empty gives app_dir +
+// "DownLoad/", and it always ends in "/". A PassWord that does not decrypt gives an empty password
+// and a log record.
 Settings LoadSettings(const std::string& path, const std::string& app_dir);
 
 // [version] ver of app_dir + "Version.ini", default "1.0.0.4".

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/app/files.h"
+#include "core/app/settings.h"
 #include "core/device_bonus/device_bonus_replies.h"
 #include "core/ports/event_pump.h"
 #include "core/service/request_channel.h"
@@ -73,6 +74,10 @@ std::string DeviceBonus::Host() const {
   return parts_.service_host ? parts_.service_host() : std::string();
 }
 
+std::string DeviceBonus::KeyPageKey() const {
+  return parts_.key_page_key ? parts_.key_page_key() : std::string(kDefaultKeyPageKey);
+}
+
 bool DeviceBonus::ServiceReachable() const {
   if (parts_.internet_connected && !parts_.internet_connected())
     return false;
@@ -85,8 +90,9 @@ void DeviceBonus::QueueStartupRequests(const std::string& device_id) {
   if (device_id.empty())
     return;
   device_id_ = device_id;
-  parts_.channel->queue().Enqueue(BonusPointsUrl(Host(), device_id_), kTagDevicePoints);
-  parts_.channel->queue().Enqueue(KeyPageUrl(Host(), device_id_), kTagDeviceKeyPage);
+  parts_.channel->queue().Enqueue(BonusPointsUrl(Host(), KeyPageKey(), device_id_),
+                                  kTagDevicePoints);
+  parts_.channel->queue().Enqueue(KeyPageUrl(Host(), KeyPageKey(), device_id_), kTagDeviceKeyPage);
 }
 
 void DeviceBonus::OnPointsReply(ReplyContext& context) {
@@ -187,7 +193,7 @@ void DeviceBonus::QueryDevicePoints() {
     return;
   try {
     // The first page only tells the service the device was seen; its reply is not read.
-    parts_.page_browser->Navigate(BonusPointsUrl(Host(), device_id_));
+    parts_.page_browser->Navigate(BonusPointsUrl(Host(), KeyPageKey(), device_id_));
     const std::int64_t started = parts_.clock->NowMs();
     while (!parts_.page_browser->PageLoaded() &&
            parts_.clock->NowMs() - started <= parts_.web_timeout_ms) {
@@ -207,7 +213,7 @@ void DeviceBonus::FetchDeviceKeyPage(std::string& device_name, std::string& addr
   device_name.clear();
   address.clear();
   // Empty when the queue's request is loading on the same browser: nothing is learnt then.
-  const std::string text = parts_.channel->FetchPage(KeyPageUrl(Host(), device_id_));
+  const std::string text = parts_.channel->FetchPage(KeyPageUrl(Host(), KeyPageKey(), device_id_));
   if (const auto page = ParseKeyPage(text)) {
     address = page->skin_url;
     if (page->has_name)

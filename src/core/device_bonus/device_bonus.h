@@ -49,7 +49,8 @@ struct DeviceBonusParts {
   std::function<bool()> internet_connected;  // the system's connected state; absent: connected
   std::function<bool()> logged_in;           // LoggedIn
   std::function<std::string()> service_host;
-  std::string app_dir;  // the data folder, ending in "/": where skins live
+  std::function<std::string()> key_page_key;  // [Service] KeyPageKey; absent: the default key
+  std::string app_dir;                        // the data folder, ending in "/": where skins live
   // ShowCharge: the charge window, made on first use, shown without blocking.
   std::function<void()> show_charge;
   // The account's new balance after a charge (the points label becomes "星点：" + balance).
@@ -119,6 +120,7 @@ class DeviceBonus {
   void OnKeyPageReply(ReplyContext& context);
   bool ServiceReachable() const;
   std::string Host() const;
+  std::string KeyPageKey() const;
   std::string FetchOnPageBrowser(const std::string& url);
   void OnSkinInstalled(const std::string& archive_name, const SkinArchiveResult& result);
   void Log(const std::string& text) const;

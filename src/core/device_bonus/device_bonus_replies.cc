@@ -24,14 +24,14 @@ bool IsDecimal(std::string_view text) noexcept {
 
 }  // namespace
 
-std::string BonusPointsUrl(std::string_view host, std::string_view device_id) {
-  return ServiceUrl(host, std::string("/key.html?key=") + kKeyPageAccessKey +
-                              "&op=40MID&MID=" + UrlEncode(device_id));
+std::string BonusPointsUrl(std::string_view host, std::string_view key,
+                           std::string_view device_id) {
+  return ServiceUrl(host,
+                    "/key.html?key=" + UrlEncode(key) + "&op=40MID&MID=" + UrlEncode(device_id));
 }
 
-std::string KeyPageUrl(std::string_view host, std::string_view device_id) {
-  return ServiceUrl(
-      host, std::string("/key.html?key=") + kKeyPageAccessKey + "&MID=" + UrlEncode(device_id));
+std::string KeyPageUrl(std::string_view host, std::string_view key, std::string_view device_id) {
+  return ServiceUrl(host, "/key.html?key=" + UrlEncode(key) + "&MID=" + UrlEncode(device_id));
 }
 
 std::string PointQueryUrl(std::string_view host, std::string_view device_id) {

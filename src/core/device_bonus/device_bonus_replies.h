@@ -11,12 +11,12 @@
 
 namespace miravon {
 
-// The fixed access key of the key page.
-inline constexpr char kKeyPageAccessKey[] = "5140625";
-
-// The addresses of the device exchanges; device_id is percent-encoded.
-std::string BonusPointsUrl(std::string_view host, std::string_view device_id);  // tag 3
-std::string KeyPageUrl(std::string_view host, std::string_view device_id);      // tag 6
+// The addresses of the device exchanges; key (the key page's access key, [Service] KeyPageKey)
+// and device_id are percent-encoded.
+std::string BonusPointsUrl(std::string_view host, std::string_view key,
+                           std::string_view device_id);  // tag 3
+std::string KeyPageUrl(std::string_view host, std::string_view key,
+                       std::string_view device_id);  // tag 6
 std::string PointQueryUrl(std::string_view host, std::string_view device_id);
 std::string ChargeUrl(std::string_view host, std::string_view device_id);
 

@@ -232,6 +232,13 @@ void TPlayObject::OnGraphEvent(std::uint64_t generation, const MediaEvent& event
 
 void TPlayObject::OnRendered(const MediaEvent& event) {
   try {
+    if (event.result == MediaEvent::RenderResult::kError && event.source_unreachable &&
+        IsAddress(file_name_)) {
+      OpenOutcome outcome = Abandon(event.text);
+      outcome.kind = OpenOutcome::Kind::kUnreachable;
+      Complete(std::move(outcome));
+      return;
+    }
     if (event.result == MediaEvent::RenderResult::kError && phase_ == Phase::kRendering) {
       if (StartRetry())
         return;

@@ -39,6 +39,8 @@ struct OpenOutcome {
     // Not a file the framework plays: the render failed or was partial (a stream without a
     // decoder), no audio in an audio song, no regular file.
     kUnsupported,
+    // A network address whose source could not be reached (no connection, no such host).
+    kUnreachable,
   };
   Kind kind = Kind::kOpened;
   std::string text;  // the engine's words, when it gave any

@@ -102,6 +102,9 @@ std::optional<PromptRequest> PlaybackControl::MessageFor(const OpenOutcome& outc
     case OpenOutcome::Kind::kUnsupported:
       return PromptRequest{"提示", "目前程序不支持本文件格式！", PromptIcon::kError,
                            PromptButtons::kOk};
+    case OpenOutcome::Kind::kUnreachable:
+      return PromptRequest{"提示", std::string(kSourceUnreachableText), PromptIcon::kError,
+                           PromptButtons::kOk};
     case OpenOutcome::Kind::kOpened:
       break;
   }

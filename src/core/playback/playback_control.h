@@ -159,6 +159,8 @@ class PlaybackControl {
   // True between PlayFile and the completion of the player's open.
   bool opening() const noexcept;
 
+  // What a network song whose source cannot be reached is told with.
+  static constexpr char kSourceUnreachableText[] = "无法连接到网络音源，请检查网络连接后重试！";
   // The message a player outcome is shown with; nullopt for outcomes shown without one.
   static std::optional<PromptRequest> MessageFor(const OpenOutcome& outcome,
                                                  const std::string& path);

@@ -33,6 +33,9 @@ struct MediaEvent {
   Kind kind = Kind::kRendered;
   RenderResult result = RenderResult::kSuccess;
   std::string text;  // the engine's own words for an error or a partial render
+  // With an error: the source itself could not be opened or read (no connection, no such host
+  // or file), rather than its content being unplayable.
+  bool source_unreachable = false;
 };
 
 using MediaEventSink = std::function<void(const MediaEvent&)>;

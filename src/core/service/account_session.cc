@@ -90,6 +90,14 @@ bool AccountSession::SubmitLogin(const LoginCredentials& credentials) {
   pending_ = credentials;
   login_busy_ = true;
   parts_.channel->queue().Enqueue(LoginUrl(credentials.user, credentials.password), kTagLogin);
+  // The request waits in the queue until the service can be reached: the window says so, and
+  // may be closed meanwhile.
+  if (parts_.channel->net_state() == NetState::kUnreachable) {
+    Notify([](AccountObserver& o) {
+      o.ShowLoginStatus(kLoginWaitingText);
+      o.EnableLoginCancel(true);
+    });
+  }
   return true;
 }
 
@@ -136,7 +144,7 @@ void AccountSession::OnLoginReply(ReplyContext& context) {
     if (WaitForPage(context))
       return;
     Notify([](AccountObserver& o) {
-      o.ShowLoginStatus("");
+      o.ShowLoginStatus(kLoginNoAnswerText);
       o.EnableLoginOk(true);
       o.EnableLoginCancel(true);
     });

@@ -42,6 +42,9 @@ inline constexpr char kScorePrefix[] = "积分：";
 inline constexpr char kFetchingUserText[] = "正在获取用户信息，请稍候...";
 inline constexpr char kLoadingListsText[] = "获取用户歌单列表，请稍候......";
 inline constexpr char kUserInfoFailedText[] = "用户信息获取失败，请重新登录！";
+// The login window's status when the login got no answer, and while it waits for the network.
+inline constexpr char kLoginNoAnswerText[] = "登录失败：服务器没有应答，请稍后重试！";
+inline constexpr char kLoginWaitingText[] = "网络连接不正常，恢复后将继续登录...";
 
 // What the windows are told. Every method has an empty default, so each window implements only
 // its own share: the account area, the login window, the playlist window, the web pages.

@@ -22,10 +22,8 @@ std::string_view Rest(std::string_view text, std::size_t pos) {
   return pos > text.size() ? std::string_view() : text.substr(pos);
 }
 
-std::optional<CommandLink> Make(CommandAction action, std::string_view first,
-                                std::string_view second, bool needs_second) {
-  if (first.empty() || (needs_second && second.empty()))
-    return std::nullopt;
+// A missing word is an empty value; the service answers for it like for any other.
+CommandLink Make(CommandAction action, std::string_view first, std::string_view second = {}) {
   return CommandLink{action, std::string(first), std::string(second)};
 }
 
@@ -53,23 +51,21 @@ std::optional<CommandLink> ParseCommandLink(std::string_view address) {
     const bool play = command == "play";
     if (kind == "song") {
       const std::string_view usid = NextWord(text, pos);
-      return Make(play ? CommandAction::kPlaySong : CommandAction::kAddSong, usid, Rest(text, pos),
-                  true);
+      return Make(play ? CommandAction::kPlaySong : CommandAction::kAddSong, usid, Rest(text, pos));
     }
     if (kind == "album")
-      return Make(play ? CommandAction::kPlayAlbum : CommandAction::kAddAlbum, Rest(text, pos), {},
-                  false);
+      return Make(play ? CommandAction::kPlayAlbum : CommandAction::kAddAlbum, Rest(text, pos));
     return std::nullopt;  // "mv" and anything else
   }
   if (command == "download") {
     if (kind == "album")
-      return Make(CommandAction::kDownloadAlbum, Rest(text, pos), {}, false);
+      return Make(CommandAction::kDownloadAlbum, Rest(text, pos));
     if (kind == "song") {
-      // The song id must be followed by "/"; without it there is no id to ask a price for.
-      const std::size_t slash = text.find('/', pos);
-      if (pos > text.size() || slash == std::string_view::npos)
-        return std::nullopt;
-      return Make(CommandAction::kDownloadSong, text.substr(pos, slash - pos), {}, false);
+      // The song id is the text up to the next "/"; without one the id is empty.
+      const std::size_t slash = pos > text.size() ? std::string_view::npos : text.find('/', pos);
+      return Make(CommandAction::kDownloadSong, slash == std::string_view::npos
+                                                    ? std::string_view()
+                                                    : text.substr(pos, slash - pos));
     }
   }
   return std::nullopt;
@@ -79,11 +75,13 @@ std::string CommandLinkServiceUrl(const CommandLink& link, std::string_view serv
   switch (link.action) {
     case CommandAction::kPlaySong:
     case CommandAction::kAddSong:
-      return ServiceUrl(service_host, "/servlet/UserSongPlayer?usid=" + UrlEncode(link.first) +
-                                          "&type=" + UrlEncode(link.second));
+      return ServiceUrl(service_host,
+                        "/servlet/UserSongPlayer?usid=" + QueryValueAsItAppears(link.first) +
+                            "&type=" + QueryValueAsItAppears(link.second));
     case CommandAction::kPlayAlbum:
     case CommandAction::kAddAlbum:
-      return ServiceUrl(service_host, "/servlet/AlbumPlayer?aid=" + UrlEncode(link.first));
+      return ServiceUrl(service_host,
+                        "/servlet/AlbumPlayer?aid=" + QueryValueAsItAppears(link.first));
     case CommandAction::kDownloadSong:
     case CommandAction::kDownloadAlbum:
       break;

@@ -35,12 +35,13 @@ struct CommandLink {
 bool IsCommandLinkAddress(std::string_view address) noexcept;
 
 // The command of an address, or nullopt when there is none to run: no prefix, an unknown or
-// differently-cased command word, the "mv" forms (which do nothing), or a malformed value (empty,
-// or a song id of a download not followed by "/").
+// differently-cased command or kind word, or the "mv" forms (which do nothing). A missing word
+// gives an empty value, and so does a download's song id that no "/" follows.
 std::optional<CommandLink> ParseCommandLink(std::string_view address);
 
 // The service address a play or add command fetches or posts to; empty for the download forms,
-// which go through the price exchanges. Values are percent-encoded for the query.
+// which go through the price exchanges. Values pass on as they appear in the link (already
+// encoded), see QueryValueAsItAppears.
 std::string CommandLinkServiceUrl(const CommandLink& link, std::string_view service_host);
 
 }  // namespace miravon

@@ -213,12 +213,17 @@ std::string FetchPicture(const std::string& url, std::size_t max_bytes, const Ab
 }
 
 std::string HttpPostEmptyForm(const std::string& url, const HttpLimits& limits,
+                              const std::vector<std::string>& cookie_lines,
                               const AbortToken* abort) {
   CheckAddress(url);
   CurlEasy easy;
   ApplyLimits(easy, limits);
   http_detail::WatchAbort(easy, abort);
   easy.Set(CURLOPT_URL, url.c_str());
+  // Through the cookie engine, not a fixed header: a fixed one would follow a redirect to any
+  // host.
+  for (const std::string& line : cookie_lines)
+    easy.Set(CURLOPT_COOKIELIST, line.c_str());
   easy.Set(CURLOPT_POST, 1L);
   easy.Set(CURLOPT_POSTFIELDS, "");
   easy.Set(CURLOPT_POSTFIELDSIZE, 0L);

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace miravon {
 
@@ -72,9 +73,6 @@ std::string Fetch(FetchKind kind, const std::string& url, const AbortToken* abor
 std::string FetchPicture(const std::string& url, std::size_t max_bytes, const AbortToken& abort);
 
 // The body of a POST with an empty body and the content type
-// "application/x-www-form-urlencoded". Throws as HttpGet does.
-std::string HttpPostEmptyForm(const std::string& url, const HttpLimits& limits = {},
-                              const AbortToken* abort = nullptr);
 
 // Downloads url into path: the body goes to a temporary file in the same folder, which replaces
 // path only once it is complete. On any failure (thrown as HttpError, or the file system's own

@@ -457,7 +457,7 @@ std::vector<HttpCookie> HttpPageBrowser::Cookies() const {
   return cookies;
 }
 
-void HttpPageBrowser::SetCookie(const HttpCookie& cookie) {
+std::string FormatCookieLine(const HttpCookie& cookie) {
   std::string domain = cookie.domain;
   const bool tail_match = !domain.empty() && domain[0] == '.';
   if (tail_match)
@@ -468,10 +468,13 @@ void HttpPageBrowser::SetCookie(const HttpCookie& cookie) {
       HasControlCharacter(cookie.value) || cookie.name.find('=') != std::string::npos) {
     throw std::invalid_argument("not a cookie the browser can hold");
   }
-  const std::string line =
-      (cookie.http_only ? "#HttpOnly_" : "") + (tail_match ? "." + domain : domain) + "\t" +
-      (tail_match ? "TRUE" : "FALSE") + "\t" + path + "\t" + (cookie.secure ? "TRUE" : "FALSE") +
-      "\t" + std::to_string(cookie.expires) + "\t" + cookie.name + "\t" + cookie.value;
+  return (cookie.http_only ? "#HttpOnly_" : "") + (tail_match ? "." + domain : domain) + "\t" +
+         (tail_match ? "TRUE" : "FALSE") + "\t" + path + "\t" + (cookie.secure ? "TRUE" : "FALSE") +
+         "\t" + std::to_string(cookie.expires) + "\t" + cookie.name + "\t" + cookie.value;
+}
+
+void HttpPageBrowser::SetCookie(const HttpCookie& cookie) {
+  const std::string line = FormatCookieLine(cookie);
   Worker& worker = EnsureWorker();
   CurlEasy easy;
   worker.AttachCookies(easy);

@@ -100,6 +100,9 @@ class HttpPageBrowser final : public PageBrowser {
 // Reads one line of a Netscape-format cookie list ("#HttpOnly_" prefix understood) into cookie;
 // false, leaving cookie alone, for a line that is not one.
 bool ParseCookieLine(const std::string& line, HttpCookie& cookie);
+// The Netscape-format line of cookie, as ParseCookieLine reads it; throws std::invalid_argument
+// for a cookie no store can hold (no name or domain, a control character, "=" in the name).
+std::string FormatCookieLine(const HttpCookie& cookie);
 // Whether cookie goes with a request for url at time now (seconds since the epoch).
 bool CookieMatchesUrl(const HttpCookie& cookie, const std::string& url, std::int64_t now);
 

@@ -50,7 +50,7 @@ std::optional<std::string> IdentityFromReply(std::string_view reply_text) {
   if (lines.empty())
     return std::nullopt;
   const std::string_view id = TrimBlanks(lines.front());
-  if (id.empty() || id.size() > 64)
+  if (id.empty() || id.size() > kMaxInstallIdBytes)
     return std::nullopt;
   for (const char c : id) {
     if (c <= 0x20 || c >= 0x7f)

@@ -2,6 +2,7 @@
 // proves they come from the player.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,9 +22,13 @@ std::string ReadInstallId(const std::string& path);
 // Replaces the file with the identity and CR LF (written whole and renamed). Throws FileError.
 void WriteInstallId(const std::string& path, std::string_view install_id);
 
+// The longest identity taken from the service: room for any token a service issues, while a
+// reply of megabytes never becomes a file shared by every user and a part of every report.
+inline constexpr std::size_t kMaxInstallIdBytes = 255;
+
 // The identity the service issued in its reply to "op=first": the first line, trimmed. nullopt
-// when it is empty, too long (over 64 bytes) or holds anything but printable ASCII, which no
-// service identity does and which would otherwise end up in addresses and files.
+// when it is empty, too long (over kMaxInstallIdBytes) or holds anything but printable ASCII,
+// which no service identity does and which would otherwise end up in addresses and files.
 std::optional<std::string> IdentityFromReply(std::string_view reply_text);
 
 // MD5 of id + salt, the digest cut before its first zero byte, Base64, then UrlEncode.

@@ -151,8 +151,8 @@ void PaidDownloads::RequestSongDownload(const std::string& song_id) {
     return;
   }
   pending_song_id_ = song_id;
-  parts_.channel->queue().Enqueue(Url("/servlet/PlayerDownload1?sid=" + UrlEncode(song_id)),
-                                  kTagSongPrice);
+  parts_.channel->queue().Enqueue(
+      Url("/servlet/PlayerDownload1?sid=" + QueryValueAsItAppears(song_id)), kTagSongPrice);
 }
 
 void PaidDownloads::RequestAlbumDownload(const std::string& album_id) {
@@ -162,7 +162,8 @@ void PaidDownloads::RequestAlbumDownload(const std::string& album_id) {
     return;
   }
   parts_.channel->queue().Enqueue(
-      Url("/servlet/AlbumDownload?op=one&album_id=" + UrlEncode(album_id)), kTagAlbumPrice);
+      Url("/servlet/AlbumDownload?op=one&album_id=" + QueryValueAsItAppears(album_id)),
+      kTagAlbumPrice);
 }
 
 // ----- tag 13: the song's price --------------------------------------------------------------
@@ -194,7 +195,8 @@ void PaidDownloads::OnSongPrice(ReplyContext& context) {
     Inform(kSongReplyFailedText);
   } else if (AskYesNo(SongChargeQuestion(std::to_string(code)))) {
     parts_.channel->queue().Enqueue(
-        Url("/servlet/PlayerDownload2?sid=" + UrlEncode(pending_song_id_)), kTagSongCharge);
+        Url("/servlet/PlayerDownload2?sid=" + QueryValueAsItAppears(pending_song_id_)),
+        kTagSongCharge);
   }
 }
 

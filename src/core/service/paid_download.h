@@ -81,7 +81,7 @@ class PaidDownloads {
   PaidDownloads(const PaidDownloads&) = delete;
   PaidDownloads& operator=(const PaidDownloads&) = delete;
 
-  // The command links' actions.
+  // The command links' actions; the id passes on to the service as it appears in the link.
   void RequestSongDownload(const std::string& song_id);
   void RequestAlbumDownload(const std::string& album_id);
 

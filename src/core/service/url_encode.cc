@@ -25,6 +25,24 @@ std::string UrlEncode(std::string_view text) {
   return out;
 }
 
+std::string QueryValueAsItAppears(std::string_view value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  static constexpr std::string_view kNeverInAddress = "\"#<>\\^`{|}";
+  std::string out;
+  out.reserve(value.size());
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > ' ' && byte < 0x7f && kNeverInAddress.find(c) == std::string_view::npos) {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 15]);
+    }
+  }
+  return out;
+}
+
 std::string ServiceUrl(std::string_view host, std::string_view path_and_query) {
   std::string url = "http://";
   url += host;

@@ -13,6 +13,7 @@
 #include "core/app/log.h"
 #include "core/app/settings.h"
 #include "core/service/url_encode.h"
+#include "ui/web/unreachable_page.h"
 
 #ifndef MIRAVON_WEB_MODULE_INSTALL_DIR
 #define MIRAVON_WEB_MODULE_INSTALL_DIR ""
@@ -91,6 +92,7 @@ WebEngine* ServicePages::Engine() {
     }
     engine_ = entry();
     if (engine_) {
+      engine_->SetUnreachablePage(&UnreachablePageForSkin);
       if (!cookies_.empty())
         engine_->SetCookies(cookies_);
       return engine_;

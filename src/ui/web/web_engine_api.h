@@ -4,6 +4,7 @@
 // returns its engine.
 #pragma once
 
+#include <QString>
 #include <QUrl>
 #include <functional>
 #include <string>
@@ -38,6 +39,8 @@ class WebView {
   virtual QWidget* widget() = 0;
   virtual void Navigate(const QUrl& url) = 0;
   virtual QUrl CurrentUrl() const = 0;
+  // The title of the page shown.
+  virtual QString Title() const = 0;
 };
 
 class WebEngine {
@@ -47,6 +50,9 @@ class WebEngine {
   virtual WebView* CreateView(QWidget* parent, WebViewOptions options) = 0;
   // Copies cookies into the store every view shares (for their domain's http pages).
   virtual void SetCookies(const std::vector<WebCookie>& cookies) = 0;
+  // The page every view shows, as a page of the failed address, when a page cannot load (no
+  // connection, no such host, a refused port...); unset, the engine's own error page.
+  virtual void SetUnreachablePage(std::function<QString(const QUrl& address)> page) = 0;
   // Shows the self-submitting page of the file page in a hidden page, as a page of base (the
   // service's site); the window it opens (its form's target is "_blank") becomes a window of
   // the program, whose addresses go through before_navigate. read runs once the file has been

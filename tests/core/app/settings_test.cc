@@ -24,7 +24,7 @@ TEST_F(SettingsTest, MissingFileReadsNothing) {
   EXPECT_EQ(s.CurrSkinFile, "");
   EXPECT_EQ(s.CurrSkinName, "");
   EXPECT_EQ(s.WebTimeout, 0);
-  EXPECT_EQ(s.RetryTimes, 0);
+  EXPECT_EQ(s.RetryTimes, 5);  // a first start retries downloads like a configured one
   EXPECT_FALSE(s.RememberMe);
   EXPECT_FALSE(s.ShowAddTaskHint);
   EXPECT_EQ(s.DownloadFolder, dir.path() + "DownLoad/");
@@ -44,6 +44,23 @@ TEST_F(SettingsTest, OnlyASectionHeaderGivesEveryDefault) {
   EXPECT_FALSE(s.RememberMe);
   EXPECT_EQ(s.DownloadFolder, dir.path() + "DownLoad/");
   EXPECT_EQ(s.SyncFolder, "");
+}
+
+// 0 is a choice: no automatic retries.
+TEST_F(SettingsTest, RetryCountIsReadAsWritten) {
+  const struct {
+    const char* line;
+    std::int32_t retries;
+  } cases[] = {
+      {"DownAutoRetryTimes=0", 0},
+      {"DownAutoRetryTimes=7", 7},
+      {"DownAutoRetryTimes=-3", 0},
+      {"IsAutoRename=1", 5},  // not written
+  };
+  for (const auto& c : cases) {
+    test::WriteFile(ini(), std::string("[DownLoad]\r\n") + c.line + "\r\n");
+    EXPECT_EQ(LoadSettings(ini(), dir.path()).RetryTimes, c.retries) << c.line;
+  }
 }
 
 TEST_F(SettingsTest, EmptyOrMalformedFileStillGivesDefaults) {

@@ -19,6 +19,8 @@ namespace miravon {
 namespace {
 
 constexpr char kHost[] = "svc.test";
+// Not the default key: the addresses must carry the one the parts give.
+constexpr char kKey[] = "k 77";
 constexpr char kId[] = "DEV-0001";
 constexpr char kSkinUrl[] = "http://svc.test/skins/m100.zip";
 
@@ -66,6 +68,7 @@ class DeviceBonusTest : public ::testing::Test {
     parts.internet_connected = [this] { return connected_; };
     parts.logged_in = [this] { return logged_in_; };
     parts.service_host = [] { return std::string(kHost); };
+    parts.key_page_key = [] { return std::string(kKey); };
     parts.app_dir = dir_.path();
     parts.show_charge = [this] { ++charge_windows_; };
     parts.show_balance = [this](const std::string& b) { balances_.push_back(b); };
@@ -88,9 +91,9 @@ class DeviceBonusTest : public ::testing::Test {
 
   // The pages of one full check.
   void ServeDevice(const std::string& points, const std::string& key_page) {
-    page_browser_.pages[BonusPointsUrl(kHost, kId)] = P(points);
+    page_browser_.pages[BonusPointsUrl(kHost, kKey, kId)] = P(points);
     page_browser_.pages[PointQueryUrl(kHost, kId)] = P(points);
-    queue_browser_.pages[KeyPageUrl(kHost, kId)] = P(key_page);
+    queue_browser_.pages[KeyPageUrl(kHost, kKey, kId)] = P(key_page);
   }
 
   void Drain() {
@@ -130,8 +133,8 @@ TEST_F(DeviceBonusTest, StartupRepliesSetThePointsAndOfferTheNamedSkin) {
   Make();
   bonus_->QueueStartupRequests(kId);
   ASSERT_EQ(channel_->queue().size(), 2u);
-  queue_browser_.pages[BonusPointsUrl(kHost, kId)] = P("300\r\n");
-  queue_browser_.pages[KeyPageUrl(kHost, kId)] =
+  queue_browser_.pages[BonusPointsUrl(kHost, kKey, kId)] = P("300\r\n");
+  queue_browser_.pages[KeyPageUrl(kHost, kKey, kId)] =
       P(std::string("1\r\n") + kId + "\r\n300\r\n" + kSkinUrl + "\r\nMiravon M100");
   Drain();
   EXPECT_EQ(bonus_->BonusPoints(), 300);
@@ -161,8 +164,8 @@ TEST_F(DeviceBonusTest, StartupRepliesOfOtherShapes) {
     downloads_.clear();
     Make();
     bonus_->QueueStartupRequests(kId);
-    queue_browser_.pages[BonusPointsUrl(kHost, kId)] = P(c.points);
-    queue_browser_.pages[KeyPageUrl(kHost, kId)] = P(c.key_page);
+    queue_browser_.pages[BonusPointsUrl(kHost, kKey, kId)] = P(c.points);
+    queue_browser_.pages[KeyPageUrl(kHost, kKey, kId)] = P(c.key_page);
     Drain();
     EXPECT_EQ(bonus_->BonusPoints(), c.bonus) << c.points;
     EXPECT_EQ(bonus_->DeviceName(), c.name) << c.key_page;
@@ -173,8 +176,8 @@ TEST_F(DeviceBonusTest, StartupRepliesOfOtherShapes) {
 TEST_F(DeviceBonusTest, UnreadableRepliesLeaveTheChannelIdle) {
   Make();
   bonus_->QueueStartupRequests(kId);
-  queue_browser_.pages[BonusPointsUrl(kHost, kId)] = P("300", true, true);
-  queue_browser_.pages[KeyPageUrl(kHost, kId)] = P("", true, true);
+  queue_browser_.pages[BonusPointsUrl(kHost, kKey, kId)] = P("300", true, true);
+  queue_browser_.pages[KeyPageUrl(kHost, kKey, kId)] = P("", true, true);
   Drain();
   EXPECT_EQ(bonus_->BonusPoints(), 0);
   EXPECT_TRUE(downloads_.empty());
@@ -214,7 +217,7 @@ TEST_F(DeviceBonusTest, ArrivalCheckTriesTheIdentityFourTimes) {
     if (c.checked) {
       // The device is first told it was seen, then asked for its points.
       ASSERT_EQ(page_browser_.navigations.size(), 2u);
-      EXPECT_EQ(page_browser_.navigations[0], BonusPointsUrl(kHost, kId));
+      EXPECT_EQ(page_browser_.navigations[0], BonusPointsUrl(kHost, kKey, kId));
       EXPECT_EQ(page_browser_.navigations[1], PointQueryUrl(kHost, kId));
       EXPECT_EQ(bonus_->DeviceName(), "M100");
     }
@@ -291,8 +294,8 @@ TEST_F(DeviceBonusTest, TheChargeWindowNeedsPointsAndALogin) {
 TEST_F(DeviceBonusTest, UnreachableServiceAsksNothingAndKeepsTheOldValues) {
   Make();
   bonus_->QueueStartupRequests(kId);
-  queue_browser_.pages[BonusPointsUrl(kHost, kId)] = P("20");
-  queue_browser_.pages[KeyPageUrl(kHost, kId)] = P("1\r\n2\r\n3\r\n\r\nOld name");
+  queue_browser_.pages[BonusPointsUrl(kHost, kKey, kId)] = P("20");
+  queue_browser_.pages[KeyPageUrl(kHost, kKey, kId)] = P("1\r\n2\r\n3\r\n\r\nOld name");
   Drain();
   connected_ = false;
   ServeDevice("70", "1\r\n2\r\n3\r\n\r\nNew name");
@@ -369,8 +372,8 @@ TEST_F(DeviceBonusTest, OneDownloadPerAddressAtATime) {
 TEST_F(DeviceBonusTest, ADownloadedSkinIsInstalledOfferedAndListed) {
   Make();
   bonus_->QueueStartupRequests(kId);
-  queue_browser_.pages[BonusPointsUrl(kHost, kId)] = P("0");
-  queue_browser_.pages[KeyPageUrl(kHost, kId)] =
+  queue_browser_.pages[BonusPointsUrl(kHost, kKey, kId)] = P("0");
+  queue_browser_.pages[KeyPageUrl(kHost, kKey, kId)] =
       P(std::string("1\r\n2\r\n3\r\n") + kSkinUrl + "\r\nMiravon M100");
   Drain();
   ASSERT_EQ(downloads_.size(), 1u);

@@ -18,6 +18,7 @@ namespace miravon::test {
 struct GraphScript {
   std::vector<MediaGraph::RenderResult> renders;  // one answer per Render, in order
   std::string render_text;                        // the engine's words with a failed render
+  bool source_unreachable = false;                // a failed render could not read its source
   // True: a render answers from inside Render, as if the file loaded at once (what tests of the
   // windows rely on). False: the answer is posted to the framework's main-thread queue, and
   // the test runs it when it likes (or never, for a render that hangs).
@@ -70,8 +71,10 @@ class FakeGraph final : public MediaGraph {
       event.result = s_.renders.front();
       s_.renders.erase(s_.renders.begin());
     }
-    if (event.result != RenderResult::kSuccess)
+    if (event.result != RenderResult::kSuccess) {
       event.text = s_.render_text;
+      event.source_unreachable = s_.source_unreachable;
+    }
     if (s_.video && owner_) {
       ++s_.owner_resolved;
       s_.video_owner = owner_();

@@ -110,11 +110,13 @@ TEST_F(PlaybackControlTest, FailedOpensAreWordedAfterPlayLockIsLetGo) {
   test::WriteFile(dir / "broken.wma", "asf");
   test::WriteFile(dir / "no-decoder.wma", "asf");
   const std::string unsupported = "目前程序不支持本文件格式！";
+  const std::string unreachable = "无法连接到网络音源，请检查网络连接后重试！";
   struct Case {
     std::string path;
     bool audio;
     MediaGraph::RenderResult render;
     std::string message;
+    bool source_unreachable = false;
   };
   const Case cases[] = {
       {dir / "missing.mp3", true, MediaGraph::RenderResult::kSuccess,
@@ -124,12 +126,18 @@ TEST_F(PlaybackControlTest, FailedOpensAreWordedAfterPlayLockIsLetGo) {
       // is said so; its graph is never run, so nothing plays unseen behind "stopped".
       {dir / "broken.wma", true, MediaGraph::RenderResult::kError, unsupported},
       {dir / "no-decoder.wma", true, MediaGraph::RenderResult::kPartial, unsupported},
+      // A network song whose source cannot be reached says so; a stream that arrives but
+      // cannot be played, and a local file, keep the format message.
+      {"http://127.0.0.1:9/song.mp3", true, MediaGraph::RenderResult::kError, unreachable, true},
+      {"http://127.0.0.1:9/song.mp3", true, MediaGraph::RenderResult::kError, unsupported},
+      {dir / "broken.wma", true, MediaGraph::RenderResult::kError, unsupported, true},
   };
   for (const Case& c : cases) {
     view.messages.clear();
     view.shown_under_lock.clear();
     framework.script.audio = c.audio;
     framework.script.renders = {c.render};
+    framework.script.source_unreachable = c.source_unreachable;
     framework.script.runs = 0;
     control.PlayFile(c.path);
     EXPECT_EQ(control.play_state(), PlaybackControl::kStopped) << c.path;

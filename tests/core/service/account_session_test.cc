@@ -346,7 +346,8 @@ TEST_F(AccountSessionTest, LoginReplyWithoutAFirstLineWaitsWhileThePageLoads) {
   EXPECT_EQ(prompter_.asked()[0].text, "用户名密码错误，请重试！");
 }
 
-TEST_F(AccountSessionTest, LoadedEmptyOrUnreadableLoginReplyEndsTheAttemptQuietly) {
+// The service down, or answering nothing: the login window says so and can be used again.
+TEST_F(AccountSessionTest, LoadedEmptyOrUnreadableLoginReplyEndsTheAttemptWithItsReason) {
   for (const bool unreadable : {false, true}) {
     SCOPED_TRACE(unreadable);
     const std::string url = session_->LoginUrl("demo", "pw");
@@ -357,11 +358,27 @@ TEST_F(AccountSessionTest, LoadedEmptyOrUnreadableLoginReplyEndsTheAttemptQuietl
     LogIn();
     EXPECT_TRUE(prompter_.asked().empty());
     EXPECT_EQ(observer_.label3, "登录");
-    EXPECT_EQ(observer_.status, "");
+    EXPECT_EQ(observer_.status, "登录失败：服务器没有应答，请稍后重试！");
     EXPECT_TRUE(observer_.ok);
     EXPECT_TRUE(observer_.cancel);
     EXPECT_FALSE(session_->login_busy());
   }
+}
+
+// While the service cannot be reached the login waits in the queue; the window says why and
+// may be closed. Once the service answers, the login goes on.
+TEST_F(AccountSessionTest, LoginWhileUnreachableSaysItWaitsForTheNetwork) {
+  GoodService();
+  channel_.SetNetState(NetState::kUnreachable);
+  ASSERT_TRUE(session_->SubmitLogin({"demo", "pw", true}));
+  EXPECT_EQ(observer_.status, "网络连接不正常，恢复后将继续登录...");
+  EXPECT_FALSE(observer_.ok);
+  EXPECT_TRUE(observer_.cancel);
+  channel_.PumpTick();
+  EXPECT_TRUE(channel_.idle());  // nothing was sent
+  EXPECT_TRUE(session_->login_busy());
+  RunChannel();
+  EXPECT_TRUE(session_->LoggedIn());
 }
 
 TEST_F(AccountSessionTest, APageThatNeverLoadsDoesNotHoldTheChannelForGood) {

@@ -1,4 +1,4 @@
-// The "peloplayer///" grammar: every form, the prefix rules, and malformed links refused.
+// The "peloplayer///" grammar: every form, the prefix rules, missing words, and what is no command.
 #include <gtest/gtest.h>
 
 #include "core/service/command_link.h"
@@ -41,16 +41,19 @@ TEST(CommandLinkTest, ParsesEveryFormAndRefusesTheRest) {
       {"peloplayer///add/mv/12", std::nullopt},
       {"peloplayer///stop/song/1/1", std::nullopt},
       {"peloplayer///play", std::nullopt},
-      {"peloplayer///play/song", std::nullopt},
-      {"peloplayer///play/song/12", std::nullopt},
-      {"peloplayer///play/song/12/", std::nullopt},
-      {"peloplayer///play/song//1", std::nullopt},
-      {"peloplayer///play/album/", std::nullopt},
-      {"peloplayer///download/album", std::nullopt},
-      // A song download whose id is not followed by "/" has no id to ask a price for.
-      {"peloplayer///download/song/42", std::nullopt},
-      {"peloplayer///download/song//", std::nullopt},
       {"peloplayer///download/mv/1/", std::nullopt},
+      // A missing word is an empty value, passed on like any other.
+      {"peloplayer///play/song", CommandLink{A::kPlaySong, "", ""}},
+      {"peloplayer///play/song/12", CommandLink{A::kPlaySong, "12", ""}},
+      {"peloplayer///play/song/12/", CommandLink{A::kPlaySong, "12", ""}},
+      {"peloplayer///play/song//1", CommandLink{A::kPlaySong, "", "1"}},
+      {"peloplayer///play/album/", CommandLink{A::kPlayAlbum, "", ""}},
+      {"peloplayer///add/song/5", CommandLink{A::kAddSong, "5", ""}},
+      {"peloplayer///download/album", CommandLink{A::kDownloadAlbum, "", ""}},
+      // A song download whose id no "/" follows asks the price of an empty id.
+      {"peloplayer///download/song/42", CommandLink{A::kDownloadSong, "", ""}},
+      {"peloplayer///download/song", CommandLink{A::kDownloadSong, "", ""}},
+      {"peloplayer///download/song//", CommandLink{A::kDownloadSong, "", ""}},
   };
   for (const LinkCase& c : cases)
     EXPECT_EQ(ParseCommandLink(c.address), c.expected) << c.address;
@@ -63,14 +66,22 @@ TEST(CommandLinkTest, BrowsersCancelEveryAddressWithThePrefixInAnyCase) {
   EXPECT_FALSE(IsCommandLinkAddress(""));
 }
 
-TEST(CommandLinkTest, ServiceAddressesEncodeTheirValues) {
+// Link values arrive already encoded and pass on as they are: "%" is never encoded again. Only
+// bytes no address can hold are encoded, so a value cannot cut or break the request.
+TEST(CommandLinkTest, ServiceAddressesPassTheirValuesAsTheyAppear) {
   using A = CommandAction;
   EXPECT_EQ(CommandLinkServiceUrl({A::kPlaySong, "12", "1"}, "h:1"),
             "http://h:1/servlet/UserSongPlayer?usid=12&type=1");
-  EXPECT_EQ(CommandLinkServiceUrl({A::kAddSong, "1&x=2", "a/b c"}, "h"),
-            "http://h/servlet/UserSongPlayer?usid=1%26x%3d2&type=a%2fb+c");
-  EXPECT_EQ(CommandLinkServiceUrl({A::kPlayAlbum, "7#", ""}, "h"),
-            "http://h/servlet/AlbumPlayer?aid=7%23");
+  EXPECT_EQ(CommandLinkServiceUrl({A::kAddSong, "a%20b", "%E4%B8%AD/x"}, "h"),
+            "http://h/servlet/UserSongPlayer?usid=a%20b&type=%E4%B8%AD/x");
+  EXPECT_EQ(CommandLinkServiceUrl({A::kPlaySong, "1+2", "a'b!$"}, "h"),
+            "http://h/servlet/UserSongPlayer?usid=1+2&type=a'b!$");
+  EXPECT_EQ(CommandLinkServiceUrl({A::kAddSong, "1 2", "a\r\nHost: x"}, "h"),
+            "http://h/servlet/UserSongPlayer?usid=1%202&type=a%0d%0aHost:%20x");
+  EXPECT_EQ(CommandLinkServiceUrl({A::kPlayAlbum, "7#top", ""}, "h"),
+            "http://h/servlet/AlbumPlayer?aid=7%23top");
+  EXPECT_EQ(CommandLinkServiceUrl({A::kPlayAlbum, "\xe4\xb8\xad<\"|", ""}, "h"),
+            "http://h/servlet/AlbumPlayer?aid=%e4%b8%ad%3c%22%7c");
   EXPECT_EQ(CommandLinkServiceUrl({A::kAddAlbum, "7", ""}, "h"),
             "http://h/servlet/AlbumPlayer?aid=7");
   EXPECT_EQ(CommandLinkServiceUrl({A::kDownloadSong, "7", ""}, "h"), "");

@@ -78,11 +78,16 @@ TEST(CommandRunnerTest, RunsEachAddressAsItsCommand) {
       {"peloplayer///play/mv/3", true, {"t5off", "t5on"}},
       {"peloplayer///add/mv/3", true, {"t5off", "t5on"}},
       {"peloplayer///", true, {"t5off", "t5on"}},
-      {"peloplayer///play/song/12", true, {"t5off", "t5on"}},
-      {"peloplayer///play/album/", true, {"t5off", "t5on"}},
-      {"peloplayer///download/song/42", true, {"t5off", "t5on"}},
-      {"peloplayer///download/song//", true, {"t5off", "t5on"}},
       {"peloplayer///delete/song/1/2", true, {"t5off", "t5on"}},
+      // A missing value is an empty one; the service answers for it.
+      {"peloplayer///play/song/12",
+       true,
+       {"t5off", "play:" + base + "/servlet/UserSongPlayer?usid=12&type=", "t5on"}},
+      {"peloplayer///play/album/",
+       true,
+       {"t5off", "play:" + base + "/servlet/AlbumPlayer?aid=", "t5on"}},
+      {"peloplayer///download/song/42", true, {"t5off", "song:", "t5on"}},
+      {"peloplayer///download/song//", true, {"t5off", "song:", "t5on"}},
       // Not command links at all: nothing, Timer5 untouched.
       {"", false, {}},
       {"http://h/index.jsp", false, {}},
@@ -100,13 +105,15 @@ TEST(CommandRunnerTest, RunsEachAddressAsItsCommand) {
   }
 }
 
-TEST(CommandRunnerTest, QueryValuesAreEncodedForTheServiceAddress) {
+// Values reach the service as the link holds them (already encoded); only what no address may
+// hold is encoded.
+TEST(CommandRunnerTest, QueryValuesPassOnAsTheyAppear) {
   Recorder rec;
   CommandRunner runner = rec.MakeRunner();
-  runner.RunCommandLink("peloplayer///play/song/1&x=2/a b");
+  runner.RunCommandLink("peloplayer///play/song/1%26x/a%20b c");
   ASSERT_EQ(rec.calls.size(), 3u);
   EXPECT_EQ(rec.calls[1], std::string("play:http://") + kHost +
-                              "/servlet/UserSongPlayer?usid=1%26x%3d2&type=a+b");
+                              "/servlet/UserSongPlayer?usid=1%26x&type=a%20b%20c");
 }
 
 TEST(CommandRunnerTest, DownloadsWhileLoggedOutAskForTheLoginAndQueueNothing) {

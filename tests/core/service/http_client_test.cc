@@ -8,6 +8,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "core/service/http_page_browser.h"
 #include "local_http.h"
 #include "support/test_support.h"
 
@@ -59,8 +60,21 @@ class HttpClientTest : public ::testing::Test {
         std::lock_guard lock(mutex_);
         post_type_ = req.get_header_value("Content-Type");
         post_body_ = req.body;
+        post_cookie_ = req.get_header_value("Cookie");
       }
       res.set_content("<Root>ok</Root>", "text/xml");
+    });
+    // A redirect to the same server under another host name.
+    http.Post("/moved", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("http://localhost:" + std::to_string(server_.port()) + "/landed", 307);
+    });
+    http.Post("/landed", [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard lock(mutex_);
+        landed_ = true;
+        landed_cookie_ = req.get_header_value("Cookie");
+      }
+      res.set_content("landed", "text/plain");
     });
     server_.Start();
   }
@@ -81,6 +95,9 @@ class HttpClientTest : public ::testing::Test {
   std::mutex mutex_;
   std::string post_type_;
   std::string post_body_ = "unset";
+  std::string post_cookie_ = "unset";
+  bool landed_ = false;
+  std::string landed_cookie_ = "unset";
 };
 
 TEST_F(HttpClientTest, GetReturnsTheBodyByteForByte) {
@@ -110,6 +127,34 @@ TEST_F(HttpClientTest, PostSendsAnEmptyForm) {
   EXPECT_EQ(post_type_, "application/x-www-form-urlencoded");
   EXPECT_EQ(post_body_, "");
   EXPECT_THROW(HttpPostEmptyForm(server_.Url("/missing")), HttpError);
+}
+
+// The cookies given go where their domain matches, and never along a redirect to another host.
+TEST_F(HttpClientTest, PostCarriesTheCookiesOfItsHostOnly) {
+  const std::vector<std::string> lines = {
+      FormatCookieLine({"U@Pelorin", "s1", "127.0.0.1", "/"}),
+      FormatCookieLine({"UHASH", "h1", "127.0.0.1", "/"}),
+      FormatCookieLine({"other", "x", "elsewhere.test", "/"}),
+      FormatCookieLine({"deep", "y", "127.0.0.1", "/only/here"}),
+  };
+  EXPECT_EQ(HttpPostEmptyForm(server_.Url("/add"), {}, lines), "<Root>ok</Root>");
+  {
+    std::lock_guard lock(mutex_);
+    EXPECT_NE(post_cookie_.find("U@Pelorin=s1"), std::string::npos) << post_cookie_;
+    EXPECT_NE(post_cookie_.find("UHASH=h1"), std::string::npos) << post_cookie_;
+    EXPECT_EQ(post_cookie_.find("other"), std::string::npos) << post_cookie_;
+    EXPECT_EQ(post_cookie_.find("deep"), std::string::npos) << post_cookie_;
+  }
+  // Without cookies, none are sent.
+  EXPECT_EQ(HttpPostEmptyForm(server_.Url("/add")), "<Root>ok</Root>");
+  {
+    std::lock_guard lock(mutex_);
+    EXPECT_EQ(post_cookie_, "");
+  }
+  EXPECT_EQ(HttpPostEmptyForm(server_.Url("/moved"), {}, lines), "landed");
+  std::lock_guard lock(mutex_);
+  EXPECT_TRUE(landed_);
+  EXPECT_EQ(landed_cookie_, "");
 }
 
 TEST_F(HttpClientTest, DownloadReplacesTheFileOnlyWhenComplete) {

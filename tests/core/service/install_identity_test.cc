@@ -74,7 +74,10 @@ TEST(InstallIdTest, IdentityFromTheServiceReply) {
   };
   for (const auto& [text, id] : cases)
     EXPECT_EQ(IdentityFromReply(text), id) << text;
-  EXPECT_EQ(IdentityFromReply(std::string(65, 'a')), std::nullopt);
+  // A long token is taken; a reply of any length is not.
+  EXPECT_EQ(IdentityFromReply(std::string(200, 'a')), std::string(200, 'a'));
+  EXPECT_EQ(IdentityFromReply(std::string(255, 'a')), std::string(255, 'a'));
+  EXPECT_EQ(IdentityFromReply(std::string(256, 'a')), std::nullopt);
 }
 
 TEST(InstallIdTest, FolderFallsBackToTheUsersStateFolder) {

@@ -226,6 +226,22 @@ TEST_F(PaidDownloadTest, PricedSongAsksAndChargesOnlyWhenAgreed) {
   EXPECT_EQ(LastRefresh(), true);
 }
 
+// The id of a link is already encoded: it reaches both exchanges as it appears.
+TEST_F(PaidDownloadTest, LinkIdsReachTheServiceAsTheyAppear) {
+  const std::string price = U("/servlet/PlayerDownload1?sid=a%2Fb");
+  Page(price, "30");
+  Page(U("/servlet/PlayerDownload2?sid=a%2Fb"), "-1");
+  Page(U("/servlet/AlbumDownload?op=one&album_id=x%20y"), "", "<album>-1</album>");
+  prompter_.QueueAnswer(kAnswerYes);
+  paid_->RequestSongDownload("a%2Fb");
+  Drain();
+  EXPECT_TRUE(Navigated(price));
+  EXPECT_TRUE(Navigated(U("/servlet/PlayerDownload2?sid=a%2Fb")));
+  paid_->RequestAlbumDownload("x%20y");
+  Drain();
+  EXPECT_TRUE(Navigated(U("/servlet/AlbumDownload?op=one&album_id=x%20y")));
+}
+
 TEST_F(PaidDownloadTest, SongChargeRepliesTakeTheirPaths) {
   const struct {
     const char* name;

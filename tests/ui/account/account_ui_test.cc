@@ -188,6 +188,37 @@ TEST_F(AccountUiTest, LinksOpenTheCommunityPagesAndTheTitleDragsTheWindow) {
   EXPECT_FALSE(window.isVisible());
 }
 
+// The service down: the window says why the login failed, or why it waits, in full.
+TEST_F(AccountUiTest, TheLoginWindowSaysWhyTheLoginFailed) {
+  AccountSession session(SessionParts());
+  TFrmLogin window(session, settings_, nullptr);
+  window.ShowLogin();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const auto fits = [&window] {
+    const QLabel* info = window.lbLoginInfo;
+    return info->isVisible() &&
+           info->fontMetrics().horizontalAdvance(info->text()) <= info->width();
+  };
+
+  window.eUser->setText("demo");
+  window.ePassWord->setText("pw");
+  channel_.SetNetState(NetState::kUnreachable);
+  window.sbOk->click();
+  EXPECT_EQ(window.lbLoginInfo->text().toStdString(), kLoginWaitingText);
+  EXPECT_TRUE(fits());
+  EXPECT_TRUE(window.sbCancel->isEnabled());
+
+  // The service is reachable again, but the login gets no answer.
+  browser_.pages[session.LoginUrl("demo", "pw")] = {"", "", true, false};
+  channel_.SetNetState(NetState::kReachable);
+  channel_.PumpTick();
+  channel_.WaitTick();
+  EXPECT_EQ(window.lbLoginInfo->text().toStdString(), kLoginNoAnswerText);
+  EXPECT_TRUE(fits());
+  EXPECT_TRUE(window.sbOk->isEnabled());
+  EXPECT_TRUE(window.sbCancel->isEnabled());
+}
+
 TEST_F(AccountUiTest, TheBonusBoxShowsTheServicesTextAsPlainText) {
   QtPrompter boxes;
   Prompter* scripted = InstallPrompter(&boxes);

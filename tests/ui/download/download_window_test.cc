@@ -99,6 +99,7 @@ class RecordingWebView final : public WebView {
   QWidget* widget() override { return widget_; }
   void Navigate(const QUrl& url) override { urls.push_back(url.toString().toStdString()); }
   QUrl CurrentUrl() const override { return {}; }
+  QString Title() const override { return {}; }
   std::vector<std::string> urls;
 
  private:

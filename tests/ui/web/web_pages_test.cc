@@ -2,7 +2,11 @@
 // web engine; the banner switches between the local page and the service's; the second tab
 // loads its page once; the search asks the service with the encoded keyword; a command link
 // met by a page runs and is never loaded; the community page posts the session values.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QBuffer>
@@ -33,6 +37,7 @@
 #include "ui/web/frm_web.h"
 #include "ui/web/service_pages.h"
 #include "ui/web/service_panel.h"
+#include "ui/web/unreachable_page.h"
 
 namespace miravon {
 namespace {
@@ -265,6 +270,55 @@ TEST_F(WebPagesTest, SecondTabLoadsItsPageOnceAndACommandLinkOnItRunsWithoutLoad
   QTest::qWait(500);
   EXPECT_EQ(server.chart_loads.load(), 1);
   EXPECT_EQ(server.command_link_requests.load(), 0);
+}
+
+// A service that is not there: the page says so in Chinese, in the skin's colours, instead of
+// the engine's own error page.
+TEST_F(WebPagesTest, UnreachableServiceShowsOurOwnPage) {
+  // A port that was free a moment ago: nothing listens there.
+  const int closed_port = [] {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return static_cast<int>(ntohs(address.sin_port));
+  }();
+  ASSERT_GT(closed_port, 0);
+  AppSettings().ServiceHost = "127.0.0.1:" + std::to_string(closed_port);
+  ShowWindow();
+  window->LabelTab2Click();
+  ServicePanelPage& page = ServicePanelPage::For(service_panel);
+  ASSERT_NE(page.view(), nullptr);
+  ASSERT_TRUE(WaitFor([&] { return page.view()->Title() == QString::fromUtf8(kUnreachableTitle); },
+                      kWebWaitMs))
+      << page.view()->Title().toStdString();
+  // Still the address that failed, so that the page's link tries it again.
+  EXPECT_EQ(page.view()->CurrentUrl().port(), closed_port);
+}
+
+TEST(UnreachablePageTest, ShowsTheAddressAsTextInThePaletteColours) {
+  QPalette palette;
+  palette.setColor(QPalette::Window, QColor(0x10, 0x20, 0x30));
+  palette.setColor(QPalette::WindowText, QColor(0xa0, 0xb0, 0xc0));
+  palette.setColor(QPalette::Highlight, QColor(0xff, 0x80, 0x00));
+  const QString page =
+      UnreachablePageHtml(palette, QUrl(QStringLiteral("http://svc.test/a?<b>=\"x\"")));
+  EXPECT_TRUE(page.contains(QStringLiteral("background:#102030")));
+  EXPECT_TRUE(page.contains(QStringLiteral("color:#a0b0c0")));
+  EXPECT_TRUE(page.contains(QStringLiteral("color:#ff8000")));
+  EXPECT_TRUE(page.contains(QString::fromUtf8(kUnreachableTitle)));
+  EXPECT_TRUE(page.contains(QString::fromUtf8(kUnreachableAdvice)));
+  // Nothing of the address can become markup.
+  EXPECT_FALSE(page.contains(QStringLiteral("<b>")));
+  EXPECT_TRUE(page.contains(QString::fromUtf8(kUnreachableRetry)));
+  // Only a web address is offered again.
+  const QString local = UnreachablePageHtml(palette, QUrl(QStringLiteral("file:///etc/passwd")));
+  EXPECT_FALSE(local.contains(QStringLiteral("href")));
+  EXPECT_FALSE(local.contains(QString::fromUtf8(kUnreachableRetry)));
 }
 
 TEST_F(WebPagesTest, SearchAsksTheServiceWithTheEncodedKeywordAndType) {

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineCookieStore>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -55,15 +56,39 @@ class RightMouseEater : public QObject {
   }
 };
 
+using UnreachablePage = std::function<QString(const QUrl&)>;
+
+// Whether a load failed where the engine would show its own error page: not a navigation that
+// was refused or stopped (ERR_ABORTED), and not an error status the service answered with a
+// page of its own.
+bool PageCannotLoad(const QWebEngineLoadingInfo& info) {
+  constexpr int kAborted = -3;
+  return info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
+         info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain &&
+         info.errorCode() != kAborted;
+}
+
 class PageView : public QWebEngineView, public WebView {
  public:
-  PageView(ModuleEngine& engine, QWidget* parent, WebViewOptions options)
+  PageView(ModuleEngine& engine, QWidget* parent, WebViewOptions options,
+           const UnreachablePage& unreachable_page)
       : QWebEngineView(parent), options_(std::move(options)) {
     setPage(new ServicePage(engine, options_.before_navigate, this));
     connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) {
       if (options_.load_finished)
         options_.load_finished(ok);
     });
+    // Our own page instead of the engine's English one, once the failed load has ended; shown as
+    // a page of the failed address, so that its link tries that address again.
+    connect(page(), &QWebEnginePage::loadingChanged, this,
+            [this, unreachable_page](const QWebEngineLoadingInfo& info) {
+              if (!unreachable_page || !PageCannotLoad(info))
+                return;
+              const QUrl address = info.url();
+              QTimer::singleShot(0, this, [this, address, unreachable_page] {
+                page()->setHtml(unreachable_page(address), address);
+              });
+            });
     if (options_.swallow_right_mouse) {
       eater_ = new RightMouseEater(this);
       setContextMenuPolicy(Qt::NoContextMenu);
@@ -74,6 +99,7 @@ class PageView : public QWebEngineView, public WebView {
   QWidget* widget() override { return this; }
   void Navigate(const QUrl& url) override { load(url); }
   QUrl CurrentUrl() const override { return url(); }
+  QString Title() const override { return title(); }
 
  protected:
   // The engine draws through a child widget made after the view: it gets the filter too.
@@ -97,7 +123,7 @@ class ModuleEngine : public WebEngine {
   }
 
   WebView* CreateView(QWidget* parent, WebViewOptions options) override {
-    auto* view = new PageView(*this, parent, std::move(options));
+    auto* view = new PageView(*this, parent, std::move(options), unreachable_page_);
     if (!parent) {
       view->setAttribute(Qt::WA_DeleteOnClose);
       view->resize(1000, 700);
@@ -115,6 +141,8 @@ class ModuleEngine : public WebEngine {
       store->setCookie(cookie, origin);
     }
   }
+
+  void SetUnreachablePage(UnreachablePage page) override { unreachable_page_ = std::move(page); }
 
   void OpenSubmittingPage(const QUrl& page, const QUrl& base, NavigationFilter before_navigate,
                           std::function<void()> read) override {
@@ -152,6 +180,7 @@ class ModuleEngine : public WebEngine {
 
  private:
   NavigationFilter filter_;
+  UnreachablePage unreachable_page_;
 };
 
 QWebEnginePage* ServicePage::createWindow(WebWindowType) {
