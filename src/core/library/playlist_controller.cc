@@ -14,6 +14,7 @@
 #include "core/app/utilities.h"
 #include "core/library/database.h"
 #include "core/lyrics/lyric_lookup.h"
+#include "core/metadata/song_formats.h"
 #include "core/playback/play_object.h"
 #include "core/playback/playback_control.h"
 #include "core/ports/prompter.h"
@@ -29,7 +30,8 @@ constexpr std::size_t kStoreChunk = 500;
 // slow file show while it is read.
 constexpr auto kBatchInterval = std::chrono::milliseconds(100);
 
-// The audio files directly in a folder (names containing ".MP3", ".WAV" or ".WMA", any case), in
+// The audio files directly in a folder (names containing ".MP3", ".WAV" or ".WMA", any case, or
+// ending in the extension of another song format), in
 // natural order of their names. Runs on the worker: it lets no window events run.
 std::vector<std::string> ListFolderAudio(const std::string& folder_path,
                                          const std::atomic<bool>& cancelled) {
@@ -44,6 +46,10 @@ std::vector<std::string> ListFolderAudio(const std::string& folder_path,
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..")
       continue;
+    if (HasAddedSongExtension(name)) {
+      files.push_back(folder + std::string(name));
+      continue;
+    }
     const std::string upper = ToUpperAscii(name);
     for (const char* mark : {".MP3", ".WAV", ".WMA"}) {
       if (upper.find(mark) != std::string::npos) {

@@ -92,7 +92,8 @@ std::string SourceText(std::string_view file_path);
 std::vector<std::string> SongRowTexts(const TSongRecord& song, std::size_t position, ViewKind view);
 // The tooltip of a song row; site_host is the community site's host.
 std::string SongTooltip(std::string_view file_path, std::string_view site_host);
-// The properties dialog is for local ".MP3" files only.
+// The properties dialog is for local ".MP3" files and the container formats (FLAC, Ogg, Opus,
+// M4A, APE, WavPack) only.
 bool CanShowProperties(std::string_view file_path) noexcept;
 
 // What the song menu's enabled states depend on, gathered when it opens.

@@ -222,6 +222,9 @@ TEST_F(PlaylistControllerTest, AFolderShowsItsAudioFilesInNaturalOrder) {
   test::WriteFile(music + "b.WAV", "RIFF");
   test::WriteFile(music + "c.Wma", "x");
   test::WriteFile(music + "notes.txt", "x");
+  test::WriteFile(music + "d.flac", "fLaC");
+  test::WriteFile(music + "e.Opus", "OggS");
+  test::WriteFile(music + "e.opus.part", "OggS");  // a download in progress: not a song
   CreateFolderPath(music + "sub.mp3.d/");
   Song("sub.mp3.d/deep.mp3");
 
@@ -231,11 +234,12 @@ TEST_F(PlaylistControllerTest, AFolderShowsItsAudioFilesInNaturalOrder) {
   std::vector<std::string> shown = Paths(controller->ShownList());
   shown.erase(std::remove(shown.begin(), shown.end(), music + "sub.mp3.d"), shown.end());
   // By name as people read it: s2 before s10, whatever order the folder lists them in.
-  std::vector<std::string> expected = {music + "b.WAV", music + "c.Wma"};
+  std::vector<std::string> expected = {music + "b.WAV", music + "c.Wma", music + "d.flac",
+                                       music + "e.Opus"};
   for (int i = 0; i < 40; ++i)
     expected.push_back(music + "s" + std::to_string(i) + ".mp3");
   EXPECT_EQ(shown, expected);
-  EXPECT_EQ(shown.size(), 42u);
+  EXPECT_EQ(shown.size(), 44u);
   EXPECT_TRUE(dm->LoadListSongs(kFavouritesListId).rows.empty());
 
   // A folder that is not there: an empty list.
