@@ -142,6 +142,18 @@ SongContainer ContainerOf(const std::string& path) {
 
 }  // namespace
 
+std::string FormatSummary(const ContainerSongInfo& info) {
+  std::string text = info.codec;
+  const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "，") + part; };
+  if (info.bits_per_sample > 0)
+    add(std::to_string(info.bits_per_sample) + "位");
+  else if (info.bit_rate_kbps > 0)
+    add(std::to_string(info.bit_rate_kbps) + "kbps");
+  if (info.sample_rate > 0)
+    add(std::to_string(info.sample_rate) + "Hz");
+  return text;
+}
+
 ContainerSongInfo ReadContainerSong(const std::string& path) {
   const SongContainer container = ContainerOf(path);
   std::unique_ptr<TagLib::File> file = OpenFile(path, container, true);

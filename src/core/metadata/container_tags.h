@@ -26,6 +26,11 @@ struct ContainerSongInfo {
   std::string codec;        // "FLAC", "Vorbis", "Opus", "AAC", "ALAC", "APE", "WavPack"
 };
 
+// What the properties dialog says of the song's format: "FLAC，16位，44100Hz" for a lossless
+// codec (bit depth and sample rate), "Opus，96kbps，48000Hz" for a lossy one; parts that are
+// unknown (0) are left out.
+std::string FormatSummary(const ContainerSongInfo& info);
+
 // Reads path by its extension (see song_formats.h). Throws SourceOpenError when the file
 // cannot be opened or is not a valid file of its format.
 ContainerSongInfo ReadContainerSong(const std::string& path);

@@ -51,6 +51,10 @@ TagEdits TagEditSession::Shown() const {
   return TagEdits{t.title, t.artist, t.album, t.year, t.genre, std::string()};
 }
 
+std::string TagEditSession::FormatText() const {
+  return is_container() ? FormatSummary(container_) : std::string("MP3");
+}
+
 void TagEditSession::Step(std::string_view step) const {
   if (step_hook_)
     step_hook_(step);

@@ -48,6 +48,8 @@ class TagEditSession {
   bool is_container() const noexcept { return info_ == nullptr; }
   const TMp3Info& info() const noexcept { return *info_; }
   const ContainerSongInfo& container() const noexcept { return container_; }
+  // The song's format as the dialog shows it: "MP3", or FormatSummary of a container song.
+  std::string FormatText() const;
   const std::string& song_path() const noexcept { return song_path_; }
   // The copy a save keeps while it writes; it remains only when a save failed.
   const std::string& backup_path() const noexcept { return backup_path_; }

@@ -125,6 +125,11 @@ TEST_F(ContainerTags, ReadsTheTextsAndStreamFactsOfEachFormat) {
     EXPECT_EQ(info.channels, 2);
     EXPECT_EQ(info.bits_per_sample, f.bits);
     EXPECT_GT(info.bit_rate_kbps, 0);
+    const std::string rate = "，" + std::to_string(f.sample_rate) + "Hz";
+    EXPECT_EQ(FormatSummary(info), std::string(f.codec) + "，" +
+                                       (f.bits > 0 ? std::to_string(f.bits) + "位"
+                                                   : std::to_string(info.bit_rate_kbps) + "kbps") +
+                                       rate);
     // The reference's length, within one AAC frame of priming.
     const int reference_ms = std::stoi(Dump(path)["length_ms"]);
     EXPECT_NEAR(info.duration_ms, reference_ms, 30);
