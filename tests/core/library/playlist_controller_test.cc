@@ -323,6 +323,28 @@ TEST_F(PlaylistControllerTest, DroppedFilesAreReadOffTheMainThreadAndReportedOnI
   EXPECT_EQ(playback.played.size(), 1u);  // a drop alone plays nothing
 }
 
+TEST_F(PlaylistControllerTest, ADroppedListFileBringsItsSongsAndTheFirstOfThemPlays) {
+  const std::string a = Song("a.mp3");
+  const std::string b = Song("b.mp3");
+  const std::string c = Song("c.mp3");
+  CreateFolderPath(music + "lists/");
+  test::WriteFile(music + "lists/mix.m3u8",
+                  "#EXTM3U\n#EXTINF:3,B\n../b.mp3\nhttp://host/stream.mp3\n" + a + "\n");
+  test::WriteFile(music + "lists/radio.pls", "[playlist]\nFile1=" + c + "\n");
+  controller->AddAndPlay({music + "lists/mix.m3u8", music + "lists/radio.pls"}, -1, {});
+  ASSERT_TRUE(Idle());
+  // Streams named by a list are left out; the list files themselves are no songs.
+  EXPECT_EQ(Paths(now_playing), (std::vector<std::string>{b, a, c}));
+  EXPECT_EQ(playback.played, (std::vector<std::string>{b}));
+
+  // A list that names nothing plays nothing.
+  test::WriteFile(music + "lists/empty.m3u", "# nothing\n");
+  controller->AddAndPlay({music + "lists/empty.m3u"}, -1, {});
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(now_playing.Count(), 3u);
+  EXPECT_EQ(playback.played.size(), 1u);
+}
+
 TEST_F(PlaylistControllerTest, APathWithBlanksPlaysItsQueuedSong) {
   // A path that differs only by blanks from a queued one is not queued again; trimmed, it is
   // found.
