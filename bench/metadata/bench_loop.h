@@ -23,8 +23,7 @@ struct Digest {
   std::uint64_t duration_s = 0;  // sum of the lengths, in whole seconds
 };
 
-inline std::vector<std::string> ListSongs(const std::string& folder,
-                                          const std::string& extension) {
+inline std::vector<std::string> ListSongs(const std::string& folder, const std::string& extension) {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.is_regular_file() && entry.path().extension() == extension) {

@@ -159,7 +159,9 @@ std::vector<ServiceList> ServiceListsFromXml(const ListXmlElement& root);
 // otherwise with its file title only.
 TSongRecord CommandLineRecord(const std::string& path);
 // A file added from a dialog or a folder, numbered index from 0: files without ".MP3" in their
-// name get the file title only and the id -index; MP3 files their tags and the id -(index + 1).
+// name get the file title only and the id -index; MP3 files their tags and the id -(index + 1),
+// and so do FLAC, Ogg, Opus, M4A, APE and WavPack files (their format as MusicType; a file its
+// container library cannot read is listed by its file title).
 // lyrics, when given, is the folder-listing cache of the add the file belongs to.
 TSongRecord AddedFileRecord(const std::string& path, std::int32_t index,
                             LyricFolderCache* lyrics = nullptr);

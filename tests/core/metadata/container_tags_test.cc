@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/library/playlist_rules.h"
 #include "core/metadata/metadata_error.h"
 #include "core/metadata/raw_tag_fields.h"
 #include "core/metadata/tag_edit.h"
@@ -187,6 +188,26 @@ TEST_F(ContainerTags, ASongChangedAfterItWasReadIsNotOverwritten) {
   edits.title = "Mine";
   EXPECT_THROW(session.Save(edits), TagWriteError);
   EXPECT_EQ(test::ReadFile(path), bytes);
+}
+
+TEST_F(ContainerTags, AddedSongsAreListedWithTheirTagsLengthAndFormat) {
+  const std::string flac = Make(kFormats[0]);
+  Set(flac, "title=十年 artist=陈奕迅 album=黑白灰 genre=Pop");
+  const TSongRecord song = AddedFileRecord(flac, 4);
+  EXPECT_EQ(song.Id, -5);
+  EXPECT_EQ(song.MusicName.str(), "十年");
+  EXPECT_EQ(song.Singers.str(), "陈奕迅");
+  EXPECT_EQ(song.Disc.str(), "黑白灰");
+  EXPECT_EQ(song.MusicType.str(), "FLAC");
+  EXPECT_EQ(song.MusicLength, 1);
+  EXPECT_EQ(song.FilePath.str(), flac);
+
+  test::WriteFile(dir_ / "broken.opus", "OggS but nothing after");
+  const TSongRecord broken = AddedFileRecord(dir_ / "broken.opus", 0);
+  EXPECT_EQ(broken.MusicName.str(), "broken");
+  EXPECT_EQ(broken.MusicLength, 0);
+  EXPECT_TRUE(CanShowProperties(flac));
+  EXPECT_FALSE(CanShowProperties(dir_ / "a.flac.txt"));
 }
 
 TEST_F(ContainerTags, AFileThatIsNotItsFormatIsReportedNotRead) {
