@@ -23,10 +23,10 @@ struct Digest {
   std::uint64_t duration_s = 0;  // sum of the lengths, in whole seconds
 };
 
-inline std::vector<std::string> ListSongs(const std::string& folder) {
+inline std::vector<std::string> ListSongs(const std::string& folder, const std::string& extension) {
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.is_regular_file() && entry.path().extension() == ".mp3") {
+    if (entry.is_regular_file() && entry.path().extension() == extension) {
       files.push_back(entry.path().string());
     }
   }
@@ -38,13 +38,15 @@ inline std::vector<std::string> ListSongs(const std::string& folder) {
 inline int RunBench(const char* name, int argc, char** argv,
                     const std::function<void(const std::string&, Digest&)>& read_one) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s FOLDER [PASSES]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s FOLDER [PASSES [EXTENSION]]\n", argv[0]);
     return 2;
   }
   const int passes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  const std::vector<std::string> files = ListSongs(argv[1]);
+  // The songs of one format: ".mp3" unless the third argument names another (".flac", ".ogg").
+  const std::string extension = argc > 3 ? argv[3] : ".mp3";
+  const std::vector<std::string> files = ListSongs(argv[1], extension);
   if (files.empty()) {
-    std::fprintf(stderr, "%s: no .mp3 files in %s\n", argv[0], argv[1]);
+    std::fprintf(stderr, "%s: no %s files in %s\n", argv[0], extension.c_str(), argv[1]);
     return 1;
   }
   Digest digest;

@@ -212,6 +212,28 @@ TEST_F(TagsTool, PrintsEveryKeyForAFile) {
   EXPECT_EQ(o.out, expected);
 }
 
+TEST_F(TagsTool, ReadsAndSetsTheTagsOfAFlacFile) {
+  if (!HaveProgram("ffmpeg"))
+    GTEST_SKIP() << "ffmpeg is missing (scripts/setup.sh installs it)";
+  const std::string path = dir_ / "song.flac";
+  ASSERT_EQ(RunShell("ffmpeg -loglevel error -f lavfi -i sine=duration=1 -ac 2 -ar 44100 "
+                     "-metadata title=旧 -metadata artist=Someone " +
+                     Quote(path))
+                .status,
+            0);
+  const Outcome set = RunTags({"--set", "title=十年", path});
+  ASSERT_EQ(set.status, 0) << set.err;
+  const Outcome o = RunTags({path});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::vector<Block> blocks = ParseBlocks(o.out);
+  ASSERT_EQ(blocks.size(), 1u) << o.out;
+  Block b = blocks[0];
+  EXPECT_EQ(b["title"], "十年");
+  EXPECT_EQ(b["artist"], "Someone");  // not set: kept
+  EXPECT_EQ(b["duration_ms"], "1000");
+  EXPECT_EQ(b["format"], "FLAC，16位，44100Hz");
+}
+
 TEST_F(TagsTool, BareFileAndTheNoAnswers) {
   const std::string path = dir_ / "bare.mp3";
   test::WriteFile(path, test::CbrAudio(100));

@@ -18,7 +18,7 @@ std::string CommandLineFileProblem(const std::string& argument) {
   if (S_ISDIR(info.st_mode))
     return quoted + "是一个文件夹，不是歌曲文件。请在播放列表中用“添加”加入其中的歌曲。";
   if (!S_ISREG(info.st_mode) || !(IsAudioFile(path) || IsVideoFile(path)))
-    return quoted + "不是可以播放的歌曲文件（MP3、WMA、WAV）。";
+    return quoted + "不是可以播放的歌曲文件（MP3、WMA、WAV、FLAC、APE、WV、OGG、OPUS、M4A）。";
   return {};
 }
 

@@ -5,6 +5,7 @@
 #include "core/app/files.h"
 #include "core/app/ini_file.h"
 #include "core/app/settings.h"
+#include "core/metadata/song_formats.h"
 #include "core/text/strings.h"
 
 namespace miravon {
@@ -96,13 +97,18 @@ std::string FindInstalledDesktopEntry(std::string_view data_dirs) {
 }
 
 std::vector<std::string> MimeTypesFor(std::string_view extension) {
-  if (EqualsIgnoreCase(extension, ".mp3"))
-    return {"audio/mpeg"};
-  if (EqualsIgnoreCase(extension, ".wma"))
-    return {"audio/x-ms-wma"};
-  if (EqualsIgnoreCase(extension, ".wav"))
-    return {"audio/x-wav", "audio/wav", "audio/vnd.wave"};
-  return {};
+  std::vector<std::string> types;
+  for (const SongFormat& format : SongFormats()) {
+    if (!EqualsIgnoreCase(extension, format.extension))
+      continue;
+    std::string_view rest = format.mime_types;
+    while (!rest.empty()) {
+      const std::size_t end = rest.find(';');
+      types.emplace_back(rest.substr(0, end));
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+  }
+  return types;
 }
 
 std::string DesktopExecArgument(std::string_view argument) {
@@ -135,10 +141,13 @@ std::string DesktopExecArgument(std::string_view argument) {
 }
 
 std::string DesktopEntryText(const std::string& program, const std::string& icon) {
+  // Every song format opens with the player; only kAssociatedExtensions are made its default.
   std::string mime_types;
-  for (const char* extension : {".mp3", ".wma", ".wav"}) {
-    for (const std::string& type : MimeTypesFor(extension))
-      mime_types += type + ";";
+  for (const SongFormat& format : SongFormats()) {
+    for (const std::string& type : MimeTypesFor(format.extension)) {
+      if (mime_types.find(type + ";") == std::string::npos)
+        mime_types += type + ";";
+    }
   }
   const std::string exec = DesktopExecArgument(program) + " %F";
   std::string icon_value;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/app/files.h"
+#include "core/metadata/song_formats.h"
 #include "core/ports/event_pump.h"
 #include "core/ports/prompter.h"
 #include "core/service/http_client.h"
@@ -35,13 +36,18 @@ bool ContainsAnyOf(std::string_view name, std::initializer_list<std::string_view
 }
 
 void ListFiles(std::string folder, std::vector<std::string>& list,
-               std::initializer_list<std::string_view> marks) {
+               std::initializer_list<std::string_view> marks,
+               bool (*also)(std::string_view name) noexcept = nullptr) {
   folder = WithTrailingSlash(std::move(folder));
   if (DIR* dir = ::opendir(folder.c_str())) {
     while (const dirent* entry = ::readdir(dir)) {
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..")
         continue;
+      if (also != nullptr && also(name)) {
+        list.push_back(folder + std::string(name));
+        continue;
+      }
       const std::string upper = ToUpperAscii(name);
       for (const auto mark : marks) {
         if (upper.find(mark) != std::string::npos) {
@@ -75,7 +81,7 @@ int AskOkCancel(const std::string& text) {
 }
 
 bool IsAudioFile(std::string_view name) noexcept {
-  return ContainsAnyOf(name, {".mp3", ".wma"});
+  return ContainsAnyOf(name, {".mp3", ".wma"}) || HasAddedSongExtension(name);
 }
 
 bool IsVideoFile(std::string_view name) noexcept {
@@ -194,7 +200,7 @@ std::string FormatMinSec(std::int64_t seconds) {
 }
 
 void ListAudioFiles(std::string folder, std::vector<std::string>& list) {
-  ListFiles(std::move(folder), list, {".MP3", ".WAV", ".WMA"});
+  ListFiles(std::move(folder), list, {".MP3", ".WAV", ".WMA"}, &HasAddedSongExtension);
 }
 
 void ListVideoFiles(std::string folder, std::vector<std::string>& list) {

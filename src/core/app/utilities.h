@@ -19,7 +19,8 @@ int ShowInfo(const std::string& text);
 int AskOkCancel(const std::string& text);
 
 // Substring tests against ".mp3,.wma" and ".wav,.avi,.wmv,.rm,.rmvb,.vod", ignoring case; false
-// for a blank name. (So "a.mp3.txt" counts as audio and a WAV file counts as video.)
+// for a blank name. (So "a.mp3.txt" counts as audio and a WAV file counts as video.) A name
+// ending in another song format's extension (".flac", ".opus"... see song_formats.h) is audio.
 bool IsAudioFile(std::string_view name) noexcept;
 bool IsVideoFile(std::string_view name) noexcept;
 
@@ -58,7 +59,8 @@ std::string FileTitle(std::string_view path);
 std::string FormatMinSec(std::int64_t seconds);
 
 // Appends folder + name for every entry of the folder (one level) whose upper-cased name
-// contains ".MP3", ".WAV" or ".WMA" (audio) or ".AVI" or ".WMV" (video), in the order the file
+// contains ".MP3", ".WAV" or ".WMA" or ends in another song format's extension (audio), or
+// contains ".AVI" or ".WMV" (video), in the order the file
 // system returns them; then lets pending window events run.
 void ListAudioFiles(std::string folder, std::vector<std::string>& list);
 void ListVideoFiles(std::string folder, std::vector<std::string>& list);

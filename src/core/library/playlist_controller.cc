@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -13,7 +14,9 @@
 #include "core/app/log.h"
 #include "core/app/utilities.h"
 #include "core/library/database.h"
+#include "core/library/list_file.h"
 #include "core/lyrics/lyric_lookup.h"
+#include "core/metadata/song_formats.h"
 #include "core/playback/play_object.h"
 #include "core/playback/playback_control.h"
 #include "core/ports/prompter.h"
@@ -29,7 +32,8 @@ constexpr std::size_t kStoreChunk = 500;
 // slow file show while it is read.
 constexpr auto kBatchInterval = std::chrono::milliseconds(100);
 
-// The audio files directly in a folder (names containing ".MP3", ".WAV" or ".WMA", any case), in
+// The audio files directly in a folder (names containing ".MP3", ".WAV" or ".WMA", any case, or
+// ending in the extension of another song format), in
 // natural order of their names. Runs on the worker: it lets no window events run.
 std::vector<std::string> ListFolderAudio(const std::string& folder_path,
                                          const std::atomic<bool>& cancelled) {
@@ -44,6 +48,10 @@ std::vector<std::string> ListFolderAudio(const std::string& folder_path,
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..")
       continue;
+    if (HasAddedSongExtension(name)) {
+      files.push_back(folder + std::string(name));
+      continue;
+    }
     const std::string upper = ToUpperAscii(name);
     for (const char* mark : {".MP3", ".WAV", ".WMA"}) {
       if (upper.find(mark) != std::string::npos) {
@@ -56,6 +64,41 @@ std::vector<std::string> ListFolderAudio(const std::string& folder_path,
   // The folder lists its names in no useful order: by name, as people read them.
   std::sort(files.begin(), files.end(),
             [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });
+  return files;
+}
+
+// The files to add: each song list file (.m3u, .m3u8, .pls) is replaced by the local files it
+// lists, in its order; other paths stay. Runs on the worker.
+std::vector<std::string> OpenListFiles(const std::vector<std::string>& paths) {
+  std::vector<std::string> files;
+  for (const std::string& path : paths) {
+    if (!IsListFile(path) || !FileExists(path)) {
+      files.push_back(path);
+      continue;
+    }
+    std::string bytes;
+    try {
+      std::ifstream in(path, std::ios::binary);
+      bytes.resize(kMaxListFileBytes + 1);
+      in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      bytes.resize(static_cast<std::size_t>(in.gcount()));
+    } catch (const std::exception&) {
+      bytes.clear();
+    }
+    if (bytes.size() > kMaxListFileBytes) {
+      WriteLog("AddFiles: the list " + path + " is too large to read");
+      continue;
+    }
+    std::size_t added = 0;
+    for (const ListFileEntry& entry : ParseListFile(bytes, path)) {
+      // Streams named by a list are left out: only songs on this computer are added.
+      if (!entry.path.empty() && entry.path.front() == '/') {
+        files.push_back(entry.path);
+        ++added;
+      }
+    }
+    WriteLog("AddFiles: the list " + path + " named " + std::to_string(added) + " songs");
+  }
   return files;
 }
 
@@ -411,18 +454,24 @@ void PlaylistController::StartNextJob() {
   worker_ = std::thread([kind = running_->kind, paths = running_->paths,
                          cancelled = running_->cancelled, post = post_, self = this] {
     // Only the paths and the flag are touched here; the records go to the main thread.
+    const std::vector<std::string> files = kind == JobKind::kFolder
+                                               ? ListFolderAudio(paths.front(), *cancelled)
+                                               : OpenListFiles(paths);
+    bool first_sent = false;
     std::vector<ReadSong> batch;
     auto last_sent = std::chrono::steady_clock::now();
     const auto send = [&](bool last) {
-      post([self, cancelled, songs = std::move(batch), last]() mutable {
+      std::optional<std::string> first;
+      if (!first_sent)
+        first = files.empty() ? std::string() : files.front();
+      first_sent = true;
+      post([self, cancelled, songs = std::move(batch), last, first = std::move(first)]() mutable {
         if (!*cancelled)
-          self->Receive(Batch{std::move(songs), last});
+          self->Receive(Batch{std::move(songs), last, std::move(first)});
       });
       batch = {};
       last_sent = std::chrono::steady_clock::now();
     };
-    const std::vector<std::string> files =
-        kind == JobKind::kFolder ? ListFolderAudio(paths.front(), *cancelled) : paths;
     // Each folder is listed once for the lyric lookups of the whole job.
     LyricFolderCache lyrics;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -457,6 +506,8 @@ void PlaylistController::StartNextJob() {
 }
 
 void PlaylistController::Receive(Batch batch) {
+  if (batch.first_song && running_ != nullptr)
+    running_->first_song = std::move(batch.first_song);
   inbox_.push_back(std::move(batch));
   if (taking_)
     return;  // the batch being taken showed a message box; this one follows it
@@ -560,8 +611,12 @@ void PlaylistController::FinishJob() {
   std::unique_ptr<Job> job = std::move(running_);
   if (job->queue == &now_playing_)
     observer_.NowPlayingChanged();
-  if (job->play_first && !job->paths.empty())
+  if (job->play_first && job->first_song) {
+    if (!job->first_song->empty())
+      PlayFirstDropped(*job->first_song);
+  } else if (job->play_first && !job->paths.empty()) {
     PlayFirstDropped(job->paths.front());
+  }
   const std::shared_ptr<bool> alive = alive_;
   if (job->done)
     job->done();

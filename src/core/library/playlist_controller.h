@@ -197,7 +197,8 @@ class PlaylistController {
   };
   struct Job {
     JobKind kind = JobKind::kAddFiles;
-    std::vector<std::string> paths;  // or the folder, for kFolder
+    std::vector<std::string> paths;         // or the folder, for kFolder
+    std::optional<std::string> first_song;  // the first song read, list files opened
     TMusicFileList* queue = nullptr;
     std::int32_t store_list_id = -1;
     bool play_first = false;
@@ -212,6 +213,9 @@ class PlaylistController {
   struct Batch {
     std::vector<ReadSong> songs;
     bool last = false;
+    // With the first batch: the first song of the job once list files are opened, the one a
+    // drop to be played plays (empty when there is none).
+    std::optional<std::string> first_song;
   };
   // A batch from the worker; batches are taken in order, and one that arrives while another is
   // taken (a message box runs the loop) waits behind it.

@@ -11,9 +11,11 @@
 #include "core/lyrics/lyric_lookup.h"
 #include "core/metadata/apev2.h"
 #include "core/metadata/byte_source.h"
+#include "core/metadata/container_tags.h"
 #include "core/metadata/id3v1.h"
 #include "core/metadata/id3v2.h"
 #include "core/metadata/mp3_info.h"
+#include "core/metadata/song_formats.h"
 #include "core/metadata/tag_presence.h"
 #include "core/text/strings.h"
 
@@ -62,6 +64,27 @@ TSongRecord TaggedRecord(const std::string& path, std::int32_t id, const std::st
   song.Pop = t.genre;
   song.LrcFile = lrc;
   song.MusicLength = static_cast<std::int32_t>(info.duration_ms() / 1000);
+  return song;
+}
+
+// A record with the song information of a FLAC, Ogg, Opus, MP4, APE or WavPack file; a file
+// its container library cannot read gets its file title and no length.
+TSongRecord ContainerRecord(const std::string& path, std::int32_t id, const std::string& lrc) {
+  TSongRecord song = TitleOnlyRecord(path, id, lrc);
+  const SongFormat* format = SongFormatOf(path);
+  song.MusicType = format != nullptr ? std::string(format->name) : std::string();
+  try {
+    const ContainerSongInfo info = ReadContainerSong(path);
+    const SongTexts& t = info.texts;
+    if (!t.title.empty())
+      song.MusicName = t.title;
+    song.Singers = t.artist;
+    song.Disc = t.album;
+    song.Pop = t.genre;
+    song.MusicLength = static_cast<std::int32_t>(info.duration_ms / 1000);
+  } catch (const std::exception&) {
+    // not readable as its format: listed by its name, as a file without tags
+  }
   return song;
 }
 
@@ -203,7 +226,7 @@ bool CanShowProperties(std::string_view file_path) noexcept {
   const std::size_t slash = file_path.rfind('/');
   if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
     return false;
-  return EqualsIgnoreCase(file_path.substr(dot), ".MP3");
+  return EqualsIgnoreCase(file_path.substr(dot), ".MP3") || UsesContainerTags(file_path);
 }
 
 SongMenuState ComputeSongMenuState(const SongMenuFacts& facts) {
@@ -322,6 +345,8 @@ std::vector<ServiceList> ServiceListsFromXml(const ListXmlElement& root) {
 
 TSongRecord CommandLineRecord(const std::string& path) {
   const std::string lrc = FindLocalLyrics(path);
+  if (UsesContainerTags(path))
+    return ContainerRecord(path, 0, lrc);
   if (IsAsfFile(path) || !HasAnyTag(path))
     return TitleOnlyRecord(path, 0, lrc);
   return TaggedRecord(path, 0, lrc);
@@ -337,6 +362,8 @@ std::string LyricsOf(const std::string& path, LyricFolderCache* lyrics) {
 
 TSongRecord AddedFileRecord(const std::string& path, std::int32_t index, LyricFolderCache* lyrics) {
   const std::string lrc = LyricsOf(path, lyrics);
+  if (UsesContainerTags(path))
+    return ContainerRecord(path, -(index + 1), lrc);
   if (ToUpperAscii(FileNamePart(path)).find(".MP3") == std::string::npos)
     return TitleOnlyRecord(path, -index, lrc);
   return TaggedRecord(path, -(index + 1), lrc);
@@ -344,6 +371,11 @@ TSongRecord AddedFileRecord(const std::string& path, std::int32_t index, LyricFo
 
 TSongRecord DroppedFileRecord(const std::string& path, std::int32_t index, bool* tagged) {
   const std::string lrc = FindLocalLyrics(path);
+  if (UsesContainerTags(path)) {
+    if (tagged != nullptr)
+      *tagged = true;
+    return ContainerRecord(path, -(index + 1), lrc);
+  }
   const bool has_tag = HasAnyTag(path);
   if (tagged != nullptr)
     *tagged = has_tag;
@@ -358,6 +390,11 @@ DroppedFile ReadDroppedFile(const std::string& path, std::int32_t index, LyricFo
   // A path with nothing there (or a folder, which is no song file either) is reported as gone;
   // a named pipe or a device is there, and playing it is refused as an unsupported format.
   file.missing = !path.empty() && (!PathExists(path) || DirectoryExists(path));
+  if (!file.missing && UsesContainerTags(path) && FileExists(path)) {
+    file.tagged = true;
+    file.song = ContainerRecord(path, -(index + 1), lrc);
+    return file;
+  }
   if (!path.empty() && FileExists(path)) {
     // The has-a-tag test, minus its message.
     try {

@@ -92,7 +92,8 @@ std::string SourceText(std::string_view file_path);
 std::vector<std::string> SongRowTexts(const TSongRecord& song, std::size_t position, ViewKind view);
 // The tooltip of a song row; site_host is the community site's host.
 std::string SongTooltip(std::string_view file_path, std::string_view site_host);
-// The properties dialog is for local ".MP3" files only.
+// The properties dialog is for local ".MP3" files and the container formats (FLAC, Ogg, Opus,
+// M4A, APE, WavPack) only.
 bool CanShowProperties(std::string_view file_path) noexcept;
 
 // What the song menu's enabled states depend on, gathered when it opens.
@@ -158,7 +159,9 @@ std::vector<ServiceList> ServiceListsFromXml(const ListXmlElement& root);
 // otherwise with its file title only.
 TSongRecord CommandLineRecord(const std::string& path);
 // A file added from a dialog or a folder, numbered index from 0: files without ".MP3" in their
-// name get the file title only and the id -index; MP3 files their tags and the id -(index + 1).
+// name get the file title only and the id -index; MP3 files their tags and the id -(index + 1),
+// and so do FLAC, Ogg, Opus, M4A, APE and WavPack files (their format as MusicType; a file its
+// container library cannot read is listed by its file title).
 // lyrics, when given, is the folder-listing cache of the add the file belongs to.
 TSongRecord AddedFileRecord(const std::string& path, std::int32_t index,
                             LyricFolderCache* lyrics = nullptr);

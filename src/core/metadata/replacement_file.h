@@ -34,6 +34,8 @@ class ReplacementFile {
   // when they cannot all be read (the source shrank) or written.
   void CopyFrom(int from_fd, std::uint64_t offset, std::uint64_t length);
   std::uint64_t written() const noexcept { return written_; }
+  // The hidden file being written, for a writer that needs to open it by name.
+  const std::string& temp_path() const noexcept { return temp_path_; }
   // Flushes the data to disk, gives the file the old one's permissions and renames it over the
   // target. Throws TagWriteError; the target is then as it was.
   void Commit();

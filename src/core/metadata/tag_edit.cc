@@ -10,6 +10,7 @@
 #include "core/metadata/byte_source.h"
 #include "core/metadata/metadata_error.h"
 #include "core/metadata/replacement_file.h"
+#include "core/metadata/song_formats.h"
 #include "core/text/strings.h"
 
 namespace miravon {
@@ -22,11 +23,19 @@ TagEditSession::TagEditSession(std::string song_path) : song_path_(std::move(son
   if (!IsLocalSongPath(song_path_)) {
     throw TagWriteError(song_path_ + ": a song on the service has no local tags to edit");
   }
-  info_ = std::make_unique<TMp3Info>(song_path_);
-  if (!info_->ReadInfo())
-    throw SourceOpenError(info_->error());
+  int fd = -1;
+  if (UsesContainerTags(song_path_)) {
+    container_source_ = std::make_unique<FileSource>(song_path_);  // throws SourceOpenError
+    container_ = ReadContainerSong(song_path_);
+    fd = container_source_->fd();
+  } else {
+    info_ = std::make_unique<TMp3Info>(song_path_);
+    if (!info_->ReadInfo())
+      throw SourceOpenError(info_->error());
+    fd = info_->source()->fd();
+  }
   struct stat st {};
-  if (::fstat(info_->source()->fd(), &st) != 0)
+  if (::fstat(fd, &st) != 0)
     throw SourceOpenError(song_path_ + ": " + std::strerror(errno));
   device_ = st.st_dev;
   inode_ = st.st_ino;
@@ -38,8 +47,12 @@ TagEditSession::TagEditSession(std::string song_path) : song_path_(std::move(son
 TagEditSession::~TagEditSession() = default;
 
 TagEdits TagEditSession::Shown() const {
-  const SongTexts& t = info_->texts();
+  const SongTexts& t = is_container() ? container_.texts : info_->texts();
   return TagEdits{t.title, t.artist, t.album, t.year, t.genre, std::string()};
+}
+
+std::string TagEditSession::FormatText() const {
+  return is_container() ? FormatSummary(container_) : std::string("MP3");
 }
 
 void TagEditSession::Step(std::string_view step) const {
@@ -68,6 +81,10 @@ void TagEditSession::Save(const TagEdits& edits) {
                         "to save its tags)");
   }
 
+  if (is_container()) {
+    SaveContainer(edits);
+    return;
+  }
   SongTexts& t = info_->texts();
   t.title = std::string(TrimBlanks(edits.title));
   t.artist = std::string(TrimBlanks(edits.artist));
@@ -88,6 +105,36 @@ void TagEditSession::Save(const TagEdits& edits) {
   }
   Step("backed-up");
   info_->WriteTo(song_path_, [this] { Step("written"); });
+  Step("replaced");
+  ::unlink(backup_path_.c_str());
+  Step("finished");
+}
+
+void TagEditSession::SaveContainer(const TagEdits& edits) {
+  SongTexts t = container_.texts;  // the track is kept as read
+  t.title = std::string(TrimBlanks(edits.title));
+  t.artist = std::string(TrimBlanks(edits.artist));
+  t.album = std::string(TrimBlanks(edits.album));
+  t.year = std::string(TrimBlanks(edits.year));
+  t.genre = std::string(TrimBlanks(edits.genre));
+  t.comment = std::string(TrimBlanks(edits.comment));
+
+  RemoveStaleTemporaries(song_path_);
+  Step("cleaned");
+  if (::link(song_path_.c_str(), backup_path_.c_str()) != 0) {
+    ReplacementFile copy(backup_path_);
+    copy.CopyFrom(container_source_->fd(), 0, container_source_->size());
+    copy.Commit();
+  }
+  Step("backed-up");
+  // The container library rewrites a file in place: it is given a whole copy of the song under
+  // the temporary name, which replaces the song only once written.
+  ReplacementFile next(song_path_);
+  next.CopyFrom(container_source_->fd(), 0, container_source_->size());
+  WriteContainerTexts(next.temp_path(), t, song_path_);
+  Step("written");
+  next.Commit();
+  container_.texts = t;
   Step("replaced");
   ::unlink(backup_path_.c_str());
   Step("finished");

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/metadata/container_tags.h"
 #include "core/metadata/mp3_info.h"
 
 namespace miravon {
@@ -42,7 +43,13 @@ class TagEditSession {
   TagEditSession(const TagEditSession&) = delete;
   TagEditSession& operator=(const TagEditSession&) = delete;
 
+  // MP3 songs are read by the project's own reader (info()); FLAC, Ogg, Opus, MP4, APE and
+  // WavPack songs through the container library (container()).
+  bool is_container() const noexcept { return info_ == nullptr; }
   const TMp3Info& info() const noexcept { return *info_; }
+  const ContainerSongInfo& container() const noexcept { return container_; }
+  // The song's format as the dialog shows it: "MP3", or FormatSummary of a container song.
+  std::string FormatText() const;
   const std::string& song_path() const noexcept { return song_path_; }
   // The copy a save keeps while it writes; it remains only when a save failed.
   const std::string& backup_path() const noexcept { return backup_path_; }
@@ -52,18 +59,22 @@ class TagEditSession {
   TagEdits Shown() const;
 
   // The dialog's OK: each text is trimmed of blanks and the song is rewritten with them (its
-  // track and every tag frame the dialog does not show kept). Refused (TagWriteError, nothing
-  // written) when the path no longer names the file read (replaced or changed meanwhile) or
+  // track and every tag frame the dialog does not show kept; for a container song every field
+  // not shown, the stored comment when none is typed, and the pictures). Refused (TagWriteError,
+  // nothing written) when the path no longer names the file read (replaced or changed meanwhile) or
   // the song is read-only. Earlier edits' leftovers are removed first. Throws TagWriteError
   // when the song is not rewritten; the song is then as it was.
   void Save(const TagEdits& edits);
 
  private:
   void Step(std::string_view step) const;
+  void SaveContainer(const TagEdits& edits);
 
   std::string song_path_;
   std::string backup_path_;
-  std::unique_ptr<TMp3Info> info_;
+  std::unique_ptr<TMp3Info> info_;                // null for a container song
+  std::unique_ptr<FileSource> container_source_;  // the container song as read, kept open
+  ContainerSongInfo container_;
   // What was read, to tell whether the path still names it at save time.
   dev_t device_ = 0;
   ino_t inode_ = 0;

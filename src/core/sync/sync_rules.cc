@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/metadata/container_tags.h"
 #include "core/metadata/mp3_info.h"
+#include "core/metadata/song_formats.h"
 #include "core/text/encoding.h"
 #include "core/text/strings.h"
 
@@ -129,7 +131,7 @@ std::vector<std::string> ScanSyncFolder(const std::string& folder) {
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (ContainsIgnoreCase(name, ".MP3") || ContainsIgnoreCase(name, ".WAV") ||
-        ContainsIgnoreCase(name, ".WMA")) {
+        ContainsIgnoreCase(name, ".WMA") || HasAddedSongExtension(name)) {
       paths.push_back(prefix + std::string(name));
     }
   }
@@ -236,6 +238,19 @@ TSongRecord SyncedSongRecord(const std::string& source, const std::string& targe
     song.Disc = t.album;
     song.Pop = t.genre;
     song.MusicType = "MP3";
+  } else if (UsesContainerTags(target)) {
+    song.MusicName = LocalBytesToUtf8(name);
+    song.MusicType = std::string(SongFormatOf(target)->name);
+    try {
+      const ContainerSongInfo info = ReadContainerSong(target);
+      if (!info.texts.title.empty())
+        song.MusicName = info.texts.title;
+      song.Singers = info.texts.artist;
+      song.Disc = info.texts.album;
+      song.Pop = info.texts.genre;
+    } catch (const std::exception&) {
+      // unreadable: listed by its name
+    }
   } else {
     song.MusicName = LocalBytesToUtf8(name);
   }

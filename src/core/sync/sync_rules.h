@@ -66,7 +66,8 @@ std::string TargetLyricPath(const std::string& folder, const std::string& song_p
 // The file name of path shown as UTF-8 (names in GB18030 bytes read right).
 std::string DisplayName(std::string_view path);
 
-// The files directly in folder whose names contain ".MP3", ".WAV" or ".WMA" (any case), sorted
+// The files directly in folder whose names contain ".MP3", ".WAV" or ".WMA" (any case) or end in
+// another song format's extension, sorted
 // by name. Empty when the folder cannot be read.
 std::vector<std::string> ScanSyncFolder(const std::string& folder);
 // One entry per path: the file name as name, its size, the lyric file beside it.

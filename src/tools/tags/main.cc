@@ -11,11 +11,13 @@
 
 #include "core/metadata/apev2.h"
 #include "core/metadata/byte_source.h"
+#include "core/metadata/container_tags.h"
 #include "core/metadata/id3v1.h"
 #include "core/metadata/id3v2.h"
 #include "core/metadata/metadata_error.h"
 #include "core/metadata/mp3_info.h"
 #include "core/metadata/mp3_read.h"
+#include "core/metadata/song_formats.h"
 #include "core/metadata/tag_edit.h"
 #include "core/text/encoding.h"
 
@@ -29,6 +31,7 @@ constexpr std::string_view kUsage =
     "\n"
     "Without --set, prints for each file its lines file, title, artist, album, year, track,\n"
     "genre, duration_ms, first_frame, vbr, has_id3v2, has_id3v1 and has_ape as \"key: value\"\n"
+    "(for FLAC, Ogg, Opus, M4A, APE and WavPack files: file to duration_ms, then format)\n"
     "(UTF-8; control characters and backslashes in texts written as \\n, \\t, \\\\, \\xNN),\n"
     "with an empty line between files.\n"
     "With --set, rewrites each file's tag as the song properties dialog saves it: the texts read\n"
@@ -105,6 +108,21 @@ const char* YesNo(bool value) {
 bool DescribeFile(const std::string& path, std::string& block) {
   try {
     const FileSource source(path);  // reports a missing or unreadable file with its reason
+    if (UsesContainerTags(path)) {
+      // FLAC, Ogg, Opus, M4A, APE, WavPack: the texts and what the stream headers say.
+      const ContainerSongInfo song = ReadContainerSong(path);
+      const SongTexts& t = song.texts;
+      AddLine(block, "file", path);
+      AddLine(block, "title", t.title);
+      AddLine(block, "artist", t.artist);
+      AddLine(block, "album", t.album);
+      AddLine(block, "year", t.year);
+      AddLine(block, "track", t.track);
+      AddLine(block, "genre", t.genre);
+      AddLine(block, "duration_ms", std::to_string(song.duration_ms));
+      AddLine(block, "format", FormatSummary(song));
+      return true;
+    }
     TMp3Info info(path);
     if (!info.ReadInfo())
       throw SourceOpenError(info.error());

@@ -14,6 +14,7 @@
 #include "core/app/run_state.h"
 #include "core/app/settings.h"
 #include "core/app/utilities.h"
+#include "core/library/list_file.h"
 #include "core/library/play_queue.h"
 #include "core/playback/player_session.h"
 #include "core/service/url_encode.h"
@@ -513,7 +514,7 @@ void TFrmMain::DropFiles(const std::vector<std::string>& paths) {
   std::vector<std::string> audio;
   std::vector<std::string> video;
   for (const std::string& path : paths) {
-    if (IsAudioFile(path))
+    if (IsAudioFile(path) || IsListFile(path))  // a song list file brings its songs
       audio.push_back(path);
     if (IsVideoFile(path))
       video.push_back(path);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/app/utilities.h"
+#include "core/metadata/song_formats.h"
 #include "core/metadata/tag_presence.h"
 #include "core/ports/prompter.h"
 #include "ui/playlist/list_trees.h"
@@ -107,7 +108,7 @@ void TFrmMusicLst::N5Click() {
   if (song == nullptr || !action_properties()->isEnabled())
     return;
   const std::string path = song->FilePath.str();
-  if (!HasAnyTag(path)) {
+  if (!UsesContainerTags(path) && !HasAnyTag(path)) {
     ShowInfo("该文件不是mp3格式文件！");
     return;
   }

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 
 #include "core/app/user_dirs.h"
+#include "core/metadata/song_formats.h"
 #include "ui/skin/dialog_dress.h"
 
 namespace miravon {
@@ -27,7 +28,9 @@ std::vector<std::string> ChooseSongFilesDialog(QWidget* parent) {
   std::vector<std::string> files;
   const QStringList chosen =
       ChooseFiles(parent, QStringLiteral("添加"),
-                  QStringLiteral("MP3文件 (*.mp3 *.MP3 *.Mp3);;WMA文件 (*.wma *.WMA *.Wma)"),
+                  QStringLiteral("音乐文件 (%1);;播放列表 (*.m3u *.M3U *.m3u8 *.M3U8 *.pls "
+                                 "*.PLS);;MP3文件 (*.mp3 *.MP3 *.Mp3);;WMA文件 (*.wma *.WMA *.Wma)")
+                      .arg(QString::fromStdString(SongFilePatterns())),
                   QFileDialog::ExistingFiles);
   for (const QString& file : chosen)
     files.push_back(file.toStdString());

@@ -68,6 +68,10 @@ TFrmMp3Prop::TFrmMp3Prop(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
                        kWidth - 2 * left - kLabelWidth);
   edt_file_->setReadOnly(true);
 
+  format_ = new QLabel(this);
+  format_->setTextFormat(Qt::PlainText);
+  format_->setGeometry(left, kHeight - 34, kWidth - 2 * left - 2 * 72 - 16, 24);
+
   btn_ok_ = new QPushButton(QStringLiteral("确定"), this);
   btn_close_ = new QPushButton(QStringLiteral("关闭"), this);
   btn_ok_->setGeometry(kWidth - 12 - 2 * 72 - 8, kHeight - 34, 72, 24);
@@ -101,6 +105,10 @@ QLineEdit* TFrmMp3Prop::AddField(const char* label, int x, int y, int label_widt
   field->setGeometry(x + label_width + 2, y, field_width, kFieldHeight);
   field->installEventFilter(this);
   return field;
+}
+
+void TFrmMp3Prop::SetFormat(const std::string& format) {
+  format_->setText(format.empty() ? QString() : QStringLiteral("格式：") + Q(format));
 }
 
 void TFrmMp3Prop::SetTexts(const TagEdits& texts, const std::string& path) {
@@ -186,6 +194,7 @@ std::optional<TagEdits> EditMp3File(const std::string& path, QWidget* parent) {
   }
   TFrmMp3Prop dialog(parent);
   dialog.SetTexts(session->Shown(), path);
+  dialog.SetFormat(session->FormatText());
   if (dialog.exec() != QDialog::Accepted)
     return std::nullopt;
   TagEdits edits = dialog.Texts();

@@ -28,6 +28,9 @@ class TFrmMp3Prop : public QDialog {
 
   // The six texts and the song's path (shown read-only).
   void SetTexts(const TagEdits& texts, const std::string& path);
+  // The song's format, bit depth and sample rate, shown as plain text beside the buttons.
+  void SetFormat(const std::string& format);
+  QLabel* format_line() const { return format_; }
   // The texts as typed (the flow trims them when it saves).
   TagEdits Texts() const;
 
@@ -56,6 +59,7 @@ class TFrmMp3Prop : public QDialog {
 
   TBGBmp background_{kWidth, kHeight};
   QLabel* title_ = nullptr;
+  QLabel* format_ = nullptr;
   TVxImage* img_close_ = nullptr;
   QLineEdit* e_title_ = nullptr;
   QLineEdit* e_singer_ = nullptr;

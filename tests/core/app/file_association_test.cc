@@ -39,7 +39,8 @@ TEST(DesktopEntryText, HasTheOpenCommandThePlayVerbTheTypesAndTheIcon) {
   for (const char* line :
        {"[Desktop Entry]\n", "Type=Application\n", "Exec=\"/opt/mira von/miravon\" %F\n",
         "Icon=/home/u/.miravon/x.svg\n",
-        "MimeType=audio/mpeg;audio/x-ms-wma;audio/x-wav;audio/wav;", "Actions=Play;\n",
+        "MimeType=audio/mpeg;audio/x-ms-wma;audio/x-wav;audio/wav;", "audio/flac;", "audio/x-ape;",
+        "audio/x-wavpack;", "audio/ogg;", "audio/x-opus+ogg;", "audio/mp4;", "Actions=Play;\n",
         "\n[Desktop Action Play]\nName=使用Miravon播放\n"
         "Exec=\"/opt/mira von/miravon\" %F\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;

@@ -23,11 +23,31 @@ TEST(FileTypes, NameTests) {
     bool video;
   };
   const Case cases[] = {
-      {"song.mp3", true, false},   {"SONG.WMA", true, false},  {"a.mp3.txt", true, false},
-      {"   ", false, false},       {"", false, false},         {"clip.rmvb", false, true},
-      {"voice.WAV", false, true},  {"movie.avi", false, true}, {"x.wmv", false, true},
-      {"x.rm", false, true},       {"x.vod", false, true},     {"notes.txt", false, false},
+      {"song.mp3", true, false},
+      {"SONG.WMA", true, false},
+      {"a.mp3.txt", true, false},
+      {"   ", false, false},
+      {"", false, false},
+      {"clip.rmvb", false, true},
+      {"voice.WAV", false, true},
+      {"movie.avi", false, true},
+      {"x.wmv", false, true},
+      {"x.rm", false, true},
+      {"x.vod", false, true},
+      {"notes.txt", false, false},
       {"/a.mp3/b.rm", true, true},
+      // Formats beside MP3 and WMA count by their last extension only.
+      {"/m/album.flac", true, false},
+      {"x.OPUS", true, false},
+      {"x.Ogg", true, false},
+      {"x.oga", true, false},
+      {"x.ape", true, false},
+      {"x.wv", true, false},
+      {"x.m4a", true, false},
+      {"a.flac.txt", false, false},
+      {"/m.flac/cover.jpg", false, false},
+      {".flac", false, false},
+      {"x.m4v", false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsAudioFile(c.name), c.audio) << c.name;
@@ -115,7 +135,8 @@ TEST(TextHelpers, FileTitleMinSecStripQuery) {
 
 TEST(Folders, ListAudioAndVideoFiles) {
   test::TempDir dir;
-  for (const char* name : {"a.mp3", "B.WAV", "c.Wma", "d.txt", "e.avi", "f.WMV", "g.mp3.bak"}) {
+  for (const char* name : {"a.mp3", "B.WAV", "c.Wma", "d.txt", "e.avi", "f.WMV", "g.mp3.bak",
+                           "h.FLAC", "i.opus", "j.flac.bak", "k.cue"}) {
     test::WriteFile(dir / name, "x");
   }
   CreateFolder(dir / "sub.mp3");  // folders count too, as the listing takes every entry
@@ -129,7 +150,8 @@ TEST(Folders, ListAudioAndVideoFiles) {
   ListAudioFiles(folder, audio);
   std::sort(audio.begin(), audio.end());
   EXPECT_EQ(audio, (std::vector<std::string>{dir / "B.WAV", dir / "a.mp3", dir / "c.Wma",
-                                             dir / "g.mp3.bak", dir / "sub.mp3"}));
+                                             dir / "g.mp3.bak", dir / "h.FLAC", dir / "i.opus",
+                                             dir / "sub.mp3"}));
   std::vector<std::string> video{"kept"};
   ListVideoFiles(dir.path(), video);
   std::sort(video.begin() + 1, video.end());

@@ -222,6 +222,9 @@ TEST_F(PlaylistControllerTest, AFolderShowsItsAudioFilesInNaturalOrder) {
   test::WriteFile(music + "b.WAV", "RIFF");
   test::WriteFile(music + "c.Wma", "x");
   test::WriteFile(music + "notes.txt", "x");
+  test::WriteFile(music + "d.flac", "fLaC");
+  test::WriteFile(music + "e.Opus", "OggS");
+  test::WriteFile(music + "e.opus.part", "OggS");  // a download in progress: not a song
   CreateFolderPath(music + "sub.mp3.d/");
   Song("sub.mp3.d/deep.mp3");
 
@@ -231,11 +234,12 @@ TEST_F(PlaylistControllerTest, AFolderShowsItsAudioFilesInNaturalOrder) {
   std::vector<std::string> shown = Paths(controller->ShownList());
   shown.erase(std::remove(shown.begin(), shown.end(), music + "sub.mp3.d"), shown.end());
   // By name as people read it: s2 before s10, whatever order the folder lists them in.
-  std::vector<std::string> expected = {music + "b.WAV", music + "c.Wma"};
+  std::vector<std::string> expected = {music + "b.WAV", music + "c.Wma", music + "d.flac",
+                                       music + "e.Opus"};
   for (int i = 0; i < 40; ++i)
     expected.push_back(music + "s" + std::to_string(i) + ".mp3");
   EXPECT_EQ(shown, expected);
-  EXPECT_EQ(shown.size(), 42u);
+  EXPECT_EQ(shown.size(), 44u);
   EXPECT_TRUE(dm->LoadListSongs(kFavouritesListId).rows.empty());
 
   // A folder that is not there: an empty list.
@@ -317,6 +321,28 @@ TEST_F(PlaylistControllerTest, DroppedFilesAreReadOffTheMainThreadAndReportedOnI
   EXPECT_EQ(controller->PlayingRecord(), now_playing.Find(fresh));
   EXPECT_EQ(playback.title, "新歌");
   EXPECT_EQ(playback.played.size(), 1u);  // a drop alone plays nothing
+}
+
+TEST_F(PlaylistControllerTest, ADroppedListFileBringsItsSongsAndTheFirstOfThemPlays) {
+  const std::string a = Song("a.mp3");
+  const std::string b = Song("b.mp3");
+  const std::string c = Song("c.mp3");
+  CreateFolderPath(music + "lists/");
+  test::WriteFile(music + "lists/mix.m3u8",
+                  "#EXTM3U\n#EXTINF:3,B\n../b.mp3\nhttp://host/stream.mp3\n" + a + "\n");
+  test::WriteFile(music + "lists/radio.pls", "[playlist]\nFile1=" + c + "\n");
+  controller->AddAndPlay({music + "lists/mix.m3u8", music + "lists/radio.pls"}, -1, {});
+  ASSERT_TRUE(Idle());
+  // Streams named by a list are left out; the list files themselves are no songs.
+  EXPECT_EQ(Paths(now_playing), (std::vector<std::string>{b, a, c}));
+  EXPECT_EQ(playback.played, (std::vector<std::string>{b}));
+
+  // A list that names nothing plays nothing.
+  test::WriteFile(music + "lists/empty.m3u", "# nothing\n");
+  controller->AddAndPlay({music + "lists/empty.m3u"}, -1, {});
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(now_playing.Count(), 3u);
+  EXPECT_EQ(playback.played.size(), 1u);
 }
 
 TEST_F(PlaylistControllerTest, APathWithBlanksPlaysItsQueuedSong) {

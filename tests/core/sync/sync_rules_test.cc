@@ -92,6 +92,8 @@ TEST(SyncListing, FolderScanTakesAudioNamesWithSizesAndDecodesGb18030) {
   test::WriteFile(dir / "a.wav", "");
   test::WriteFile(dir / "c.wma.txt", "c");  // the name contains ".WMA"
   test::WriteFile(dir / "notes.txt", "n");
+  test::WriteFile(dir / "d.flac", "f");
+  test::WriteFile(dir / "d.flac.txt", "not a song");
   test::WriteFile(dir / gb_name, "gb");
   std::filesystem::create_directory(dir / "sub.mp3");  // a folder: listed with size 0
   std::vector<SyncEntry> entries = ListScannedFiles(ScanSyncFolder(dir.path()));
@@ -99,14 +101,14 @@ TEST(SyncListing, FolderScanTakesAudioNamesWithSizesAndDecodesGb18030) {
   std::vector<std::string> names;
   for (const SyncEntry& e : entries)
     names.push_back(e.name);
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"a.wav", "b.MP3", "c.wma.txt", "sub.mp3", "歌曲.mp3"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"a.wav", "b.MP3", "c.wma.txt", "d.flac", "sub.mp3",
+                                             "歌曲.mp3"}));
   EXPECT_EQ(entries[1].size, 3000);
   EXPECT_EQ(entries[1].lyric_path, dir / "b.lrc");
   EXPECT_EQ(entries[1].status, kSyncReady);
-  EXPECT_EQ(entries[3].size, 0);
-  EXPECT_EQ(entries[4].path, dir / gb_name);  // the path keeps the bytes on disk
-  EXPECT_EQ(entries[4].status, kSyncReady);
+  EXPECT_EQ(entries[4].size, 0);
+  EXPECT_EQ(entries[5].path, dir / gb_name);  // the path keeps the bytes on disk
+  EXPECT_EQ(entries[5].status, kSyncReady);
   EXPECT_TRUE(ScanSyncFolder(dir / "missing/").empty());
 }
 

@@ -114,6 +114,17 @@ TEST_F(PropertiesTest, TheDialogsControls) {
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
+TEST_F(PropertiesTest, TheFormatLineIsPlainTextBesideTheButtons) {
+  TFrmMp3Prop dialog;
+  EXPECT_EQ(dialog.format_line()->text(), QString());
+  dialog.SetFormat("FLAC，24位，96000Hz");
+  EXPECT_EQ(dialog.format_line()->text().toStdString(), "格式：FLAC，24位，96000Hz");
+  EXPECT_EQ(dialog.format_line()->textFormat(), Qt::PlainText);
+  EXPECT_LT(dialog.format_line()->geometry().right(), dialog.btnOK()->geometry().left());
+  dialog.SetFormat("");
+  EXPECT_EQ(dialog.format_line()->text(), QString());
+}
+
 TEST_F(PropertiesTest, EditingRewritesTheSong) {
   const std::string audio = test::AudioFrames(60);
   Song(test::Id3v2Tag({{"TIT2", "旧标题"},
