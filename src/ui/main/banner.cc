@@ -177,11 +177,12 @@ QVariant TBannerBrowser::loadResource(int type, const QUrl& name) {
   if (!remote_)
     return QTextBrowser::loadResource(type, name);  // the local page and its own pictures
   // A remote page loads nothing itself: no file, no resource of the program, no style sheet;
-  // only the pictures fetched for it.
+  // only the pictures fetched for it. What is refused is answered with an empty value, never
+  // with none: given none, the document would read a local address itself.
   if (type != QTextDocument::ImageResource)
-    return {};
+    return QVariant(QByteArray());
   const auto found = images_.constFind(document()->baseUrl().resolved(name));
-  return found != images_.constEnd() ? QVariant(*found) : QVariant();
+  return found != images_.constEnd() ? QVariant(*found) : QVariant(QImage());
 }
 
 // ---- TBanner --------------------------------------------------------------------------------
