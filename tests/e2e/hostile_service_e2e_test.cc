@@ -51,8 +51,8 @@ void PrintTo(const HostileCase& row, std::ostream* out) {
 }
 
 constexpr char kSecretMark[] = "HOSTILE-SECRET-7f3a9c";
-// The program's resident memory must stay below this (it needs about a third of it).
-constexpr long kMaxRssKiB = 600 * 1024;
+// The program's resident memory must stay below this (it needs under 100 MiB).
+constexpr long kMaxRssKiB = 400 * 1024;
 // What a row may add to the data folder (the database, the log, skins copied on first start).
 constexpr std::uintmax_t kMaxDataGrowth = 64u << 20;
 
@@ -147,20 +147,25 @@ const std::vector<HostileCase>& Cases() {
                       "</table><body background=\"/dev/zero\">");
        }},
       // ---- Texts: markup and odd names in every text field ----
+      // The replies are pages whose body text is read: markup written as such is taken by that
+      // reading, so the texts that reach the labels are the escaped ones.
       {"text", "NicknamePictureOfDevZero", "/servlet/UserInfoPlayer",
        [](HostileService& s, const Local&) {
          s.Answer("/servlet/UserInfoPlayer",
-                  HostileService::UserInfo("<img src=\"/dev/zero\">", "500"));
+                  HostileService::UserInfo(Escaped("<img src=\"/dev/zero\">"), "500"));
        }},
       {"text", "NicknameAndPointsPicturesOfAFifo", "/servlet/UserInfoPlayer",
        [](HostileService& s, const Local& local) {
          s.Answer("/servlet/UserInfoPlayer",
-                  HostileService::UserInfo("<img src=\"" + local.fifo + "\"><b>x</b>",
-                                           "<img src=\"file://" + local.fifo + "\">9"));
+                  HostileService::UserInfo(
+                      Escaped("<img src=\"" + local.fifo + "\"><b>x</b>") + "<img src=/dev/zero>",
+                      Escaped("<img src=\"file://" + local.fifo + "\">9")));
        }},
       {"text", "SongNamesAndTitles", "/servlet/PlayerInfo",
        [](HostileService& s, const Local& local) {
-         const std::string bad = Escaped("<img src=\"" + local.fifo + "\"><img src=/dev/zero>");
+         // Escaped twice: once for the XML, once more so the text itself is markup.
+         const std::string bad =
+             Escaped(Escaped("<img src=\"" + local.fifo + "\"><img src=/dev/zero>"));
          s.Answer("/servlet/UserPlayList",
                   HostileService::Xml("<root><UserPlayList><list><name>" + bad +
                                       "</name><SongList><song><songtitle>" + bad +
@@ -178,7 +183,7 @@ const std::vector<HostileCase>& Cases() {
        [](HostileService& s, const Local&) {
          const std::string odd = std::string("\xe2\x80\xae\x01\x7f\xff\xfe") + "\t%s%n";
          s.Answer("/servlet/UserInfoPlayer",
-                  HostileService::UserInfo(Repeat("星<", 50000) + odd, Repeat("9", 5000)));
+                  HostileService::UserInfo(Repeat("星&lt;", 50000) + odd, Repeat("9", 5000)));
        }},
       // ---- The face picture and download addresses are added here once the program's one
       // HTTP client bounds them: rows for a face address of file:///dev/zero, an endless face
