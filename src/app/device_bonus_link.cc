@@ -54,8 +54,9 @@ DeviceBonusLink::DeviceBonusLink(DeviceBonusLinkParts parts)
                           std::function<void(const std::string&)> done) {
     StartSkinDownload(url, path, std::move(done));
   };
-  bonus.install = [this](const std::string& archive, std::function<void(SkinArchiveResult)> done) {
-    InstallArchive(archive, std::move(done));
+  bonus.install = [this](const std::string& archive, const std::string& target_dir,
+                         std::function<void(SkinArchiveResult)> done) {
+    InstallArchive(archive, target_dir, std::move(done));
   };
   bonus.log = [](const std::string& text) { WriteLogQuietly(text); };
   bonus_ = std::make_unique<DeviceBonus>(std::move(bonus));
@@ -101,14 +102,13 @@ void DeviceBonusLink::StartSkinDownload(const std::string& url, const std::strin
   skin_download_->Start(url, path);
 }
 
-void DeviceBonusLink::InstallArchive(const std::string& archive,
+void DeviceBonusLink::InstallArchive(const std::string& archive, const std::string& target_dir,
                                      std::function<void(SkinArchiveResult)> done) {
   if (installer_.joinable())
     installer_.join();
-  const std::string app_dir = parts_.app_dir;
   std::weak_ptr<bool> alive = alive_;
-  installer_ = std::thread([archive, app_dir, alive, done = std::move(done)]() mutable {
-    SkinArchiveResult result = InstallSkinArchive(archive, app_dir);
+  installer_ = std::thread([archive, target_dir, alive, done = std::move(done)]() mutable {
+    SkinArchiveResult result = InstallSkinArchive(archive, target_dir);
     std::remove(archive.c_str());
     QtMainThreadQueue::Instance().Post(
         [alive, done = std::move(done), result = std::move(result)]() mutable {

@@ -48,7 +48,8 @@ class DeviceBonusLink {
  private:
   void StartSkinDownload(const std::string& url, const std::string& path,
                          std::function<void(const std::string&)> done);
-  void InstallArchive(const std::string& archive, std::function<void(SkinArchiveResult)> done);
+  void InstallArchive(const std::string& archive, const std::string& target_dir,
+                      std::function<void(SkinArchiveResult)> done);
 
   DeviceBonusLinkParts parts_;
   SystemSteadyClock clock_;

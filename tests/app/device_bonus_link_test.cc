@@ -25,6 +25,7 @@
 #include "core/device_bonus/device_bonus_replies.h"
 #include "core/device_bonus/zip_fixture.h"
 #include "core/service/fake_browser.h"
+#include "core/skin/skin_loader.h"
 #include "support/gui_test_support.h"
 #include "support/test_support.h"
 #include "ui/charge/frm_charge.h"
@@ -45,8 +46,14 @@ class DeviceBonusLinkTest : public ::testing::Test {
     App();
     test::DressHomeWithShippedSkins(home_, "Skin2.ini");
 
-    test::MakeZip(home_ / "m7.zip",
-                  {{"m7.ini", "[Skin]\r\nSkinName=M7\r\n"}, {"m7/m7-back.png", "PNG"}});
+    // The archive also brings files named as the user's back picture and a shipped skin's.
+    test::MakeZip(home_ / "m7.zip", {{"m7.ini",
+                                      "[Skin]\r\nSkinName=M7\r\n[ImgCation]\r\n"
+                                      "ImgTopBg=m7-back.png\r\nImgCation=skin2-classic/"
+                                      "top_strip.png\r\n"},
+                                     {"m7/m7-back.png", "PNG"},
+                                     {"NmBackPic.bmp", "device's back"},
+                                     {"Skin.ini", "[Skin]\r\nSkinName=device's\r\n"}});
     archive_ = test::ReadFile(home_ / "m7.zip");
     std::filesystem::remove(home_ / "m7.zip");
     server_.Get("/skins/m7.zip", [this](const httplib::Request&, httplib::Response& res) {
@@ -139,15 +146,33 @@ TEST_F(DeviceBonusLinkTest, TheStartupKeyPageInstallsOffersAndAppliesTheDeviceSk
       "1\r\n2\r\n3\r\nhttp://" + host_ + "/skins/m7.zip\r\nMiravon M7", "", true, false};
   Drain();
   EXPECT_EQ(link_->bonus().BonusPoints(), 25);
+  const std::string user_back = home_ / "NmBackPic.bmp";
+  test::WriteFile(user_back, "user's back");
+  const std::string shipped = test::ReadFile(home_ / "Skin.ini");
   ASSERT_TRUE(WaitFor([this] { return menu_builds_ > 0; })) << "the skin was never installed";
-  EXPECT_EQ(test::ReadFile(home_ / "m7-back.png"), "PNG");
+  // Unpacked into a folder of its own: the user's back picture and the shipped skin stay.
+  EXPECT_EQ(test::ReadFile(home_ / "skins/m7/m7-back.png"), "PNG");
+  EXPECT_EQ(test::ReadFile(home_ / "skins/m7/NmBackPic.bmp"), "device's back");
+  EXPECT_EQ(test::ReadFile(user_back), "user's back");
+  EXPECT_EQ(test::ReadFile(home_ / "Skin.ini"), shipped);
+  EXPECT_FALSE(FileExists(home_ / "m7-back.png"));
   ASSERT_EQ(prompter_.asked().size(), 1u);
   EXPECT_EQ(prompter_.asked()[0].caption, "提示");
   EXPECT_EQ(prompter_.asked()[0].text, "您已经成功下载 Miravon M7 专用皮肤，是否现在使用?");
   EXPECT_EQ(prompter_.asked()[0].buttons, PromptButtons::kOkCancel);
-  // Applied through its numbered twin; the archive and the download folder's files are gone.
-  EXPECT_EQ(AppSettings().CurrSkinFile, "Skin1.ini");
+  // Applied from its folder, its own pictures first and the data folder's for the rest; the
+  // menu lists it, checked; the archive and the download folder's files are gone.
+  EXPECT_EQ(AppSettings().CurrSkinFile, "skins/m7/m7.ini");
   EXPECT_EQ(AppSettings().CurrSkinName, "M7");
+  EXPECT_EQ(CurrentSkin().ImgCation.ImgTopBg, home_ / "skins/m7/m7-back.png");
+  EXPECT_EQ(CurrentSkin().ImgCation.ImgCation, home_ / "skin2-classic/top_strip.png");
+  const std::vector<SkinMenuItem> menu = BuildSkinMenu(home_.path(), AppSettings().CurrSkinFile);
+  ASSERT_FALSE(menu.empty());
+  EXPECT_EQ(menu.back().caption, "M7");
+  EXPECT_EQ(menu.back().file, home_ / "skins/m7/m7.ini");
+  EXPECT_TRUE(menu.back().checked);
+  EXPECT_EQ(
+      std::count_if(menu.begin(), menu.end(), [](const SkinMenuItem& i) { return i.checked; }), 1);
   EXPECT_FALSE(FileExists(home_ / ".device-skin/m7.zip"));
 }
 

@@ -20,31 +20,8 @@ constexpr char kPointsError[] = "得到小机星点时出错：";
 
 }  // namespace
 
-std::string MenuSkinFile(const std::string& app_dir, const std::string& ini) {
-  if (SkinNumberOf(ini) >= 0)
-    return ini;
-  const std::optional<std::string> bytes = ReadFileBytes(app_dir + ini);
-  if (!bytes)
-    return ini;
-  int free_number = -1;
-  for (int n = 1; n <= 99; ++n) {
-    const std::string path = ResolvePathIgnoringCase(app_dir, SkinFileName(n));
-    if (!FileExists(path)) {
-      if (free_number < 0)
-        free_number = n;
-      continue;
-    }
-    if (ReadFileBytes(path) == bytes)
-      return path.substr(app_dir.size());
-  }
-  if (free_number < 0)
-    return ini;
-  try {
-    WriteFileAtomically(app_dir + SkinFileName(free_number), *bytes);
-  } catch (const std::exception&) {
-    return ini;
-  }
-  return SkinFileName(free_number);
+std::string DeviceSkinFolder(const std::string& app_dir, const std::string& archive_name) {
+  return app_dir + kDeviceSkinsFolder + archive_name.substr(0, archive_name.find('.')) + "/";
 }
 
 DeviceBonus::DeviceBonus(DeviceBonusParts parts)
@@ -237,11 +214,12 @@ void DeviceBonus::OfferDeviceSkin(const std::string& address) {
     return;
   }
   const std::string ini = SkinFileForUrl("/" + archive_name);
-  if (FileExists(parts_.app_dir + ini)) {
+  const std::string skin_folder = DeviceSkinFolder(parts_.app_dir, archive_name);
+  if (FileExists(skin_folder + ini)) {
     const bool nothing_chosen =
         parts_.no_skin_chosen ? parts_.no_skin_chosen() : NoSkinChosen(parts_.app_dir);
     if (nothing_chosen && parts_.ask && parts_.ask(SkinQuestion()) && parts_.apply_skin)
-      parts_.apply_skin(parts_.app_dir + MenuSkinFile(parts_.app_dir, ini));
+      parts_.apply_skin(skin_folder + ini);
     return;
   }
   if (!parts_.download || pending_download_ == address)
@@ -272,11 +250,12 @@ void DeviceBonus::SkinDownloaded(const std::string& archive_path) {
     if (!alive.expired())
       OnSkinInstalled(archive_name, result);
   };
+  const std::string skin_folder = DeviceSkinFolder(parts_.app_dir, archive_name);
   if (parts_.install) {
-    parts_.install(archive_path, std::move(done));
+    parts_.install(archive_path, skin_folder, std::move(done));
     return;
   }
-  SkinArchiveResult result = InstallSkinArchive(archive_path, parts_.app_dir);
+  SkinArchiveResult result = InstallSkinArchive(archive_path, skin_folder);
   std::remove(archive_path.c_str());
   done(std::move(result));
 }
@@ -293,11 +272,11 @@ void DeviceBonus::OnSkinInstalled(const std::string& archive_name,
     return;
   // The skin file of the archive: its name up to the first ".", then ".ini".
   const std::string ini = archive_name.substr(0, archive_name.find('.')) + ".ini";
+  const std::string skin_folder = DeviceSkinFolder(parts_.app_dir, archive_name);
   // A skin file the archive did not bring cannot be used: nothing is asked then.
-  if (FileExists(parts_.app_dir + ini)) {
-    const std::string menu_file = MenuSkinFile(parts_.app_dir, ini);
+  if (FileExists(skin_folder + ini)) {
     if (parts_.ask && parts_.ask(SkinQuestion()) && parts_.apply_skin)
-      parts_.apply_skin(parts_.app_dir + menu_file);
+      parts_.apply_skin(skin_folder + ini);
   }
   if (parts_.rebuild_skin_menu)
     parts_.rebuild_skin_menu();

@@ -32,10 +32,12 @@ inline constexpr int kTagDeviceKeyPage = 6;
 // nor offered; a later offer may try again).
 using SkinDownloadStarter = std::function<void(const std::string& url, const std::string& path,
                                                std::function<void(const std::string&)> done)>;
-// Installs the archive at path into the data folder somewhere off the main thread (see
-// InstallSkinArchive), deletes the archive, and calls done with the result on the main thread.
-using SkinArchiveInstaller = std::function<void(const std::string& archive_path,
-                                                std::function<void(SkinArchiveResult)> done)>;
+// Installs the archive at path into target_dir (the skin's own folder) somewhere off the main
+// thread (see InstallSkinArchive), deletes the archive, and calls done with the result on the
+// main thread.
+using SkinArchiveInstaller =
+    std::function<void(const std::string& archive_path, const std::string& target_dir,
+                       std::function<void(SkinArchiveResult)> done)>;
 
 struct DeviceBonusParts {
   RequestChannel* channel = nullptr;    // required: tags 3 and 6, and the key page fetch
@@ -65,11 +67,10 @@ struct DeviceBonusParts {
   std::function<void(const std::string&)> log;  // the daily log
 };
 
-// The skin menu lists the numbered skin files only (Skin.ini, Skin1.ini … Skin99.ini). A device
-// skin file of another name (ini, in app_dir) gets a numbered twin: the first numbered file
-// with the same content, else a copy under the first free number. Returns the file name to
-// apply (ini itself when it is numbered already, cannot be read, or no number is free).
-std::string MenuSkinFile(const std::string& app_dir, const std::string& ini);
+// A device skin lives in a folder of its own, named after its archive (its name up to the first
+// "."), under the skins folder of the data folder: its pictures never replace the user's back
+// picture or a shipped skin's files, and the skin menu lists it from there (BuildSkinMenu).
+std::string DeviceSkinFolder(const std::string& app_dir, const std::string& archive_name);
 
 class DeviceBonus {
  public:

@@ -1,6 +1,6 @@
-// Installing a downloaded device skin archive (a ZIP file) into the data folder, where skins
-// live. Every entry is unpacked flat (its folders dropped) into a private temporary folder
-// beside the skins; only when every chosen entry has been unpacked whole are the files moved
+// Installing a downloaded device skin archive (a ZIP file) into the skin's own folder below the
+// data folder. Every entry is unpacked flat (its folders dropped) into a private temporary
+// folder there; only when every chosen entry has been unpacked whole are the files moved
 // into place, the skin files (".ini") last, so a half-installed skin is never offered.
 //
 // The archive comes from the network and is treated as hostile:

@@ -8,6 +8,9 @@
 
 namespace miravon {
 
+// The folder of the data folder that holds the device skins, one folder each.
+inline constexpr char kDeviceSkinsFolder[] = "skins/";
+
 // base (ending in "/") + relative, with each "/"-separated part matched by name without regard to
 // ASCII letter case (FindIgnoringCase). When some part has no match at all, base + relative
 // unchanged.

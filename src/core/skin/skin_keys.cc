@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/app/files.h"
 #include "core/skin/skin_files.h"
 #include "core/text/strings.h"
 
@@ -240,8 +241,25 @@ constexpr SkinKeyInfo kTable[] = {
 #undef MV_TXT
 #undef MV_FIELD
 
-std::string KeptImageValue(const std::string& app_dir, std::string_view value) {
-  std::string path = SkinImagePath(app_dir, value);
+// Where a skin's images are looked for: its own folder, then the data folder.
+struct ImageFolders {
+  const std::string& app_dir;
+  const std::string& skin_dir;
+
+  std::string Path(std::string_view value) const {
+    if (skin_dir == app_dir)
+      return SkinImagePath(app_dir, value);
+    std::string own = SkinImagePath(skin_dir, value);
+    if (value.empty() || FileExists(own))
+      return own;
+    std::string shared = SkinImagePath(app_dir, value);
+    return FileExists(shared) ? shared : own;
+  }
+};
+
+std::string KeptImageValue(const ImageFolders& folders, std::string_view value) {
+  const std::string& app_dir = folders.app_dir;
+  std::string path = folders.Path(value);
   // The caller adds the data folder again when it uses the value.
   if (path.size() >= app_dir.size() && path.compare(0, app_dir.size(), app_dir) == 0) {
     return path.substr(app_dir.size());
@@ -249,17 +267,17 @@ std::string KeptImageValue(const std::string& app_dir, std::string_view value) {
   return path;
 }
 
-void Assign(const SkinKeyInfo& info, const std::string& app_dir, std::string_view text,
+void Assign(const SkinKeyInfo& info, const ImageFolders& folders, std::string_view text,
             SkinValues& values) {
   switch (info.kind) {
     case SkinKind::kText:
       std::get<SkinTextField>(info.field)(values) = std::string(text);
       break;
     case SkinKind::kImage:
-      std::get<SkinTextField>(info.field)(values) = SkinImagePath(app_dir, text);
+      std::get<SkinTextField>(info.field)(values) = folders.Path(text);
       break;
     case SkinKind::kImageAsIs:
-      std::get<SkinTextField>(info.field)(values) = KeptImageValue(app_dir, text);
+      std::get<SkinTextField>(info.field)(values) = KeptImageValue(folders, text);
       break;
     case SkinKind::kColor: {
       const auto color = ParseSkinColor(text);
@@ -301,16 +319,22 @@ SkinValues DefaultSkinValues(const std::string& app_dir) {
     } else if (info.kind == SkinKind::kImage) {
       std::get<SkinTextField>(info.field)(values) = app_dir;
     } else {
-      Assign(info, app_dir, info.default_value, values);
+      Assign(info, ImageFolders{app_dir, app_dir}, info.default_value, values);
     }
   }
   return values;
 }
 
 void ReadSkinValues(const IniFile& ini, const std::string& app_dir, SkinValues& values) {
+  ReadSkinValues(ini, app_dir, app_dir, values);
+}
+
+void ReadSkinValues(const IniFile& ini, const std::string& app_dir, const std::string& skin_dir,
+                    SkinValues& values) {
+  const ImageFolders folders{app_dir, skin_dir};
   for (const auto& info : kTable) {
     const std::string text = ini.ReadString(info.section, info.key, info.default_value);
-    Assign(info, app_dir, text, values);
+    Assign(info, folders, text, values);
   }
 }
 

@@ -60,6 +60,10 @@ SkinValues DefaultSkinValues(const std::string& app_dir);
 // (backslashes read as "/", a name differing only in letter case from an existing file taken
 // as that file). Throws SkinColorError at the first bad colour.
 void ReadSkinValues(const IniFile& ini, const std::string& app_dir, SkinValues& values);
+// The same for a skin in a folder of its own below app_dir (a device skin): an image is looked
+// for in skin_dir first, then in app_dir; values kept as written stay relative to app_dir.
+void ReadSkinValues(const IniFile& ini, const std::string& app_dir, const std::string& skin_dir,
+                    SkinValues& values);
 
 // The full path of an image value: app_dir + value with "\" read as "/", matched to an
 // existing file that differs only in letter case when the exact name does not exist.

@@ -1,7 +1,9 @@
 #include "core/skin/skin_loader.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <system_error>
 
 #include "core/app/app_paths.h"
@@ -23,6 +25,41 @@ std::string FolderPart(const std::string& path) {
   return sep == std::string::npos ? std::string{} : path.substr(0, sep + 1);
 }
 
+// The device skins after the numbered ones, in name order: each folder of the skins folder
+// that holds a skin file named as the folder. Their tags follow the numbered skins' 0 to 99.
+void AddDeviceSkins(const std::string& app_dir, const std::string& curr_skin_file,
+                    std::vector<SkinMenuItem>& items) {
+  const std::string skins = app_dir + kDeviceSkinsFolder;
+  std::vector<std::string> folders;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(skins, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.empty() && name.front() != '.' && it->is_directory(ec) && !it->is_symlink(ec))
+      folders.push_back(name);
+  }
+  std::sort(folders.begin(), folders.end());
+  int tag = 100;
+  for (const std::string& folder : folders) {
+    const std::string dir = skins + folder + "/";
+    const std::optional<std::string> file =
+        FindIgnoringCase(dir, folder + ".ini", EntryKind::kFile);
+    if (!file)
+      continue;
+    const IniFile ini = IniFile::Load(*file);
+    if (!ini.exists())
+      continue;
+    SkinMenuItem item;
+    item.caption = ini.ReadString("Skin", "SkinName", "");
+    if (item.caption.empty())
+      item.caption = folder;
+    item.tag = tag++;
+    item.file = *file;
+    item.checked = app_dir + curr_skin_file == *file;
+    items.push_back(std::move(item));
+  }
+}
+
 }  // namespace
 
 SkinValues& CurrentSkin() {
@@ -39,7 +76,11 @@ bool LoadSkinFile(const std::string& path, bool startup, const std::string& app_
   if (name.empty())
     name = kDefaultSkinFile;
   const std::string found = FindIgnoringCase(folder, name, EntryKind::kAny).value_or("");
-  settings.CurrSkinFile = found.empty() ? name : FileNamePart(found);
+  // A skin in a folder below the data folder (a device skin) is remembered by its path from
+  // there, a skin of the data folder itself by its name.
+  const bool below = folder.size() > app_dir.size() && folder.starts_with(app_dir);
+  const std::string kept_folder = below ? folder.substr(app_dir.size()) : std::string();
+  settings.CurrSkinFile = kept_folder + (found.empty() ? name : FileNamePart(found));
   if (found.empty())
     return false;
   const IniFile ini = IniFile::Load(found);
@@ -48,7 +89,7 @@ bool LoadSkinFile(const std::string& path, bool startup, const std::string& app_
   settings.CurrSkinName = ini.ReadString("Skin", "SkinName", "经典");
   if (!startup)
     SaveSkinChoice(app_dir + kSystemIni, settings);
-  ReadSkinValues(ini, app_dir, skin);
+  ReadSkinValues(ini, app_dir, below ? folder : app_dir, skin);
   return true;
 }
 
@@ -75,7 +116,8 @@ std::vector<SkinMenuItem> BuildSkinMenu(const std::string& app_dir,
     }
   }
   std::vector<SkinMenuItem> items;
-  const int current = SkinNumberOf(curr_skin_file);
+  const int current =
+      curr_skin_file.find('/') == std::string::npos ? SkinNumberOf(curr_skin_file) : -1;
   for (const auto& [n, name] : files) {
     const IniFile ini = IniFile::Load(app_dir + name);
     if (!ini.exists())
@@ -89,6 +131,7 @@ std::vector<SkinMenuItem> BuildSkinMenu(const std::string& app_dir,
     item.checked = n == current;
     items.push_back(std::move(item));
   }
+  AddDeviceSkins(app_dir, curr_skin_file, items);
   return items;
 }
 

@@ -18,7 +18,9 @@ inline constexpr char kDefaultSkinFile[] = "Skin2.ini";
 SkinValues& CurrentSkin();
 
 // Loads the skin file at path into skin:
-// settings.CurrSkinFile := its file name (also when it does not exist); without the file,
+// settings.CurrSkinFile := its file name (also when it does not exist), with the folder it is
+// in when that is below app_dir (a device skin's, whose images are then looked for in its own
+// folder first); without the file,
 // false and nothing else changes. Otherwise settings.CurrSkinName := [Skin] SkinName, the
 // choice is written to app_dir's settings file unless startup, every key is read in table order
 // and the result is true. A file name differing only in letter case from an existing file is
@@ -34,14 +36,16 @@ bool LoadSkinFile(const std::string& path, bool startup);
 // One radio item of the skin menu.
 struct SkinMenuItem {
   std::string caption;   // [Skin] SkinName, or "经典" + the number text when empty
-  int tag = 0;           // the skin number, 0 to 99
+  int tag = 0;           // the skin number, 0 to 99; 100 on for the device skins
   std::string file;      // the full path to apply when the item is chosen
   bool checked = false;  // the current skin's item
 };
 
 // The items for Skin.ini, Skin1.ini … Skin99.ini present in app_dir (names differing only in
 // letter case count), in number order; the item whose number is that of curr_skin_file is
-// checked.
+// checked; then the device skins (each folder of app_dir + "skins/" holding a skin file named
+// as the folder, in name order, tags from 100), the one at
+// app_dir + curr_skin_file checked.
 std::vector<SkinMenuItem> BuildSkinMenu(const std::string& app_dir,
                                         const std::string& curr_skin_file);
 

@@ -1,5 +1,6 @@
 #include "core/sync/copy_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
 namespace miravon {
@@ -82,8 +84,11 @@ const char* CopyResultText(CopyResult result) noexcept {
   return "unknown";
 }
 
+constexpr char kTemporaryPrefix[] = ".miravon-copy-";
+constexpr std::size_t kTemporarySuffixLength = 6;  // the XXXXXX of mkostemp
+
 int CopyFileSystem::CreateTemporary(const std::string& folder, std::string& path) {
-  std::string name = folder + ".miravon-copy-XXXXXX";
+  std::string name = folder + kTemporaryPrefix + "XXXXXX";
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd >= 0)
     path = name;
@@ -120,6 +125,32 @@ int CopyFileSystem::Rename(const std::string& from, const std::string& to, bool 
     return -1;
   }
   return ::rename(from.c_str(), to.c_str());
+}
+
+int CopyFileSystem::RemoveStaleTemporaries(const std::string& folder) {
+  const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0)
+    return 0;
+  DIR* dir = ::fdopendir(dir_fd);
+  if (!dir) {
+    ::close(dir_fd);
+    return 0;
+  }
+  const std::string_view prefix = kTemporaryPrefix;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + kTemporarySuffixLength || !name.starts_with(prefix))
+      continue;
+    // Only files: a folder or a link the user made with such a name is not ours.
+    struct stat st {};
+    if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    if (::unlinkat(dir_fd, entry->d_name, 0) == 0)
+      ++removed;
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 CopyFileSystem& CopyFileSystem::Real() {
@@ -243,8 +274,12 @@ CopyResult TVxCopyFile::WriteCopy(const std::string& source, const std::string& 
 
   const std::int64_t size = src.st_size;
   size_.store(size);
+  const std::string folder = FolderOf(target);
+  if (struct stat at{};
+      ::stat(folder.c_str(), &at) == 0 && cleaned_.insert({at.st_dev, at.st_ino}).second)
+    fs_.RemoveStaleTemporaries(folder);
   Temporary temporary;
-  Fd out(fs_.CreateTemporary(FolderOf(target), temporary.path));
+  Fd out(fs_.CreateTemporary(folder, temporary.path));
   if (out.get() < 0)
     return Fail(CopyResult::kTargetUncreatable, errno);
   ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -4,6 +4,9 @@
 // flushed to the device and only then renamed over the target, so a cancelled or failed copy
 // leaves no partial file and a file the user agreed to overwrite stays until its replacement is
 // whole. "The same file" means the same device and inode, never a comparison of path texts.
+// A copy killed before its rename (the program ended, the device pulled) leaves its hidden
+// temporary behind, so the first time a copier writes into a folder it removes the temporaries
+// an earlier copier left there.
 //
 // Threads: CopyFile runs on whichever thread calls it (the copy worker's); SetCancel, percent()
 // and the counters may be read or set from any other thread.
@@ -16,7 +19,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace miravon {
 
@@ -49,6 +54,8 @@ class CopyFileSystem {
   virtual int Sync(int fd);
   // Moves from over to; with replace false, never over an existing file (EEXIST).
   virtual int Rename(const std::string& from, const std::string& to, bool replace);
+  // Removes the regular files named as CreateTemporary names them in folder; the number removed.
+  virtual int RemoveStaleTemporaries(const std::string& folder);
 
   static CopyFileSystem& Real();
 };
@@ -119,6 +126,10 @@ class TVxCopyFile {
   std::string source_;
   std::string target_;
   std::unique_ptr<char[]> buffer_;  // one chunk, made once for the copier's life
+  // The folders this copier has written into: their stale temporaries are gone, and any
+  // temporary in them now may be this copier's own pending copy.
+  // Known by device and inode, so two spellings of one folder count once.
+  std::set<std::pair<dev_t, ino_t>> cleaned_;
   std::atomic<bool> cancel_{false};
   std::atomic<int> percent_{-1};
   std::atomic<std::int64_t> copied_{0};

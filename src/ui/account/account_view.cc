@@ -1,5 +1,6 @@
 #include "ui/account/account_view.h"
 
+#include "ui/common/plain_text.h"
 #include "ui/controls/vx_image.h"
 #include "ui/controls/vx_img_label.h"
 #include "ui/main/account_plate.h"
@@ -86,7 +87,8 @@ void TAccountView::CommunityLinksChanged(const CommunityLinks& links) {
     return;
   for (int tag = 1; tag <= 6; ++tag) {
     if (TVxImgLabel* label = plate_->VxImgLabel[tag])
-      label->setToolTip(QString::fromStdString(links.Title(kInformationItems[tag - 1])));
+      label->setToolTip(
+          PlainToolTip(QString::fromStdString(links.Title(kInformationItems[tag - 1]))));
   }
 }
 

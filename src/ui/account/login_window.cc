@@ -12,6 +12,7 @@
 
 #include "core/service/url_encode.h"
 #include "ui/common/dialog_dress.h"
+#include "ui/common/plain_text.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_image.h"
 #include "ui/main/click_label.h"
@@ -52,7 +53,7 @@ TFrmLogin::TFrmLogin(AccountSession& session, const Settings& settings,
   setWindowModality(Qt::ApplicationModal);
   setAttribute(Qt::WA_OpaquePaintEvent);
 
-  Label3 = new QLabel(QStringLiteral(" 请输入用户名密码"), this);
+  Label3 = NewPlainLabel(QStringLiteral(" 请输入用户名密码"), this);
   Label3->setGeometry(0, 0, kWidth - 28, kTitleHeight);
   (new WindowDrag(*this))->AddHandle(Label3);
 
@@ -62,9 +63,9 @@ TFrmLogin::TFrmLogin(AccountSession& session, const Settings& settings,
   ImgClose->setAutoSize(true);
   connect(ImgClose, &TVxImage::clicked, this, &QDialog::reject);
 
-  Label1 = new QLabel(QStringLiteral("登录名"), this);
+  Label1 = NewPlainLabel(QStringLiteral("登录名"), this);
   Label1->setGeometry(kLabelLeft, kUserTop, kFieldLeft - kLabelLeft - 4, kRowHeight);
-  Label2 = new QLabel(QStringLiteral("密  码"), this);
+  Label2 = NewPlainLabel(QStringLiteral("密  码"), this);
   Label2->setGeometry(kLabelLeft, kPasswordTop, kFieldLeft - kLabelLeft - 4, kRowHeight);
 
   eUser = new QLineEdit(this);
@@ -87,7 +88,7 @@ TFrmLogin::TFrmLogin(AccountSession& session, const Settings& settings,
   connect(Label5, &TClickLabel::clicked, this, &TFrmLogin::Label5Click);
 
   // The status has a line of its own; "记住我" sits beside the buttons.
-  lbLoginInfo = new QLabel(this);
+  lbLoginInfo = NewPlainLabel(this);
   lbLoginInfo->setGeometry(kLabelLeft, kOptionTop, kWidth - 2 * kLabelLeft, kRowHeight);
   cbRememberMe = new QCheckBox(QStringLiteral("记住我"), this);
   cbRememberMe->setGeometry(kLabelLeft - 2, kButtonTop + 1, 70, kRowHeight);

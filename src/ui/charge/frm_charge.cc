@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ui/common/dialog_dress.h"
+#include "ui/common/plain_text.h"
 #include "ui/common/window_shape.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_image.h"
@@ -38,7 +39,7 @@ TFrmCharge::TFrmCharge(ChargeWindowHooks hooks, QWidget* parent)
   setModal(false);
   setAttribute(Qt::WA_OpaquePaintEvent);
 
-  Label1 = new QLabel(QStringLiteral(" 优惠信息"), this);
+  Label1 = NewPlainLabel(QStringLiteral(" 优惠信息"), this);
   Label1->setGeometry(0, 0, kWidth - 28, kTitleHeight);
   Label1->installEventFilter(this);
 
@@ -49,13 +50,13 @@ TFrmCharge::TFrmCharge(ChargeWindowHooks hooks, QWidget* parent)
   connect(ImgClose, &TVxImage::clicked, this, &QDialog::reject);
 
   const int inner = kWidth - 2 * kLeft;
-  Label2 = new QLabel(this);
+  Label2 = NewPlainLabel(this);
   Label2->setGeometry(kLeft, kTitleHeight + 8, inner, kRowHeight);
-  Label3 = new QLabel(QStringLiteral("Miravon星球星点："), this);
+  Label3 = NewPlainLabel(QStringLiteral("Miravon星球星点："), this);
   Label3->setGeometry(kLeft, kTitleHeight + 8 + kRowHeight, 130, kRowHeight);
-  Label4 = new QLabel(this);
+  Label4 = NewPlainLabel(this);
   Label4->setGeometry(kLeft + 130, kTitleHeight + 8 + kRowHeight, inner - 130, kRowHeight);
-  Label5 = new QLabel(QStringLiteral("马上充值到当前用户帐号？"), this);
+  Label5 = NewPlainLabel(QStringLiteral("马上充值到当前用户帐号？"), this);
   Label5->setGeometry(kLeft, kTitleHeight + 8 + 2 * kRowHeight + 4, inner, kRowHeight);
   // A long device name is cut at the window's edge rather than pushed out of it.
   Label2->setTextFormat(Qt::PlainText);

@@ -13,6 +13,7 @@
 
 #include "core/library/play_queue.h"
 #include "core/skin/skin_loader.h"
+#include "ui/common/plain_text.h"
 #include "ui/common/qt_timer.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_image.h"
@@ -84,7 +85,8 @@ QVariant CompactRowsModel::data(const QModelIndex& index, int role) const {
       return Q(index.column() == 0 ? texts.caption : texts.length);
     }
     case Qt::ToolTipRole:
-      return index.column() == 0 ? Q(CompactRow(*song).caption) : QVariant();
+      return index.column() == 0 ? QVariant(PlainToolTip(Q(CompactRow(*song).caption)))
+                                 : QVariant();
     case Qt::FontRole:
     case Qt::ForegroundRole:
     case Qt::BackgroundRole:
@@ -110,7 +112,7 @@ TFrmNmMusicList::TFrmNmMusicList(NmMusicListHost host, QWidget* parent)
   setAttribute(Qt::WA_ShowWithoutActivating);
   resize(SlideSteps::kFullWidth, kDefaultHeight);
 
-  label1_ = new QLabel(windowTitle(), this);
+  label1_ = NewPlainLabel(windowTitle(), this);
   drag_ = new WindowDrag(*this);
   drag_->AddHandle(label1_);
 

@@ -10,6 +10,7 @@
 #include "core/app/settings.h"
 #include "core/skin/skin_loader.h"
 #include "ui/common/folder_dialog.h"
+#include "ui/common/plain_text.h"
 #include "ui/controls/vx_image.h"
 #include "ui/main/skin_part.h"
 #include "ui/skin/dialog_dress.h"
@@ -26,7 +27,7 @@ std::string WithSlash(std::string folder) {
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* text, int x, int y) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
+  auto* label = NewPlainLabel(QString::fromUtf8(text), parent);
   label->move(x, y);
   label->adjustSize();
   return label;
@@ -65,8 +66,10 @@ TFrmAddTask::TFrmAddTask(QWidget* parent)
   ImgClose->setGeometry(360, 6, 14, 14);
 
   connect(cbAutoName, &QCheckBox::toggled, this, [this](bool on) { edtFileName->setEnabled(!on); });
-  connect(edtPath, &QLineEdit::textChanged, edtPath, &QLineEdit::setToolTip);
-  connect(edtFileName, &QLineEdit::textChanged, edtFileName, &QLineEdit::setToolTip);
+  connect(edtPath, &QLineEdit::textChanged, edtPath,
+          [this](const QString& text) { edtPath->setToolTip(PlainToolTip(text)); });
+  connect(edtFileName, &QLineEdit::textChanged, edtFileName,
+          [this](const QString& text) { edtFileName->setToolTip(PlainToolTip(text)); });
   connect(btnSavePath, &QPushButton::clicked, this, &TFrmAddTask::btnSavePathClick);
   connect(btnOK, &QPushButton::clicked, this, &TFrmAddTask::btnOKClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -85,8 +88,8 @@ void TFrmAddTask::PrepareAdd(const std::string& file_name) {
   lbTitle->adjustSize();
   edtFileName->setText(QString::fromStdString(file_name));
   edtPath->setText(QString::fromStdString(settings.DownloadFolder));
-  edtPath->setToolTip(edtPath->text());
-  edtFileName->setToolTip(edtFileName->text());
+  edtPath->setToolTip(PlainToolTip(edtPath->text()));
+  edtFileName->setToolTip(PlainToolTip(edtFileName->text()));
 }
 
 void TFrmAddTask::PrepareProperties(const std::string& folder, const std::string& file_name) {

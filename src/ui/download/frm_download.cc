@@ -17,6 +17,7 @@
 #include "core/library/database.h"
 #include "core/ports/prompter.h"
 #include "core/skin/skin_loader.h"
+#include "ui/common/plain_text.h"
 #include "ui/controls/vx_image.h"
 #include "ui/controls/vx_sharde_line.h"
 #include "ui/download/frm_add_task.h"
@@ -144,7 +145,7 @@ TFrmDownload::TFrmDownload(QWidget* parent, DownloadWindowLinks links)
   finished_->setObjectName(QStringLiteral("ListView1"));
 
   for (int tag = 0; tag < kDownloadColumns; ++tag) {
-    auto* label = new QLabel(QString::fromUtf8(kHeaders[tag]), this);
+    auto* label = NewPlainLabel(QString::fromUtf8(kHeaders[tag]), this);
     label->setProperty("Tag", tag);
     label->adjustSize();
     label->setCursor(Qt::PointingHandCursor);
@@ -154,7 +155,7 @@ TFrmDownload::TFrmDownload(QWidget* parent, DownloadWindowLinks links)
     mark->setAutoSize(true);
     marks_[static_cast<std::size_t>(tag)] = mark;
   }
-  area_label_ = new QLabel(QStringLiteral("下载区"), this);
+  area_label_ = NewPlainLabel(QStringLiteral("下载区"), this);
   area_label_->move(12, 12);
 
   top_line1_ = NewShardeLine(this, ssHor);
@@ -259,7 +260,7 @@ void TFrmDownload::WriteRow(QTreeWidgetItem* item, const TDownTask& task, bool u
     item->setText(column, texts[column]);
   item->setData(0, kIdRole, task.Id);
   item->setIcon(kStatusColumn, Picture(unfinished ? LookOf(task.State).picture : 11));
-  item->setToolTip(0, QString::fromStdString(task.FileSave));
+  item->setToolTip(0, PlainToolTip(QString::fromStdString(task.FileSave)));
 }
 
 void TFrmDownload::ShowItem(bool unfinished) {

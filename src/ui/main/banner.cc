@@ -1,20 +1,22 @@
 #include "ui/main/banner.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QImageReader>
 #include <QMenu>
 #include <QPainterPath>
 #include <QPointer>
 #include <QTextDocument>
-#include <QThreadPool>
 #include <QUrl>
 #include <exception>
 #include <string>
 
 #include "core/app/settings.h"
-#include "core/lib/curl/curl_easy.h"
+#include "core/service/banner_page.h"
 #include "core/service/command_link.h"
 #include "core/service/command_runner.h"
+#include "core/service/http_client.h"
 #include "core/service/url_encode.h"
 #include "ui/web/service_pages.h"
 
@@ -28,8 +30,28 @@
 namespace miravon {
 namespace {
 
-// Pages and pictures larger than this are not shown.
-constexpr std::size_t kMaxFetchBytes = 4 * 1024 * 1024;
+// The page and each picture: small, quick, never redirected to another host.
+constexpr std::size_t kMaxPageBytes = 512u << 10;
+constexpr std::size_t kMaxPictureBytes = 1u << 20;
+constexpr int kMaxPictureSide = 2048;
+
+HttpLimits PageLimits() {
+  HttpLimits limits;
+  limits.connect_timeout_ms = 5'000;
+  limits.total_timeout_ms = 15'000;
+  limits.max_redirects = 3;
+  limits.max_body_bytes = kMaxPageBytes;
+  return limits;
+}
+
+HttpLimits PictureLimits() {
+  HttpLimits limits;
+  limits.connect_timeout_ms = 5'000;
+  limits.total_timeout_ms = 10'000;
+  limits.max_redirects = 0;  // a redirect could lead to any host
+  limits.max_body_bytes = kMaxPictureBytes;
+  return limits;
+}
 
 QUrl LocalPage() {
   return QUrl::fromLocalFile(QString::fromStdString(Paths().AdPage));
@@ -39,39 +61,21 @@ QUrl ServiceBannerPage() {
   return QUrl(QString::fromStdString(ServiceUrl(AppSettings().ServiceHost, "/guanggao.jsp")));
 }
 
-std::size_t Collect(char* data, std::size_t size, std::size_t count, void* target) {
-  auto* body = static_cast<std::string*>(target);
-  const std::size_t n = size * count;
-  if (body->size() + n > kMaxFetchBytes)
-    return 0;  // ends the transfer with an error
-  body->append(data, n);
-  return n;
-}
-
-// A plain GET on the calling (worker) thread; nullopt on any failure.
-std::optional<std::string> HttpGet(const std::string& url) {
-  try {
-    std::string body;
-    CurlEasy curl;
-    curl.Set(CURLOPT_URL, url.c_str());
-    curl.Set(CURLOPT_NOSIGNAL, 1L);
-    curl.Set(CURLOPT_FOLLOWLOCATION, 1L);
-    curl.Set(CURLOPT_MAXREDIRS, 5L);
-    curl.Set(CURLOPT_PROTOCOLS_STR, "http,https");
-    curl.Set(CURLOPT_FAILONERROR, 1L);
-    curl.Set(CURLOPT_CONNECTTIMEOUT, 10L);
-    curl.Set(CURLOPT_TIMEOUT, 30L);
-    curl.Set(CURLOPT_WRITEFUNCTION, &Collect);
-    curl.Set(CURLOPT_WRITEDATA, &body);
-    curl.Perform();
-    return body;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
 bool IsHttp(const QUrl& url) {
   return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+// A picture's bytes as an image, refused when it would be larger than the view could want
+// (a small file may announce an enormous picture).
+QImage DecodePicture(const std::string& bytes) {
+  QByteArray data = QByteArray::fromStdString(bytes);
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  const QSize size = reader.size();
+  if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
+    return {};
+  return reader.read();
 }
 
 }  // namespace
@@ -80,23 +84,21 @@ bool IsHttp(const QUrl& url) {
 
 TBannerBrowser::TBannerBrowser(QWidget* parent) : QTextBrowser(parent) {}
 
-TBannerBrowser::~TBannerBrowser() {
-  *alive_ = false;
-}
+TBannerBrowser::~TBannerBrowser() = default;
 
-void TBannerBrowser::Fetch(const QUrl& url, std::function<void(std::optional<std::string>)> done) {
+void TBannerBrowser::Post(std::function<std::function<void()>()> job) {
   ++pending_;
-  const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
-  std::shared_ptr<bool> alive = alive_;
-  QThreadPool::globalInstance()->start([address, alive, done = std::move(done), this] {
-    std::optional<std::string> body = HttpGet(address);
+  const int generation = generation_;
+  worker_.Post([this, generation, job = std::move(job)] {
+    std::function<void()> done = job();
+    // The view outlives every job (its destructor joins the worker), and an event for it that
+    // is still queued when it goes is dropped with it.
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [alive, done, this, body = std::move(body)]() mutable {
-          if (!*alive)
-            return;
+        this,
+        [this, generation, done = std::move(done)] {
           --pending_;
-          done(std::move(body));
+          if (generation == generation_ && done)
+            done();
         },
         Qt::QueuedConnection);
   });
@@ -104,27 +106,66 @@ void TBannerBrowser::Fetch(const QUrl& url, std::function<void(std::optional<std
 
 void TBannerBrowser::NavigateRemote(const QUrl& page) {
   address_ = page;
-  const int generation = ++generation_;
-  Fetch(page, [this, page, generation](std::optional<std::string> body) {
-    if (generation != generation_)
-      return;  // another page has been asked for since
-    images_.clear();
-    asked_.clear();
-    document()->setBaseUrl(page);
-    if (body) {
-      setHtml(QString::fromUtf8(body->data(), static_cast<qsizetype>(body->size())));
-    } else {
-      clear();
+  ++generation_;
+  pending_ -= worker_.Clear();  // the last page's pictures are not wanted any more
+  BannerPageRules rules;
+  rules.base = page.toString(QUrl::FullyEncoded).toStdString();
+  rules.picture_hosts = {AppSettings().ServiceHost, AppSettings().SiteHost};
+  rules.max_bytes = kMaxPageBytes;
+  Post([this, rules = std::move(rules)]() -> std::function<void()> {
+    std::optional<std::string> html;
+    std::vector<std::string> pictures;
+    try {
+      BannerPage reduced = ReduceBannerPage(HttpGet(rules.base, PageLimits()), rules);
+      html = std::move(reduced.html);
+      pictures = std::move(reduced.pictures);
+    } catch (const std::exception& e) {
+      WriteLogQuietly(std::string("banner page: ") + e.what());
     }
-    emit remotePageShown(body.has_value());
+    return [this, html = std::move(html), pictures = std::move(pictures)]() mutable {
+      ShowRemote(std::move(html), std::move(pictures));
+    };
   });
+}
+
+void TBannerBrowser::ShowRemote(std::optional<std::string> html,
+                                std::vector<std::string> pictures) {
+  images_.clear();
+  remote_ = true;
+  document()->setBaseUrl(address_);
+  if (html) {
+    setHtml(QString::fromStdString(*html));
+  } else {
+    clear();
+  }
+  emit remotePageShown(html.has_value());
+  for (std::string& address : pictures) {
+    Post([this, address = std::move(address)]() -> std::function<void()> {
+      QImage image;
+      try {
+        image = DecodePicture(HttpGet(address, PictureLimits()));
+      } catch (const std::exception& e) {
+        WriteLogQuietly("banner picture " + address + ": " + e.what());
+      }
+      if (image.isNull())
+        return {};
+      return [this, address, image = std::move(image)] {
+        const QUrl url(QString::fromStdString(address));
+        images_.insert(url, image);
+        document()->addResource(QTextDocument::ImageResource, url, image);
+        document()->markContentsDirty(0, document()->characterCount());
+        viewport()->update();
+      };
+    });
+  }
 }
 
 void TBannerBrowser::NavigateLocal(const QUrl& file) {
   ++generation_;  // a remote page still on its way is not shown
+  pending_ -= worker_.Clear();
   address_ = file;
+  remote_ = false;
   images_.clear();
-  asked_.clear();
   if (source() == file) {
     reload();
   } else {
@@ -133,30 +174,15 @@ void TBannerBrowser::NavigateLocal(const QUrl& file) {
 }
 
 QVariant TBannerBrowser::loadResource(int type, const QUrl& name) {
-  const QUrl url = document()->baseUrl().resolved(name);
-  if (!IsHttp(url))
-    return QTextBrowser::loadResource(type, name);
+  if (!remote_)
+    return QTextBrowser::loadResource(type, name);  // the local page and its own pictures
+  // A remote page loads nothing itself: no file, no resource of the program, no style sheet;
+  // only the pictures fetched for it. What is refused is answered with an empty value, never
+  // with none: given none, the document would read a local address itself.
   if (type != QTextDocument::ImageResource)
-    return {};  // style sheets and the like of a remote page are not fetched
-  if (const auto found = images_.constFind(url); found != images_.constEnd())
-    return *found;
-  if (!asked_.contains(url)) {
-    asked_.insert(url);
-    const int generation = generation_;
-    Fetch(url, [this, url, name, generation](std::optional<std::string> body) {
-      if (generation != generation_ || !body)
-        return;
-      QImage image;
-      if (!image.loadFromData(reinterpret_cast<const uchar*>(body->data()),
-                              static_cast<int>(body->size())))
-        return;
-      images_.insert(url, image);
-      document()->addResource(QTextDocument::ImageResource, name, image);
-      document()->markContentsDirty(0, document()->characterCount());
-      viewport()->update();
-    });
-  }
-  return {};
+    return QVariant(QByteArray());
+  const auto found = images_.constFind(document()->baseUrl().resolved(name));
+  return found != images_.constEnd() ? QVariant(*found) : QVariant(QImage());
 }
 
 // ---- TBanner --------------------------------------------------------------------------------

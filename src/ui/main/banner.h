@@ -6,7 +6,6 @@
 
 #include <QHash>
 #include <QImage>
-#include <QSet>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
@@ -15,6 +14,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "ui/main/banner_worker.h"
 
 class QMenu;
 
@@ -22,8 +24,14 @@ namespace miravon {
 
 class EdgeAnchors;
 
-// The light view the banner shows its pages in: the local page from its file, the service's
-// banner page and its pictures fetched over HTTP on a worker thread, never on the UI thread.
+// The light view the banner shows its pages in: the local page from its file; the service's
+// banner page fetched, parsed and reduced (core/service/banner_page.h) on the banner's own
+// worker thread, and its pictures fetched and decoded there, never on the UI thread. A remote
+// page makes the view load nothing by itself: only the pictures the reduction approved, once
+// they have arrived, and never a file.
+//
+// Threads: everything here belongs to the UI thread except the jobs run on worker_, which
+// touch nothing of the view and hand their results back through the UI thread's event queue.
 class TBannerBrowser : public QTextBrowser {
   Q_OBJECT
 
@@ -48,16 +56,17 @@ class TBannerBrowser : public QTextBrowser {
   QVariant loadResource(int type, const QUrl& name) override;
 
  private:
-  // Runs fetch on a worker thread and done with its result on the UI thread, unless this view
-  // has gone by then.
-  void Fetch(const QUrl& url, std::function<void(std::optional<std::string>)> done);
+  // Runs job on the worker; done then runs on the UI thread with its result, unless another
+  // page has been asked for since.
+  void Post(std::function<std::function<void()>()> job);
+  void ShowRemote(std::optional<std::string> html, std::vector<std::string> pictures);
 
   QUrl address_;
+  bool remote_ = false;  // the page shown came from the service
   int generation_ = 0;
   int pending_ = 0;
   QHash<QUrl, QImage> images_;
-  QSet<QUrl> asked_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  BannerWorker worker_;  // last: joined before the rest goes
 };
 
 class TBanner : public QWidget {

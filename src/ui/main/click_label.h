@@ -1,5 +1,6 @@
 // A text label that reports presses, clicks and double-clicks, for the main window's labels
-// that act as buttons, links or drag areas.
+// that act as buttons, links or drag areas. Its text is plain: many show texts from outside (the
+// nickname, the points, song names).
 #pragma once
 
 #include <QLabel>
@@ -10,7 +11,7 @@ class TClickLabel : public QLabel {
   Q_OBJECT
 
  public:
-  explicit TClickLabel(QWidget* parent = nullptr) : QLabel(parent) {}
+  explicit TClickLabel(QWidget* parent = nullptr) : QLabel(parent) { setTextFormat(Qt::PlainText); }
 
  signals:
   void pressed(QMouseEvent* event);

@@ -11,6 +11,7 @@
 #include "core/playback/player_session.h"
 #include "core/skin/skin_loader.h"
 #include "ui/common/dialog_dress.h"
+#include "ui/common/plain_text.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_image.h"
 #include "ui/lyrics/img_lrc_read.h"
@@ -239,7 +240,7 @@ void TFrmMini::dropEvent(QDropEvent* event) {
 
 void TFrmMini::OnTitleText(const std::string& title) {
   title_ = QString::fromStdString(CutToColumns(title, kSongColumns));
-  lbMusic->setToolTip(QString::fromStdString(title));
+  lbMusic->setToolTip(PlainToolTip(QString::fromStdString(title)));
   ShowTitle();
 }
 

@@ -12,6 +12,7 @@
 #include "core/playback/player_session.h"
 #include "core/skin/skin_loader.h"
 #include "ui/common/dialog_dress.h"
+#include "ui/common/plain_text.h"
 #include "ui/common/window_shape.h"
 #include "ui/controls/bk_panel.h"
 #include "ui/controls/cjk_font.h"
@@ -355,7 +356,8 @@ void TFrmNormal::SetSlitBarOpen(bool open) {
 void TFrmNormal::TakeShowInfo(const ShowInfo& info) {
   VolBar->setPosition(info.volume);
   for (int i = 0; i < 6; ++i)
-    ImgStar1_6[i]->setToolTip(i < info.star_hints.size() ? info.star_hints[i] : QString());
+    ImgStar1_6[i]->setToolTip(
+        PlainToolTip(i < info.star_hints.size() ? info.star_hints[i] : QString()));
   if (!info.user_picture.isNull()) {
     ImgUser->setVxPicture(info.user_picture.scaled(kUserSide, kUserSide, Qt::KeepAspectRatio,
                                                    Qt::SmoothTransformation));
@@ -422,7 +424,7 @@ void TFrmNormal::closeEvent(QCloseEvent* event) {
 void TFrmNormal::OnTitleText(const std::string& title) {
   const QString text = QString::fromStdString(title);
   LbMusic->setText(text);
-  LbMusic->setToolTip(text);
+  LbMusic->setToolTip(PlainToolTip(text));
 }
 
 void TFrmNormal::OnTimeText(const std::string& text) {

@@ -17,6 +17,7 @@
 #include "core/app/files.h"
 #include "core/app/log.h"
 #include "core/app/utilities.h"
+#include "ui/common/plain_text.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_image.h"
 #include "ui/main/click_label.h"
@@ -98,13 +99,13 @@ TFrmSetBackPic::TFrmSetBackPic(QWidget* parent)
   cbAutoSize->setGeometry(24, 36, 90, 20);
   cbStrech = new QCheckBox(QStringLiteral("拉伸"), this);
   cbStrech->setGeometry(120, 36, 70, 20);
-  Label2 = new QLabel(QStringLiteral("缩放："), this);
+  Label2 = NewPlainLabel(QStringLiteral("缩放："), this);
   Label2->setGeometry(210, 36, 44, 20);
   tbZoom = new QSlider(Qt::Horizontal, this);
   tbZoom->setRange(0, BackPictureView::kZoomMax);
   tbZoom->setPageStep(1);
   tbZoom->setGeometry(254, 36, 170, 20);
-  Label3 = new QLabel(QStringLiteral("1倍"), this);
+  Label3 = NewPlainLabel(QStringLiteral("1倍"), this);
   Label3->setGeometry(432, 36, 60, 20);
   pnPic = new PicturePanel(*this);
   pnPic->setGeometry(kPanelPlace);

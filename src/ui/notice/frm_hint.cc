@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/app/app_paths.h"
+#include "ui/common/plain_text.h"
 
 namespace miravon {
 
@@ -108,8 +109,8 @@ QRegion BubbleRegion(const QImage& picture) {
 
 TFrmHint::TFrmHint(QWidget* parent)
     : QWidget(parent),
-      title_(new QLabel(QStringLiteral("提示"), this)),
-      text_(new QLabel(QStringLiteral("下载完成"), this)) {
+      title_(NewPlainLabel(QStringLiteral("提示"), this)),
+      text_(NewPlainLabel(QStringLiteral("下载完成"), this)) {
   setObjectName(QStringLiteral("HintWindow"));
   setAttribute(Qt::WA_TransparentForMouseEvents, false);
   title_->setFont(HintFont());

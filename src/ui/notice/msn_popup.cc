@@ -1,4 +1,5 @@
 #include "ui/notice/msn_popup.h"
+#include "ui/common/plain_text.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -79,11 +80,11 @@ TfrmMSNPopUp::TfrmMSNPopUp(TMSNPopUp& owner, const QRect& full, TaskbarEdge edge
   setObjectName(QStringLiteral("TfrmMSNPopUp"));
   setCursor(Qt::ArrowCursor);
 
-  title_ = new QLabel(owner.Title, this);
+  title_ = NewPlainLabel(owner.Title, this);
   title_->setFont(owner.TitleFont);
   title_->move(8, 8);
   title_->adjustSize();
-  text_ = new QLabel(owner.Text, this);
+  text_ = NewPlainLabel(owner.Text, this);
   text_->setFont(owner.Font);
   text_->setWordWrap(true);
   text_->setAlignment(owner.TextAlignment | Qt::AlignVCenter);

@@ -13,6 +13,7 @@
 
 #include "core/skin/skin_loader.h"
 #include "core/text/encoding.h"
+#include "ui/common/plain_text.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_sharde_line.h"
 #include "ui/main/skin_part.h"
@@ -32,7 +33,7 @@ constexpr int kLeftLineX = kTreeLeft + kTreeWidth + 4;
 constexpr int kPictureBound = 3072;
 
 QLabel* NewTitle(QWidget* parent, const char* text) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
+  auto* label = NewPlainLabel(QString::fromUtf8(text), parent);
   label->setFont(SongFont(12));
   label->adjustSize();
   return label;
@@ -226,7 +227,7 @@ void TFrmPicView::ShowPicture(const std::string& path) {
     return;
   picture_path_ = path;
   const QString shown = QString::fromStdString(LocalBytesToUtf8(path));
-  image1_->setToolTip(shown);
+  image1_->setToolTip(PlainToolTip(shown));
   // The file name without its last extension.
   const std::string name = LocalBytesToUtf8(path.substr(path.rfind('/') + 1));
   const std::size_t dot = name.rfind('.');

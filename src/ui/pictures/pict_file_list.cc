@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include "core/skin/skin_loader.h"
+#include "ui/common/plain_text.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_image.h"
 #include "ui/skin/skin.h"
@@ -132,7 +133,7 @@ TPictFileList::TPictFileList(QWidget* parent) : QWidget(parent) {
   down_->setAutoSize(true);
   // The counter sits three pixels below the down arrow, which leaves it partly below the
   // strip's bottom edge: it lives in the strip's parent so that it is not cut off there.
-  counter_ = new QLabel(QStringLiteral("0/0"), parent != nullptr ? parent : this);
+  counter_ = NewPlainLabel(QStringLiteral("0/0"), parent != nullptr ? parent : this);
   counter_->setFont(SongFont(12));
   counter_->setAlignment(Qt::AlignCenter);
   for (std::size_t k = 0; k < slots_.size(); ++k) {

@@ -1,4 +1,5 @@
 #include "ui/playlist/song_list_view.h"
+#include "ui/common/plain_text.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -126,7 +127,8 @@ QVariant SongListModel::data(const QModelIndex& index, int role) const {
       return Q(texts[static_cast<std::size_t>(index.column())]);
     }
     case Qt::ToolTipRole:
-      return Q(SongTooltip(song->FilePath, site_host_ ? site_host_() : std::string()));
+      return PlainToolTip(
+          Q(SongTooltip(song->FilePath, site_host_ ? site_host_() : std::string())));
     case Qt::FontRole:
     case Qt::ForegroundRole:
     case Qt::BackgroundRole:

@@ -13,6 +13,7 @@
 #include "core/skin/skin_loader.h"
 #include "core/text/strings.h"
 #include "ui/common/dialog_dress.h"
+#include "ui/common/plain_text.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_image.h"
 #include "ui/main/window_drag.h"
@@ -44,7 +45,7 @@ TFrmMp3Prop::TFrmMp3Prop(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
   setFont(SongFont(12));
   setModal(true);
 
-  title_ = new QLabel(QStringLiteral("MP3信息属性"), this);
+  title_ = NewPlainLabel(QStringLiteral("MP3信息属性"), this);
   title_->setGeometry(12, 0, 300, kTitleHeight);
   (new WindowDrag(*this))->AddHandle(title_);
 
@@ -98,7 +99,7 @@ TFrmMp3Prop::TFrmMp3Prop(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
 
 QLineEdit* TFrmMp3Prop::AddField(const char* label, int x, int y, int label_width,
                                  int field_width) {
-  auto* caption = new QLabel(QString::fromUtf8(label), this);
+  auto* caption = NewPlainLabel(QString::fromUtf8(label), this);
   caption->setGeometry(x, y, label_width, kFieldHeight);
   caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   auto* field = new QLineEdit(this);

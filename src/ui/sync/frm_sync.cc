@@ -23,6 +23,7 @@
 #include "core/text/encoding.h"
 #include "core/text/strings.h"
 #include "ui/common/folder_dialog.h"
+#include "ui/common/plain_text.h"
 #include "ui/common/qt_main_thread.h"
 #include "ui/controls/vx_image.h"
 #include "ui/main/click_label.h"
@@ -120,7 +121,7 @@ TFrmSync::TFrmSync(SyncWindowLinks links, QWidget* parent)
   check_all_->setCursor(Qt::PointingHandCursor);
   connect(check_all_, &TVxImage::clicked, this, &TFrmSync::ImgChkAllClick);
 
-  file_line_ = new QLabel(this);
+  file_line_ = NewPlainLabel(this);
   file_line_->setObjectName(QStringLiteral("FileLine"));
   progress_panel_ = new QWidget(this);
   progress_panel_->setAutoFillBackground(true);
@@ -128,7 +129,7 @@ TFrmSync::TFrmSync(SyncWindowLinks links, QWidget* parent)
   bar_->setRange(0, 100);
   bar_->setValue(0);
   bar_->setTextVisible(false);
-  percent_ = new QLabel(progress_panel_);
+  percent_ = NewPlainLabel(progress_panel_);
   pulse_ = new TVxAlphaBmp(progress_panel_);
   progress_panel_->hide();
   sync_bt_ = new TVxImage(this);
@@ -190,7 +191,7 @@ void TFrmSync::BuildSide(Side& side) {
   side.list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   side.list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   side.list->viewport()->installEventFilter(this);
-  side.info = new QLabel(side.panel);
+  side.info = NewPlainLabel(side.panel);
 }
 
 TClickLabel* TFrmSync::header(bool pc, int column) const {
@@ -596,7 +597,7 @@ void TFrmSync::WriteRow(Side& side, QTreeWidgetItem* item, const SyncEntry& e, i
   const bool source = IsSource(side);
   item->setData(0, kIdRole, e.id);
   item->setText(0, Q(e.name));
-  item->setToolTip(0, Q(LocalBytesToUtf8(e.path)));
+  item->setToolTip(0, PlainToolTip(Q(LocalBytesToUtf8(e.path))));
   item->setIcon(0, source ? QIcon(CheckPicture(e.checked)) : QIcon());
   item->setText(1, source ? Q(e.status) : QString());
   item->setText(2, Q(SyncSizeText(e.size)));

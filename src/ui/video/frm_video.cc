@@ -15,6 +15,7 @@
 #include "core/playback/play_object.h"
 #include "core/playback/player_session.h"
 #include "core/text/strings.h"
+#include "ui/common/plain_text.h"
 #include "ui/common/qt_main_thread.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_sharde_line.h"
@@ -31,7 +32,7 @@ constexpr int kPathRole = Qt::UserRole + 1;
 constexpr int kVolumeStep = 5;
 
 QLabel* NewTitle(QWidget* parent, const char* name, const char* text) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
+  auto* label = NewPlainLabel(QString::fromUtf8(text), parent);
   label->setObjectName(QString::fromUtf8(name));
   label->adjustSize();
   return label;
@@ -48,7 +49,7 @@ TFrmVideo::TFrmVideo(VideoWindowHost host, const std::string& command_line_file,
   lb_music_list_ = NewTitle(this, "lbMusicList", "文件夹");
   lb_file_view_ = NewTitle(this, "lbFileView", "视频播放");
   lb_file_list_ = NewTitle(this, "lbFileList", "视频列表");
-  lb_video_name_ = new QLabel(this);
+  lb_video_name_ = NewPlainLabel(this);
   lb_video_name_->setObjectName(QStringLiteral("lbVideoName"));
   lb_video_name_->setAlignment(Qt::AlignCenter);
   lb_video_name_->setFont(SongFont(12));
@@ -219,7 +220,7 @@ void TFrmVideo::RebuildRows() {
   for (const TVideoList::Row& row : list_.rows()) {
     auto* item = new QListWidgetItem(QString::fromStdString(row.caption), lst_view_);
     item->setData(kPathRole, QString::fromStdString(row.path));
-    item->setToolTip(QString::fromStdString(row.path));
+    item->setToolTip(PlainToolTip(QString::fromStdString(row.path)));
   }
   MarkRows();
 }

@@ -2,6 +2,8 @@
 // arrival check with its four tries, the skin offer and the charge.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -320,7 +322,10 @@ TEST_F(DeviceBonusTest, AFailedPointQueryIsLoggedAndGivesNoPoints) {
 }
 
 TEST_F(DeviceBonusTest, AnInstalledSkinIsOfferedOnlyWhileNoSkinIsChosen) {
-  test::WriteFile(dir_ / "m100.ini", "[Skin]\r\nSkinName=M100\r\n");
+  std::filesystem::create_directories(dir_ / "skins/m100");
+  test::WriteFile(dir_ / "skins/m100/m100.ini", "[Skin]\r\nSkinName=M100\r\n");
+  // A skin file of that name in the data folder itself is not the device's skin.
+  test::WriteFile(dir_ / "m200.ini", "[Skin]\r\nSkinName=M200\r\n");
   Make();
   no_skin_chosen_ = false;
   bonus_->OfferDeviceSkin(kSkinUrl);
@@ -331,27 +336,24 @@ TEST_F(DeviceBonusTest, AnInstalledSkinIsOfferedOnlyWhileNoSkinIsChosen) {
   bonus_->OfferDeviceSkin(kSkinUrl);
   ASSERT_EQ(questions_.size(), 1u);
   EXPECT_EQ(questions_[0], "您已经成功下载  专用皮肤，是否现在使用?");
-  // The skin is applied through its numbered twin, which the skin menu lists.
+  // The skin is applied from its own folder; no copy is made beside the shipped skins.
   ASSERT_EQ(applied_.size(), 1u);
-  EXPECT_EQ(applied_[0], dir_ / "Skin1.ini");
-  EXPECT_EQ(test::ReadFile(dir_ / "Skin1.ini"), "[Skin]\r\nSkinName=M100\r\n");
+  EXPECT_EQ(applied_[0], dir_ / "skins/m100/m100.ini");
+  EXPECT_FALSE(FileExists(dir_ / "Skin1.ini"));
 
   answer_ = false;
   bonus_->OfferDeviceSkin(kSkinUrl);
   EXPECT_EQ(applied_.size(), 1u);
   EXPECT_TRUE(downloads_.empty());
+
+  bonus_->OfferDeviceSkin("http://svc/skins/m200.zip");
+  EXPECT_EQ(downloads_.size(), 1u);  // fetched: the data folder's m200.ini is not it
 }
 
-TEST_F(DeviceBonusTest, TheNumberedTwinIsReusedAndFreeNumbersAreTaken) {
-  test::WriteFile(dir_ / "Skin1.ini", "[Skin]\r\nSkinName=one\r\n");
-  test::WriteFile(dir_ / "skin2.INI", "[Skin]\r\nSkinName=two\r\n");
-  test::WriteFile(dir_ / "m100.ini", "[Skin]\r\nSkinName=M100\r\n");
-  EXPECT_EQ(MenuSkinFile(dir_.path(), "m100.ini"), "Skin3.ini");
-  EXPECT_EQ(MenuSkinFile(dir_.path(), "m100.ini"), "Skin3.ini");
-  test::WriteFile(dir_ / "m200.ini", "[Skin]\r\nSkinName=two\r\n");
-  EXPECT_EQ(MenuSkinFile(dir_.path(), "m200.ini"), "skin2.INI");
-  EXPECT_EQ(MenuSkinFile(dir_.path(), "Skin7.ini"), "Skin7.ini");
-  EXPECT_EQ(MenuSkinFile(dir_.path(), "missing.ini"), "missing.ini");
+TEST_F(DeviceBonusTest, DeviceSkinFolderIsNamedAfterTheArchive) {
+  EXPECT_EQ(DeviceSkinFolder("/d/", "m100.zip"), "/d/skins/m100/");
+  EXPECT_EQ(DeviceSkinFolder("/d/", "m100.skin.zip"), "/d/skins/m100/");
+  EXPECT_EQ(DeviceSkinFolder("/d/", "M7"), "/d/skins/M7/");
 }
 
 TEST_F(DeviceBonusTest, OneDownloadPerAddressAtATime) {
@@ -382,11 +384,12 @@ TEST_F(DeviceBonusTest, ADownloadedSkinIsInstalledOfferedAndListed) {
                           {"m100/m100-back.png", "PNG"},
                           {"../escape.png", "x"}});
   done_(archive);
-  EXPECT_EQ(test::ReadFile(dir_ / "m100-back.png"), "PNG");
+  EXPECT_EQ(test::ReadFile(dir_ / "skins/m100/m100-back.png"), "PNG");
+  EXPECT_FALSE(FileExists(dir_ / "m100-back.png"));
   ASSERT_EQ(questions_.size(), 1u);
   EXPECT_EQ(questions_[0], "您已经成功下载 Miravon M100 专用皮肤，是否现在使用?");
   ASSERT_EQ(applied_.size(), 1u);
-  EXPECT_EQ(applied_[0], dir_ / "Skin1.ini");
+  EXPECT_EQ(applied_[0], dir_ / "skins/m100/m100.ini");
   EXPECT_EQ(menu_builds_, 1);
   // The archive is gone, and nothing was written above the data folder.
   EXPECT_FALSE(FileExists(archive));
@@ -422,6 +425,7 @@ TEST_F(DeviceBonusTest, ABrokenOrSkinlessArchiveAsksNothing) {
     EXPECT_EQ(menu_builds_, c.menu_builds) << c.what;
     EXPECT_FALSE(FileExists(archive)) << c.what;
     EXPECT_FALSE(FileExists(dir_ / "m100.ini")) << c.what;
+    EXPECT_FALSE(FileExists(dir_ / "skins/m100/m100.ini")) << c.what;
   }
 }
 

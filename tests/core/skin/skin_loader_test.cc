@@ -177,6 +177,57 @@ TEST(SkinMenu, CheckedItemFollowsTheCurrentFile) {
   }
 }
 
+// Device skins live in folders of their own under "skins/": listed after the numbered skins,
+// in name order, each folder holding a skin file named as itself.
+TEST(SkinMenu, DeviceSkinsFollowTheNumberedOnes) {
+  test::TempDir dir;
+  for (const char* folder : {"skins/m7", "skins/a100", "skins/none", "skins/.skin-unpack-x"})
+    std::filesystem::create_directories(dir / folder);
+  test::WriteFile(dir / "Skin2.ini", "[Skin]\nSkinName=经典\n");
+  test::WriteFile(dir / "skins/m7/m7.ini", "[Skin]\nSkinName=M7\n");
+  test::WriteFile(dir / "skins/a100/A100.INI", "[Skin]\nSkinName=\n");
+  test::WriteFile(dir / "skins/none/other.ini", "[Skin]\nSkinName=不算\n");
+  test::WriteFile(dir / "skins/.skin-unpack-x/.skin-unpack-x.ini", "[Skin]\nSkinName=不算\n");
+  test::WriteFile(dir / "skins/loose.ini", "[Skin]\nSkinName=不算\n");
+  std::filesystem::create_directory_symlink(dir / "skins/m7", dir / "skins/link");
+  for (const char* current : {"Skin2.ini", "skins/m7/m7.ini", "skins/a100/A100.INI"}) {
+    const auto items = BuildSkinMenu(dir.path(), current);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].file, dir / "Skin2.ini");
+    EXPECT_EQ(items[1].caption, "a100");  // no name: the folder's
+    EXPECT_EQ(items[1].file, dir / "skins/a100/A100.INI");
+    EXPECT_EQ(items[1].tag, 100);
+    EXPECT_EQ(items[2].caption, "M7");
+    EXPECT_EQ(items[2].file, dir / "skins/m7/m7.ini");
+    EXPECT_EQ(items[2].tag, 101);
+    for (const auto& item : items)
+      EXPECT_EQ(item.checked, item.file == dir / current) << current << " " << item.file;
+  }
+}
+
+// A device skin is remembered by its path from the data folder, and its images are looked for in
+// its own folder first, then in the data folder.
+TEST_F(SkinLoaderTest, ADeviceSkinIsKeptByItsPathAndUsesItsOwnPicturesFirst) {
+  std::filesystem::create_directories(dir / "skins/m7");
+  test::WriteFile(dir / "skins/m7/m7.ini",
+                  "[Skin]\nSkinName=M7\n[ImgCation]\nImgTopBg=top.png\nImgCation=shared.png\n");
+  test::WriteFile(dir / "skins/m7/top.png", "own");
+  test::WriteFile(dir / "top.png", "data folder's");
+  test::WriteFile(dir / "shared.png", "data folder's");
+  EXPECT_TRUE(LoadSkinFile(dir / "skins/m7/m7.ini", false, dir.path(), settings, skin));
+  EXPECT_EQ(settings.CurrSkinFile, "skins/m7/m7.ini");
+  EXPECT_EQ(settings.CurrSkinName, "M7");
+  EXPECT_EQ(skin.ImgCation.ImgTopBg, dir / "skins/m7/top.png");
+  EXPECT_EQ(skin.ImgCation.ImgCation, dir / "shared.png");
+  EXPECT_EQ(IniFile::Load(dir / "system.ini").ReadString("Skins", "CurrSkinFile", ""),
+            "skins/m7/m7.ini");
+  // The next start loads it again from the kept path.
+  Settings again;
+  SkinValues values = DefaultSkinValues(dir.path());
+  EXPECT_TRUE(LoadSkinFile(dir.path() + settings.CurrSkinFile, true, dir.path(), again, values));
+  EXPECT_EQ(values.ImgCation.ImgTopBg, dir / "skins/m7/top.png");
+}
+
 TEST(SkinMenu, NoFolderOrNoSkinsGivesAnEmptyMenu) {
   test::TempDir dir;
   EXPECT_TRUE(BuildSkinMenu(dir.path(), "Skin2.ini").empty());

@@ -214,6 +214,57 @@ TEST_F(CopyFileTest, CancelLeavesNoPartialFileAndKeepsAnOverwrittenOne) {
   }
 }
 
+// A copy killed before its rename leaves its hidden temporary; the next copier to write into
+// that folder removes such leftovers, and only those.
+TEST_F(CopyFileTest, StaleTemporariesOfAKilledCopyAreRemovedByTheNextCopier) {
+  test::WriteFile(src + "a.mp3", Pattern(3 * kChunk));
+  test::WriteFile(src + "b.mp3", Pattern(kChunk, 7));
+  fs::create_directories(dst + "album");
+  // Leftovers of two killed copies, in the folder written to and in one beside it.
+  test::WriteFile(dst + ".miravon-copy-Ab3xYz", Pattern(2 * kChunk));
+  test::WriteFile(dst + "album/.miravon-copy-Qq1234", "half");
+  // Names that only look alike, a folder and a link of the user's stay.
+  const std::vector<std::string> kept = {".miravon-copy-", ".miravon-copy-toolong1",
+                                         ".miravon-copy-short", "x.miravon-copy-Ab3xYz",
+                                         "song.mp3"};
+  for (const std::string& name : kept)
+    test::WriteFile(dst + name, "user's");
+  fs::create_directory(dst + ".miravon-copy-dir123");
+  fs::create_symlink(src + "b.mp3", dst + ".miravon-copy-lnk123");
+
+  TVxCopyFile copier;
+  ASSERT_EQ(copier.CopyFile(src + "a.mp3", dst + "a.mp3", false), CopyResult::kCopied);
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(),
+                  {".miravon-copy-dir123", ".miravon-copy-lnk123", "a.mp3", "album"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(dst), expected);
+  EXPECT_EQ(test::ReadFile(src + "b.mp3"), Pattern(kChunk, 7));  // the link's file is untouched
+  EXPECT_EQ(test::ReadFile(dst + "a.mp3"), Pattern(3 * kChunk));
+  // A folder not written to is left alone until a copy goes there.
+  EXPECT_TRUE(fs::exists(dst + "album/.miravon-copy-Qq1234"));
+  ASSERT_EQ(copier.CopyFile(src + "b.mp3", dst + "album/b.mp3", false), CopyResult::kCopied);
+  EXPECT_EQ(Names(dst + "album"), std::vector<std::string>{"b.mp3"});
+}
+
+// The copier's own copy, written and waiting to be flushed, is not taken for a leftover when
+// the next file goes to the same folder (under another spelling of it, too).
+TEST_F(CopyFileTest, APendingCopyIsNotAStaleTemporary) {
+  test::WriteFile(src + "a.mp3", Pattern(kChunk));
+  test::WriteFile(src + "b.mp3", Pattern(kChunk, 3));
+  TVxCopyFile copier;
+  PendingCopy first;
+  ASSERT_EQ(copier.WriteCopy(src + "a.mp3", dst + "a.mp3", false, first), CopyResult::kCopied);
+  PendingCopy second;
+  ASSERT_EQ(copier.WriteCopy(src + "b.mp3", dst + "./b.mp3", false, second), CopyResult::kCopied);
+  int error = 0;
+  EXPECT_EQ(copier.FinishCopy(first, error), CopyResult::kCopied) << error;
+  EXPECT_EQ(copier.FinishCopy(second, error), CopyResult::kCopied) << error;
+  EXPECT_EQ(test::ReadFile(dst + "a.mp3"), Pattern(kChunk));
+  EXPECT_EQ(test::ReadFile(dst + "b.mp3"), Pattern(kChunk, 3));
+  EXPECT_EQ(Names(dst), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+}
+
 TEST_F(CopyFileTest, SameFileIsDecidedByIdentityNotByName) {
   test::WriteFile(src + "Song.mp3", "one");
   test::WriteFile(src + "SONG.MP3", "two");  // another file on a case-sensitive file system

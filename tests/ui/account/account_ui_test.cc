@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "support/test_support.h"
 #include "ui/account/account_view.h"
 #include "ui/account/login_window.h"
+#include "ui/common/plain_text.h"
 #include "ui/common/qt_prompter.h"
 #include "ui/controls/vx_image.h"
 #include "ui/controls/vx_img_label.h"
@@ -347,6 +349,69 @@ TEST_F(AccountLinkTest, TheAccountAreaFollowsALoginASkinSwitchAndALogOut) {
   EXPECT_EQ(logout_browser_.navigations, std::vector<std::string>{U("/servlet/UserLogout?page=/")});
   ApplySkin(home_ / "Skin2.ini");
   EXPECT_TRUE(plate_->Image6->isHidden());
+}
+
+// Texts from the service that look like markup are shown as they are: a picture named in a
+// nickname is never loaded (it is tall, so a label that loaded it would grow), and tool tips,
+// which Qt reads as rich text when they look like it, show the text itself.
+TEST_F(AccountLinkTest, ServiceTextsThatLookLikeMarkupAreShownLiterally) {
+  const std::string tall = home_ / "tall.png";
+  QImage picture(10, 400, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  ASSERT_TRUE(picture.save(QString::fromStdString(tall), "PNG"));
+  const std::string nick = "<img src=\"" + tall + "\"><b>x</b>";
+  const std::string points = "<img src=\"file://" + tall + "\">9";
+  const std::string title = "<img src=\"" + tall + "\">&amp;<i>t</i>";
+  Page(U("/servlet/UserInfoPlayer"), "7\r\n" + nick + "\r\n\r\n" + points);
+  browser_.pages[U("/servlet/PlayerInfo")] = {
+      "",
+      "<PlayerInfo><info><showinfo><url>http://s/x</url><title>" +
+          QString::fromStdString(title).toHtmlEscaped().toStdString() +
+          "</title></showinfo></info></PlayerInfo>",
+      true, false};
+  channel_.SetNetState(NetState::kReachable);
+  ASSERT_TRUE(link_->session().SubmitLogin({"demo", "pw", false}));
+  RunChannel();
+  ASSERT_TRUE(link_->session().LoggedIn());
+
+  EXPECT_EQ(plate_->LbNick->text().toStdString(), "昵称：" + nick);
+  EXPECT_EQ(plate_->LbSort->text().toStdString(), "星点：" + points);
+  for (QLabel* label : {static_cast<QLabel*>(plate_->LbNick), static_cast<QLabel*>(plate_->LbSort)})
+    EXPECT_LT(label->sizeHint().height(), 100) << label->text().toStdString();
+  // Every label of the plate and of the login window is plain, not only these two.
+  QList<QLabel*> labels = plate_->findChildren<QLabel*>();
+  emit plate_->Label3->clicked();  // log-out
+  emit plate_->Label3->clicked();  // the login window
+  ASSERT_NE(link_->login_window(), nullptr);
+  for (QLabel* label : link_->login_window()->findChildren<QLabel*>())
+    labels.push_back(label);
+  for (QLabel* label : labels)
+    EXPECT_EQ(label->textFormat(), Qt::PlainText)
+        << label->objectName().toStdString() << " " << label->text().toStdString();
+  // The community link's title as a tool tip reads back as the text itself.
+  QTextDocument tip;
+  tip.setHtml(plate_->VxImgLabel[6]->toolTip());
+  EXPECT_EQ(tip.toPlainText().toStdString(), title);
+}
+
+TEST(PlainToolTipTest, ShowsEveryTextAsItIs) {
+  App();
+  const char* texts[] = {
+      "plain",      "a < b > c",  "<b>x</b>",         "<img src=\"/dev/zero\">",
+      "<qt>t</qt>", "&amp; &lt;", "line 1\nline <2>", "/music/<i>.mp3",
+      "",
+  };
+  for (const char* text : texts) {
+    const QString tip = PlainToolTip(QString::fromUtf8(text));
+    if (!Qt::mightBeRichText(tip)) {
+      EXPECT_EQ(tip.toStdString(), text);
+      continue;
+    }
+    QTextDocument shown;
+    shown.setHtml(tip);
+    EXPECT_EQ(shown.toPlainText().toStdString(), text);
+    EXPECT_EQ(tip.indexOf(QStringLiteral("<img")), -1) << text;
+  }
 }
 
 TEST_F(AccountLinkTest, ARememberedLoginAtStartUpMakesTheWindowHiddenAndSignsIn) {

@@ -74,11 +74,13 @@ class PageServer {
       }
       res.set_content("", "text/plain");
     });
-    server_.Get("/guanggao.jsp", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(
-          "<html><body><p>banner <img src=\"/pic.png\"> "
-          "<a href=\"peloplayer///play/album/5\">go</a></p></body></html>",
-          "text/html; charset=utf-8");
+    server_.Get("/guanggao.jsp", [this](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
+      res.set_content(banner_html.empty()
+                          ? "<html><body><p>banner <img src=\"/pic.png\"> "
+                            "<a href=\"peloplayer///play/album/5\">go</a></p></body></html>"
+                          : banner_html,
+                      "text/html; charset=utf-8");
     });
     server_.Get("/pic.png", [this](const httplib::Request&, httplib::Response& res) {
       ++picture_loads;
@@ -138,6 +140,11 @@ class PageServer {
     std::lock_guard lock(mutex_);
     return posted;
   }
+  // The banner page served from now on (empty: the usual one).
+  void SetBanner(std::string html) {
+    std::lock_guard lock(mutex_);
+    banner_html = std::move(html);
+  }
 
   std::atomic<int> chart_loads{0};
   std::atomic<int> picture_loads{0};
@@ -154,6 +161,7 @@ class PageServer {
   std::map<std::string, std::string> posted;
   std::string cookie_header;
   std::vector<std::string> buttons;
+  std::string banner_html;
 };
 
 // Lets events run until done() holds or ms have passed; false on time-out.
@@ -380,7 +388,9 @@ TEST_F(WebPagesTest, BannerSwitchesBetweenTheLocalPageAndTheServicePage) {
   ASSERT_TRUE(WaitFor(
       [&] {
         return !banner.WebBrowser1->document()
-                    ->resource(QTextDocument::ImageResource, QUrl("/pic.png"))
+                    ->resource(QTextDocument::ImageResource,
+                               QUrl(QString::fromStdString("http://" + server.host() + "/pic.png")))
+                    .value<QImage>()
                     .isNull();
       },
       kWebWaitMs));
@@ -411,6 +421,69 @@ TEST_F(WebPagesTest, BannerSwitchesBetweenTheLocalPageAndTheServicePage) {
   banner.Refresh();
   ASSERT_TRUE(shown.wait(kWebWaitMs));
   EXPECT_TRUE(banner.WebBrowser1->toPlainText().contains(QStringLiteral("banner")));
+  AppRunState().Net = NetState::kUnknown;
+}
+
+// A banner page made to hurt the light view: nested 3,000 tables deep, with pictures in local
+// files and on another host, style sheets and backgrounds. It shows, reduced; only the service's
+// own picture is fetched; nothing of it makes the view read a local file.
+TEST_F(WebPagesTest, AHostileBannerPageShowsReducedAndReadsNoFile) {
+  ShowWindow();
+  TBanner& banner = window->banner();
+  banner.timer2().stop();
+  test::TempDir local;
+  const std::string tall = local / "tall.png";
+  QImage picture(4, 300, QImage::Format_RGB32);
+  picture.fill(Qt::blue);
+  ASSERT_TRUE(picture.save(QString::fromStdString(tall), "PNG"));
+  std::string tables;
+  for (int i = 0; i < 3000; ++i)
+    tables += "<table><tr><td>level";
+  server.SetBanner("<html><head><link rel=stylesheet href=\"file://" + tall +
+                   "\"></head><body background=\"file://" + tall +
+                   "\"><p>hostile</p><img src=\"file://" + tall + "\"><img src=\"" + tall +
+                   "\"><img src=\"qrc:/x.png\">"
+                   "<img src=\"http://127.0.0.1:9/other.png\"><img src=\"/pic.png\">" +
+                   tables + "</body></html>");
+  AppRunState().Net = NetState::kReachable;
+  QSignalSpy shown(banner.WebBrowser1, &TBannerBrowser::remotePageShown);
+  banner.Refresh();
+  ASSERT_TRUE(shown.wait(kWebWaitMs));
+  EXPECT_TRUE(shown.at(0).at(0).toBool());
+  const QString text = banner.WebBrowser1->toPlainText();
+  EXPECT_TRUE(text.contains(QStringLiteral("hostile")));
+  EXPECT_TRUE(text.contains(QStringLiteral("level")));
+  ASSERT_TRUE(WaitFor([&] { return server.picture_loads.load() == 1; }, kWebWaitMs));
+  const QUrl own(QString::fromStdString("http://" + server.host() + "/pic.png"));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return !banner.WebBrowser1->document()
+                    ->resource(QTextDocument::ImageResource, own)
+                    .value<QImage>()
+                    .isNull();
+      },
+      kWebWaitMs));
+  // Asked for by name, a local or foreign picture or style sheet gives nothing: neither the
+  // view's own loader nor the document's fallback (which reads local files) gives bytes.
+  auto empty = [](const QVariant& value) {
+    if (value.isNull())
+      return true;
+    if (value.typeId() == QMetaType::QImage)
+      return value.value<QImage>().isNull();
+    return value.toByteArray().isEmpty();
+  };
+  for (const QString& name :
+       {QString::fromStdString("file://" + tall), QString::fromStdString(tall),
+        QStringLiteral("qrc:/x.png"), QStringLiteral("http://127.0.0.1:9/other.png")}) {
+    QTextDocument* document = banner.WebBrowser1->document();
+    EXPECT_TRUE(empty(document->resource(QTextDocument::ImageResource, QUrl(name))))
+        << name.toStdString();
+    EXPECT_TRUE(empty(document->resource(QTextDocument::StyleSheetResource, QUrl(name))))
+        << name.toStdString();
+  }
+  EXPECT_FALSE(banner.WebBrowser1->toHtml().contains(QStringLiteral("file:")));
+  EXPECT_EQ(server.picture_loads.load(), 1);
+  server.SetBanner("");
   AppRunState().Net = NetState::kUnknown;
 }
 
