@@ -29,6 +29,13 @@ void FetchWorker::Post(Job job) {
   wake_.notify_one();
 }
 
+int FetchWorker::Clear() {
+  std::lock_guard lock(mutex_);
+  const int dropped = static_cast<int>(jobs_.size());
+  jobs_.clear();
+  return dropped;
+}
+
 void FetchWorker::Run() {
   for (;;) {
     Job job;

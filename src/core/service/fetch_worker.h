@@ -3,7 +3,7 @@
 // fetch in flight (through its abort token), drops the jobs still waiting and joins the thread,
 // so no fetch outlives its owner and no thread is left detached.
 //
-// Threads: Post and the destructor are called by the owner's thread (the main thread in the
+// Threads: Post, Clear and the destructor are called by the owner's thread (the main thread in the
 // program). The jobs run on the worker's thread, which the worker starts at the first Post and
 // joins in its destructor. The queue is shared under the mutex; the abort token is atomic; a job
 // reaches the owner's thread only by posting its result there itself.
@@ -32,6 +32,8 @@ class FetchWorker {
   // Queues job; it runs on the worker's thread with the token it should give its fetches.
   // Nothing runs once the worker is being taken down.
   void Post(Job job);
+  // Drops the jobs not started yet (the one in flight goes on); how many were dropped.
+  int Clear();
 
  private:
   void Run();

@@ -86,12 +86,12 @@ TBannerBrowser::TBannerBrowser(QWidget* parent) : QTextBrowser(parent) {}
 
 TBannerBrowser::~TBannerBrowser() = default;
 
-void TBannerBrowser::Post(std::function<std::function<void()>()> job) {
+void TBannerBrowser::Post(std::function<std::function<void()>(const AbortToken&)> job) {
   ++pending_;
   const int generation = generation_;
-  worker_.Post([this, generation, job = std::move(job)] {
-    std::function<void()> done = job();
-    // The view outlives every job (its destructor joins the worker), and an event for it that
+  worker_.Post([this, generation, job = std::move(job)](const AbortToken& abort) {
+    std::function<void()> done = job(abort);
+    // The view outlives every job (its end aborts and joins the worker), and an event for it that
     // is still queued when it goes is dropped with it.
     QMetaObject::invokeMethod(
         this,
@@ -112,11 +112,11 @@ void TBannerBrowser::NavigateRemote(const QUrl& page) {
   rules.base = page.toString(QUrl::FullyEncoded).toStdString();
   rules.picture_hosts = {AppSettings().ServiceHost, AppSettings().SiteHost};
   rules.max_bytes = kMaxPageBytes;
-  Post([this, rules = std::move(rules)]() -> std::function<void()> {
+  Post([this, rules = std::move(rules)](const AbortToken& abort) -> std::function<void()> {
     std::optional<std::string> html;
     std::vector<std::string> pictures;
     try {
-      BannerPage reduced = ReduceBannerPage(HttpGet(rules.base, PageLimits()), rules);
+      BannerPage reduced = ReduceBannerPage(HttpGet(rules.base, PageLimits(), &abort), rules);
       html = std::move(reduced.html);
       pictures = std::move(reduced.pictures);
     } catch (const std::exception& e) {
@@ -140,10 +140,10 @@ void TBannerBrowser::ShowRemote(std::optional<std::string> html,
   }
   emit remotePageShown(html.has_value());
   for (std::string& address : pictures) {
-    Post([this, address = std::move(address)]() -> std::function<void()> {
+    Post([this, address = std::move(address)](const AbortToken& abort) -> std::function<void()> {
       QImage image;
       try {
-        image = DecodePicture(HttpGet(address, PictureLimits()));
+        image = DecodePicture(HttpGet(address, PictureLimits(), &abort));
       } catch (const std::exception& e) {
         WriteLogQuietly("banner picture " + address + ": " + e.what());
       }

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/main/banner_worker.h"
+#include "core/service/fetch_worker.h"
 
 class QMenu;
 
@@ -58,7 +58,7 @@ class TBannerBrowser : public QTextBrowser {
  private:
   // Runs job on the worker; done then runs on the UI thread with its result, unless another
   // page has been asked for since.
-  void Post(std::function<std::function<void()>()> job);
+  void Post(std::function<std::function<void()>(const AbortToken&)> job);
   void ShowRemote(std::optional<std::string> html, std::vector<std::string> pictures);
 
   QUrl address_;
@@ -66,7 +66,7 @@ class TBannerBrowser : public QTextBrowser {
   int generation_ = 0;
   int pending_ = 0;
   QHash<QUrl, QImage> images_;
-  BannerWorker worker_;  // last: joined before the rest goes
+  FetchWorker worker_;  // last: its end stops the fetch in flight and joins before the rest goes
 };
 
 class TBanner : public QWidget {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -242,6 +243,33 @@ TEST(FetchWorkerTest, RunsJobsInOrderAndItsEndStopsTheFetchInFlight) {
   EXPECT_TRUE(stalled_ended.load());
   EXPECT_EQ(results, (std::vector<std::string>{"ok", "the transfer was stopped"}));
   EXPECT_TRUE(never_ran) << "jobs still waiting are dropped";
+}
+
+TEST(FetchWorkerTest, ClearDropsTheWaitingJobsAndLetsTheOneInFlightFinish) {
+  std::mutex gate;
+  std::unique_lock hold(gate);
+  std::atomic<bool> started{false};
+  std::atomic<int> ran{0};
+  int dropped = 0;
+  {
+    FetchWorker worker;
+    worker.Post([&](const AbortToken&) {
+      started = true;
+      std::lock_guard wait(gate);  // held until the waiting jobs are cleared
+      ++ran;
+    });
+    for (int i = 0; i < 3; ++i)
+      worker.Post([&](const AbortToken&) { ran += 10; });
+    while (!started.load())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    dropped = worker.Clear();
+    hold.unlock();
+    worker.Post([&](const AbortToken&) { ran += 100; });
+    while (ran.load() < 101)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(dropped, 3);
+  EXPECT_EQ(ran.load(), 101) << "the job in flight and the one posted after the clear ran";
 }
 
 }  // namespace
