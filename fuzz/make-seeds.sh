@@ -30,7 +30,8 @@ get() { curl --silent --max-time 20 --cookie "$jar" --cookie-jar "$jar" "$base$1
 
 rm -rf "$seeds"
 for name in account_session apev2 command_link content_range device_replies genre id3v2 lrc \
-  mountinfo mp3_frames play_list player_info reply_text skin xml_source; do
+  mountinfo mp3_frames play_list player_info reply_text skin xml_source banner_page cue_sheet \
+  list_file raw_tag_fields service_config; do
   mkdir -p "$seeds/fuzz_$name"
 done
 save() { cat > "$seeds/fuzz_$1/$2"; }
@@ -114,4 +115,32 @@ for genre in "(17)" "Rock" "(17)Rock" "17" "((Remix)" "(255)" "Pop/Funk"; do
   printf '%s' "$genre" | save genre "genre-$i"
   i=$((i + 1))
 done
+# The banner page as the service serves it, and one with what the reduction drops.
+get "/guanggao.jsp" | save banner_page service-banner
+printf '<html><body><table><tr><td><a href="peloplayer///play/song/1/1"><img src="/pictures/album-1.bmp"></a></td></tr></table><script>x()</script><p style="x">文字</p></body></html>' |
+  save banner_page markup
+# CUE sheets: UTF-8 with a BOM, GBK, UTF-16, a pregap and two files.
+cue='PERFORMER "歌手"\nTITLE "专辑"\nFILE "album.flac" WAVE\n  TRACK 01 AUDIO\n    TITLE "一"\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    TITLE "二"\n    INDEX 00 03:58:50\n    INDEX 01 04:00:00\nFILE "b.wav" WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n'
+{ printf '\xef\xbb\xbf'; printf "$cue"; } | save cue_sheet utf8-bom
+printf "$cue" | iconv -f UTF-8 -t GB18030 | save cue_sheet gbk
+printf "$cue" | iconv -f UTF-8 -t UTF-16 | save cue_sheet utf16
+# Song lists: M3U with extended lines, a GBK M3U, PLS.
+printf '#EXTM3U\n#EXTINF:215,歌手 - 一\n一.mp3\n../other/二.flac\nfile:///music/%%E4%%B8%%89.ogg\nhttp://127.0.0.1/x.mp3\n' |
+  save list_file m3u8
+printf '#EXTM3U\n#EXTINF:10,歌\n歌.mp3\n' | iconv -f UTF-8 -t GB18030 | save list_file gbk-m3u
+printf '[playlist]\nFile1=a.mp3\nTitle1=一\nLength1=10\nFile2=C:\\music\\b.mp3\nNumberOfEntries=2\nVersion=2\n' |
+  save list_file pls
+# Stored tags: the heads of FLAC and Ogg files made with ffmpeg, and an APE tag at a WavPack's end.
+if command -v ffmpeg > /dev/null; then
+  for kind in flac ogg wv; do
+    ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:duration=0.2" \
+      -metadata title="标题" -metadata artist="歌手" "$work/seed.$kind"
+  done
+  head -c 8192 "$work/seed.flac" | save raw_tag_fields flac-head
+  head -c 8192 "$work/seed.ogg" | save raw_tag_fields ogg-head
+  tail -c 4096 "$work/seed.wv" | save raw_tag_fields wavpack-tail
+fi
+# The service's configuration file.
+printf '# miravon-service\nhost = 127.0.0.1\nport = 8580\ndata = /var/lib/miravon-service\nsite = https://music.example.org\nkey_page_key = 5140625\nthreads = 32\ntrusted_proxy = 127.0.0.1\n' |
+  save service_config example
 echo "make-seeds: $(find "$seeds" -type f | wc -l) seeds in $seeds"

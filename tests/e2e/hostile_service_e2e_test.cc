@@ -89,6 +89,13 @@ void OnBanner(HostileService& service, const std::string& html) {
   service.Answer("/guanggao.jsp", Banner(html));
 }
 
+// The start-up information names the face picture's address.
+void OnFace(HostileService& service, const std::string& address) {
+  service.Answer("/servlet/PlayerInfo",
+                 HostileService::Xml("<PlayerInfo><info><icon><url>" + Escaped(address) +
+                                     "</url></icon></info></PlayerInfo>"));
+}
+
 const std::vector<HostileCase>& Cases() {
   static const std::vector<HostileCase> cases = {
       // ---- The banner page: markup made to freeze or crash the light view ----
@@ -185,9 +192,33 @@ const std::vector<HostileCase>& Cases() {
          s.Answer("/servlet/UserInfoPlayer",
                   HostileService::UserInfo(Repeat("星&lt;", 50000) + odd, Repeat("9", 5000)));
        }},
-      // ---- The face picture and download addresses are added here once the program's one
-      // HTTP client bounds them: rows for a face address of file:///dev/zero, an endless face
-      // body, a face redirect loop, and file:// download addresses for a song and an album. ----
+      // ---- The face picture: its address comes with the start-up information ----
+      // (Download addresses that are not http(s) are refused where they enter; the paid
+      // download's own tests show it for a song and an album.)
+      {"face", "FileDevZero", "/servlet/PlayerInfo",
+       [](HostileService& s, const Local&) { OnFace(s, "file:///dev/zero"); }},
+      {"face", "FileOfTheSecret", "/servlet/PlayerInfo",
+       [](HostileService& s, const Local& local) { OnFace(s, "file://" + local.secret); }},
+      {"face", "EndlessPicture", "/face.bmp",
+       [](HostileService& s, const Local&) {
+         OnFace(s, s.Url("/face.bmp"));
+         s.Answer("/face.bmp", s.Endless("image/bmp"));
+       }},
+      {"face", "HugePicture", "/face.bmp",
+       [](HostileService& s, const Local&) {
+         OnFace(s, s.Url("/face.bmp"));
+         s.Answer("/face.bmp", s.Huge(std::size_t{2} << 30, "image/bmp"));
+       }},
+      {"face", "RedirectLoop", "/face.bmp",
+       [](HostileService& s, const Local&) {
+         OnFace(s, s.Url("/face.bmp"));
+         s.Answer("/face.bmp", HostileService::RedirectLoop());
+       }},
+      {"face", "RedirectToTheSecret", "/face.bmp",
+       [](HostileService& s, const Local& local) {
+         OnFace(s, s.Url("/face.bmp"));
+         s.Answer("/face.bmp", HostileService::RedirectTo("file://" + local.secret));
+       }},
   };
   return cases;
 }
