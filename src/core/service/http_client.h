@@ -73,6 +73,12 @@ std::string Fetch(FetchKind kind, const std::string& url, const AbortToken* abor
 std::string FetchPicture(const std::string& url, std::size_t max_bytes, const AbortToken& abort);
 
 // The body of a POST with an empty body and the content type
+// "application/x-www-form-urlencoded". cookie_lines are cookies in the Netscape format (one per
+// line, as a cookie store lists them); each goes only where its domain and path match, also
+// after a redirect. Throws as HttpGet does.
+std::string HttpPostEmptyForm(const std::string& url, const HttpLimits& limits = {},
+                              const std::vector<std::string>& cookie_lines = {},
+                              const AbortToken* abort = nullptr);
 
 // Downloads url into path: the body goes to a temporary file in the same folder, which replaces
 // path only once it is complete. On any failure (thrown as HttpError, or the file system's own
