@@ -347,8 +347,8 @@ TEST_P(HostileServiceE2eTest, TheProgramHoldsAndServesTheNextRequest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileServiceE2eTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<HostileCase>& info) {
-                           return std::string(info.param.group) + "_" + info.param.name;
+                         [](const ::testing::TestParamInfo<HostileCase>& row_info) {
+                           return std::string(row_info.param.group) + "_" + row_info.param.name;
                          });
 
 }  // namespace
