@@ -121,14 +121,16 @@ TEST_F(DeviceBonusStandInTest, StartupKeyPageGivesPointsNameAndTheInstalledSkin)
   Drain();
   EXPECT_EQ(bonus_->BonusPoints(), 120);
   EXPECT_EQ(bonus_->DeviceName(), "Miravon M42");
-  // The skin came from the service, was unpacked flat, offered and listed.
-  EXPECT_TRUE(FileExists(app_dir_ / "m42.ini"));
+  // The skin came from the service, was unpacked into a folder of its own, offered and listed.
+  EXPECT_TRUE(FileExists(app_dir_ / "skins/m42/m42.ini"));
+  EXPECT_FALSE(FileExists(app_dir_ / "m42.ini"));
   EXPECT_FALSE(FileExists(app_dir_ / ".device-skin/m42.zip"));
   ASSERT_EQ(questions_.size(), 1u);
   EXPECT_EQ(questions_[0], "您已经成功下载 Miravon M42 专用皮肤，是否现在使用?");
   ASSERT_EQ(applied_.size(), 1u);
-  EXPECT_EQ(applied_[0], app_dir_ / "Skin1.ini");
-  EXPECT_NE(test::ReadFile(app_dir_ / "Skin1.ini").find("SkinName=M42 专用"), std::string::npos);
+  EXPECT_EQ(applied_[0], app_dir_ / "skins/m42/m42.ini");
+  EXPECT_NE(test::ReadFile(app_dir_ / "skins/m42/m42.ini").find("SkinName=M42 专用"),
+            std::string::npos);
   EXPECT_EQ(menu_builds_, 1);
 }
 
