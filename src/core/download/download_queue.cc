@@ -323,6 +323,11 @@ bool TDownloadQueue::DeleteTask(const TDownTask& task) {
     // A table row that cannot be deleted keeps the task and its row (the data layer has said
     // why); the stopped transfer stays paused.
     if (setup_.dm->DeleteDownloadTask(id)) {
+      // The bytes of an unfinished download are of no use once its task is gone: the partial
+      // file and its validator go with it (a finished song and its lyric stay).
+      std::error_code ignored;
+      std::filesystem::remove(PartFileName(task.FileSave), ignored);
+      std::filesystem::remove(ValidatorFileName(task.FileSave), ignored);
       view_.TaskRemoved(task);
       InProgress.Remove(&task);
       deleted = true;

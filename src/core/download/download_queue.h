@@ -93,8 +93,9 @@ class TDownloadQueue {
   void MenuStart(TDownTask& task);
   // Double click on an unfinished task.
   void DoubleClick(TDownTask& task);
-  // Removes the task, its row and its table row; a running transfer stops first. The partial
-  // file stays on disk. False (and the task kept) when the table row could not be deleted.
+  // Removes the task, its row and its table row; a running transfer stops first. An unfinished
+  // task's partial file and validator record are removed with it; a finished song and its lyric
+  // stay on disk. False (and the task kept) when the table row could not be deleted.
   bool DeleteTask(const TDownTask& task);
 
   // The engines' events (public for the tests of each transition).

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/files.h"
 #include "core/download/download_engine.h"
 #include "core/library/database.h"
 
@@ -611,18 +612,36 @@ TEST_F(QueueTest, ShutDownStopsTheEnginesAndStoresEveryUnfinishedTask) {
   EXPECT_EQ(row.Download, 2'500'000'000);
 }
 
-TEST_F(QueueTest, DeletingARunningTaskStopsItsEngineAndRemovesItsRow) {
+TEST_F(QueueTest, DeletingARunningTaskStopsItsEngineAndRemovesItsRowAndPartialFile) {
   TDownloadQueue& queue = Queue();
   ASSERT_TRUE(Add("a"));
   queue.OnTimer();
   FakeEngine* engine = EngineOf(Task("a"));
   const std::int32_t id = Task("a").Id;
+  const std::string save = Task("a").FileSave;
+  test::WriteFile(PartFileName(save), "half");
+  test::WriteFile(ValidatorFileName(save), "tag");
   queue.DeleteTask(Task("a"));
   EXPECT_FALSE(engine->running);
   EXPECT_EQ(engine->Tag, 0);
   EXPECT_FALSE(queue.HasUnfinished());
   EXPECT_EQ(Row(id).id, -1);
   EXPECT_EQ(view_.removed, std::vector<std::int32_t>{id});
+  EXPECT_FALSE(FileExists(PartFileName(save)));
+  EXPECT_FALSE(FileExists(ValidatorFileName(save)));
+}
+
+TEST_F(QueueTest, DeletingAFinishedTaskKeepsTheSong) {
+  TDownloadQueue& queue = Queue();
+  ASSERT_TRUE(Add("a"));
+  queue.OnTimer();
+  TDownTask& task = Task("a");
+  const std::string save = task.FileSave;
+  test::WriteFile(save, "song");
+  queue.TaskDone(*EngineOf(task), save, 4, 4);
+  ASSERT_EQ(queue.Finished.Count(), 1u);
+  EXPECT_TRUE(queue.DeleteTask(*queue.Finished.Tasks()[0]));
+  EXPECT_TRUE(FileExists(save));
 }
 
 TEST_F(QueueTest, ATaskWhoseTableRowCannotBeDeletedStaysListed) {
