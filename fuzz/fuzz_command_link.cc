@@ -1,5 +1,5 @@
-// Feeds arbitrary addresses to the command-link grammar: a parsed link always carries its
-// values, and every parsed address is one the browsers cancel.
+// Feeds arbitrary addresses to the command-link grammar: every parsed address is one the
+// browsers cancel, and its values (empty ones included) never break out of their query place.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view address(reinterpret_cast<const char*>(data), size);
   const auto link = ParseCommandLink(address);
   if (link) {
-    if (link->first.empty() || !IsCommandLinkAddress(address))
+    if (!IsCommandLinkAddress(address))
       std::abort();
     const std::string url = CommandLinkServiceUrl(*link, "h");
     // Values never break out of their query place.

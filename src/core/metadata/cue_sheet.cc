@@ -107,7 +107,7 @@ std::optional<CueSheet> ParseCueSheet(std::string_view bytes, CueError* error) {
       file = words[1];
     } else if (command == "TRACK") {
       const auto number = words.size() >= 2 ? SmallNumber(words[1], 99) : std::nullopt;
-      if (!number)
+      if (!number || *number == 0)  // tracks are numbered from 1
         return Fail(error, line_number, "TRACK without a number");
       if (file.empty())
         return Fail(error, line_number, "TRACK before any FILE");

@@ -27,7 +27,8 @@ std::string UrlEncode(std::string_view text) {
 
 std::string QueryValueAsItAppears(std::string_view value) {
   static constexpr char kHex[] = "0123456789abcdef";
-  static constexpr std::string_view kNeverInAddress = "\"#<>\\^`{|}";
+  // Bytes no address holds, and "&", which would end the value and start another field.
+  static constexpr std::string_view kNeverInAddress = "\"#&<>\\^`{|}";
   std::string out;
   out.reserve(value.size());
   for (const char c : value) {

@@ -13,9 +13,9 @@ std::string UrlEncode(std::string_view text);
 
 // A value taken out of an address (a command link's), placed in a query as it stands: it is
 // already encoded, so "%" and every other byte an address may hold are kept. Only the bytes no
-// address holds (control characters, blanks, non-ASCII bytes, and " # < > \ ^ ` { | }) become
-// "%" and two lower-case hex digits, so that the value can neither end the address nor break
-// the request line.
+// address holds (control characters, blanks, non-ASCII bytes, and " # < > \ ^ ` { | }) and "&"
+// become "%" and two lower-case hex digits, so that the value can neither end the address, add
+// a field to the query, nor break the request line.
 std::string QueryValueAsItAppears(std::string_view value);
 
 // "http://" + host + path_and_query; path_and_query starts with "/".

@@ -125,6 +125,7 @@ TEST(CueSheet, BrokenSheetsAreRefusedWithAReason) {
        "FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 02:00:00\nTRACK 02 AUDIO\nINDEX 01 01:00:00\n",
        "starts before"},
       {"IndexOutsideTrack", "FILE a.wav WAVE\nINDEX 01 00:00:00\n", "outside a track"},
+      {"TrackZero", "FILE a.wav WAVE\nTRACK 00 AUDIO\nINDEX 01 00:00:00\n", "without a number"},
       {"TooLarge", std::string(kMaxCueSheetBytes + 1, ' '), "too large"},
   };
   for (const Case& c : cases) {

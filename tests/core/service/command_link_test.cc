@@ -80,6 +80,9 @@ TEST(CommandLinkTest, ServiceAddressesPassTheirValuesAsTheyAppear) {
             "http://h/servlet/UserSongPlayer?usid=1%202&type=a%0d%0aHost:%20x");
   EXPECT_EQ(CommandLinkServiceUrl({A::kPlayAlbum, "7#top", ""}, "h"),
             "http://h/servlet/AlbumPlayer?aid=7%23top");
+  // A value never adds a field of its own to the query.
+  EXPECT_EQ(CommandLinkServiceUrl({A::kAddSong, "1&u=2", "1&"}, "h"),
+            "http://h/servlet/UserSongPlayer?usid=1%26u=2&type=1%26");
   EXPECT_EQ(CommandLinkServiceUrl({A::kPlayAlbum, "\xe4\xb8\xad<\"|", ""}, "h"),
             "http://h/servlet/AlbumPlayer?aid=%e4%b8%ad%3c%22%7c");
   EXPECT_EQ(CommandLinkServiceUrl({A::kAddAlbum, "7", ""}, "h"),
