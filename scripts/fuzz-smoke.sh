@@ -19,7 +19,8 @@ run_one() {
   [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
   echo "fuzz: $name for ${seconds}s (${#seeds[@]} seed folder)"
   if ! "$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=0 "$corpus" "${seeds[@]}" > "build/fuzz/$name.log" 2>&1; then
+    -print_final_stats=0 -artifact_prefix="build/fuzz/$name-" "$corpus" "${seeds[@]}" \
+    > "build/fuzz/$name.log" 2>&1; then
     echo "fuzz: $name failed"
     tail -n 40 "build/fuzz/$name.log"
     rm -rf "$corpus"

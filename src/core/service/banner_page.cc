@@ -434,8 +434,21 @@ std::optional<std::string> AllowedPictureAddress(std::string_view base, std::str
   });
   if (!allowed)
     return std::nullopt;
-  return address->scheme + "://" + address->authority +
-         (address->rest.empty() ? std::string("/") : address->rest);
+  // Bytes beyond ASCII (a UTF-8 name, or bytes that are no text at all) are written as "%XX":
+  // the address is then plain ASCII and reads back the same from the reduced page.
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out = address->scheme + "://" + address->authority;
+  for (const char c : address->rest.empty() ? std::string("/") : address->rest) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 15]);
+    }
+  }
+  return out;
 }
 
 BannerPage ReduceBannerPage(std::string_view html, const BannerPageRules& rules) {

@@ -63,6 +63,9 @@ TEST(BannerPictureAddressTest, ResolvesAndChecksEveryForm) {
       {"javascript:alert(1)", std::nullopt},
       {"ftp://svc.example:8580/a.png", std::nullopt},
       {"http:/svc.example:8580/a.png", std::nullopt},
+      // Bytes beyond ASCII are written as %XX, valid UTF-8 or not.
+      {"/图.png", "http://svc.example:8580/%E5%9B%BE.png"},
+      {"/a\xff\xfe.png?q=\xe4", "http://svc.example:8580/a%FF%FE.png?q=%E4"},
       // Characters a browser would bend: refused.
       {"/a b.png", std::nullopt},
       {"/a\\b.png", std::nullopt},
