@@ -17,9 +17,9 @@ done
 if [ "$(find "$files" -maxdepth 1 -name '*.m4a' 2>/dev/null | wc -l)" -ne 300 ]; then
   rm -rf "$files"
   mkdir -p "$files/src"
-  for spec in flac:flac ogg:libvorbis m4a:aac; do
-    ext=${spec%%:*}
-    codec=${spec##*:}
+  for pair in flac:flac ogg:libvorbis m4a:aac; do
+    ext=${pair%%:*}
+    codec=${pair##*:}
     ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=30 -ac 2 -ar 44100 \
       -c:a "$codec" "$files/src/tone.$ext"
     i=0

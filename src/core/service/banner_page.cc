@@ -180,24 +180,7 @@ std::optional<Kind> KindOf(std::string_view name) {
 }
 
 void Escape(std::string_view text, std::string& out) {
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
+  out += HtmlEscape(text);
 }
 
 std::string AttributeValue(const xmlAttr* attribute) {
