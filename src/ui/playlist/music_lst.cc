@@ -134,6 +134,7 @@ void TFrmMusicLst::ConnectControls() {
   connect(action_play(), &QAction::triggered, this, [this] { N9Click(); });
   connect(action_properties(), &QAction::triggered, this, [this] { N5Click(); });
   connect(action_add_lyrics(), &QAction::triggered, this, [this] { N10Click(); });
+  connect(menus_->action_export_list(), &QAction::triggered, this, [this] { N11Click(); });
 
   tv_->SetDropRule([this](QTreeWidgetItem* item) { return NodeAcceptsSongs(KindOf(item)); });
   connect(tv_, &TListTree::nodeActivated, this, [this] { TVClick(); });

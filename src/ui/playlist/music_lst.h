@@ -59,6 +59,8 @@ struct MusicLstHost {
   // cancelled. Without them the program's dialogs are shown.
   std::function<std::vector<std::string>()> choose_song_files;
   std::function<std::string()> choose_lyric_file;
+  // The save dialog of "导出为播放列表...", given the suggested file name; empty when cancelled.
+  std::function<std::string(const std::string& suggested)> choose_export_file;
 };
 
 class TFrmMusicLst : public QWidget, private PlaylistObserver {
@@ -137,6 +139,7 @@ class TFrmMusicLst : public QWidget, private PlaylistObserver {
   void N9Click();   // "播放"
   void N5Click();   // "查看属性"
   void N10Click();  // "添加歌词文件"
+  void N11Click();  // "导出为播放列表...": the songs shown, saved as an ".m3u8" list
   void N8Click();   // "新建歌单"
   void N1Click();   // "删除歌单"
   void AddToItemClick(QAction* item);
@@ -161,6 +164,7 @@ class TFrmMusicLst : public QWidget, private PlaylistObserver {
   QAction* action_play() const { return menus_->action_play(); }
   QAction* action_properties() const { return menus_->action_properties(); }
   QAction* action_add_lyrics() const { return menus_->action_add_lyrics(); }
+  QAction* action_export_list() const { return menus_->action_export_list(); }
   QAction* action_new_list() const { return menus_->action_new_list(); }
   QAction* action_delete_list() const { return menus_->action_delete_list(); }
   QTreeWidgetItem* favourites_node() const { return nodes_->favourites(); }

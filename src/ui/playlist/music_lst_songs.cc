@@ -1,9 +1,12 @@
 // The playlist window's song menu: its enabled states and its items ("添加", "删除", "播放",
-// "查看属性", "添加歌词文件"), the reordering of rows, and the "添加歌词" label.
+// "查看属性", "添加歌词文件", "导出为播放列表..."), the reordering of rows, and the "添加歌词"
+// label.
 #include <memory>
 #include <optional>
 
+#include "core/app/files.h"
 #include "core/app/utilities.h"
+#include "core/library/list_export.h"
 #include "core/metadata/song_formats.h"
 #include "core/metadata/tag_presence.h"
 #include "core/ports/prompter.h"
@@ -30,6 +33,7 @@ void TFrmMusicLst::UpdateSongMenu() {
   const SongMenuState state = ComputeSongMenuState(controller_->MenuFacts(
       selected, FocusedRecord(), add_enabled_, host_.flash_loaded && host_.flash_loaded()));
   menus_->ApplySongMenu(state, nodes_->SelectedCaption(), view_kind());
+  menus_->action_export_list()->setEnabled(!lst_view_->songs().rows().empty());
 }
 
 void TFrmMusicLst::UpdateTreeMenu() {
@@ -130,6 +134,30 @@ void TFrmMusicLst::N10Click() {
   if (song == nullptr || !action_add_lyrics()->isEnabled())
     return;
   AttachLyricsTo(song->FilePath.str());
+}
+
+void TFrmMusicLst::N11Click() {
+  if (busy())
+    return;
+  UpdateSongMenu();
+  if (!menus_->action_export_list()->isEnabled())
+    return;
+  // The songs are taken now: the list shown may change while the dialog is open.
+  std::vector<const TSongRecord*> songs(lst_view_->songs().rows().begin(),
+                                        lst_view_->songs().rows().end());
+  const std::string text = WriteM3u8(ExportedEntries(songs));
+  const std::string suggested = SuggestedExportName(nodes_->SelectedCaption());
+  const std::shared_ptr<bool> alive = alive_;
+  const std::string chosen = host_.choose_export_file ? host_.choose_export_file(suggested)
+                                                      : ChooseExportFileDialog(this, suggested);
+  if (!*alive || chosen.empty())
+    return;
+  try {
+    WriteFileAtomically(ExportFileName(chosen), text);
+  } catch (const std::exception& error) {
+    Ask("提示信息", std::string("导出播放列表失败：") + error.what(), PromptIcon::kError,
+        PromptButtons::kOk);
+  }
 }
 
 void TFrmMusicLst::Label3Click() {

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 
+#include "core/app/files.h"
 #include "core/app/user_dirs.h"
 #include "core/metadata/song_formats.h"
 #include "ui/skin/dialog_dress.h"
@@ -42,6 +43,21 @@ std::string ChooseLyricFileDialog(QWidget* parent) {
       ChooseFiles(parent, QStringLiteral("添加歌词文件"),
                   QStringLiteral("歌词文件(*.lrc) (*.lrc *.Lrc *.LRC)"), QFileDialog::ExistingFile);
   return chosen.isEmpty() ? std::string() : chosen.first().toStdString();
+}
+
+std::string ChooseExportFileDialog(QWidget* parent, const std::string& suggested) {
+  const QString folder = QString::fromStdString(WithTrailingSlash(UserMusicFolder()));
+  QFileDialog dialog(parent, QStringLiteral("导出为播放列表"),
+                     folder + QString::fromStdString(suggested),
+                     QStringLiteral("播放列表 (*.m3u8)"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(QStringLiteral("m3u8"));
+  DressDialog(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return {};
+  return dialog.selectedFiles().first().toStdString();
 }
 
 }  // namespace miravon

@@ -11,5 +11,8 @@ namespace miravon {
 
 std::vector<std::string> ChooseSongFilesDialog(QWidget* parent);
 std::string ChooseLyricFileDialog(QWidget* parent);
+// The save dialog of a song list export, opened in the music folder with the suggested name;
+// empty when cancelled.
+std::string ChooseExportFileDialog(QWidget* parent, const std::string& suggested);
 
 }  // namespace miravon

@@ -37,6 +37,8 @@ PlaylistMenus::PlaylistMenus(QWidget* parent) : QObject(parent) {
   pop_lst_v_->addSeparator();
   n5_ = pop_lst_v_->addAction(QStringLiteral("查看属性"));
   n10_ = pop_lst_v_->addAction(QStringLiteral("添加歌词文件"));
+  pop_lst_v_->addSeparator();
+  n11_ = pop_lst_v_->addAction(QStringLiteral("导出为播放列表..."));
   connect(pop_lst_v_, &QMenu::aboutToShow, this, &PlaylistMenus::songMenuOpening);
   connect(n7_, &QMenu::triggered, this, &PlaylistMenus::addToItemChosen);
 }

@@ -1,8 +1,8 @@
 // The playlist window's menus: the tree menu PopTree ("新建歌单" N8, "删除歌单" N1) and the song
 // menu PopLstV ("添加" N2, "删除" N3, "播放" N9, the add-to submenu "添加到" N7, "查看属性" N5,
-// "添加歌词文件" N10). The add-to submenu holds one item per list songs can be put in, tagged
-// with the list id; the window keeps it in step with the list tree. The items' enabled states
-// are applied from the rules computed when a menu opens.
+// "添加歌词文件" N10, "导出为播放列表..." N11). The add-to submenu holds one item per list songs
+// can be put in, tagged with the list id; the window keeps it in step with the list tree. The
+// items' enabled states are applied from the rules computed when a menu opens.
 #pragma once
 
 #include <QObject>
@@ -50,6 +50,8 @@ class PlaylistMenus : public QObject {
   QAction* action_play() const { return n9_; }
   QAction* action_properties() const { return n5_; }
   QAction* action_add_lyrics() const { return n10_; }
+  // Saves the songs shown as an ".m3u8" list; enabled while there are any.
+  QAction* action_export_list() const { return n11_; }
 
  signals:
   // A menu is about to open: its states are to be set now.
@@ -68,6 +70,7 @@ class PlaylistMenus : public QObject {
   QMenu* n7_;
   QAction* n5_;
   QAction* n10_;
+  QAction* n11_;
 };
 
 }  // namespace miravon

@@ -25,6 +25,7 @@
 #include "core/app/settings.h"
 #include "core/app/utilities.h"
 #include "core/library/database.h"
+#include "core/library/list_file.h"
 #include "core/metadata/mp3_info.h"
 #include "core/metadata/replacement_file.h"
 #include "core/playback/fake_media.h"
@@ -185,6 +186,10 @@ class PlaylistWindowTest : public ::testing::Test {
     host.lyric_bitmap = &lyric_bitmap;
     host.choose_song_files = [this] { return chosen_files; };
     host.choose_lyric_file = [this] { return chosen_lyric; };
+    host.choose_export_file = [this](const std::string& suggested) {
+      suggested_exports.push_back(suggested);
+      return chosen_export;
+    };
     window = std::make_unique<TFrmMusicLst>(*dm, host, argument);
     window->resize(880, 440);
     window->show();
@@ -313,6 +318,8 @@ class PlaylistWindowTest : public ::testing::Test {
   std::vector<std::string> started;
   std::vector<std::string> chosen_files;
   std::string chosen_lyric;
+  std::string chosen_export;
+  std::vector<std::string> suggested_exports;
 };
 
 // --- Start ---
@@ -856,6 +863,68 @@ TEST_F(PlaylistWindowTest, DeletingFromAStoredListAndNotWhilePlaying) {
   SelectRows({0});
   window->N3Click();
   EXPECT_EQ(prompter.asked().size(), 1u);
+}
+
+TEST_F(PlaylistWindowTest, ExportingTheSongsShownWritesAListTheListReaderReadsBack) {
+  dm->CreateList("旅行");
+  dm->CreateList("空");
+  Open();
+  Click(UserList("旅行"));
+  chosen_files = {Song("x.mp3", "歌X", "人"), Song("y z.mp3"), Song("三.mp3", "三号", "", 400)};
+  window->N2Click();
+  WaitIdle();
+  ASSERT_EQ(RowCount(), 3);
+  const std::string out = home / "exports/";
+  CreateFolderPath(out);
+  const auto read_back = [](const std::string& path) {
+    const std::string bytes = test::ReadFile(path);
+    std::vector<std::string> lines;
+    for (const ListFileEntry& e : ParseListFile(bytes, path))
+      lines.push_back(e.path + "|" + e.title + "|" + std::to_string(e.length_s));
+    return lines;
+  };
+  std::vector<std::string> expected;
+  for (int row = 0; row < RowCount(); ++row) {
+    const TSongRecord* song = Rows().songs().RecordAt(row);
+    const std::int64_t length = song->MusicLength > 0 ? song->MusicLength : -1;
+    expected.push_back(song->FilePath.str() + "|" + song->MusicName.str() + "|" +
+                       std::to_string(length));
+  }
+  EXPECT_EQ(expected[1], music + "y z.mp3|y z|" + expected[1].substr(expected[1].rfind('|') + 1));
+
+  // The chosen name gets the list extension; the dialog suggested the list's name.
+  chosen_export = out + "夏天";
+  window->N11Click();
+  EXPECT_EQ(suggested_exports, std::vector<std::string>{"旅行.m3u8"});
+  EXPECT_EQ(read_back(out + "夏天.m3u8"), expected);
+  EXPECT_TRUE(prompter.asked().empty());
+
+  // An export over an existing file replaces it whole; a name with the extension keeps it.
+  test::WriteFile(out + "夏天.m3u8", std::string(5000, 'x'));
+  chosen_export = out + "夏天.m3u8";
+  window->N11Click();
+  EXPECT_EQ(read_back(out + "夏天.m3u8"), expected);
+  EXPECT_FALSE(FileExists(out + "夏天.m3u8.m3u8"));
+
+  // A folder that cannot be written: told, nothing left behind; cancelling writes nothing.
+  prompter.Clear();
+  chosen_export = home / "missing/list.m3u8";
+  window->N11Click();
+  ASSERT_EQ(prompter.asked().size(), 1u);
+  EXPECT_EQ(prompter.asked()[0].text.rfind("导出播放列表失败：", 0), 0u)
+      << prompter.asked()[0].text;
+  EXPECT_FALSE(PathExists(home / "missing"));
+  chosen_export.clear();
+  window->N11Click();
+  EXPECT_EQ(prompter.asked().size(), 1u);
+
+  // An empty list has nothing to export: the item is disabled and asks for no file.
+  Click(UserList("空"));
+  window->UpdateSongMenu();
+  EXPECT_FALSE(window->action_export_list()->isEnabled());
+  const std::size_t asked_files = suggested_exports.size();
+  window->N11Click();
+  EXPECT_EQ(suggested_exports.size(), asked_files);
 }
 
 TEST_F(PlaylistWindowTest, SwappingRowsChangesThePlayOrder) {
