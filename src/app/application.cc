@@ -311,6 +311,9 @@ void Application::CreatePlayer() {
   parts.lyric_display = [this](const std::string& lrc_path) {
     return lyric_displays_->Create(lrc_path);
   };
+  parts.song_lyric_display = [this](LrcTimeIndex index) {
+    return lyric_displays_->Create(std::move(index));
+  };
   parts.flash_bridge = [this] { return flash_window_->Bridge(); };
   parts.existing_flash_bridge = [this] { return flash_window_->ExistingBridge(); };
   parts.has_flash_player = [this](int version) {

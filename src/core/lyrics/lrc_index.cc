@@ -165,10 +165,37 @@ LrcTimeIndex LoadLrcFile(const std::string& path) {
   return ParseLrc(DecodeLrcBytes(*bytes));
 }
 
+LrcTimeIndex LrcTimeIndex::FromTimedLines(std::vector<std::pair<std::int32_t, std::string>> lines) {
+  LrcTimeIndex index;
+  index.texts_.reserve(lines.size());
+  index.entries_.reserve(lines.size());
+  for (auto& [time, text] : lines) {
+    index.entries_.push_back({time, static_cast<std::int32_t>(index.texts_.size())});
+    index.texts_.push_back(std::move(text) + ' ');
+  }
+  std::stable_sort(index.entries_.begin(), index.entries_.end(),
+                   [](const LrcEntry& a, const LrcEntry& b) { return a.time < b.time; });
+  return index;
+}
+
+LrcTimeIndex LrcTimeIndex::Unsynchronised(const std::vector<std::string>& lines) {
+  LrcTimeIndex index;
+  index.synchronised_ = false;
+  index.texts_.reserve(lines.size());
+  index.entries_.reserve(lines.size());
+  for (const std::string& line : lines) {
+    index.entries_.push_back({0, static_cast<std::int32_t>(index.texts_.size())});
+    index.texts_.push_back(line + ' ');
+  }
+  return index;
+}
+
 int LrcTimeIndex::CurrentEntry(std::int64_t position_ms) const noexcept {
   const auto n = static_cast<std::ptrdiff_t>(entries_.size());
   if (n == 0)
     return -1;
+  if (!synchronised_)
+    return 0;
   if (n == 1 || position_ms < entries_[1].time)
     return 0;
   // The last entry whose time is not after the position; it is at least entry 1 here.

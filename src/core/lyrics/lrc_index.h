@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace miravon {
@@ -34,8 +35,19 @@ class LrcTimeIndex {
   bool empty() const noexcept { return entries_.empty(); }
 
   // The current entry for a play position, or -1 when there are no entries. The first entry is
-  // current from the start of the song; among entries with equal times the last one wins.
+  // current from the start of the song; among entries with equal times the last one wins. A
+  // lyric without times stays at its first entry, so it is shown from its top and never moves.
   int CurrentEntry(std::int64_t position_ms) const noexcept;
+  // False for a lyric whose lines carry no times (Unsynchronised).
+  bool synchronised() const noexcept { return synchronised_; }
+
+  // An index over lines that carry their own times (milliseconds), in any order: entries are
+  // sorted by time, equal times keeping the given order. Texts get the trailing space ParseLrc
+  // gives them.
+  static LrcTimeIndex FromTimedLines(std::vector<std::pair<std::int32_t, std::string>> lines);
+  // A lyric without times: one entry per line (time 0), shown statically from the first line.
+  // An empty list gives an empty index.
+  static LrcTimeIndex Unsynchronised(const std::vector<std::string>& lines);
 
   // The lyric text of an entry; empty for an index outside the entries.
   const std::string& EntryText(int entry) const noexcept;
@@ -44,6 +56,7 @@ class LrcTimeIndex {
   friend LrcTimeIndex ParseLrc(std::string_view text);
   std::vector<std::string> texts_;
   std::vector<LrcEntry> entries_;
+  bool synchronised_ = true;
 };
 
 // The bytes of an LRC file as UTF-8 text: FF FE (or FE FF) starts UTF-16, EF BB BF starts

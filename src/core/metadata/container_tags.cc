@@ -140,6 +140,14 @@ SongContainer ContainerOf(const std::string& path) {
   return format->container;
 }
 
+std::string LyricsField(const TagLib::PropertyMap& map, const std::vector<RawTagField>& raw,
+                        SongContainer container) {
+  std::string lyrics = FieldText(map, raw, "LYRICS", container);
+  if (lyrics.empty())
+    lyrics = FieldText(map, raw, "UNSYNCEDLYRICS", container);
+  return lyrics;
+}
+
 }  // namespace
 
 std::string FormatSummary(const ContainerSongInfo& info) {
@@ -170,9 +178,7 @@ ContainerSongInfo ReadContainerSong(const std::string& path) {
   t.track = FieldText(map, raw, "TRACKNUMBER", container);
   t.genre = FieldText(map, raw, "GENRE", container);
   t.comment = FieldText(map, raw, "COMMENT", container);
-  info.lyrics = FieldText(map, raw, "LYRICS", container);
-  if (info.lyrics.empty())
-    info.lyrics = FieldText(map, raw, "UNSYNCEDLYRICS", container);
+  info.lyrics = LyricsField(map, raw, container);
   if (const TagLib::AudioProperties* props = file->audioProperties()) {
     info.duration_ms = props->lengthInMilliseconds();
     info.bit_rate_kbps = props->bitrate();
@@ -182,6 +188,14 @@ ContainerSongInfo ReadContainerSong(const std::string& path) {
   }
   info.codec = CodecOf(*file, container);
   return info;
+}
+
+std::string ReadContainerLyrics(const std::string& path) {
+  const SongContainer container = ContainerOf(path);
+  std::unique_ptr<TagLib::File> file = OpenFile(path, container, false);
+  if (file == nullptr || !file->isOpen() || !file->isValid())
+    throw SourceOpenError(path + ": not a readable file of its format");
+  return LyricsField(file->properties(), RawFields(path, container), container);
 }
 
 void WriteContainerTexts(const std::string& path, const SongTexts& texts,

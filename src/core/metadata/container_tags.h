@@ -35,6 +35,11 @@ std::string FormatSummary(const ContainerSongInfo& info);
 // cannot be opened or is not a valid file of its format.
 ContainerSongInfo ReadContainerSong(const std::string& path);
 
+// The lyric the file's tag carries (Vorbis LYRICS or UNSYNCEDLYRICS, MP4 ©lyr, APEv2 Lyrics),
+// as stored, without reading the stream headers; empty when there is none. Throws
+// SourceOpenError as ReadContainerSong does.
+std::string ReadContainerLyrics(const std::string& path);
+
 // Rewrites the tag of the file at path in place with texts: a non-empty title, artist, album,
 // year, genre or track replaces that field, an empty one removes it; the comment replaces the
 // stored one only when it is not empty. Every other field, the pictures and the audio stay as

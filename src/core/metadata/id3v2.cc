@@ -11,10 +11,25 @@
 namespace miravon {
 namespace {
 
-enum class Field { kNone, kTitle, kArtist, kAlbum, kYear, kTrack, kGenre, kRecordingTime };
+enum class Field {
+  kNone,
+  kTitle,
+  kArtist,
+  kAlbum,
+  kYear,
+  kTrack,
+  kGenre,
+  kRecordingTime,
+  kLyrics,
+  kTimedLyrics
+};
 
 Field FieldOf(std::string_view id, int major) noexcept {
   if (major == 2) {
+    if (id == "ULT")
+      return Field::kLyrics;
+    if (id == "SLT")
+      return Field::kTimedLyrics;
     if (id == "TT2")
       return Field::kTitle;
     if (id == "TP1")
@@ -44,6 +59,10 @@ Field FieldOf(std::string_view id, int major) noexcept {
   // Version 2.4 replaced the year frame by the recording time.
   if (id == "TDRC")
     return Field::kRecordingTime;
+  if (id == "USLT")
+    return Field::kLyrics;
+  if (id == "SYLT")
+    return Field::kTimedLyrics;
   return Field::kNone;
 }
 
@@ -137,6 +156,106 @@ void Trim(std::string& text) {
   text = std::string(TrimBlanks(text));
 }
 
+// The strings of a lyric frame, each ended by a terminator of its encoding (one NUL, or two at
+// an even offset for UTF-16), decoded by the same rules as the text frames. For UTF-16 with a
+// byte-order mark, a string without its own mark takes the byte order of the one before it.
+class LyricStrings {
+ public:
+  LyricStrings(std::string_view bytes, unsigned char encoding)
+      : bytes_(bytes), encoding_(encoding) {}
+
+  static bool KnownEncoding(unsigned char encoding) noexcept { return encoding <= 3; }
+  bool at_end() const noexcept { return pos_ >= bytes_.size(); }
+  std::string_view rest() const noexcept { return bytes_.substr(std::min(pos_, bytes_.size())); }
+  void Skip(std::size_t n) noexcept { pos_ += n; }
+
+  // The next string's bytes, up to its terminator (or the end); the position moves past the
+  // terminator.
+  std::string_view NextRaw() noexcept {
+    const std::string_view rest_bytes = rest();
+    const bool wide = encoding_ == 1 || encoding_ == 2;
+    std::size_t end = 0;
+    if (wide) {
+      while (end + 1 < rest_bytes.size() && !(rest_bytes[end] == 0 && rest_bytes[end + 1] == 0))
+        end += 2;
+      if (end + 1 >= rest_bytes.size())
+        end = rest_bytes.size();
+    } else {
+      end = std::min(rest_bytes.find('\0'), rest_bytes.size());
+    }
+    pos_ += std::min(rest_bytes.size(), end + (wide ? 2 : 1));
+    return rest_bytes.substr(0, end);
+  }
+
+  std::string Decode(std::string_view raw) {
+    switch (encoding_) {
+      case 0:
+        return DecodeSingleByteText(raw);
+      case 1:
+        if (raw.starts_with("\xFF\xFE") || raw.starts_with("\xFE\xFF")) {
+          little_endian_ = raw[0] == '\xFF';
+          raw.remove_prefix(2);
+        }
+        return Utf16ToUtf8(raw, little_endian_);
+      case 2:
+        return Utf16ToUtf8(raw, false);
+      default:
+        return CleanUtf8(raw);
+    }
+  }
+
+ private:
+  std::string_view bytes_;
+  unsigned char encoding_;
+  std::size_t pos_ = 0;
+  bool little_endian_ = true;
+};
+
+// USLT: encoding, language (3 bytes), descriptor, text. Returns the text, empty when the frame
+// is malformed or empty.
+std::string UnsynchronisedLyric(std::string_view content) {
+  if (content.size() < 4 || !LyricStrings::KnownEncoding(content[0]))
+    return {};
+  LyricStrings strings(content.substr(4), static_cast<unsigned char>(content[0]));
+  strings.NextRaw();  // the descriptor
+  return strings.Decode(strings.rest());
+}
+
+// Line breaks at either end of a synchronised text are how some writers mark a new line; the
+// line itself is what lies between.
+std::string WithoutOuterBreaks(std::string text) {
+  const std::size_t first = text.find_first_not_of("\r\n");
+  if (first == std::string::npos)
+    return {};
+  const std::size_t last = text.find_last_not_of("\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+// SYLT: encoding, language, time format (2: milliseconds), content type, descriptor, then texts
+// each followed by a 32-bit big-endian time. Entries cut short by the frame's end are dropped.
+std::vector<std::pair<std::int32_t, std::string>> SynchronisedLyric(std::string_view content) {
+  std::vector<std::pair<std::int32_t, std::string>> lines;
+  if (content.size() < 6 || !LyricStrings::KnownEncoding(content[0]) || content[4] != 2)
+    return lines;
+  LyricStrings strings(content.substr(6), static_cast<unsigned char>(content[0]));
+  strings.NextRaw();  // the descriptor
+  while (!strings.at_end()) {
+    const std::string_view raw = strings.NextRaw();
+    const std::string_view rest = strings.rest();
+    if (rest.size() < 4)
+      break;
+    const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
+    const std::uint32_t time = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
+                               (std::uint32_t{p[2]} << 8) | p[3];
+    strings.Skip(4);
+    // A time past 31 bits is no position in a song.
+    if (time > 0x7FFFFFFFu)
+      continue;
+    lines.emplace_back(static_cast<std::int32_t>(time), WithoutOuterBreaks(strings.Decode(raw)));
+  }
+  return lines;
+}
+
 // Walks the frames of one tag. Frame sizes follow the tag's version: whole 32-bit numbers in
 // version 2.3, seven-bit groups in 2.4 (and in any version not known here), 24-bit numbers
 // with three-letter names in 2.2.
@@ -152,7 +271,7 @@ class FrameWalker {
 
   // Frames are visited while they start before `end` (counted from the start of the file, so
   // the tag's last ten bytes are not visited). False when a frame runs past the end of the file.
-  bool Walk(std::uint64_t pos, std::uint64_t end, Id3v2Texts& texts);
+  bool Walk(std::uint64_t pos, std::uint64_t end, Id3v2Texts& texts, Id3v2Lyrics& lyrics);
 
  private:
   std::uint64_t FrameSize(const unsigned char* header, std::uint64_t content_pos) const noexcept;
@@ -162,6 +281,10 @@ class FrameWalker {
   // be read.
   bool Visit(const unsigned char* header, std::uint64_t content_pos, std::uint64_t size,
              std::string& out, bool& assigned);
+  // The frame's content with its flags undone into content (usable tells whether it could be:
+  // compressed and encrypted frames cannot). False when its bytes cannot be read.
+  bool Content(const unsigned char* header, std::uint64_t content_pos, std::uint64_t size,
+               std::string& content, bool& usable);
 
   const ByteSource& source_;
   const int major_;
@@ -171,7 +294,8 @@ class FrameWalker {
   const bool unsync_frames_;
 };
 
-bool FrameWalker::Walk(std::uint64_t pos, std::uint64_t end, Id3v2Texts& texts) {
+bool FrameWalker::Walk(std::uint64_t pos, std::uint64_t end, Id3v2Texts& texts,
+                       Id3v2Lyrics& lyrics) {
   bool year_seen = false;
   std::string recording_time;
   while (pos < end) {
@@ -191,6 +315,24 @@ bool FrameWalker::Walk(std::uint64_t pos, std::uint64_t end, Id3v2Texts& texts) 
     switch (field) {
       case Field::kNone:
         break;
+      case Field::kLyrics:
+      case Field::kTimedLyrics: {
+        const bool wanted =
+            field == Field::kLyrics ? lyrics.text.empty() : lyrics.timed_lines.empty();
+        if (!wanted || size > TID3v2::kMaxLyricFrameBytes)
+          break;
+        std::string content;
+        bool usable = false;
+        if (!Content(header, content_pos, size, content, usable))
+          return false;
+        if (!usable)
+          break;
+        if (field == Field::kLyrics)
+          lyrics.text = UnsynchronisedLyric(content);
+        else
+          lyrics.timed_lines = SynchronisedLyric(content);
+        break;
+      }
       case Field::kTitle:
         target = &texts.title;
         break;
@@ -280,6 +422,18 @@ bool FrameWalker::LeadsToPaddingOrEnd(std::uint64_t next) const noexcept {
 
 bool FrameWalker::Visit(const unsigned char* header, std::uint64_t content_pos, std::uint64_t size,
                         std::string& out, bool& assigned) {
+  std::string content;
+  bool usable = false;
+  if (!Content(header, content_pos, size, content, usable))
+    return false;
+  if (usable)
+    assigned = DecodeTextFrame(content, major_, out);
+  return true;
+}
+
+bool FrameWalker::Content(const unsigned char* header, std::uint64_t content_pos,
+                          std::uint64_t size, std::string& content, bool& usable) {
+  usable = false;
   std::size_t skip = 0;
   bool unsync = unsync_frames_;
   if (major_ == 3) {
@@ -299,12 +453,12 @@ bool FrameWalker::Visit(const unsigned char* header, std::uint64_t content_pos, 
   }
   if (skip > size)
     return true;
-  std::string content(static_cast<std::size_t>(size - skip), '\0');
+  content.assign(static_cast<std::size_t>(size - skip), '\0');
   if (!source_.ReadAt(content_pos + skip, content.data(), content.size()))
     return false;
   if (unsync)
     content = Resynchronise(content);
-  assigned = DecodeTextFrame(content, major_, out);
+  usable = true;
   return true;
 }
 
@@ -326,6 +480,7 @@ bool TID3v2::HasTag(const ByteSource& source) noexcept {
 
 bool TID3v2::Read(const std::string& file_name) noexcept {
   texts_ = Id3v2Texts{};
+  lyrics_ = Id3v2Lyrics{};
   try {
     const FileSource source(file_name);
     return Read(source);
@@ -337,6 +492,7 @@ bool TID3v2::Read(const std::string& file_name) noexcept {
 bool TID3v2::Read(const ByteSource& source) noexcept {
   try {
     texts_ = Id3v2Texts{};
+    lyrics_ = Id3v2Lyrics{};
     if (Walk(source)) {
       for (std::string* text : {&texts_.title, &texts_.artist, &texts_.album, &texts_.year,
                                 &texts_.track, &texts_.genre}) {
@@ -351,6 +507,7 @@ bool TID3v2::Read(const ByteSource& source) noexcept {
     // Out of memory for a frame: as unreadable.
   }
   texts_ = Id3v2Texts{};
+  lyrics_ = Id3v2Lyrics{};
   return false;
 }
 
@@ -380,7 +537,7 @@ bool TID3v2::Walk(const ByteSource& source) {
       pos += 4 + BigEndian(e, 4);
     }
     FrameWalker walker(memory, major, copy.size(), false);
-    return walker.Walk(pos, copy.size() - kHeaderSize, texts_);
+    return walker.Walk(pos, copy.size() - kHeaderSize, texts_, lyrics_);
   }
 
   std::uint64_t pos = kHeaderSize;
@@ -394,7 +551,7 @@ bool TID3v2::Walk(const ByteSource& source) {
     pos += major == 3 ? 4 + BigEndian(e, 4) : SynchsafeMasked(e);
   }
   FrameWalker walker(source, major, tag_end, major == 4 && (flags & 0x80));
-  return walker.Walk(pos, tag_size, texts_);
+  return walker.Walk(pos, tag_size, texts_, lyrics_);
 }
 
 }  // namespace miravon

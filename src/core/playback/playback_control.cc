@@ -52,9 +52,41 @@ bool PlaybackControl::LyricFileExists() const {
   return !lyric_path_.empty() && FileExists(lyric_path_);
 }
 
+bool PlaybackControl::HasLyrics() const {
+  return song_lyrics_shown_ || LyricFileExists();
+}
+
 void PlaybackControl::SetupLyrics(const std::string& lrc_path) {
+  song_lyrics_shown_ = false;
   lyrics_.reset();
   lyrics_ = view_.CreateLyricDisplay(lrc_path);
+}
+
+void PlaybackControl::RequestSongLyrics(const std::string& path) {
+  const std::uint64_t request = ++song_lyrics_request_;
+  if (!deps_.read_song_lyrics)
+    return;
+  deps_.read_song_lyrics(path,
+                         [this, request, alive = std::weak_ptr<int>(alive_)](LrcTimeIndex index) {
+                           if (alive.expired() || request != song_lyrics_request_)
+                             return;
+                           ShowSongLyrics(std::move(index));
+                         });
+}
+
+void PlaybackControl::ShowSongLyrics(LrcTimeIndex index) {
+  // The song stopped, or the user gave it a lyric file in the meantime.
+  if (index.empty() || !player_ || video_mode_ || LyricFileExists())
+    return;
+  std::unique_ptr<LyricDisplay> display = view_.CreateSongLyricDisplay(std::move(index));
+  if (!display)
+    return;
+  lyrics_ = std::move(display);
+  song_lyrics_shown_ = true;
+  view_.SetAddLyricsLabelVisible(false);
+  lyrics_->SetPosition(player_->Position());
+  view_.SetLyricBoxesVisible(true);
+  view_.RepaintLyrics();
 }
 
 void PlaybackControl::ShowStarted() {
@@ -155,6 +187,7 @@ void PlaybackControl::PlayFile(const std::string& path) {
         SetupLyrics(lyric_path_);
       } else {
         view_.SetAddLyricsLabelVisible(true);
+        RequestSongLyrics(path);
       }
     }
     // The rest runs when the open completes (perhaps at once). Nothing may follow this call:
@@ -232,6 +265,9 @@ void PlaybackControl::OnStreamEvent(const MediaEvent& event) {
 
 void PlaybackControl::StopPlayback() {
   stopped_flag_ = true;
+  // A song lyric still being read belongs to the song that stops.
+  ++song_lyrics_request_;
+  song_lyrics_shown_ = false;
   view_.SetPositionTimerEnabled(false);
   if (player_) {
     player_->Stop();
@@ -446,7 +482,7 @@ void PlaybackControl::PositionTick() {
       if (duration > 0 && player_->Position() >= duration)
         PlayNext();
     }
-    if (!video_mode_ && lyrics_ && player_ && LyricFileExists()) {
+    if (!video_mode_ && lyrics_ && player_ && HasLyrics()) {
       lyrics_->SetPosition(player_->Position());
       view_.RepaintLyrics();
     }
@@ -472,7 +508,7 @@ void PlaybackControl::PositionTick() {
     if (bridge->IsStopped())
       PlayNext();
   }
-  view_.SetLyricBoxesVisible(LyricFileExists());
+  view_.SetLyricBoxesVisible(HasLyrics());
 }
 
 void PlaybackControl::StatusTick() {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "core/lyrics/lrc_index.h"
 #include "core/ports/media_graph.h"
 #include "core/ports/prompter.h"
 #include "core/ports/timer.h"
@@ -72,6 +73,10 @@ class PlaybackView {
   virtual int VideoHeight() = 0;
   // Builds the lyric display for a file with the skin's colours; nullptr when it cannot.
   virtual std::unique_ptr<LyricDisplay> CreateLyricDisplay(const std::string& lrc_path) = 0;
+  // The same over a lyric the song carries in its tag; nullptr when it cannot.
+  virtual std::unique_ptr<LyricDisplay> CreateSongLyricDisplay(LrcTimeIndex /*index*/) {
+    return nullptr;
+  }
   virtual void Inform(const std::string& text) = 0;  // the information box
   // A message of the player (a missing or unplayable file, a stream that broke off). Never
   // called while PlayLock is held.
@@ -102,6 +107,11 @@ struct PlaybackDependencies {
   // Called when an entry of the queue becomes the song being played (the playlist window marks
   // it and keeps it as its playing record).
   std::function<void(TSongRecord*)> on_entry_started;
+  // Reads the lyric a song carries in its tag off the main thread and calls done with it on
+  // the main thread (an empty index when there is none). Asked for a song without a lyric file;
+  // without it such a song shows no lyric.
+  std::function<void(const std::string& path, std::function<void(LrcTimeIndex)> done)>
+      read_song_lyrics;
 };
 
 class PlaybackControl {
@@ -174,6 +184,12 @@ class PlaybackControl {
 
  private:
   bool LyricFileExists() const;
+  // A lyric to follow: the lyric file, or the lyric the song carries shown in its place.
+  bool HasLyrics() const;
+  // Asks for the lyric the song at path carries; it is shown when it arrives, unless another
+  // song or a lyric file came first.
+  void RequestSongLyrics(const std::string& path);
+  void ShowSongLyrics(LrcTimeIndex index);
   void ShowStarted();
   void OpenFailed();
   void DropLyrics();
@@ -196,6 +212,12 @@ class PlaybackControl {
   std::unique_ptr<LyricDisplay> lyrics_;
   std::string current_path_;
   std::string lyric_path_;
+  // True while lyrics_ shows the lyric the current song carries.
+  bool song_lyrics_shown_ = false;
+  // Counts song lyric requests; an answer for an older one is dropped. The answer holds a weak
+  // reference to alive_, so one that arrives after the control is gone is dropped too.
+  std::uint64_t song_lyrics_request_ = 0;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::string title_;
   State state_ = kStopped;
   bool stopped_flag_ = true;

@@ -62,6 +62,14 @@ PlayerSession::PlayerSession(PlayerSessionParts parts)
                    playing_ = record;
                    Sample();
                  };
+                 if (parts_.song_lyric_display && parts_.post_to_main) {
+                   deps.read_song_lyrics = [this](const std::string& path,
+                                                  std::function<void(LrcTimeIndex)> done) {
+                     if (!song_lyric_reader_)
+                       song_lyric_reader_ = std::make_unique<SongLyricReader>(parts_.post_to_main);
+                     song_lyric_reader_->Read(path, std::move(done));
+                   };
+                 }
                  return deps;
                }()),
       deferring_prompter_(std::make_unique<DeferringPrompter>(parts_.post_to_main)) {
@@ -566,6 +574,10 @@ int PlayerSession::VideoHeight() {
 
 std::unique_ptr<LyricDisplay> PlayerSession::CreateLyricDisplay(const std::string& lrc_path) {
   return parts_.lyric_display ? parts_.lyric_display(lrc_path) : nullptr;
+}
+
+std::unique_ptr<LyricDisplay> PlayerSession::CreateSongLyricDisplay(LrcTimeIndex index) {
+  return parts_.song_lyric_display ? parts_.song_lyric_display(std::move(index)) : nullptr;
 }
 
 void PlayerSession::Inform(const std::string& text) {

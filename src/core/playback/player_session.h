@@ -8,7 +8,8 @@
 // gathered while an operation runs and told to the observers once, when the outermost operation
 // ends (or at once when the playback control reports something between operations). Information
 // boxes raised while an operation runs are posted to a later turn of the main loop, so none is
-// ever shown under PlayLock or inside a call that came over D-Bus.
+// ever shown under PlayLock or inside a call that came over D-Bus. The lyric a song carries is
+// read on the song lyric reader's worker thread and shown back on the main thread.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "core/library/play_queue.h"
+#include "core/lyrics/song_lyrics.h"
 #include "core/playback/playback_control.h"
 #include "core/playback/player_observer.h"
 #include "core/ports/media_graph.h"
@@ -48,6 +50,10 @@ struct PlayerSessionParts {
   VideoPlace video_place;
   // Builds the lyric display over a lyric file with the skin's colours; nullptr when it cannot.
   std::function<std::unique_ptr<LyricDisplay>(const std::string& lrc_path)> lyric_display;
+  // The same over the lyric a song carries in its tag (read off the main thread for a song
+  // without a lyric file, and handed back through post_to_main). Without it, or without
+  // post_to_main, such songs show no lyric.
+  std::function<std::unique_ptr<LyricDisplay>(LrcTimeIndex index)> song_lyric_display;
   // The FLV movie bridge, made on first use; the bridge only when it exists already.
   std::function<TFlashBridge*()> flash_bridge;
   std::function<TFlashBridge*()> existing_flash_bridge;
@@ -183,6 +189,7 @@ class PlayerSession final : private PlaybackView {
   int VideoWidth() override;
   int VideoHeight() override;
   std::unique_ptr<LyricDisplay> CreateLyricDisplay(const std::string& lrc_path) override;
+  std::unique_ptr<LyricDisplay> CreateSongLyricDisplay(LrcTimeIndex index) override;
   void Inform(const std::string& text) override;
   void PlaybackChanged() override;
 
@@ -218,6 +225,9 @@ class PlayerSession final : private PlaybackView {
   bool track_edited_ = false;
   std::unique_ptr<DeferringPrompter> deferring_prompter_;
   Prompter* outer_prompter_ = nullptr;
+  // Made at the first song without a lyric file; its answers hold only a weak reference to
+  // the control, so none reaches it once the session is gone.
+  std::unique_ptr<SongLyricReader> song_lyric_reader_;
 };
 
 }  // namespace miravon

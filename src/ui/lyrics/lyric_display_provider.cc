@@ -54,8 +54,7 @@ void LyricDisplayProvider::FitBitmapToBox() {
   }
 }
 
-std::unique_ptr<LyricDisplay> LyricDisplayProvider::Create(const std::string& lrc_path) {
-  const SkinValues& s = CurrentSkin();
+QSize LyricDisplayProvider::PrepareBitmap() {
   // The lyric box has its final size by now (at the first show the layout may not have run
   // yet): the bitmap takes it, so the current line sits in the middle of the box.
   QSize box = BoxSize();
@@ -63,10 +62,29 @@ std::unique_ptr<LyricDisplay> LyricDisplayProvider::Create(const std::string& lr
     box = bitmap_.size();
   if (box != bitmap_.size())
     bitmap_ = QImage(box, QImage::Format_RGB888);
-  auto reader = std::make_unique<TImgLrcRead>(lrc_path, s.Colors.SelColor, s.Colors.LrcColor,
-                                              s.mp.PanelColor, &bitmap_);
+  return box;
+}
+
+std::unique_ptr<LyricDisplay> LyricDisplayProvider::Finish(std::unique_ptr<TImgLrcRead> reader,
+                                                           QSize box) {
   FitDisplay(*reader, box);
   return std::make_unique<ImgLyricDisplay>(std::move(reader), live_);
+}
+
+std::unique_ptr<LyricDisplay> LyricDisplayProvider::Create(const std::string& lrc_path) {
+  const SkinValues& s = CurrentSkin();
+  const QSize box = PrepareBitmap();
+  return Finish(std::make_unique<TImgLrcRead>(lrc_path, s.Colors.SelColor, s.Colors.LrcColor,
+                                              s.mp.PanelColor, &bitmap_),
+                box);
+}
+
+std::unique_ptr<LyricDisplay> LyricDisplayProvider::Create(LrcTimeIndex index) {
+  const SkinValues& s = CurrentSkin();
+  const QSize box = PrepareBitmap();
+  return Finish(std::make_unique<TImgLrcRead>(std::move(index), s.Colors.SelColor,
+                                              s.Colors.LrcColor, s.mp.PanelColor, &bitmap_),
+                box);
 }
 
 void LyricDisplayProvider::FitDisplay(TImgLrcRead& reader, QSize box) const {

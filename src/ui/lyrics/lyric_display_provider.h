@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "core/lyrics/lrc_index.h"
 #include "core/playback/playback_control.h"
 
 namespace miravon {
@@ -56,6 +57,8 @@ class LyricDisplayProvider {
   void UseBox(std::function<QSize()> box_size, const QImage* picture);
   // Builds the display for a lyric file with the skin's colours.
   std::unique_ptr<LyricDisplay> Create(const std::string& lrc_path);
+  // The same over a lyric already read (the one a song carries in its tag).
+  std::unique_ptr<LyricDisplay> Create(LrcTimeIndex index);
   QImage& bitmap() { return bitmap_; }
   // After a skin switch (done on the skin notification): the display in use, or the empty
   // bitmap, takes the new skin's colours.
@@ -65,6 +68,9 @@ class LyricDisplayProvider {
 
  private:
   QSize BoxSize() const;
+  // The bitmap sized to the box, for a new display.
+  QSize PrepareBitmap();
+  std::unique_ptr<LyricDisplay> Finish(std::unique_ptr<TImgLrcRead> reader, QSize box);
   void FitDisplay(TImgLrcRead& reader, QSize box) const;
 
   QFont font_;

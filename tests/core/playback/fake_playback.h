@@ -32,6 +32,8 @@ struct FakeView final : PlaybackView {
   const PlaybackControl* control = nullptr;  // set by tests that check the lock
   std::vector<std::int64_t> lyric_positions;
   int lyric_clears = 0;
+  // The first line of each lyric display built over a song's own lyric.
+  std::vector<std::string> song_lyric_displays;
 
   struct Lyrics final : LyricDisplay {
     explicit Lyrics(FakeView& v) : view(v) {}
@@ -59,6 +61,10 @@ struct FakeView final : PlaybackView {
   int VideoWidth() override { return 640; }
   int VideoHeight() override { return 480; }
   std::unique_ptr<LyricDisplay> CreateLyricDisplay(const std::string&) override {
+    return std::make_unique<Lyrics>(*this);
+  }
+  std::unique_ptr<LyricDisplay> CreateSongLyricDisplay(LrcTimeIndex index) override {
+    song_lyric_displays.push_back(index.EntryText(0));
     return std::make_unique<Lyrics>(*this);
   }
   void Inform(const std::string& text) override { informed.push_back(text); }

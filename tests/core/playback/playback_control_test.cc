@@ -38,6 +38,9 @@ class PlaybackControlTest : public ::testing::Test {
     d.existing_flash_bridge = [this] { return flash_made ? &bridge : nullptr; };
     d.has_flash_player = [this](int) { return has_flash; };
     d.on_entry_started = [this](TSongRecord* r) { started.push_back(r); };
+    d.read_song_lyrics = [this](const std::string& path, std::function<void(LrcTimeIndex)> done) {
+      lyric_requests.push_back({path, std::move(done)});
+    };
     return d;
   }
 
@@ -61,6 +64,11 @@ class PlaybackControlTest : public ::testing::Test {
   bool has_flash = true;
   TMusicFileList queue{[](std::size_t) { return std::size_t{0}; }};
   std::vector<TSongRecord*> started;
+  struct LyricRequest {
+    std::string path;
+    std::function<void(LrcTimeIndex)> done;
+  };
+  std::vector<LyricRequest> lyric_requests;
   PlaybackControl control;
 };
 
@@ -390,6 +398,65 @@ TEST_F(PlaybackControlTest, LyricsFollowThePosition) {
   EXPECT_TRUE(view.lyric_boxes);
   control.StopPlayback();
   EXPECT_EQ(view.lyric_clears, 1);
+}
+
+TEST_F(PlaybackControlTest, ASongWithoutALyricFileShowsTheLyricItCarriesWhenItArrives) {
+  AddSongs(2);
+  const auto lyric = [](const char* first) {
+    return LrcTimeIndex::FromTimedLines({{0, first}, {1000, "second"}});
+  };
+  control.PlayNext();
+  ASSERT_EQ(lyric_requests.size(), 1u);
+  EXPECT_EQ(lyric_requests[0].path, queue.At(0)->FilePath.str());
+  EXPECT_TRUE(view.add_lyrics);
+
+  // The answer for a song that is no longer playing is dropped.
+  control.PlayNext();
+  ASSERT_EQ(lyric_requests.size(), 2u);
+  lyric_requests[0].done(lyric("old"));
+  EXPECT_TRUE(view.song_lyric_displays.empty());
+
+  lyric_requests[1].done(lyric("first"));
+  ASSERT_EQ(view.song_lyric_displays, std::vector<std::string>{"first "});
+  EXPECT_FALSE(view.add_lyrics) << "the song has a lyric: no invitation to add one";
+  EXPECT_TRUE(view.lyric_boxes);
+  for (int i = 0; i < 6; ++i)
+    control.player()->ClockTick();
+  control.PositionTick();
+  EXPECT_EQ(view.lyric_positions.back(), 1200) << "the lyric follows the song";
+  EXPECT_TRUE(view.lyric_boxes);
+
+  // The next song has no lyric of its own: the boxes go with the old one.
+  control.PlayPrevious();
+  ASSERT_EQ(lyric_requests.size(), 3u);
+  lyric_requests[2].done(LrcTimeIndex());
+  EXPECT_EQ(view.song_lyric_displays.size(), 1u);
+  EXPECT_TRUE(view.add_lyrics);
+  for (int i = 0; i < 6; ++i)
+    control.player()->ClockTick();
+  control.PositionTick();
+  EXPECT_FALSE(view.lyric_boxes);
+}
+
+TEST_F(PlaybackControlTest, ASongLyricArrivingAfterAStopOrALyricFileIsDropped) {
+  AddSongs(1);
+  control.PlayFile(queue.At(0)->FilePath.str());
+  ASSERT_EQ(lyric_requests.size(), 1u);
+  control.StopPlayback();
+  lyric_requests[0].done(LrcTimeIndex::Unsynchronised({"stopped"}));
+  EXPECT_TRUE(view.song_lyric_displays.empty());
+
+  control.PlayFile(queue.At(0)->FilePath.str());
+  ASSERT_EQ(lyric_requests.size(), 2u);
+  test::WriteFile(dir / "song0.lrc", "[00:01.00]from the file\n");
+  control.set_lyric_path(dir / "song0.lrc");
+  control.SetupLyrics(dir / "song0.lrc");
+  lyric_requests[1].done(LrcTimeIndex::Unsynchronised({"carried"}));
+  EXPECT_TRUE(view.song_lyric_displays.empty()) << "the lyric file the user gave stays";
+
+  // A song with a lyric file never asks for the lyric it carries.
+  control.PlayFile(queue.At(0)->FilePath.str());
+  EXPECT_EQ(lyric_requests.size(), 2u);
 }
 
 TEST_F(PlaybackControlTest, FlvSongsPlayThroughTheBridge) {
