@@ -234,6 +234,70 @@ TEST_F(TagsTool, ReadsAndSetsTheTagsOfAFlacFile) {
   EXPECT_EQ(b["format"], "FLAC，16位，44100Hz");
 }
 
+// Each container against the reference reader and writer (mutagen): what it wrote is what the
+// tool prints, and what the tool sets is what it reads, every other field and the picture kept.
+TEST_F(TagsTool, ContainerTagsAgreeWithTheReferenceBothWays) {
+  if (!HaveProgram("ffmpeg") ||
+      RunShell("/usr/bin/python3 -c 'import mutagen'").status != 0) {
+    GTEST_SKIP() << "ffmpeg or python3-mutagen is missing (scripts/setup.sh installs them)";
+  }
+  const char* root = std::getenv("MIRAVON_TEST_SOURCE_DIR");
+  const std::string reference =
+      "/usr/bin/python3 " +
+      Quote(std::string(root ? root : ".") + "/tests/core/metadata/tag_reference.py");
+  const auto dump = [&reference](const std::string& path) {
+    std::map<std::string, std::string> fields;
+    std::istringstream lines(RunShell(reference + " dump " + Quote(path)).out);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t eq = line.find('=');
+      if (eq != std::string::npos)
+        fields[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return fields;
+  };
+  const struct {
+    const char* file;
+    const char* codec;
+  } formats[] = {{"a.flac", "flac"},   {"b.ogg", "libvorbis"}, {"c.opus", "libopus"},
+                 {"d.m4a", "aac"},     {"e.m4a", "alac"},      {"f.wv", "wavpack"}};
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.file);
+    const std::string path = dir_ / f.file;
+    ASSERT_EQ(RunShell("ffmpeg -loglevel error -y -f lavfi -i sine=duration=1 -map_metadata -1 "
+                       "-c:a " +
+                       std::string(f.codec) + " " + Quote(path))
+                  .status,
+              0);
+    ASSERT_EQ(RunShell(reference + " set " + Quote(path) +
+                       " title=旧歌 artist=歌手 album=专辑 date=1999 genre=Pop tracknumber=7")
+                  .status,
+              0);
+    ASSERT_EQ(RunShell(reference + " picture " + Quote(path)).status, 0);
+    ASSERT_EQ(RunShell(reference + " custom " + Quote(path) + " keep-me").status, 0);
+
+    Block shown = TagsOf(path);
+    EXPECT_EQ(shown["title"], "旧歌");
+    EXPECT_EQ(shown["artist"], "歌手");
+    EXPECT_EQ(shown["album"], "专辑");
+    EXPECT_EQ(shown["year"], "1999");
+    EXPECT_EQ(shown["track"], "7");
+    EXPECT_EQ(shown["genre"], "Pop");
+
+    const Outcome set = RunTags({"--set", "title=十年", "--set", "artist=陈奕迅", path});
+    ASSERT_EQ(set.status, 0) << set.err;
+    auto after = dump(path);
+    EXPECT_EQ(after["title"], "十年");
+    EXPECT_EQ(after["artist"], "陈奕迅");
+    EXPECT_EQ(after["album"], "专辑");
+    EXPECT_EQ(after["date"], "1999");
+    EXPECT_EQ(after["genre"], "Pop");
+    EXPECT_EQ(after["tracknumber"], "7");
+    EXPECT_EQ(after["pictures"], "1");
+    EXPECT_EQ(after["custom"], "keep-me");
+    EXPECT_NEAR(std::stoi(after["length_ms"]), 1000, 30) << "still a song of its format";
+  }
+}
+
 TEST_F(TagsTool, BareFileAndTheNoAnswers) {
   const std::string path = dir_ / "bare.mp3";
   test::WriteFile(path, test::CbrAudio(100));
