@@ -62,6 +62,9 @@ TImgLrcRead::TImgLrcRead(LrcTimeIndex index, std::uint32_t highlight_color,
       highlight_(ColorFromBgr(highlight_color)),
       target_(target),
       font_(LyricFont()) {
+  // A lyric without times has no current line: every line is drawn in the normal colour.
+  if (!index_.synchronised())
+    highlight_ = normal_;
   const QFontMetrics metrics(font_, MeasuringDevice());
   ascent_ = metrics.ascent();
   row_step_ = metrics.height() + 5;
@@ -97,8 +100,8 @@ void TImgLrcRead::Clear() {
 
 void TImgLrcRead::SetColors(std::uint32_t highlight_color, std::uint32_t normal_color,
                             std::uint32_t background_color) {
-  highlight_ = ColorFromBgr(highlight_color);
   normal_ = ColorFromBgr(normal_color);
+  highlight_ = index_.synchronised() ? ColorFromBgr(highlight_color) : normal_;
   background_ = ColorFromBgr(background_color);
   if (current_entry_ < 0)
     Clear();

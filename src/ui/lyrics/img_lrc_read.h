@@ -21,7 +21,8 @@ class TImgLrcRead {
 
   // Colours are 0x00BBGGRR, as the skin gives them. The target stays the caller's; it is made
   // 24 bits per pixel and as wide as WidestLineWidth, keeping its height, and filled with the
-  // background colour. An unreadable file gives a display without lyrics.
+  // background colour. An unreadable file gives a display without lyrics. A lyric without times
+  // is drawn from its first line, all in the normal colour, and does not move.
   TImgLrcRead(const std::string& lrc_path, std::uint32_t highlight_color,
               std::uint32_t normal_color, std::uint32_t background_color, QImage* target);
   TImgLrcRead(LrcTimeIndex index, std::uint32_t highlight_color, std::uint32_t normal_color,

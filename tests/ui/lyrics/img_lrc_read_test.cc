@@ -208,6 +208,29 @@ TEST(LyricDisplayTest, PlainModeCentresTheCurrentLine) {
   EXPECT_LT(early_last, 2 * r + 5);
 }
 
+TEST(LyricDisplayTest, ALyricWithoutTimesStaysAtItsTopInTheNormalColour) {
+  QImage probe(10, 1, QImage::Format_RGB888);
+  const int r = TImgLrcRead(Song(1), kHighlight, kNormal, kBackground, &probe).RowStep();
+  QImage target(10, 7 * r, QImage::Format_RGB888);
+  TImgLrcRead display(LrcTimeIndex::Unsynchronised({"第一行", "second", "第三行", "fourth"}),
+                      kHighlight, kNormal, kBackground, &target);
+  display.SetBytesPerRow(40);
+  for (const std::int64_t position : {0, 5000, 200000}) {
+    SCOPED_TRACE(position);
+    display.SetPosition(position);
+    const auto [first, last] = RowsWithColor(target, kNormalRgb);
+    EXPECT_GE(first, 0);
+    EXPECT_LT(first, r) << "the first line is at the top";
+    EXPECT_GE(last, 3 * r) << "the fourth line is drawn";
+    EXPECT_EQ(CountColor(target, kHighlightRgb), 0);
+    EXPECT_EQ(CountColor(target, Blend(10)), 0);
+  }
+  // A skin switch keeps it so.
+  display.SetColors(kHighlight, kNormal, kBackground);
+  EXPECT_EQ(display.HighlightColor(), display.NormalColor());
+  EXPECT_EQ(CountColor(target, kHighlightRgb), 0);
+}
+
 TEST(LyricDisplayTest, PlainModeWrapsLongLines) {
   QImage target(10, 300, QImage::Format_RGB888);
   const std::string long_line = "一二三四五六七八九十一二三四五六七八九十";  // 40 columns
