@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -187,15 +188,18 @@ class PostedTasks {
       arrived_.notify_all();
     };
   }
-  void RunOne() {
+  // Runs the next task; false when none came (a guard against a hang, not a measure of speed).
+  bool RunOne() {
     std::function<void()> task;
     {
       std::unique_lock lock(mutex_);
-      arrived_.wait(lock, [this] { return !tasks_.empty(); });
+      if (!arrived_.wait_for(lock, std::chrono::seconds(60), [this] { return !tasks_.empty(); }))
+        return false;
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
     task();
+    return true;
   }
 
  private:
@@ -235,8 +239,8 @@ TEST(SongLyricReader, AnswersOnThePostedTaskAndOnlyForTheLatestWaitingSong) {
       open = true;
     }
     gate_changed.notify_all();
-    main_thread.RunOne();
-    main_thread.RunOne();
+    ASSERT_TRUE(main_thread.RunOne());
+    ASSERT_TRUE(main_thread.RunOne());
     // The reader may go while a request waits or is being read: it ends without hanging.
     reader.Read("never", answer);
   }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -661,6 +664,73 @@ TEST_F(QueuedOpenTest, ChangingSongWhilePlayingIsNoStopToObservers) {
   EXPECT_EQ(Count(told, "state stopped"), 0) << testing::PrintToString(told);
   EXPECT_EQ(Count(told, "track Song 1"), 1) << testing::PrintToString(told);
   EXPECT_EQ(session.state(), PlayState::kPlaying);
+}
+
+// The session reads the lyric a song carries on a worker thread and shows it when the answer
+// is run on the main thread.
+TEST(PlayerSessionSongLyrics, ASongWithoutALyricFileShowsTheLyricInItsTag) {
+  test::TempDir dir;
+  FakeFramework framework;
+  test::ScriptedPrompter prompter;
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::deque<std::function<void()>> posted;
+  std::vector<std::string> shown;  // the first line of each song lyric display made
+  test::FakeView lyric_view;
+  PlayerSessionParts parts;
+  parts.framework = &framework;
+  parts.timers = [](std::chrono::milliseconds, std::function<void()>) {
+    return std::make_unique<test::HandTimer>();
+  };
+  parts.video_place.owner = [] { return std::uintptr_t{91}; };
+  parts.video_place.width = [] { return 320; };
+  parts.video_place.height = [] { return 240; };
+  parts.post_to_main = [&](std::function<void()> task) {
+    const std::lock_guard lock(mutex);
+    posted.push_back(std::move(task));
+    arrived.notify_all();
+  };
+  parts.lyric_display = [](const std::string&) { return nullptr; };
+  parts.song_lyric_display = [&](LrcTimeIndex index) -> std::unique_ptr<LyricDisplay> {
+    shown.push_back(index.EntryText(0));
+    return std::make_unique<test::FakeView::Lyrics>(lyric_view);
+  };
+  // Runs the next task posted to the main thread; false when none came (a generous guard
+  // against a hang, not a measure of speed).
+  const auto run_next_posted = [&] {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(mutex);
+      if (!arrived.wait_for(lock, std::chrono::seconds(60), [&] { return !posted.empty(); }))
+        return false;
+      task = std::move(posted.front());
+      posted.pop_front();
+    }
+    task();
+    return true;
+  };
+
+  // An ID3v2.3 tag with one USLT frame (UTF-8, no descriptor) holding LRC text.
+  const std::string lyric = "[00:01.00]\xE5\x8D\x81\xE5\xB9\xB4";
+  const std::string content = std::string("\x03") + "chi" + std::string(1, '\0') + lyric;
+  std::string frame = "USLT" + std::string(3, '\0') + static_cast<char>(content.size()) +
+                      std::string(2, '\0') + content;
+  const std::string tag =
+      std::string("ID3\x03\0\0\0\0\0", 9) + static_cast<char>(frame.size()) + frame;
+  const std::string song = dir / "tagged.mp3";
+  test::WriteFile(song, tag + test::Mp3Bytes(100, false));
+  const std::string bare = dir / "bare.mp3";
+  test::WriteFile(bare, test::Mp3Bytes(100, false));
+
+  {
+    PlayerSession session(parts);
+    session.PlayFile(song, "tagged", "");
+    ASSERT_TRUE(run_next_posted()) << "the song's lyric was never read";
+    EXPECT_EQ(shown, std::vector<std::string>{"\xE5\x8D\x81\xE5\xB9\xB4 "});
+    session.PlayFile(bare, "bare", "");
+    ASSERT_TRUE(run_next_posted());
+    EXPECT_EQ(shown.size(), 1u) << "a song without a lyric of its own shows none";
+  }
 }
 
 }  // namespace
