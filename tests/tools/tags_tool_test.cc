@@ -237,8 +237,7 @@ TEST_F(TagsTool, ReadsAndSetsTheTagsOfAFlacFile) {
 // Each container against the reference reader and writer (mutagen): what it wrote is what the
 // tool prints, and what the tool sets is what it reads, every other field and the picture kept.
 TEST_F(TagsTool, ContainerTagsAgreeWithTheReferenceBothWays) {
-  if (!HaveProgram("ffmpeg") ||
-      RunShell("/usr/bin/python3 -c 'import mutagen'").status != 0) {
+  if (!HaveProgram("ffmpeg") || RunShell("/usr/bin/python3 -c 'import mutagen'").status != 0) {
     GTEST_SKIP() << "ffmpeg or python3-mutagen is missing (scripts/setup.sh installs them)";
   }
   const char* root = std::getenv("MIRAVON_TEST_SOURCE_DIR");
@@ -258,8 +257,8 @@ TEST_F(TagsTool, ContainerTagsAgreeWithTheReferenceBothWays) {
   const struct {
     const char* file;
     const char* codec;
-  } formats[] = {{"a.flac", "flac"},   {"b.ogg", "libvorbis"}, {"c.opus", "libopus"},
-                 {"d.m4a", "aac"},     {"e.m4a", "alac"},      {"f.wv", "wavpack"}};
+  } formats[] = {{"a.flac", "flac"}, {"b.ogg", "libvorbis"}, {"c.opus", "libopus"},
+                 {"d.m4a", "aac"},   {"e.m4a", "alac"},      {"f.wv", "wavpack"}};
   for (const auto& f : formats) {
     SCOPED_TRACE(f.file);
     const std::string path = dir_ / f.file;
