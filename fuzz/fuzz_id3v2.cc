@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const Id3v2Lyrics& lyrics = tag.lyrics();
   Check(IsValidUtf8(lyrics.text));
+  Check(lyrics.text.find('\0') == std::string::npos);
   Check(lyrics.text.size() <= 4 * TID3v2::kMaxLyricFrameBytes);
   for (const auto& [time, line] : lyrics.timed_lines) {
     Check(time >= 0);

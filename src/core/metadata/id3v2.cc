@@ -218,7 +218,9 @@ std::string UnsynchronisedLyric(std::string_view content) {
     return {};
   LyricStrings strings(content.substr(4), static_cast<unsigned char>(content[0]));
   strings.NextRaw();  // the descriptor
-  return strings.Decode(strings.rest());
+  std::string text = strings.Decode(strings.rest());
+  CutAtNul(text);  // a terminator some writers add
+  return text;
 }
 
 // Line breaks at either end of a synchronised text are how some writers mark a new line; the

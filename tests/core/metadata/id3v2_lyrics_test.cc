@@ -63,6 +63,8 @@ TEST(Id3v2Lyrics, UnsynchronisedTextInEachEncoding) {
        Uslt(0, "", Utf8ToGb18030(kLine1) + "\r\n" + Utf8ToGb18030(kLine2))},
       {"UTF-16 with marks, descriptor too", 3, "USLT", Uslt(1, Utf16Bom("desc"), Utf16Bom(text))},
       {"UTF-16 big-endian mark", 3, "USLT", Uslt(1, Utf16Bom("", false), Utf16Bom(text, false))},
+      {"a terminator after the text", 3, "USLT",
+       Uslt(1, "", Utf16Bom(text) + std::string(2, '\0') + "junk")},
       {"UTF-16BE without a mark", 4, "USLT",
        Uslt(2, Utf8ToUtf16("d", false), Utf8ToUtf16(text, false))},
       {"UTF-8 with a descriptor", 4, "USLT", Uslt(3, "lyrics", text)},
