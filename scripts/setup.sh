@@ -20,6 +20,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest xvfb xauth x11-apps dbus dbus-x11
   libtag1-dev ffmpeg imagemagick xdotool python3-mutagen
+  # the encoders the format tests make their songs with
+  flac opus-tools vorbis-tools wavpack
   # fonts
   fonts-noto-cjk
   # the Debian packages and their checks (scripts/package.sh, scripts/check-packages.sh)
