@@ -20,6 +20,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest xvfb xauth x11-apps dbus dbus-x11
   libtag1-dev ffmpeg imagemagick xdotool python3-mutagen
+  # a window manager, to try the windows' stacking as a desktop does
+  openbox
   # fonts
   fonts-noto-cjk
   # the Debian packages and their checks (scripts/package.sh, scripts/check-packages.sh)
