@@ -1,5 +1,6 @@
 #include "ui/common/skin_controls.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +25,28 @@ class SkinStyle final : public QProxyStyle {
     if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight)
       return kCheckSide;
     return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+  // The drop-down list's box: a field with a one-pixel border (the selection colour under the
+  // mouse or with the focus) and the arrow at its right end; the text is Qt's own.
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                          QPainter* painter, const QWidget* widget) const override {
+    const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+    if (control != CC_ComboBox || !combo) {
+      QProxyStyle::drawComplexControl(control, option, painter, widget);
+      return;
+    }
+    const QPalette& pal = combo->palette;
+    const bool lit =
+        combo->state.testFlag(State_MouseOver) || combo->state.testFlag(State_HasFocus);
+    painter->save();
+    painter->setPen(lit ? pal.color(QPalette::Highlight) : pal.color(QPalette::Mid));
+    painter->setBrush(pal.color(QPalette::Base));
+    painter->drawRect(combo->rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+    QStyleOption arrow = *option;
+    arrow.rect = subControlRect(CC_ComboBox, combo, SC_ComboBoxArrow, widget);
+    DrawArrow(arrow, *painter);
   }
 
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
@@ -104,23 +127,32 @@ void DressCheckBox(QCheckBox& box, const QColor& text_colour) {
 }
 
 void DressComboBox(QComboBox& combo, const DialogColours& colours) {
+  // Drawn by the style from the palette (a style sheet would hide the arrow).
+  combo.setStyleSheet(QString());
   combo.setStyle(&SkinControlStyle());
   QPalette palette = combo.palette();
-  palette.setColor(QPalette::ButtonText, colours.text);
-  palette.setColor(QPalette::Text, colours.text);
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::Base, colours.field);
+    palette.setColor(group, QPalette::Window, colours.field);
+    palette.setColor(group, QPalette::Button, colours.field);
+    palette.setColor(group, QPalette::Text, colours.text);
+    palette.setColor(group, QPalette::WindowText, colours.text);
+    palette.setColor(group, QPalette::ButtonText, colours.text);
+    palette.setColor(group, QPalette::Mid, colours.border);
+    palette.setColor(group, QPalette::Highlight, colours.sel);
+    palette.setColor(group, QPalette::HighlightedText,
+                     colours.sel.lightness() > 140 ? QColor(Qt::black) : QColor(Qt::white));
+  }
+  const QColor dimmed =
+      colours.text.lightness() > 128 ? colours.text.darker(160) : colours.text.lighter(160);
+  palette.setColor(QPalette::Disabled, QPalette::Base, colours.field);
+  palette.setColor(QPalette::Disabled, QPalette::Mid, colours.border);
+  palette.setColor(QPalette::Disabled, QPalette::Text, dimmed);
+  palette.setColor(QPalette::Disabled, QPalette::ButtonText, dimmed);
   combo.setPalette(palette);
-  combo.setStyleSheet(
-      QStringLiteral("QComboBox{background:%1;color:%2;border:1px solid %3;border-radius:2px;"
-                     "padding:1px 18px 1px 4px;}"
-                     "QComboBox:hover,QComboBox:focus{border-color:%4;}"
-                     "QComboBox:disabled{color:%5;}"
-                     "QComboBox::drop-down{border:none;width:16px;}"
-                     "QComboBox QAbstractItemView{background:%1;color:%2;border:1px solid %3;"
-                     "selection-background-color:%4;selection-color:%6;outline:0;}")
-          .arg(colours.field.name(), colours.text.name(), colours.border.name(), colours.sel.name(),
-               colours.text.darker(160).name(),
-               colours.sel.lightness() > 140 ? QStringLiteral("#000000")
-                                             : QStringLiteral("#ffffff")));
+  // The pop-up list takes the same colours.
+  if (combo.view())
+    combo.view()->setPalette(palette);
 }
 
 }  // namespace miravon

@@ -369,8 +369,7 @@ void TFrmNormal::TakeShowInfo(const ShowInfo& info) {
 // ---- Handlers -------------------------------------------------------------------------------
 
 void TFrmNormal::ImgMaxClick() {
-  if (hide_compact_list)
-    hide_compact_list();
+  // The compact playlist goes with this window as it hides (hideEvent).
   if (actions_.to_full)
     actions_.to_full();
 }

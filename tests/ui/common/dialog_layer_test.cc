@@ -234,11 +234,24 @@ TEST(SkinControls, CheckSquaresAndListArrowsComeFromTheSkin) {
     EXPECT_EQ(drawn, expected);
   }
   QComboBox combo;
-  DialogColours colours{QColor(1, 2, 3),   QColor(4, 5, 6),    QColor(7, 8, 9),
-                        QColor(250, 0, 0), QColor(10, 11, 12), QColor(13, 14, 15)};
+  combo.addItem(QStringLiteral("浏览..."));
+  combo.resize(160, 22);
+  const DialogColours colours{QColor(200, 0, 0), QColor(240, 240, 240), QColor(7, 8, 9),
+                              QColor(0, 0, 250), QColor(10, 11, 12),    QColor(13, 14, 15)};
   DressComboBox(combo, colours);
-  EXPECT_TRUE(combo.styleSheet().contains(QStringLiteral("#040506")));
-  EXPECT_EQ(combo.palette().color(QPalette::ButtonText), QColor(1, 2, 3));
+  EXPECT_EQ(combo.palette().color(QPalette::Base), QColor(240, 240, 240));
+  EXPECT_EQ(combo.palette().color(QPalette::Highlight), QColor(0, 0, 250));
+  EXPECT_EQ(combo.palette().color(QPalette::ButtonText), QColor(200, 0, 0));
+  // The arrow is there, in the text colour, at the right end.
+  const QImage drawn = combo.grab().toImage();
+  int arrow_pixels = 0;
+  for (int x = drawn.width() - 18; x < drawn.width(); ++x) {
+    for (int y = 0; y < drawn.height(); ++y) {
+      const QColor c = drawn.pixelColor(x, y);
+      arrow_pixels += c.red() > 150 && c.green() < 80 && c.blue() < 80;
+    }
+  }
+  EXPECT_GT(arrow_pixels, 4);
 }
 
 }  // namespace
