@@ -1,5 +1,9 @@
 #include "ui/common/folder_dialog.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QIcon>
+
 #include "core/app/files.h"
 #include "core/app/user_dirs.h"
 #include "ui/common/dialog_layer.h"
@@ -16,6 +20,11 @@ std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* parent, const QString& titl
   dialog->setFileMode(mode);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   DressDialog(*dialog);
+  // Plain buttons, as in the program's other dialogs: no pictures of the desktop's icon theme.
+  for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>()) {
+    for (QAbstractButton* button : box->buttons())
+      button->setIcon(QIcon());
+  }
   return dialog;
 }
 

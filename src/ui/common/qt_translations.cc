@@ -42,6 +42,9 @@ class MissingQtTexts final : public QTranslator {
 }  // namespace
 
 bool InstallQtChineseTranslations(QCoreApplication& app) {
+  // Texts Qt takes from elsewhere by the locale follow too: the file kinds of the file dialogs
+  // ("PNG 图像"), read from the desktop's file type database, and their dates.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   auto* translator = new QTranslator(&app);
   const bool loaded =
       translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),

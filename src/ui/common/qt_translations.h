@@ -8,8 +8,8 @@ class QCoreApplication;
 namespace miravon {
 
 // Loads Qt's Chinese translation into the application (it stays for the application's life)
-// and the program's own for the texts it misses. False when Qt's translation files are not
-// installed: Qt's other texts then stay English.
+// and the program's own for the texts it misses, and makes Chinese (China) the default locale.
+// False when Qt's translation files are not installed: Qt's other texts then stay English.
 bool InstallQtChineseTranslations(QCoreApplication& app);
 
 }  // namespace miravon

@@ -18,6 +18,7 @@
 #include "core/app/log.h"
 #include "core/app/user_dirs.h"
 #include "core/app/utilities.h"
+#include "ui/common/dialog_dress.h"
 #include "ui/common/folder_dialog.h"
 #include "ui/common/plain_text.h"
 #include "ui/common/skin_controls.h"
@@ -166,6 +167,9 @@ void TFrmSetBackPic::Dress() {
     SetTextColor(w, label);
   for (QCheckBox* box : {cbAutoSize, cbStrech})
     DressCheckBox(*box, label);
+  const QString buttons = DialogButtonStyle(DialogColoursOf(s), /*with_disabled=*/false);
+  for (QPushButton* button : {btnLoad, SpeedButton1, btnOK, btnCancel})
+    button->setStyleSheet(buttons);
   ImgClose->loadTriple(s.ImgCloseBt.ImgCloseBt1, s.ImgCloseBt.ImgCloseBt2,
                        s.ImgCloseBt.ImgCloseBt3);
   ImgClose->move(width() - ImgClose->width() - 6, 5);

@@ -11,7 +11,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -189,6 +191,10 @@ TEST(FileDialogs, StartInTheUsersFoldersAndWearTheSkin) {
   CreateFolderPath(home / "device/");
   EXPECT_EQ(start_of(*MakeFolderDialog("选择路径", home / "device", "")), home / "device");
   EXPECT_TRUE(pictures->testOption(QFileDialog::DontUseNativeDialog));
+  const auto boxes = pictures->findChildren<QDialogButtonBox*>();
+  ASSERT_FALSE(boxes.isEmpty());
+  for (QAbstractButton* b : boxes.first()->buttons())
+    EXPECT_TRUE(b->icon().isNull()) << b->text().toStdString();
   EXPECT_EQ(pictures->palette().color(QPalette::Window),
             SkinDialogPalette().color(QPalette::Window));
   ::setenv("HOME", old_home.c_str(), 1);
@@ -202,6 +208,8 @@ TEST(FileDialogs, TheTypeColumnSpeaksChinese) {
             QStringLiteral("文件夹"));
   EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "%1 File").arg("mp3"),
             QStringLiteral("mp3 文件"));
+  // The kinds of files come from the desktop's file type database in the program's language.
+  EXPECT_EQ(QLocale().language(), QLocale::Chinese);
   // Other texts are left to Qt's own translation.
   EXPECT_EQ(QCoreApplication::translate("NoSuchContext", "Folder"), QStringLiteral("Folder"));
 }
