@@ -22,6 +22,8 @@ packages=(
   libtag1-dev ffmpeg imagemagick xdotool python3-mutagen
   # the encoders the format tests make their songs with
   flac opus-tools vorbis-tools wavpack
+  # a window manager, to try the windows' stacking as a desktop does
+  openbox
   # fonts
   fonts-noto-cjk
   # the Debian packages and their checks (scripts/package.sh, scripts/check-packages.sh)

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <utility>
 
 #include "app/account_link.h"
 #include "app/background_answer.h"
@@ -42,6 +43,7 @@
 #include "core/sync/drive_tracker.h"
 #include "platform/device_watcher_linux.h"
 #include "platform/media_module_loader.h"
+#include "ui/common/dialog_layer.h"
 #include "ui/common/qt_main_thread.h"
 #include "ui/common/qt_prompter.h"
 #include "ui/common/qt_timer.h"
@@ -89,6 +91,8 @@ Application::Application(int argc, char** argv) {
   // (not the desktop's) are used, so that they take the skin's colours.
   InstallQtChineseTranslations(*QCoreApplication::instance());
   QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+  // Dialogs open above the program's windows that stay on top, never behind them.
+  InstallDialogLayering(*qApp);
   if (argc > 1)
     command_line_file_ = argv[1];
   // Tests run the real program with answers on standard error instead of message boxes.
@@ -204,8 +208,15 @@ int Application::Run() {
   }
   connect(main_window_.get(), &TFrmMain::firstShown, this,
           [this] { service_link_->OnMainWindowShown(); });
-  connect(main_window_.get(), &TFrmMain::closing, this,
-          [this] { service_link_->OnMainWindowClose(AppRunState().StartTick); });
+  connect(main_window_.get(), &TFrmMain::closing, this, [this] {
+    // First of all: off the bus and the guard given up, so that a start made from here on is
+    // the running copy (its files are not handed to this one, which is going).
+    if (mpris_)
+      mpris_->Unregister();
+    if (release_guard_)
+      std::exchange(release_guard_, nullptr)();
+    service_link_->OnMainWindowClose(AppRunState().StartTick);
+  });
   // The settings are read now: the player takes up the volume and mode of the last run.
   player_state_ = std::make_unique<PlayerStateKeeper>(*session_, Paths().AppDir + kSystemIni,
                                                       AppSettings().Volume, AppSettings().PlayMode);

@@ -63,6 +63,10 @@ class Application : public QObject {
 
   // Runs process entry steps 4 to 9: returns the exit status.
   int Run();
+  // Called once when closing begins (the close is allowed and the window goes): gives up the
+  // one-copy guard, so that a start made while this copy finishes closing opens a window of its
+  // own instead of handing its files to a copy that is going.
+  void SetReleaseGuard(std::function<void()> release) { release_guard_ = std::move(release); }
   // Call on the first line of main: termination signals wait in a pipe until the event loop can
   // act on them, instead of killing the process half started.
   static void CatchTerminationSignals();
@@ -135,6 +139,7 @@ class Application : public QObject {
   std::unique_ptr<DeviceBonusLink> device_bonus_;
   QSocketNotifier* signal_notifier_ = nullptr;
   bool running_ = false;
+  std::function<void()> release_guard_;
   bool shutting_down_ = false;
   bool background_started_ = false;
   // The Flash presence answers asked for before the background work started.

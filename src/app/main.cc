@@ -72,5 +72,6 @@ int main(int argc, char** argv) {
   std::jthread fontconfig_ready([] { FcInit(); });
   QApplication qt(argc, argv);
   miravon::Application app(argc, argv);
+  app.SetReleaseGuard([&guard] { guard->Release(); });
   return app.Run();
 }

@@ -32,8 +32,14 @@ std::optional<SingleInstanceLock> SingleInstanceLock::Acquire(const std::string&
 }
 
 SingleInstanceLock::~SingleInstanceLock() {
+  Release();
+}
+
+void SingleInstanceLock::Release() {
+  // Closing the only descriptor of the open file ends its lock.
   if (fd_ >= 0)
     ::close(fd_);
+  fd_ = -1;
 }
 
 }  // namespace miravon

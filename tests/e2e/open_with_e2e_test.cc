@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,44 @@ TEST_F(OpenWithE2E, ASecondStartsFilesPlayInTheRunningPlayer) {
   EXPECT_TRUE(WaitFor([] { return Title() == "song2"; }, 5s)) << Title();
   Call("Previous");
   EXPECT_TRUE(WaitFor([] { return Title() == "song1"; }, 5s)) << Title();
+  EXPECT_EQ(Quit(), 0);
+}
+
+// The process id of whoever holds the player's name on the bus; -1 when no one does.
+long NameOwnerPid() {
+  std::smatch m;
+  const std::string out =
+      Run("dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+          "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.mpris.MediaPlayer2.miravon");
+  return std::regex_search(out, m, std::regex("uint32 (\\d+)")) ? std::stol(m[1]) : -1;
+}
+
+TEST_F(OpenWithE2E, AStartWhileThePlayerClosesEndsWithAPlayerOfItsOwn) {
+  ASSERT_NO_FATAL_FAILURE(Launch({}));
+  ASSERT_TRUE(WaitFor([] { return IsPlaybackStatus(Status()); }, 30s));
+  const pid_t closing = pid;
+  EXPECT_EQ(NameOwnerPid(), closing);
+  // Closing begins (as the close button does); the window goes at once, the process later.
+  ::kill(closing, SIGTERM);
+  ASSERT_TRUE(WaitFor([] { return NameOwnerPid() == -1; }, 15s));
+  // Started at once, with a song: it is the player now, and plays the song.
+  const pid_t next = Spawn({songs[0]});
+  ASSERT_GT(next, 0);
+  pid = next;  // killed at the end of the test if something below fails
+  EXPECT_TRUE(WaitFor([&] { return NameOwnerPid() == next && Status() == "Playing"; }, 30s))
+      << "owner " << NameOwnerPid() << ", status " << Status();
+  EXPECT_EQ(Title(), "song0");
+  // The closing copy ends in order, and leaves the new one running.
+  int status = -1;
+  const bool ended = WaitFor([&] { return ::waitpid(closing, &status, WNOHANG) == closing; }, 30s);
+  EXPECT_TRUE(ended);
+  if (!ended) {
+    ::kill(closing, SIGKILL);
+    ::waitpid(closing, nullptr, 0);
+  }
+  EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(::kill(next, 0), 0);
+  EXPECT_EQ(NameOwnerPid(), next);
   EXPECT_EQ(Quit(), 0);
 }
 

@@ -41,6 +41,7 @@ void SyncRunner::Start(const std::vector<SyncEntry>& entries, const std::string&
   running_ = true;
   cancel_ = false;
   index_ = 0;
+  handled_ = 0;
   done_ = 0;
   checked_ = Summarize(entries_).count;
   Next();
@@ -80,9 +81,10 @@ void SyncRunner::Next() {
       // The answer may have taken a while: a cancel given meanwhile ends the sync here.
       if (cancel_)
         break;
+      // The file is left as it was: the entry is finished but nothing was copied, so the
+      // summary ("同步了 N 个项目") does not count it.
       if (answer != kAnswerYes) {
         set_status(kSyncSkipped);
-        ++done_;
         EntryDone();
         continue;
       }
@@ -152,8 +154,11 @@ void SyncRunner::AfterCopy(const std::string& lyric) {
 
 void SyncRunner::EntryDone() {
   ++index_;
+  // The bar follows the entries dealt with (copied, left as they were or failed), so it is full
+  // at the end of a sync that ran to its end.
+  ++handled_;
   if (hooks_.progress)
-    hooks_.progress(ProgressPosition(done_, checked_), ProgressText(done_, checked_));
+    hooks_.progress(ProgressPosition(handled_, checked_), ProgressText(handled_, checked_));
 }
 
 void SyncRunner::Finish() {

@@ -31,7 +31,7 @@ struct SyncRunHooks {
   std::function<void(int position, const std::string& text)> progress;
   // A copied song to store in the chosen list (only when a list is filled).
   std::function<void(const TSongRecord& song)> store_song;
-  // The sync ended (after the last entry or a cancel).
+  // The sync ended (after the last entry or a cancel): done is the number of songs copied.
   std::function<void(int checked, int done)> finished;
 };
 
@@ -71,7 +71,8 @@ class SyncRunner {
   bool cancel_ = false;
   std::size_t index_ = 0;
   int checked_ = 0;
-  int done_ = 0;
+  int handled_ = 0;  // checked entries dealt with, whatever the outcome
+  int done_ = 0;     // songs copied
   int file_percent_ = -1;
   std::string target_;
   bool overwrite_ = false;

@@ -13,6 +13,7 @@
 #include "core/service/url_encode.h"
 #include "ui/common/dialog_dress.h"
 #include "ui/common/plain_text.h"
+#include "ui/common/skin_controls.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_image.h"
 #include "ui/main/click_label.h"
@@ -190,7 +191,7 @@ void TFrmLogin::DressFromSkin() {
   links.setColor(QPalette::WindowText, colours.sel);
   Label4->setPalette(links);
   Label5->setPalette(links);
-  cbRememberMe->setStyleSheet(QStringLiteral("QCheckBox{color:%1;}").arg(colours.text.name()));
+  DressCheckBox(*cbRememberMe, colours.text);
 
   // Password characters show as "*".
   const QString fields = QStringLiteral(

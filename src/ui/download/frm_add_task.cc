@@ -11,6 +11,7 @@
 #include "core/skin/skin_loader.h"
 #include "ui/common/folder_dialog.h"
 #include "ui/common/plain_text.h"
+#include "ui/common/skin_controls.h"
 #include "ui/controls/vx_image.h"
 #include "ui/main/skin_part.h"
 #include "ui/skin/dialog_dress.h"
@@ -136,6 +137,8 @@ void TFrmAddTask::Dress() {
   DressDialog(*this);
   const SkinValues& s = CurrentSkin();
   SetTextColor(this, ToQColor(s.Colors.LabelColor));
+  for (QCheckBox* box : {cbAutoName, cbNotHint})
+    DressCheckBox(*box, ToQColor(s.Colors.LabelColor));
   ImgClose->loadTriple(s.ImgCloseBt.ImgCloseBt1, s.ImgCloseBt.ImgCloseBt2,
                        s.ImgCloseBt.ImgCloseBt3);
   if (!ImgClose->picture().isNull())

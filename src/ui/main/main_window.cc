@@ -19,6 +19,7 @@
 #include "core/playback/player_session.h"
 #include "core/service/url_encode.h"
 #include "core/text/strings.h"
+#include "ui/common/dialog_layer.h"
 #include "ui/common/window_shape.h"
 #include "ui/controls/bk_panel.h"
 #include "ui/controls/cjk_font.h"
@@ -199,6 +200,7 @@ void TFrmMain::ConnectControls() {
 void TFrmMain::FormCreate() {
   // 1. Borderless: the skin draws the whole window, caption included.
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  KeepOwnLayer(*this);  // a face of the player, not a dialog to lift over the others
   setWindowTitle(QStringLiteral("Miravon"));
   // 2.
   AppRunState().StartTick = TickCount();

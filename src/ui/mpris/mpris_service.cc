@@ -230,11 +230,16 @@ MprisService::MprisService(MprisPlayer& player, QObject* parent)
 
 MprisService::~MprisService() {
   player_.SetListener(nullptr);
-  if (registered_) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterObject(kObjectPath);
-    bus.unregisterService(kServiceName);
-  }
+  Unregister();
+}
+
+void MprisService::Unregister() {
+  if (!registered_)
+    return;
+  registered_ = false;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  bus.unregisterObject(kObjectPath);
+  bus.unregisterService(kServiceName);
 }
 
 bool MprisService::Register() {

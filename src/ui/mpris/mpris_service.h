@@ -100,6 +100,9 @@ class MprisService : public QObject, private MprisPlayer::Listener {
   // Registers the service name and the object; false when the session bus is not there or the
   // name is taken.
   bool Register();
+  // Leaves the bus (the name and the object) at once; a program that is closing does this
+  // first, so that a start made meanwhile finds no running copy to hand its files to.
+  void Unregister();
   bool registered() const { return registered_; }
 
   // Announces the player's properties that differ from what was last announced, in one

@@ -12,6 +12,7 @@
 #include "core/playback/player_session.h"
 #include "core/skin/skin_loader.h"
 #include "ui/common/dialog_dress.h"
+#include "ui/common/dialog_layer.h"
 #include "ui/common/plain_text.h"
 #include "ui/common/window_shape.h"
 #include "ui/controls/bk_panel.h"
@@ -52,6 +53,7 @@ TFrmNormal::TFrmNormal(PlayerSession& session, FaceActions actions, QWidget* par
       background_(kWidth, kHeight),
       lyric_background_(kLrcBoxWidth, kLrcBoxHeight, QImage::Format_RGB888) {
   setWindowTitle(QStringLiteral("Miravon"));
+  KeepOwnLayer(*this);  // a face of the player, not a dialog to lift over the others
   setFont(SongFont(12));
   setAttribute(Qt::WA_OpaquePaintEvent);
   // Key preview: the main window's keys work here too.
@@ -367,8 +369,7 @@ void TFrmNormal::TakeShowInfo(const ShowInfo& info) {
 // ---- Handlers -------------------------------------------------------------------------------
 
 void TFrmNormal::ImgMaxClick() {
-  if (hide_compact_list)
-    hide_compact_list();
+  // The compact playlist goes with this window as it hides (hideEvent).
   if (actions_.to_full)
     actions_.to_full();
 }
@@ -408,6 +409,12 @@ void TFrmNormal::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   if (compact_list_follow)
     compact_list_follow(frameGeometry());
+}
+
+void TFrmNormal::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (hide_compact_list)
+    hide_compact_list();
 }
 
 void TFrmNormal::keyPressEvent(QKeyEvent* event) {

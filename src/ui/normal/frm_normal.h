@@ -117,6 +117,8 @@ class TFrmNormal : public QWidget, private PlayerObserver {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  // The compact playlist beside it goes with it (to the mini bar, the full window, minimised).
+  void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 

@@ -16,8 +16,12 @@
 #include "core/app/app_paths.h"
 #include "core/app/files.h"
 #include "core/app/log.h"
+#include "core/app/user_dirs.h"
 #include "core/app/utilities.h"
+#include "ui/common/dialog_dress.h"
+#include "ui/common/folder_dialog.h"
 #include "ui/common/plain_text.h"
+#include "ui/common/skin_controls.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_image.h"
 #include "ui/main/click_label.h"
@@ -131,9 +135,10 @@ TFrmSetBackPic::TFrmSetBackPic(QWidget* parent)
   connect(tbZoom, &QSlider::valueChanged, this, &TFrmSetBackPic::tbZoomChange);
 
   choose_picture_file = [this] {
-    return QFileDialog::getOpenFileName(
-        this, QStringLiteral("打开"), QString(),
-        QStringLiteral("图片 (*.bmp *.jpg *.jpeg *.png *.gif);;所有文件 (*)"));
+    const std::unique_ptr<QFileDialog> dialog = MakePictureFileDialog(this);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+      return QString();
+    return dialog->selectedFiles().first();
   };
   Dress();
   // The picture saved before, if any, in the box 2 pixels inside the frame.
@@ -144,6 +149,14 @@ TFrmSetBackPic::TFrmSetBackPic(QWidget* parent)
 
 TFrmSetBackPic::~TFrmSetBackPic() = default;
 
+std::unique_ptr<QFileDialog> TFrmSetBackPic::MakePictureFileDialog(QWidget* parent) {
+  // Pictures are looked for where the desktop keeps them, in the skin's colours like the
+  // program's other file dialogs.
+  return MakeFileDialog(parent, QStringLiteral("打开"), UserPicturesFolder(),
+                        QStringLiteral("图片 (*.bmp *.jpg *.jpeg *.png *.gif);;所有文件 (*)"),
+                        QFileDialog::ExistingFile);
+}
+
 void TFrmSetBackPic::Dress() {
   const SkinValues& s = CurrentSkin();
   DressDialog(*this);
@@ -152,12 +165,11 @@ void TFrmSetBackPic::Dress() {
                      static_cast<QWidget*>(Label3), static_cast<QWidget*>(cbAutoSize),
                      static_cast<QWidget*>(cbStrech)})
     SetTextColor(w, label);
-  for (QCheckBox* box : {cbAutoSize, cbStrech}) {
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, ToQColor(s.mp.PanelColor));
-    p.setColor(QPalette::Text, label);
-    box->setPalette(p);
-  }
+  for (QCheckBox* box : {cbAutoSize, cbStrech})
+    DressCheckBox(*box, label);
+  const QString buttons = DialogButtonStyle(DialogColoursOf(s), /*with_disabled=*/false);
+  for (QPushButton* button : {btnLoad, SpeedButton1, btnOK, btnCancel})
+    button->setStyleSheet(buttons);
   ImgClose->loadTriple(s.ImgCloseBt.ImgCloseBt1, s.ImgCloseBt.ImgCloseBt2,
                        s.ImgCloseBt.ImgCloseBt3);
   ImgClose->move(width() - ImgClose->width() - 6, 5);

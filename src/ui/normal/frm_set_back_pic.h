@@ -8,8 +8,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QImage>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/faces/back_picture_view.h"
@@ -40,6 +42,8 @@ class TFrmSetBackPic : public QDialog {
 
   // The open-file dialog of btnLoad; tests answer it. Empty: nothing chosen.
   std::function<QString()> choose_picture_file;
+  // The dialog it shows: in the user's pictures folder, dressed from the skin.
+  static std::unique_ptr<QFileDialog> MakePictureFileDialog(QWidget* parent);
 
   // Decodes a picture file off the main thread; pictureLoaded() follows with the result (a
   // picture that cannot be read, or is too large, leaves the picture as it was).

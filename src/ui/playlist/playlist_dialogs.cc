@@ -5,7 +5,7 @@
 #include "core/app/files.h"
 #include "core/app/user_dirs.h"
 #include "core/metadata/song_formats.h"
-#include "ui/skin/dialog_dress.h"
+#include "ui/common/folder_dialog.h"
 
 namespace miravon {
 namespace {
@@ -13,14 +13,11 @@ namespace {
 // Qt's own dialog (the desktop's cannot take the skin's colours), opened in the music folder.
 QStringList ChooseFiles(QWidget* parent, const QString& title, const QString& filter,
                         QFileDialog::FileMode mode) {
-  QFileDialog dialog(parent, title, QString::fromStdString(UserMusicFolder()), filter);
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setFileMode(mode);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  DressDialog(dialog);
-  if (dialog.exec() != QDialog::Accepted)
+  const std::unique_ptr<QFileDialog> dialog =
+      MakeFileDialog(parent, title, UserMusicFolder(), filter, mode);
+  if (dialog->exec() != QDialog::Accepted)
     return {};
-  return dialog.selectedFiles();
+  return dialog->selectedFiles();
 }
 
 }  // namespace

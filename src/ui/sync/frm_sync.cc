@@ -22,9 +22,12 @@
 #include "core/sync/sync_runner.h"
 #include "core/text/encoding.h"
 #include "core/text/strings.h"
+#include "ui/common/dialog_dress.h"
+#include "ui/common/dialog_layer.h"
 #include "ui/common/folder_dialog.h"
 #include "ui/common/plain_text.h"
 #include "ui/common/qt_main_thread.h"
+#include "ui/common/skin_controls.h"
 #include "ui/controls/vx_image.h"
 #include "ui/main/click_label.h"
 #include "ui/main/window_drag.h"
@@ -83,6 +86,7 @@ TFrmSync::TFrmSync(SyncWindowLinks links, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       links_(std::move(links)) {
   setObjectName(QStringLiteral("FrmSync"));
+  questions_ = std::make_unique<DialogOwnerClaim>(this);
   setWindowTitle(QStringLiteral("歌曲同步"));
   resize(760, 540);
   MainThreadQueue& main = links_.main ? *links_.main : QtMainThreadQueue::Instance();
@@ -161,6 +165,7 @@ TFrmSync::~TFrmSync() {
   // The copies and listings stop before the rows they would write go.
   runner_.reset();
   tasks_.reset();
+  questions_.reset();
 }
 
 void TFrmSync::BuildSide(Side& side) {
@@ -236,6 +241,9 @@ void TFrmSync::Dress() {
   for (Side* side : {&pc_, &dev_}) {
     side->list->setPalette(palette);
     side->combo->setPalette(palette);
+    DressComboBox(*side->combo, DialogColours{title, ToQColor(s.SyncFrm.ListviewLine1),
+                                              ToQColor(s.SyncFrm.BorderColor),
+                                              ToQColor(s.Colors.SelColor), back, back});
     for (TClickLabel* label : side->headers)
       label->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(title.name()));
     side->info->setStyleSheet(QStringLiteral("color: %1;").arg(title.name()));

@@ -33,6 +33,7 @@ class BackgroundTasks;
 class CopyFileSystem;
 class MainThreadQueue;
 class SyncRunner;
+class DialogOwnerClaim;
 class TClickLabel;
 class TDm;
 class TVxAlphaBmp;
@@ -188,6 +189,9 @@ class TFrmSync : public QWidget {
   // Last: they stop before the widgets their results would reach go.
   std::unique_ptr<BackgroundTasks> tasks_;
   std::unique_ptr<SyncRunner> runner_;
+  // While the window is on the screen its questions (the overwrite question of a running sync
+  // too) open over it, whichever window is active when they come.
+  std::unique_ptr<DialogOwnerClaim> questions_;
 };
 
 }  // namespace miravon

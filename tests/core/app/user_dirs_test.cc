@@ -43,5 +43,38 @@ TEST(UserMusicFolder, ReadFromUserDirsWithTheHomeAsFallback) {
   }
 }
 
+TEST(UserFolder, TheUsualFolderInTheHomeBeforeTheHomeItself) {
+  test::TempDir dir;
+  const std::string home = dir / "home";
+  const std::string config = dir / "config";
+  CreateFolderPath(home + "/Pictures/");
+  CreateFolderPath(home + "/Bilder/");
+  CreateFolderPath(config + "/");
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* standard;
+    std::string file;  // empty: no file at all
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"NoFileUsualFolderThere", "PICTURES", "Pictures", "", home + "/Pictures/"},
+      {"NoFileUsualFolderMissing", "MUSIC", "Music", "", home + "/"},
+      {"NamedFolder", "PICTURES", "Pictures", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+       home + "/Bilder/"},
+      {"NamedFolderMissing", "PICTURES", "Pictures", "XDG_PICTURES_DIR=\"$HOME/Fotos\"\n",
+       home + "/Pictures/"},
+      {"OtherKeyIgnored", "PICTURES", "Pictures", "XDG_MUSIC_DIR=\"$HOME/Bilder\"\n",
+       home + "/Pictures/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((config + "/user-dirs.dirs").c_str());
+    if (!c.file.empty())
+      test::WriteFile(config + "/user-dirs.dirs", c.file);
+    EXPECT_EQ(UserFolder(c.key, c.standard, home, config), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace miravon

@@ -100,14 +100,16 @@ TEST_F(SyncRunnerTest, OverwriteQuestionAnswers) {
     const char* status;
     const char* song_after;
     const char* lyric_after;
+    int done;  // the summary counts what was copied
   } cases[] = {
-      {"yes", kAnswerYes, kSyncDone, "new", "new lyric"},
-      {"no", kAnswerNo, kSyncSkipped, "old", "old lyric"},
+      {"yes", kAnswerYes, kSyncDone, "new", "new lyric", 1},
+      {"no", kAnswerNo, kSyncSkipped, "old", "old lyric", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     finished = false;
     status.clear();
+    positions.clear();
     test::WriteFile(pc + "s.mp3", "new");
     test::WriteFile(pc + "s.lrc", "new lyric");
     test::WriteFile(dev + "s.mp3", "old");
@@ -121,9 +123,69 @@ TEST_F(SyncRunnerTest, OverwriteQuestionAnswers) {
     EXPECT_EQ(prompter.asked()[0].text, "目标文件（s.mp3）已经存在，是否覆盖？");
     EXPECT_EQ(prompter.asked()[0].caption, "确认信息");
     EXPECT_EQ(status[e.id], c.status);
-    EXPECT_EQ(done, 1);  // a file left as it was counts as done
+    EXPECT_EQ(done, c.done);
+    EXPECT_EQ(checked, 1);
     EXPECT_EQ(test::ReadFile(dev + "s.mp3"), c.song_after);
     EXPECT_EQ(test::ReadFile(dev + "s.lrc"), c.lyric_after);
+    // Either way the entry is dealt with: the bar is full.
+    EXPECT_EQ(positions, std::vector<int>{100});
+  }
+}
+
+// A copier whose every copy fails (the device went away): the write is refused.
+class FailingCopyFileSystem final : public CopyFileSystem {
+ public:
+  ssize_t CopyRange(int, int, std::size_t) override {
+    errno = EIO;
+    return -1;
+  }
+  ssize_t Write(int, const void*, std::size_t) override {
+    errno = EIO;
+    return -1;
+  }
+};
+
+TEST_F(SyncRunnerTest, TheSummaryCountsOnlySongsReallyCopied) {
+  // Three checked songs already on the device, one new one; "否" to the first question, "是" to
+  // the second.
+  const struct {
+    const char* name;
+    bool copier_fails;
+    int done;
+    const char* overwritten_status;
+    const char* new_status;
+  } cases[] = {
+      {"copier works", false, 2, kSyncDone, kSyncDone},
+      {"copier fails", true, 0, kSyncFailed, kSyncFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dev);
+    fs::create_directories(dev);
+    finished = false;
+    status.clear();
+    positions.clear();
+    next_id = 1;
+    for (const char* name : {"kept.mp3", "over.mp3"}) {
+      test::WriteFile(pc + name, "new");
+      test::WriteFile(dev + name, "old");
+    }
+    test::WriteFile(pc + "fresh.mp3", "fresh");
+    test::ScriptedPrompter prompter;
+    prompter.QueueAnswer(kAnswerNo);
+    prompter.QueueAnswer(kAnswerYes);
+    FailingCopyFileSystem failing;
+    SyncRunner runner(main, Hooks(), c.copier_fails ? failing : CopyFileSystem::Real());
+    Run(runner, {Entry("kept.mp3"), Entry("over.mp3"), Entry("fresh.mp3")});
+    EXPECT_EQ(prompter.asked().size(), 2u);
+    EXPECT_EQ(status[1], kSyncSkipped);
+    EXPECT_EQ(status[2], c.overwritten_status);
+    EXPECT_EQ(status[3], c.new_status);
+    EXPECT_EQ(checked, 3);
+    EXPECT_EQ(done, c.done);
+    EXPECT_EQ(runner.done(), c.done);
+    EXPECT_EQ(positions, (std::vector<int>{33, 67, 100}));
+    EXPECT_EQ(test::ReadFile(dev + "kept.mp3"), "old");
   }
 }
 

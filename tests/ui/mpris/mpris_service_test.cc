@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -200,6 +203,23 @@ TEST_F(MprisTest, SecondRegistrationOfTheNameFails) {
   ASSERT_TRUE(first.Register());
   MprisService second(b);
   EXPECT_FALSE(second.Register());
+}
+
+TEST_F(MprisTest, AClosingPlayerLeavesTheNameToTheNextAtOnce) {
+  FakePlayer a, b;
+  MprisService closing(a);
+  ASSERT_TRUE(closing.Register());
+  closing.Unregister();
+  EXPECT_FALSE(closing.registered());
+  MprisService next(b);
+  EXPECT_TRUE(next.Register());
+  // The closing one's end leaves the new owner's name and object alone.
+  closing.Unregister();
+  EXPECT_TRUE(next.registered());
+  EXPECT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+      QStringLiteral("org.mpris.MediaPlayer2.miravon")));
+  EXPECT_TRUE(
+      QDBusConnection::sessionBus().objectRegisteredAt(QStringLiteral("/org/mpris/MediaPlayer2")));
 }
 
 }  // namespace

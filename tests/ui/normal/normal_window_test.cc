@@ -270,5 +270,23 @@ TEST_F(FacesTest, TheFacesMirrorTheSessionAndForwardTheirButtons) {
   EXPECT_EQ(followed.topLeft(), n.frameGeometry().topLeft());
 }
 
+TEST_F(FacesTest, TheCompactListIsPutAwayWheneverTheNormalWindowGoes) {
+  main->VxImage1Click();
+  TFrmNormal& n = *modes->normal();
+  ASSERT_TRUE(n.isVisible());
+  int put_away = 0;
+  n.hide_compact_list = [&] { ++put_away; };
+  // To the mini bar, and from the normal window to the full window.
+  modes->ShowMini();
+  EXPECT_FALSE(n.isVisible());
+  EXPECT_EQ(put_away, 1);
+  modes->MiniToFull();
+  main->VxImage1Click();
+  ASSERT_TRUE(n.isVisible());
+  const int before = put_away;
+  n.hide();
+  EXPECT_EQ(put_away, before + 1);
+}
+
 }  // namespace
 }  // namespace miravon

@@ -4,9 +4,12 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdlib>
@@ -21,6 +24,8 @@
 #include "core/sync/fake_devices.h"
 #include "core/sync/gated_file_system.h"
 #include "core/text/encoding.h"
+#include "ui/common/dialog_layer.h"
+#include "ui/common/qt_prompter.h"
 #include "ui/controls/vx_image.h"
 #include "ui/download/download_test_support.h"
 #include "ui/main/click_label.h"
@@ -205,12 +210,59 @@ TEST_F(SyncWindowTest, DeviceToComputerFillsTheChosenListWithTags) {
   EXPECT_EQ(Column(w->pcList(), 0), (std::vector<std::string>{"Tagged", "歌.mp3"}));
 }
 
+// The sync window stays on top: its questions open over it (and on top too), even when
+// another window of the program is the active one when they come.
+TEST_F(SyncWindowTest, ItsQuestionsOpenOverItWhicheverWindowIsActive) {
+  test::WriteFile(pc + "s.mp3", "new");
+  test::WriteFile(player + "s.mp3", "old");
+  InstallDialogLayering(*qApp);
+  QtPrompter boxes;
+  Prompter* before = InstallPrompter(&boxes);
+  auto w = MakeWindow();
+  ChooseFolder(*w, true, pc);
+  w->ToggleRow(0);
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  struct Seen {
+    QString text;
+    QWidget* parent;
+    bool on_top;
+  };
+  std::vector<Seen> seen;
+  // Each box is answered as it opens: "是" to the confirmation, "否" to the overwrite question.
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible())
+      return;
+    seen.push_back({box->text(), box->parentWidget(), KeptOnTop(*box)});
+    box->button(seen.size() == 1 ? QMessageBox::Yes : QMessageBox::No)->click();
+  });
+  answer.start(10);
+  Sync(*w);
+  answer.stop();
+  InstallPrompter(before);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].text, QStringLiteral("目标文件（s.mp3）已经存在，是否覆盖？"));
+  for (const Seen& s : seen) {
+    SCOPED_TRACE(s.text.toStdString());
+    EXPECT_EQ(s.parent, w.get());
+    EXPECT_TRUE(s.on_top);
+  }
+  EXPECT_EQ(test::ReadFile(player + "s.mp3"), "old");
+  EXPECT_EQ(w->fileLine()->text().toStdString(), "选中 1 个项目，同步了 0 个项目。");
+}
+
 TEST_F(SyncWindowTest, OverwriteQuestionAnswers) {
   const struct {
     int answer;
     const char* status;
     const char* after;
-  } cases[] = {{kAnswerYes, "完成同步", "new"}, {kAnswerNo, "取消同步", "old"}};
+    const char* summary;  // counts what was copied
+  } cases[] = {{kAnswerYes, "完成同步", "new", "选中 1 个项目，同步了 1 个项目。"},
+               {kAnswerNo, "取消同步", "old", "选中 1 个项目，同步了 0 个项目。"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     test::WriteFile(pc + "s.mp3", "new");
@@ -226,7 +278,7 @@ TEST_F(SyncWindowTest, OverwriteQuestionAnswers) {
     EXPECT_EQ(prompter.asked()[1].text, "目标文件（s.mp3）已经存在，是否覆盖？");
     EXPECT_EQ(Column(w->pcList(), 1), (std::vector<std::string>{c.status}));
     EXPECT_EQ(test::ReadFile(player + "s.mp3"), c.after);
-    EXPECT_EQ(w->fileLine()->text().toStdString(), "选中 1 个项目，同步了 1 个项目。");
+    EXPECT_EQ(w->fileLine()->text().toStdString(), c.summary);
   }
 }
 
