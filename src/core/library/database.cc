@@ -18,6 +18,7 @@
 #include "core/app/files.h"
 #include "core/app/log.h"
 #include "core/library/sqlite_connection.h"
+#include "core/metadata/cue_album.h"
 #include "core/ports/prompter.h"
 #include "core/text/strings.h"
 
@@ -652,7 +653,7 @@ int TDm::PurgeMissingFiles() {
     // unmounted share: it stays listed for when the drive comes back. Folders are looked up once.
     std::unordered_map<std::string, bool> folder_exists;
     const auto is_gone = [&](const std::string& file) {
-      if (FileExists(file))
+      if (SongPathExists(file))  // a CUE track is there while its album file is
         return false;
       const std::size_t slash = file.rfind('/');
       if (slash == std::string::npos)

@@ -12,6 +12,8 @@
 #include "core/metadata/apev2.h"
 #include "core/metadata/byte_source.h"
 #include "core/metadata/container_tags.h"
+#include "core/metadata/cue_album.h"
+#include "core/metadata/cue_track_path.h"
 #include "core/metadata/id3v1.h"
 #include "core/metadata/id3v2.h"
 #include "core/metadata/mp3_info.h"
@@ -84,6 +86,28 @@ TSongRecord ContainerRecord(const std::string& path, std::int32_t id, const std:
     song.MusicLength = static_cast<std::int32_t>(info.duration_ms / 1000);
   } catch (const std::exception&) {
     // not readable as its format: listed by its name, as a file without tags
+  }
+  return song;
+}
+
+// A record for a track of a CUE sheet: the sheet's title, performer and album, and the track's
+// own length; a track its sheet no longer lists gets the album file's title.
+TSongRecord CueTrackRecord(const std::string& path, std::int32_t id, const std::string& lrc) {
+  TSongRecord song = TitleOnlyRecord(path, id, lrc);
+  const std::optional<CueTrackRef> ref = SplitCueTrackPath(path);
+  if (ref) {
+    song.FileName = FileNamePart(ref->file);
+    song.MusicName = FileTitle(ref->file) + " " + path.substr(path.size() - 2);
+    const SongFormat* format = SongFormatOf(ref->file);
+    song.MusicType = format != nullptr ? std::string(format->name) : std::string();
+  }
+  if (const std::optional<CueAlbumTrack> track = ResolveCueTrack(path)) {
+    if (!track->title.empty())
+      song.MusicName = track->title;
+    song.Singers = track->performer;
+    song.Disc = track->album;
+    song.MusicLength =
+        track->length_ms > 0 ? static_cast<std::int32_t>(track->length_ms / 1000) : 0;
   }
   return song;
 }
@@ -345,6 +369,8 @@ std::vector<ServiceList> ServiceListsFromXml(const ListXmlElement& root) {
 
 TSongRecord CommandLineRecord(const std::string& path) {
   const std::string lrc = FindLocalLyrics(path);
+  if (SplitCueTrackPath(path))
+    return CueTrackRecord(path, 0, lrc);
   if (UsesContainerTags(path))
     return ContainerRecord(path, 0, lrc);
   if (IsAsfFile(path) || !HasAnyTag(path))
@@ -362,6 +388,8 @@ std::string LyricsOf(const std::string& path, LyricFolderCache* lyrics) {
 
 TSongRecord AddedFileRecord(const std::string& path, std::int32_t index, LyricFolderCache* lyrics) {
   const std::string lrc = LyricsOf(path, lyrics);
+  if (SplitCueTrackPath(path))
+    return CueTrackRecord(path, -(index + 1), lrc);
   if (UsesContainerTags(path))
     return ContainerRecord(path, -(index + 1), lrc);
   if (ToUpperAscii(FileNamePart(path)).find(".MP3") == std::string::npos)
@@ -371,6 +399,11 @@ TSongRecord AddedFileRecord(const std::string& path, std::int32_t index, LyricFo
 
 TSongRecord DroppedFileRecord(const std::string& path, std::int32_t index, bool* tagged) {
   const std::string lrc = FindLocalLyrics(path);
+  if (SplitCueTrackPath(path)) {
+    if (tagged != nullptr)
+      *tagged = SongPathExists(path);
+    return CueTrackRecord(path, -(index + 1), lrc);
+  }
   if (UsesContainerTags(path)) {
     if (tagged != nullptr)
       *tagged = true;
@@ -390,6 +423,12 @@ DroppedFile ReadDroppedFile(const std::string& path, std::int32_t index, LyricFo
   // A path with nothing there (or a folder, which is no song file either) is reported as gone;
   // a named pipe or a device is there, and playing it is refused as an unsupported format.
   file.missing = !path.empty() && (!PathExists(path) || DirectoryExists(path));
+  if (SplitCueTrackPath(path)) {
+    file.missing = !SongPathExists(path);
+    file.tagged = !file.missing;
+    file.song = CueTrackRecord(path, -(index + 1), lrc);
+    return file;
+  }
   if (!file.missing && UsesContainerTags(path) && FileExists(path)) {
     file.tagged = true;
     file.song = ContainerRecord(path, -(index + 1), lrc);
