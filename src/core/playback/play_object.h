@@ -72,6 +72,15 @@ class TPlayObject {
   // Where the stripped copy is made; by default a detached thread of its own.
   void SetCopyRunner(CopyRunner runner) { copy_runner_ = std::move(runner); }
 
+  // How the stream's loudness tags set the level; given before Open, and for a next song.
+  void SetLoudness(LoudnessMode mode);
+  // The song to play straight after this one without a gap (see MediaGraph::SetNext), or empty.
+  // Only a whole local file is prepared so; a track of a CUE sheet (or anything after one)
+  // opens as usual when this one ends. When it starts, the object plays it: file_name() is the
+  // new song's, and the stream listener hears kNextStarted.
+  void SetNext(const std::string& path);
+  const std::string& next() const noexcept { return next_; }
+
   void Pause();
   void Resume();
   void Stop();
@@ -97,6 +106,8 @@ class TPlayObject {
   bool has_video() const noexcept { return video_; }
   const std::string& copy_path() const noexcept { return copy_path_; }
   const std::string& file_name() const noexcept { return file_name_; }
+  // The file the graph plays: the album file for a track of a CUE sheet, else file_name().
+  const std::string& media_path() const noexcept { return media_path_; }
   MediaGraph& graph() noexcept { return *graph_; }
   RepeatingTimer& tick_timer() noexcept { return *tick_timer_; }
 
@@ -121,8 +132,16 @@ class TPlayObject {
   void Fail(const std::string& text);
   void Complete(OpenOutcome outcome);
   std::int64_t ReaderDurationMs() const noexcept;
+  // Sets up the MP3 clock and frame reader for file_name_ (none for other files).
+  void SetUpMp3Mode();
+  void OnNextStarted();
 
   std::string file_name_;
+  std::string media_path_;
+  std::int64_t span_start_ = 0;  // 100 ns units, for a track of a CUE sheet
+  std::int64_t span_stop_ = -1;
+  std::string next_;
+  LoudnessMode loudness_ = LoudnessMode::kOff;
   int video_width_;
   int video_height_;
   std::function<std::uintptr_t()> owner_window_;

@@ -102,6 +102,8 @@ struct PlaybackDependencies {
   // Called when an entry of the queue becomes the song being played (the playlist window marks
   // it and keeps it as its playing record).
   std::function<void(TSongRecord*)> on_entry_started;
+  // The loudness setting ([Player] ReplayGain): "off", "track" or "album"; "track" when unset.
+  std::function<std::string()> replay_gain;
 };
 
 class PlaybackControl {
@@ -167,6 +169,13 @@ class PlaybackControl {
   // The message for an error of a running stream, with the engine's text.
   static PromptRequest StreamErrorMessage(const std::string& engine_text);
 
+  // How a queue entry's loudness is levelled under a setting: "off" not at all, "album" by the
+  // album gain; "track" by the track gain, unless the queue plays an album in order (in order
+  // or looping, and the entry's neighbour before or after it has the same album), which keeps
+  // the album's gain.
+  static LoudnessMode LoudnessFor(const std::string& setting, const TMusicFileList& queue,
+                                  const TSongRecord* entry);
+
   // "MM:SS/MM:SS" as the time label shows it.
   static std::string TimeText(std::int64_t position_s, std::int64_t duration_ms);
   // pos / durS * 100 rounded to the nearest integer, a half to the even neighbour.
@@ -179,6 +188,11 @@ class PlaybackControl {
   void DropLyrics();
   void OnOpened(const OpenOutcome& outcome);
   void OnStreamEvent(const MediaEvent& event);
+  // Hands the queue's next entry to the player to follow without a gap (or none).
+  void PrepareNext();
+  // The prepared song began to sound: the queue moves on to it, without a new open.
+  void MoveToPreparedSong();
+  LoudnessMode CurrentLoudness() const;
   void FinishPlayFile();
   // Next or previous in video mode: plays the path the step gives, or stops at an end.
   void PlayVideoStep(const std::function<std::string()>& step);
