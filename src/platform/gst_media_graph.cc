@@ -79,12 +79,14 @@ std::string UriOf(const std::string& path, std::string* error) {
 }
 
 // A flushing, sample-accurate seek to start, ending the stream at stop (-1: the file's end).
+// The stop goes a nanosecond early: the sample that starts exactly at stop is the next track's,
+// and a decoder whose timestamps round down (FLAC's) would otherwise let it through.
 bool SeekSpan(GstElement* pipeline, std::int64_t start, std::int64_t stop) {
   return gst_element_seek(pipeline, 1.0, GST_FORMAT_TIME,
                           static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
                           GST_SEEK_TYPE_SET, start * 100,
                           stop >= 0 ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
-                          stop >= 0 ? stop * 100 : GST_CLOCK_TIME_NONE) != FALSE;
+                          stop >= 0 ? stop * 100 - 1 : GST_CLOCK_TIME_NONE) != FALSE;
 }
 
 struct Rect {

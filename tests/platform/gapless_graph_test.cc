@@ -88,6 +88,44 @@ double RmsDb(const std::vector<std::int16_t>& samples) {
   return 10 * std::log10(sum / static_cast<double>(samples.size()) + 1e-9);
 }
 
+// Runs a pipeline description to its end; false on an error.
+bool RunPipeline(const std::string& description) {
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+  if (error != nullptr) {
+    ADD_FAILURE() << error->message;
+    g_error_free(error);
+    if (pipeline)
+      gst_object_unref(pipeline);
+    return false;
+  }
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* end = gst_bus_timed_pop_filtered(
+      bus, 30 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  const bool ok = end != nullptr && GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS;
+  if (end)
+    gst_message_unref(end);
+  gst_object_unref(bus);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+  return ok;
+}
+
+// Writes samples[from, to) as path, in the format its extension names (WAV, or FLAC made by
+// GStreamer's encoder from the WAV: both lossless).
+void WriteSong(const std::string& path, const std::vector<std::int16_t>& samples, std::size_t from,
+               std::size_t to) {
+  if (path.ends_with(".wav")) {
+    test::WriteFile(path, Wave(samples, from, to));
+    return;
+  }
+  const std::string wave = path + ".source.wav";
+  test::WriteFile(wave, Wave(samples, from, to));
+  ASSERT_TRUE(RunPipeline("filesrc location=" + wave +
+                          " ! wavparse ! audioconvert ! flacenc ! filesink location=" + path));
+}
+
 class HeardGraphTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -146,16 +184,22 @@ class HeardGraphTest : public ::testing::Test {
 TEST_F(HeardGraphTest, ConsecutiveFilesJoinWithoutAGap) {
   const std::vector<std::int16_t> sine = Sine(kRate * 2);
   const std::size_t cut = 40'001;
-  test::WriteFile(dir / "a.wav", Wave(sine, 0, cut));
-  test::WriteFile(dir / "b.wav", Wave(sine, cut, sine.size()));
-  MakeGraph();
-  PlayToEnd(dir / "a.wav", dir / "b.wav");
-  EXPECT_EQ(Count(Kind::kNextStarted), 1);
-  EXPECT_EQ(Count(Kind::kEndOfStream), 1);  // the first file's end is no end of the stream
-  const std::vector<std::int16_t> heard = ReadSamples(dir / "heard.raw");
-  EXPECT_EQ(heard.size(), sine.size());
-  EXPECT_LT(LongestSilence(heard), 3u);
-  EXPECT_EQ(FirstMismatch(heard, sine, 0, sine.size()), std::nullopt);
+  for (const char* extension : {".wav", ".flac"}) {
+    SCOPED_TRACE(extension);
+    events.clear();
+    const std::string a = dir / (std::string("a") + extension);
+    const std::string b = dir / (std::string("b") + extension);
+    WriteSong(a, sine, 0, cut);
+    WriteSong(b, sine, cut, sine.size());
+    MakeGraph();
+    PlayToEnd(a, b);
+    EXPECT_EQ(Count(Kind::kNextStarted), 1);
+    EXPECT_EQ(Count(Kind::kEndOfStream), 1);  // the first file's end is no end of the stream
+    const std::vector<std::int16_t> heard = ReadSamples(dir / "heard.raw");
+    EXPECT_EQ(heard.size(), sine.size());
+    EXPECT_LT(LongestSilence(heard), 3u);
+    EXPECT_EQ(FirstMismatch(heard, sine, 0, sine.size()), std::nullopt);
+  }
 }
 
 // Without a next song the stream ends with the file, and nothing else is heard.
@@ -181,25 +225,29 @@ TEST_F(HeardGraphTest, ANextSongGivenUpIsNotPlayed) {
 // and its position and length are its own.
 TEST_F(HeardGraphTest, ATrackSpanPlaysExactlyItsSamples) {
   const std::vector<std::int16_t> sine = Sine(kRate * 3);
-  test::WriteFile(dir / "album.wav", Wave(sine, 0, sine.size()));
   // 00:01:01 to 00:02:00, in 100 ns units rounded up as the sheet reader gives them.
   const std::int64_t start = 10'133'334, stop = 20'000'000;
   const std::size_t first = 76 * 588, end = 150 * 588;
-  MakeGraph();
-  graph->SetPlaySpan(start, stop);
-  graph->Render(dir / "album.wav");
-  ASSERT_TRUE(WaitFor(Kind::kRendered));
-  ASSERT_EQ(events.front().result, MediaGraph::RenderResult::kSuccess) << events.front().text;
-  EXPECT_EQ(graph->Duration(), stop - start);
-  EXPECT_LT(graph->CurrentPosition(), 10'000);  // at the track's start, not the file's
-  ASSERT_TRUE(graph->Run());
-  ASSERT_TRUE(WaitFor(Kind::kEndOfStream));
-  graph->Deactivate();
-  graph.reset();
-  main.RunUntil([] { return false; }, 300ms);
-  const std::vector<std::int16_t> heard = ReadSamples(dir / "heard.raw");
-  EXPECT_EQ(heard.size(), end - first);
-  EXPECT_EQ(FirstMismatch(heard, sine, first, end), std::nullopt);
+  for (const char* name : {"album.wav", "album.flac"}) {
+    SCOPED_TRACE(name);
+    events.clear();
+    WriteSong(dir / name, sine, 0, sine.size());
+    MakeGraph();
+    graph->SetPlaySpan(start, stop);
+    graph->Render(dir / name);
+    ASSERT_TRUE(WaitFor(Kind::kRendered));
+    ASSERT_EQ(events.front().result, MediaGraph::RenderResult::kSuccess) << events.front().text;
+    EXPECT_EQ(graph->Duration(), stop - start);
+    EXPECT_LT(graph->CurrentPosition(), 10'000);  // at the track's start, not the file's
+    ASSERT_TRUE(graph->Run());
+    ASSERT_TRUE(WaitFor(Kind::kEndOfStream));
+    graph->Deactivate();
+    graph.reset();
+    main.RunUntil([] { return false; }, 300ms);
+    const std::vector<std::int16_t> heard = ReadSamples(dir / "heard.raw");
+    EXPECT_EQ(heard.size(), end - first);
+    EXPECT_EQ(FirstMismatch(heard, sine, first, end), std::nullopt);
+  }
 }
 
 // A seek inside a track counts from the track's start and keeps the track's end.
@@ -232,26 +280,12 @@ TEST_F(HeardGraphTest, ASeekInATrackStaysInsideIt) {
 
 // A FLAC file with loudness tags, made by GStreamer's encoder.
 void MakeTaggedFlac(const std::string& path) {
-  const std::string description =
+  ASSERT_TRUE(RunPipeline(
       "audiotestsrc wave=sine freq=440 volume=0.4 num-buffers=40 samplesperbuffer=4410 ! "
       "audio/x-raw,format=S16LE,rate=44100,channels=1 ! "
       "taginject tags=\"replaygain-track-gain=-6.0,replaygain-track-peak=0.4,"
       "replaygain-album-gain=-12.0,replaygain-album-peak=0.4\" ! flacenc ! filesink location=" +
-      path;
-  GError* error = nullptr;
-  GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
-  ASSERT_EQ(error, nullptr) << error->message;
-  gst_element_set_state(pipeline, GST_STATE_PLAYING);
-  GstBus* bus = gst_element_get_bus(pipeline);
-  GstMessage* end = gst_bus_timed_pop_filtered(
-      bus, 30 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  const bool ok = end != nullptr && GST_MESSAGE_TYPE(end) == GST_MESSAGE_EOS;
-  if (end)
-    gst_message_unref(end);
-  gst_object_unref(bus);
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_object_unref(pipeline);
-  ASSERT_TRUE(ok);
+      path));
 }
 
 TEST_F(HeardGraphTest, LoudnessTagsSetTheLevel) {
