@@ -146,9 +146,13 @@ std::string PlaylistController::LoadNowPlaying(const std::string& command_line_f
   const std::string argument(TrimBlanks(command_line_file));
   if (argument.empty() || !IsAudioFile(argument))
     return {};
-  TSongRecord* entry = now_playing_.Add(CommandLineRecord(argument));
-  playing_ = entry != nullptr ? entry : now_playing_.Find(argument);
-  return argument;
+  // An album file with a CUE sheet is queued as its tracks, and its first track plays.
+  const std::vector<std::string> songs = ExpandCueAlbums({argument});
+  for (const std::string& song : songs)
+    now_playing_.Add(CommandLineRecord(song));
+  const std::string& first = songs.empty() ? argument : songs.front();
+  playing_ = now_playing_.Find(first);
+  return playing_ != nullptr ? first : std::string();
 }
 
 TSongRecord* PlaylistController::SelectPlayingPath(const std::string& path) {
