@@ -19,10 +19,11 @@
 //    is not running, and the render is then complete.
 //  - sink, owner: touched on the main thread only.
 //  - span_start, span_stop: the part of the file played (100 ns units; 0 and -1 for all of it);
-//    written by the main thread before a render, cleared by the bus handler when a next song
-//    starts; atomic. span_phase: where the render's span seek stands (kSpanNone, kSpanAwait:
-//    the first preroll will seek, kSpanSought: the seek's preroll completes the render);
-//    atomic, exchanged by the bus handler.
+//    written by the main thread before a render and when the position passes into a following
+//    span, cleared by the bus handler when a next song starts; atomic. stream_stop: where the
+//    stream ends (the last following span's end), written before a render; atomic. span_phase:
+//    where the render's span seek stands (kSpanNone, kSpanAwait: the first preroll will seek,
+//    kSpanSought: the seek's preroll completes the render); atomic, exchanged by the bus handler.
 //  - Under next_mutex: next_uri (the song to follow, set on the main thread, taken by
 //    about-to-finish on a streaming thread) and next_taken (set there, cleared by the bus
 //    handler at the stream start of that song, which then tells the main thread).
@@ -52,6 +53,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "platform/playbin_factory.h"
 
@@ -114,6 +116,7 @@ struct Session {
 
   std::atomic<std::int64_t> span_start{0};
   std::atomic<std::int64_t> span_stop{-1};
+  std::atomic<std::int64_t> stream_stop{-1};
   std::atomic<int> span_phase{0};
 
   std::mutex next_mutex;
@@ -273,7 +276,7 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
               GstPtr<GstElement>::Adopt(GST_ELEMENT(gst_object_ref(GST_MESSAGE_SRC(message))));
           RunOnStateThread([session, pipeline] {
             if (session->alive &&
-                !SeekSpan(pipeline.get(), session->span_start, session->span_stop))
+                !SeekSpan(pipeline.get(), session->span_start, session->stream_stop))
               CompleteRender(session, MediaEvent::RenderResult::kError,
                              "the track's start could not be sought");
           });
@@ -297,6 +300,7 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
           // The next song sounds now: it is played whole, and its length is asked again.
           session->span_start = 0;
           session->span_stop = -1;
+          session->stream_stop = -1;
           session->duration_stale = true;
           Post(session, {MediaEvent::Kind::kNextStarted, {}, {}});
         }
@@ -425,7 +429,9 @@ class GstMediaGraph final : public MediaGraph {
     }
     session->span_start = span_start_;
     session->span_stop = span_stop_;
+    session->stream_stop = following_.empty() ? span_stop_ : following_.back();
     session->span_phase = span_start_ > 0 || span_stop_ >= 0 ? kSpanAwait : kSpanNone;
+    pending_spans_ = following_;
     std::string text;
     const std::string uri = UriOf(path, &text);
     if (uri.empty()) {
@@ -458,6 +464,10 @@ class GstMediaGraph final : public MediaGraph {
     span_stop_ = stop > span_start_ ? stop : -1;
   }
 
+  void SetFollowingSpans(std::vector<std::int64_t> stops) override {
+    following_ = std::move(stops);
+  }
+
   void SetNext(const std::string& path) override {
     if (!session_)
       return;
@@ -486,7 +496,16 @@ class GstMediaGraph final : public MediaGraph {
     gint64 ns = 0;
     if (!pipeline_ || !gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &ns) || ns < 0)
       return 0;
-    return std::max<std::int64_t>(ns / 100 - session_->span_start, 0);
+    const std::int64_t units = ns / 100;
+    // Past the end of the span into the one that follows it: that one is now the song.
+    while (!pending_spans_.empty() && session_->span_stop >= 0 && units >= session_->span_stop) {
+      session_->span_start = session_->span_stop.load();
+      session_->span_stop = pending_spans_.front();
+      pending_spans_.erase(pending_spans_.begin());
+      session_->duration_stale = true;
+      Post(session_, {MediaEvent::Kind::kNextStarted, {}, {}});
+    }
+    return std::max<std::int64_t>(units - session_->span_start, 0);
   }
 
   // The length is asked of the pipeline (a query that walks every element) only while it is
@@ -514,10 +533,11 @@ class GstMediaGraph final : public MediaGraph {
       return;
     // A span's seeks stay inside it, and keep its end.
     const std::int64_t start = session_->span_start;
-    const std::int64_t stop = session_->span_stop;
+    const std::int64_t span_stop = session_->span_stop;
+    const std::int64_t stop = session_->stream_stop;
     std::int64_t target = start + std::max<std::int64_t>(position, 0);
-    if (stop >= 0)
-      target = std::min(target, stop);
+    if (span_stop >= 0)
+      target = std::min(target, span_stop);
     RunOnStateThread([session = session_, pipeline = pipeline_, target, stop] {
       if (!session->alive)
         return;
@@ -658,6 +678,9 @@ class GstMediaGraph final : public MediaGraph {
   std::int64_t duration_ = 0;  // hundreds of nanoseconds; 0 while unknown
   std::int64_t span_start_ = 0;
   std::int64_t span_stop_ = -1;
+  std::vector<std::int64_t> following_;      // as given for the next render
+  std::vector<std::int64_t> pending_spans_;  // the following spans not yet reached
+
   LoudnessMode loudness_ = LoudnessMode::kOff;
   GstPtr<GstElement> gain_;  // the rgvolume of the audio filter, when there is one
 };

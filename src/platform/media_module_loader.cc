@@ -112,6 +112,7 @@ class UnavailableGraph final : public MediaGraph {
     });
   }
   void SetPlaySpan(std::int64_t, std::int64_t) override {}
+  void SetFollowingSpans(std::vector<std::int64_t>) override {}
   void SetNext(const std::string&) override {}
   void SetLoudness(LoudnessMode) override {}
   bool Run() override { return false; }

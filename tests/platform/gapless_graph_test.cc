@@ -250,6 +250,40 @@ TEST_F(HeardGraphTest, ATrackSpanPlaysExactlyItsSamples) {
   }
 }
 
+// Tracks that follow each other in one album file play straight through, without a new open:
+// every sample once, the stream ending at the last track's end, and each track's start seen as
+// the position passes it.
+TEST_F(HeardGraphTest, FollowingTracksOfOneFilePlayStraightThrough) {
+  const std::vector<std::int16_t> sine = Sine(kRate * 4);
+  for (const char* name : {"album.wav", "album.flac"}) {
+    SCOPED_TRACE(name);
+    events.clear();
+    WriteSong(dir / name, sine, 0, sine.size());
+    MakeGraph();
+    // Tracks at 00:01:01, 00:02:00 and 00:03:00; the stream ends at the third track's end.
+    graph->SetPlaySpan(10'133'334, 20'000'000);
+    graph->SetFollowingSpans({30'000'000, 35'000'000});
+    graph->Render(dir / name);
+    ASSERT_TRUE(WaitFor(Kind::kRendered));
+    ASSERT_EQ(events.front().result, MediaGraph::RenderResult::kSuccess) << events.front().text;
+    EXPECT_EQ(graph->Duration(), 20'000'000 - 10'133'334);
+    ASSERT_TRUE(graph->Run());
+    ASSERT_TRUE(WaitFor(Kind::kEndOfStream));
+    // The position at the end is in the last track: both starts are passed.
+    EXPECT_NEAR(static_cast<double>(graph->CurrentPosition()), 5'000'000.0, 200'000.0);
+    EXPECT_EQ(graph->Duration(), 5'000'000);
+    main.RunUntil([&] { return Count(Kind::kNextStarted) == 2; }, 5s);
+    EXPECT_EQ(Count(Kind::kNextStarted), 2);
+    graph->Deactivate();
+    graph.reset();
+    main.RunUntil([] { return false; }, 300ms);
+    const std::vector<std::int16_t> heard = ReadSamples(dir / "heard.raw");
+    const std::size_t first = 76 * 588, end = kRate * 7 / 2;
+    EXPECT_EQ(heard.size(), end - first);
+    EXPECT_EQ(FirstMismatch(heard, sine, first, end), std::nullopt);
+  }
+}
+
 // A seek inside a track counts from the track's start and keeps the track's end.
 TEST_F(HeardGraphTest, ASeekInATrackStaysInsideIt) {
   const std::vector<std::int16_t> sine = Sine(kRate * 3);

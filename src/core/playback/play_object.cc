@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -209,6 +210,7 @@ std::optional<OpenOutcome> TPlayObject::Open(OpenDone done) {
     media_path_ = track->file;
     span_start_ = track->start_units;
     span_stop_ = track->stop_units;
+    FindRun();
   }
   if (graph_->active())
     return OpenOutcome{OpenOutcome::Kind::kOpened, {}};
@@ -224,12 +226,38 @@ std::optional<OpenOutcome> TPlayObject::Open(OpenDone done) {
   return std::nullopt;
 }
 
+void TPlayObject::FindRun() {
+  run_.clear();
+  if (following_paths_.empty() || span_stop_ < 0)
+    return;
+  const std::optional<CueAlbum> album = ReadCueAlbum(media_path_);
+  if (!album)
+    return;
+  std::int64_t stop = span_stop_;
+  for (const std::string& path : following_paths_) {
+    const std::optional<CueTrackRef> ref = SplitCueTrackPath(path);
+    if (!ref || ref->file != media_path_ || stop < 0)
+      break;
+    const auto track =
+        std::find_if(album->tracks.begin(), album->tracks.end(),
+                     [&](const CueAlbumTrack& t) { return t.number == ref->number; });
+    if (track == album->tracks.end() || track->start_units != stop)
+      break;
+    run_.push_back({path, track->start_units, track->stop_units});
+    stop = track->stop_units;
+  }
+}
+
 void TPlayObject::StartRender(const std::string& path) {
   const std::uint64_t generation = ++generation_;
   graph_->SetEventSink(
       [this, generation](const MediaEvent& event) { OnGraphEvent(generation, event); });
   graph_->SetLoudness(loudness_);
   graph_->SetPlaySpan(span_start_, span_stop_);
+  std::vector<std::int64_t> stops;
+  for (const RunTrack& track : run_)
+    stops.push_back(track.stop);
+  graph_->SetFollowingSpans(std::move(stops));
   graph_->Activate();
   // The owner goes first, so that a video never opens a window of its own.
   graph_->SetVideoOwner(owner_window_, 0, 0, video_width_, video_height_);
@@ -251,7 +279,7 @@ void TPlayObject::OnGraphEvent(std::uint64_t generation, const MediaEvent& event
   if (phase_ != Phase::kOpen)
     return;
   if (event.kind == MediaEvent::Kind::kNextStarted) {
-    if (next_.empty())
+    if (next_.empty() && run_.empty())
       return;
     OnNextStarted();
   }
@@ -412,6 +440,15 @@ void TPlayObject::SetNext(const std::string& path) {
 }
 
 void TPlayObject::OnNextStarted() {
+  if (!run_.empty()) {
+    // The next track of the album file: the stream plays on.
+    file_name_ = run_.front().path;
+    span_start_ = run_.front().start;
+    span_stop_ = run_.front().stop;
+    run_.erase(run_.begin());
+    playing_ = true;
+    return;
+  }
   file_name_ = std::exchange(next_, std::string());
   media_path_ = file_name_;
   if (!copy_path_.empty()) {

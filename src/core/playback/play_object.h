@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/ports/media_graph.h"
 #include "core/ports/timer.h"
@@ -80,6 +81,11 @@ class TPlayObject {
   // new song's, and the stream listener hears kNextStarted.
   void SetNext(const std::string& path);
   const std::string& next() const noexcept { return next_; }
+  // The songs that follow this one in play order, given before Open. When this is a track of a
+  // CUE sheet, the tracks among them that follow it straight on in the same file play on
+  // without a new open (and sample for sample as the file holds them); each one's start is a
+  // kNextStarted, after which the object plays it.
+  void SetFollowing(std::vector<std::string> paths) { following_paths_ = std::move(paths); }
 
   void Pause();
   void Resume();
@@ -134,6 +140,8 @@ class TPlayObject {
   std::int64_t ReaderDurationMs() const noexcept;
   // Sets up the MP3 clock and frame reader for file_name_ (none for other files).
   void SetUpMp3Mode();
+  // The tracks among following_paths_ that follow the current track straight on in its file.
+  void FindRun();
   void OnNextStarted();
 
   std::string file_name_;
@@ -141,6 +149,13 @@ class TPlayObject {
   std::int64_t span_start_ = 0;  // 100 ns units, for a track of a CUE sheet
   std::int64_t span_stop_ = -1;
   std::string next_;
+  std::vector<std::string> following_paths_;
+  struct RunTrack {
+    std::string path;
+    std::int64_t start = 0;
+    std::int64_t stop = -1;
+  };
+  std::vector<RunTrack> run_;  // the tracks this one's stream plays on into, in order
   LoudnessMode loudness_ = LoudnessMode::kOff;
   int video_width_;
   int video_height_;

@@ -151,6 +151,7 @@ void PlaybackControl::PlayFile(const std::string& path) {
         view_.VideoWidth(), view_.VideoHeight());
     player_->SetStreamListener([this](const MediaEvent& event) { OnStreamEvent(event); });
     player_->SetLoudness(CurrentLoudness());
+    player_->SetFollowing(FollowingPaths());
     PrepareNext();
     if (!video_mode_) {
       if (LyricFileExists()) {
@@ -280,6 +281,30 @@ void PlaybackControl::PrepareNext() {
   const TSongRecord* next =
       current != nullptr && current->FilePath.str() == current_path_ ? queue->PeekNext() : nullptr;
   player_->SetNext(next != nullptr ? next->FilePath.str() : std::string());
+}
+
+std::vector<std::string> PlaybackControl::FollowingPaths() const {
+  // A run of tracks of one album file is at most a sheet's 99 tracks.
+  constexpr std::size_t kMostFollowing = 99;
+  std::vector<std::string> paths;
+  TMusicFileList* queue = deps_.now_playing ? deps_.now_playing() : nullptr;
+  const TSongRecord* current = queue != nullptr ? queue->Current() : nullptr;
+  if (current == nullptr || current->FilePath.str() != current_path_ ||
+      (queue->Mode() != TMusicFileList::kSequential && queue->Mode() != TMusicFileList::kLoop)) {
+    return paths;
+  }
+  const auto count = static_cast<std::int64_t>(queue->Count());
+  const std::int64_t position = queue->PositionOf(current);
+  for (std::int64_t step = 1; step < count && paths.size() < kMostFollowing; ++step) {
+    std::int64_t at = position + step;
+    if (at >= count) {
+      if (queue->Mode() != TMusicFileList::kLoop)
+        break;
+      at -= count;
+    }
+    paths.push_back(queue->At(static_cast<std::size_t>(at))->FilePath.str());
+  }
+  return paths;
 }
 
 void PlaybackControl::MoveToPreparedSong() {

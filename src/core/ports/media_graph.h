@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/ports/main_thread.h"
 
@@ -69,6 +70,12 @@ class MediaGraph {
   // Render. The render ends with the position at start; positions, the length and seeks are
   // then the span's own, and the stream ends at stop. (0, -1), the default, is the whole file.
   virtual void SetPlaySpan(std::int64_t start, std::int64_t stop) = 0;
+  // The ends of the spans that follow the span straight on in the same file (the next tracks of
+  // an album file, in order; -1 for the file's end), given with the span: the stream plays on
+  // through them and ends at the last. When the position passes a span's end (seen when it is
+  // asked: the player asks ten times a second), the next span becomes the current one and a
+  // kNextStarted event tells.
+  virtual void SetFollowingSpans(std::vector<std::int64_t> stops) = 0;
   // The file to play straight after the current one (a whole file), or empty for none: it is
   // opened before the current stream runs out and follows it without a gap; kNextStarted says
   // when. A render forgets it. Ignored while a span is played.

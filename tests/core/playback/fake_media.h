@@ -40,6 +40,7 @@ struct GraphScript {
   int activations = 0;
   int deactivations = 0;
   std::vector<std::pair<std::int64_t, std::int64_t>> spans;  // every SetPlaySpan
+  std::vector<std::int64_t> following;                       // the last SetFollowingSpans
   std::string next;                                          // the last SetNext
   LoudnessMode loudness = LoudnessMode::kOff;
   int owner_resolved = 0;  // how often the video owner was asked for its window
@@ -91,6 +92,9 @@ class FakeGraph final : public MediaGraph {
   }
   void SetPlaySpan(std::int64_t start, std::int64_t stop) override {
     s_.spans.emplace_back(start, stop);
+  }
+  void SetFollowingSpans(std::vector<std::int64_t> stops) override {
+    s_.following = std::move(stops);
   }
   void SetNext(const std::string& path) override { s_.next = path; }
   void SetLoudness(LoudnessMode mode) override { s_.loudness = mode; }

@@ -495,6 +495,44 @@ TEST_F(PlayObjectTest, ATrackOfACueSheetPlaysItsSpanOfTheAlbumFile) {
   EXPECT_EQ(OpenAndRun(*gone)->kind, Kind::kMissing);
 }
 
+// The tracks that follow a track straight on in its file are handed to the graph with it, and
+// the object moves through them as they start; a track out of order ends the run.
+TEST_F(PlayObjectTest, FollowingTracksOfTheSameFilePlayOnWithoutAnOpen) {
+  test::WriteFile(dir / "album.wav", SilentWave(5000));
+  test::WriteFile(dir / "album.cue",
+                  "FILE \"album.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+                  " TRACK 02 AUDIO\n  INDEX 01 00:01:00\n TRACK 03 AUDIO\n  INDEX 01 00:02:00\n"
+                  " TRACK 04 AUDIO\n  INDEX 01 00:03:00\n");
+  test::WriteFile(dir / "other.wav", SilentWave(100));
+  auto player = Make("album.wav/01");
+  player->SetFollowing(
+      {dir / "album.wav/02", dir / "album.wav/03", dir / "album.wav/01", dir / "album.wav/04"});
+  ASSERT_EQ(OpenAndRun(*player)->kind, Kind::kOpened);
+  EXPECT_EQ(framework.script.spans.back(),
+            std::make_pair(std::int64_t{0}, std::int64_t{10'000'000}));
+  EXPECT_EQ(framework.script.following, (std::vector<std::int64_t>{20'000'000, 30'000'000}));
+  const std::size_t renders = framework.script.rendered.size();
+  framework.Emit(MediaEvent::Kind::kNextStarted);
+  EXPECT_EQ(player->file_name(), dir / "album.wav/02");
+  framework.Emit(MediaEvent::Kind::kNextStarted);
+  EXPECT_EQ(player->file_name(), dir / "album.wav/03");
+  EXPECT_EQ(framework.script.rendered.size(), renders);
+  EXPECT_EQ(player->media_path(), dir / "album.wav");
+  // Nothing else was prepared: a later start is no news of this object's.
+  framework.Emit(MediaEvent::Kind::kNextStarted);
+  EXPECT_EQ(player->file_name(), dir / "album.wav/03");
+
+  // Another file, or a track that does not start where this one ends, follows by a new open.
+  auto single = Make("album.wav/02");
+  single->SetFollowing({dir / "album.wav/04", dir / "album.wav/03"});
+  ASSERT_EQ(OpenAndRun(*single)->kind, Kind::kOpened);
+  EXPECT_TRUE(framework.script.following.empty());
+  auto before_other = Make("album.wav/03");
+  before_other->SetFollowing({dir / "other.wav"});
+  ASSERT_EQ(OpenAndRun(*before_other)->kind, Kind::kOpened);
+  EXPECT_TRUE(framework.script.following.empty());
+}
+
 // The next song given to a whole file reaches the graph, and when it starts the object plays it:
 // its name, its own MP3 clock from zero.
 TEST_F(PlayObjectTest, TheNextSongBecomesTheObjectsSong) {

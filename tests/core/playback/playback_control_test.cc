@@ -462,6 +462,33 @@ TEST_F(PlaybackControlTest, TheNextSongFollowsWithoutANewOpen) {
   EXPECT_EQ(framework.script.next, "") << "the end of an in-order queue has nothing to follow";
 }
 
+// Tracks of one album file queued in order play on in one stream: the player is told the songs
+// that follow, and the queue moves with each track's start without a new open.
+TEST_F(PlaybackControlTest, TracksOfOneAlbumFilePlayOnInOneStream) {
+  test::WriteFile(dir / "album.wav", std::string(44, '\0'));
+  test::WriteFile(dir / "album.cue",
+                  "FILE \"album.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+                  " TRACK 02 AUDIO\n  INDEX 01 00:01:00\n TRACK 03 AUDIO\n  INDEX 01 00:02:00\n");
+  for (const char* track : {"01", "02", "03"})
+    queue.Add(-1, "album.wav", track, dir / "album.wav/" + track, "WAV", "", "", "", "", 0, 0);
+  queue.SetMode(TMusicFileList::kLoop);
+  control.PlayNext();
+  ASSERT_EQ(control.current_path(), dir / "album.wav/01");
+  EXPECT_EQ(framework.script.following, (std::vector<std::int64_t>{20'000'000, -1}));
+  const std::size_t renders = framework.script.rendered.size();
+  framework.Emit(MediaEvent::Kind::kNextStarted);
+  EXPECT_EQ(control.current_path(), dir / "album.wav/02");
+  EXPECT_EQ(queue.Current(), queue.At(1));
+  EXPECT_EQ(control.title(), "02");
+  EXPECT_EQ(framework.script.rendered.size(), renders);
+  // The last track ends with its stream; looping, the first track then opens again.
+  framework.Emit(MediaEvent::Kind::kNextStarted);
+  EXPECT_EQ(control.current_path(), dir / "album.wav/03");
+  framework.Emit(MediaEvent::Kind::kEndOfStream);
+  EXPECT_EQ(control.current_path(), dir / "album.wav/01");
+  EXPECT_EQ(framework.script.rendered.size(), renders + 1);
+}
+
 // When the queue changes after the next song was prepared, the queue's own next song plays: the
 // prepared one is given up and the new one opens as usual.
 TEST_F(PlaybackControlTest, AQueueChangedAfterThePreparationOpensItsOwnNextSong) {
