@@ -258,6 +258,23 @@ LoudnessMode PlaybackControl::LoudnessFor(const std::string& setting, const TMus
                                                               : LoudnessMode::kTrack;
 }
 
+const TSongRecord* PlaybackControl::PlayingEntry() const {
+  TMusicFileList* queue = deps_.now_playing ? deps_.now_playing() : nullptr;
+  if (queue == nullptr || current_path_.empty())
+    return nullptr;
+  if (const TSongRecord* current = queue->Current();
+      current && current->FilePath.str() == current_path_)
+    return current;
+  // A song started by its path (the command line's) has the queue's cursor on it, which is where
+  // Next goes on from.
+  const std::int32_t index = queue->Index();
+  if (index >= 0 && static_cast<std::size_t>(index) < queue->Count() &&
+      queue->At(static_cast<std::size_t>(index))->FilePath.str() == current_path_) {
+    return queue->At(static_cast<std::size_t>(index));
+  }
+  return nullptr;
+}
+
 LoudnessMode PlaybackControl::CurrentLoudness() const {
   const std::string setting = deps_.replay_gain ? deps_.replay_gain() : std::string("track");
   TMusicFileList* queue = deps_.now_playing ? deps_.now_playing() : nullptr;
@@ -265,8 +282,8 @@ LoudnessMode PlaybackControl::CurrentLoudness() const {
     return setting == "off"     ? LoudnessMode::kOff
            : setting == "album" ? LoudnessMode::kAlbum
                                 : LoudnessMode::kTrack;
-  const TSongRecord* current = queue->Current();
-  if (current == nullptr || current->FilePath.str() != current_path_)
+  const TSongRecord* current = PlayingEntry();
+  if (current == nullptr)
     return LoudnessMode::kTrack;
   return LoudnessFor(setting, *queue, current);
 }
@@ -275,11 +292,9 @@ void PlaybackControl::PrepareNext() {
   if (!player_ || video_mode_)
     return;
   TMusicFileList* queue = deps_.now_playing ? deps_.now_playing() : nullptr;
-  const TSongRecord* current = queue != nullptr ? queue->Current() : nullptr;
-  // Only while the queue's current entry is the song playing: a file played on its own has no
-  // next song.
-  const TSongRecord* next =
-      current != nullptr && current->FilePath.str() == current_path_ ? queue->PeekNext() : nullptr;
+  const TSongRecord* current = PlayingEntry();
+  // Only while the song playing is the queue's: a file played on its own has no next song.
+  const TSongRecord* next = current != nullptr ? queue->PeekNext() : nullptr;
   player_->SetNext(next != nullptr ? next->FilePath.str() : std::string());
 }
 
@@ -288,8 +303,8 @@ std::vector<std::string> PlaybackControl::FollowingPaths() const {
   constexpr std::size_t kMostFollowing = 99;
   std::vector<std::string> paths;
   TMusicFileList* queue = deps_.now_playing ? deps_.now_playing() : nullptr;
-  const TSongRecord* current = queue != nullptr ? queue->Current() : nullptr;
-  if (current == nullptr || current->FilePath.str() != current_path_ ||
+  const TSongRecord* current = PlayingEntry();
+  if (current == nullptr ||
       (queue->Mode() != TMusicFileList::kSequential && queue->Mode() != TMusicFileList::kLoop)) {
     return paths;
   }

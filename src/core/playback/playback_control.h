@@ -196,6 +196,9 @@ class PlaybackControl {
   // The prepared song began to sound: the queue moves on to it, without a new open.
   void MoveToPreparedSong();
   LoudnessMode CurrentLoudness() const;
+  // The queue's entry of the song playing: its current entry, or the one under its cursor,
+  // when that is the song; else nullptr.
+  const TSongRecord* PlayingEntry() const;
   void FinishPlayFile();
   // Next or previous in video mode: plays the path the step gives, or stops at an end.
   void PlayVideoStep(const std::function<std::string()>& step);
