@@ -2,7 +2,8 @@
 // thread meet it:
 //  - GStreamer's streaming threads (and whichever thread changes a state) post bus messages;
 //    a bus sync handler turns each into a MediaEvent posted to the main thread, and drops the
-//    message (nobody pops this bus).
+//    message (nobody pops this bus). One of them also calls about-to-finish, which hands playbin
+//    the next song's address.
 //  - The state thread (playbin_factory.h) makes every state change and seek, so the main
 //    thread never waits for a preroll, a flush or the way down to NULL.
 //  - The system clock's thread runs the render time-out.
@@ -24,6 +25,9 @@
 //    stream ends (the last following span's end), written before a render; atomic. span_phase:
 //    where the render's span seek stands (kSpanNone, kSpanAwait: the first preroll will seek,
 //    kSpanSought: the seek's preroll completes the render); atomic, exchanged by the bus handler.
+//  - The graph's own members (the span and the following spans given for a render, the spans
+//    not reached yet, the loudness element) are the main thread's; so is the passing into a
+//    following span, noticed when the position is asked.
 //  - Under next_mutex: next_uri (the song to follow, set on the main thread, taken by
 //    about-to-finish on a streaming thread) and next_taken (set there, cleared by the bus
 //    handler at the stream start of that song, which then tells the main thread).
