@@ -90,10 +90,20 @@ TSongRecord ContainerRecord(const std::string& path, std::int32_t id, const std:
   return song;
 }
 
+// A track's lyric file: the one a song named by the track's title beside its album file would
+// have ("<title>.lrc" there, then in the lyrics folder).
+std::string TrackLyrics(const std::string& album_file, std::string title) {
+  std::replace(title.begin(), title.end(), '/', '_');
+  const std::size_t slash = album_file.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string() : album_file.substr(0, slash + 1);
+  return FindLocalLyrics(folder + title + ".cue");
+}
+
 // A record for a track of a CUE sheet: the sheet's title, performer and album, and the track's
 // own length; a track its sheet no longer lists gets the album file's title.
-TSongRecord CueTrackRecord(const std::string& path, std::int32_t id, const std::string& lrc) {
-  TSongRecord song = TitleOnlyRecord(path, id, lrc);
+TSongRecord CueTrackRecord(const std::string& path, std::int32_t id) {
+  TSongRecord song = TitleOnlyRecord(path, id, {});
   const std::optional<CueTrackRef> ref = SplitCueTrackPath(path);
   if (ref) {
     song.FileName = FileNamePart(ref->file);
@@ -101,9 +111,13 @@ TSongRecord CueTrackRecord(const std::string& path, std::int32_t id, const std::
     const SongFormat* format = SongFormatOf(ref->file);
     song.MusicType = format != nullptr ? std::string(format->name) : std::string();
   }
+  // The lyric found for the track path itself ("03.lrc") would be no lyric of this track's.
+  song.LrcFile.clear();
   if (const std::optional<CueAlbumTrack> track = ResolveCueTrack(path)) {
-    if (!track->title.empty())
+    if (!track->title.empty()) {
       song.MusicName = track->title;
+      song.LrcFile = TrackLyrics(track->file, track->title);
+    }
     song.Singers = track->performer;
     song.Disc = track->album;
     song.MusicLength =
@@ -368,9 +382,9 @@ std::vector<ServiceList> ServiceListsFromXml(const ListXmlElement& root) {
 }
 
 TSongRecord CommandLineRecord(const std::string& path) {
-  const std::string lrc = FindLocalLyrics(path);
   if (SplitCueTrackPath(path))
-    return CueTrackRecord(path, 0, lrc);
+    return CueTrackRecord(path, 0);
+  const std::string lrc = FindLocalLyrics(path);
   if (UsesContainerTags(path))
     return ContainerRecord(path, 0, lrc);
   if (IsAsfFile(path) || !HasAnyTag(path))
@@ -387,9 +401,9 @@ std::string LyricsOf(const std::string& path, LyricFolderCache* lyrics) {
 }  // namespace
 
 TSongRecord AddedFileRecord(const std::string& path, std::int32_t index, LyricFolderCache* lyrics) {
-  const std::string lrc = LyricsOf(path, lyrics);
   if (SplitCueTrackPath(path))
-    return CueTrackRecord(path, -(index + 1), lrc);
+    return CueTrackRecord(path, -(index + 1));
+  const std::string lrc = LyricsOf(path, lyrics);
   if (UsesContainerTags(path))
     return ContainerRecord(path, -(index + 1), lrc);
   if (ToUpperAscii(FileNamePart(path)).find(".MP3") == std::string::npos)
@@ -398,12 +412,12 @@ TSongRecord AddedFileRecord(const std::string& path, std::int32_t index, LyricFo
 }
 
 TSongRecord DroppedFileRecord(const std::string& path, std::int32_t index, bool* tagged) {
-  const std::string lrc = FindLocalLyrics(path);
   if (SplitCueTrackPath(path)) {
     if (tagged != nullptr)
       *tagged = SongPathExists(path);
-    return CueTrackRecord(path, -(index + 1), lrc);
+    return CueTrackRecord(path, -(index + 1));
   }
+  const std::string lrc = FindLocalLyrics(path);
   if (UsesContainerTags(path)) {
     if (tagged != nullptr)
       *tagged = true;
@@ -419,16 +433,16 @@ TSongRecord DroppedFileRecord(const std::string& path, std::int32_t index, bool*
 
 DroppedFile ReadDroppedFile(const std::string& path, std::int32_t index, LyricFolderCache* lyrics) {
   DroppedFile file;
+  if (SplitCueTrackPath(path)) {
+    file.missing = !SongPathExists(path);
+    file.tagged = !file.missing;
+    file.song = CueTrackRecord(path, -(index + 1));
+    return file;
+  }
   const std::string lrc = LyricsOf(path, lyrics);
   // A path with nothing there (or a folder, which is no song file either) is reported as gone;
   // a named pipe or a device is there, and playing it is refused as an unsupported format.
   file.missing = !path.empty() && (!PathExists(path) || DirectoryExists(path));
-  if (SplitCueTrackPath(path)) {
-    file.missing = !SongPathExists(path);
-    file.tagged = !file.missing;
-    file.song = CueTrackRecord(path, -(index + 1), lrc);
-    return file;
-  }
   if (!file.missing && UsesContainerTags(path) && FileExists(path)) {
     file.tagged = true;
     file.song = ContainerRecord(path, -(index + 1), lrc);

@@ -219,5 +219,17 @@ TEST_F(CueAlbumTest, ATrackIsListedWithTheSheetsTexts) {
   EXPECT_EQ(AddedFileRecord(dir_ / "album.wav/03", 0, nullptr).MusicName.str(), "album 03");
 }
 
+// A track's lyric is the one its title names beside the album file; a lyric named by the
+// track's number belongs to no track in particular.
+TEST_F(CueAlbumTest, ATracksLyricIsFoundByItsTitle) {
+  WriteFile(dir_ / "album.wav", Wave(8000, 3000));
+  WriteFile(dir_ / "album.cue", kSheet);
+  WriteFile(dir_ / "newborn.lrc", "[00:00.00]x\n");
+  WriteFile(dir_ / "album.wav.lrc", "[00:00.00]x\n");
+  EXPECT_EQ(AddedFileRecord(dir_ / "album.wav/02", 0, nullptr).LrcFile.str(), dir_ / "newborn.lrc");
+  EXPECT_EQ(AddedFileRecord(dir_ / "album.wav/01", 0, nullptr).LrcFile.str(), "");
+  EXPECT_EQ(AddedFileRecord(dir_ / "album.wav/03", 0, nullptr).LrcFile.str(), "");  // no title
+}
+
 }  // namespace
 }  // namespace miravon
