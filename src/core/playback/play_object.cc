@@ -202,15 +202,22 @@ std::optional<OpenOutcome> TPlayObject::Open(OpenDone done) {
   if (!IsAddress(file_name_) && !SongPathExists(file_name_))
     return OpenOutcome{OpenOutcome::Kind::kMissing, {}};
   if (!IsAddress(file_name_) && !FileExists(file_name_)) {
-    // A track of a CUE sheet: its album file plays over the track's span.
-    const std::optional<CueAlbumTrack> track = ResolveCueTrack(file_name_);
-    if (!track)
+    // A track of a CUE sheet: its album file plays over the track's span. The sheet is small
+    // and read once here, with the album file's header for the last track's end.
+    const std::optional<CueTrackRef> ref = SplitCueTrackPath(file_name_);
+    const std::optional<CueAlbum> album = ref ? ReadCueAlbum(ref->file) : std::nullopt;
+    const auto track =
+        album ? std::find_if(album->tracks.begin(), album->tracks.end(),
+                             [&](const CueAlbumTrack& t) { return t.number == ref->number; })
+              : std::vector<CueAlbumTrack>::const_iterator();
+    if (!album || track == album->tracks.end())
       return OpenOutcome{OpenOutcome::Kind::kUnsupported,
-                         "the CUE sheet of " + media_path_ + " no longer lists this track"};
+                         "the CUE sheet of " + (ref ? ref->file : file_name_) +
+                             " does not list track " + file_name_.substr(file_name_.size() - 2)};
     media_path_ = track->file;
     span_start_ = track->start_units;
     span_stop_ = track->stop_units;
-    FindRun();
+    FindRun(*album);
   }
   if (graph_->active())
     return OpenOutcome{OpenOutcome::Kind::kOpened, {}};
@@ -226,12 +233,9 @@ std::optional<OpenOutcome> TPlayObject::Open(OpenDone done) {
   return std::nullopt;
 }
 
-void TPlayObject::FindRun() {
+void TPlayObject::FindRun(const CueAlbum& album) {
   run_.clear();
   if (following_paths_.empty() || span_stop_ < 0)
-    return;
-  const std::optional<CueAlbum> album = ReadCueAlbum(media_path_);
-  if (!album)
     return;
   std::int64_t stop = span_stop_;
   for (const std::string& path : following_paths_) {
@@ -239,9 +243,9 @@ void TPlayObject::FindRun() {
     if (!ref || ref->file != media_path_ || stop < 0)
       break;
     const auto track =
-        std::find_if(album->tracks.begin(), album->tracks.end(),
+        std::find_if(album.tracks.begin(), album.tracks.end(),
                      [&](const CueAlbumTrack& t) { return t.number == ref->number; });
-    if (track == album->tracks.end() || track->start_units != stop)
+    if (track == album.tracks.end() || track->start_units != stop)
       break;
     run_.push_back({path, track->start_units, track->stop_units});
     stop = track->stop_units;

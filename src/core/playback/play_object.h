@@ -31,6 +31,7 @@
 namespace miravon {
 
 class TMP3Read;
+struct CueAlbum;
 
 struct OpenOutcome {
   enum class Kind {
@@ -141,7 +142,7 @@ class TPlayObject {
   // Sets up the MP3 clock and frame reader for file_name_ (none for other files).
   void SetUpMp3Mode();
   // The tracks among following_paths_ that follow the current track straight on in its file.
-  void FindRun();
+  void FindRun(const CueAlbum& album);
   void OnNextStarted();
 
   std::string file_name_;
