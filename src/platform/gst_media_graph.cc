@@ -2,7 +2,8 @@
 // thread meet it:
 //  - GStreamer's streaming threads (and whichever thread changes a state) post bus messages;
 //    a bus sync handler turns each into a MediaEvent posted to the main thread, and drops the
-//    message (nobody pops this bus).
+//    message (nobody pops this bus). One of them also calls about-to-finish, which hands playbin
+//    the next song's address.
 //  - The state thread (playbin_factory.h) makes every state change and seek, so the main
 //    thread never waits for a preroll, a flush or the way down to NULL.
 //  - The system clock's thread runs the render time-out.
@@ -18,6 +19,18 @@
 //    warning does not count: autoaudiosink warns when it falls back from a sound server that
 //    is not running, and the render is then complete.
 //  - sink, owner: touched on the main thread only.
+//  - span_start, span_stop: the part of the file played (100 ns units; 0 and -1 for all of it);
+//    written by the main thread before a render and when the position passes into a following
+//    span, cleared by the bus handler when a next song starts; atomic. stream_stop: where the
+//    stream ends (the last following span's end), written before a render; atomic. span_phase:
+//    where the render's span seek stands (kSpanNone, kSpanAwait: the first preroll will seek,
+//    kSpanSought: the seek's preroll completes the render); atomic, exchanged by the bus handler.
+//  - The graph's own members (the span and the following spans given for a render, the spans
+//    not reached yet, the loudness element) are the main thread's; so is the passing into a
+//    following span, noticed when the position is asked.
+//  - Under next_mutex: next_uri (the song to follow, set on the main thread, taken by
+//    about-to-finish on a streaming thread) and next_taken (set there, cleared by the bus
+//    handler at the stream start of that song, which then tells the main thread).
 //  - Under overlay_mutex: overlay (the video sink's overlay, a reference of ours), window (the
 //    owner's native window once resolved, 0 before), owner_asked / owner_answered (the main
 //    thread has been asked / has answered), cancelled (deactivated: stop waiting), rect and
@@ -36,12 +49,15 @@
 #include <gst/pbutils/missing-plugins.h>
 #include <gst/video/videooverlay.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "platform/playbin_factory.h"
 
@@ -49,6 +65,35 @@ namespace miravon {
 namespace {
 
 constexpr auto kOwnerWait = std::chrono::seconds(5);
+
+enum SpanPhase : int { kSpanNone = 0, kSpanAwait = 1, kSpanSought = 2 };
+
+// A file name (or an address, as it is) as a URI; empty with *error set when it is neither.
+std::string UriOf(const std::string& path, std::string* error) {
+  GError* gerror = nullptr;
+  gchar* uri = gst_uri_is_valid(path.c_str()) ? g_strdup(path.c_str())
+                                              : gst_filename_to_uri(path.c_str(), &gerror);
+  if (!uri) {
+    *error = gerror && gerror->message ? gerror->message : "not a file name";
+    if (gerror)
+      g_error_free(gerror);
+    return {};
+  }
+  std::string out = uri;
+  g_free(uri);
+  return out;
+}
+
+// A flushing, sample-accurate seek to start, ending the stream at stop (-1: the file's end).
+// The stop goes a nanosecond early: the sample that starts exactly at stop is the next track's,
+// and a decoder whose timestamps round down (FLAC's) would otherwise let it through.
+bool SeekSpan(GstElement* pipeline, std::int64_t start, std::int64_t stop) {
+  return gst_element_seek(pipeline, 1.0, GST_FORMAT_TIME,
+                          static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                          GST_SEEK_TYPE_SET, start * 100,
+                          stop >= 0 ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
+                          stop >= 0 ? stop * 100 - 1 : GST_CLOCK_TIME_NONE) != FALSE;
+}
 
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
@@ -72,6 +117,15 @@ struct Session {
   std::atomic<bool> duration_stale{true};
   MediaEventSink sink;
   std::function<std::uintptr_t()> owner;
+
+  std::atomic<std::int64_t> span_start{0};
+  std::atomic<std::int64_t> span_stop{-1};
+  std::atomic<std::int64_t> stream_stop{-1};
+  std::atomic<int> span_phase{0};
+
+  std::mutex next_mutex;
+  std::string next_uri;
+  bool next_taken = false;
 
   std::mutex overlay_mutex;
   std::condition_variable owner_answer;
@@ -218,12 +272,44 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
     AnswerWindowRequest(session, GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(message)));
   } else {
     switch (GST_MESSAGE_TYPE(message)) {
-      case GST_MESSAGE_ASYNC_DONE:
+      case GST_MESSAGE_ASYNC_DONE: {
+        // A span is sought once the file has prerolled; the seek's own preroll ends the render.
+        int await = kSpanAwait;
+        if (session->span_phase.compare_exchange_strong(await, kSpanSought)) {
+          auto pipeline =
+              GstPtr<GstElement>::Adopt(GST_ELEMENT(gst_object_ref(GST_MESSAGE_SRC(message))));
+          RunOnStateThread([session, pipeline] {
+            if (session->alive &&
+                !SeekSpan(pipeline.get(), session->span_start, session->stream_stop))
+              CompleteRender(session, MediaEvent::RenderResult::kError,
+                             "the track's start could not be sought");
+          });
+          break;
+        }
+        int sought = kSpanSought;
+        session->span_phase.compare_exchange_strong(sought, kSpanNone);
         CompleteRender(session,
                        session->partial ? MediaEvent::RenderResult::kPartial
                                         : MediaEvent::RenderResult::kSuccess,
                        {});
         break;
+      }
+      case GST_MESSAGE_STREAM_START: {
+        bool next_started = false;
+        {
+          std::lock_guard lock(session->next_mutex);
+          next_started = std::exchange(session->next_taken, false);
+        }
+        if (next_started) {
+          // The next song sounds now: it is played whole, and its length is asked again.
+          session->span_start = 0;
+          session->span_stop = -1;
+          session->stream_stop = -1;
+          session->duration_stale = true;
+          Post(session, {MediaEvent::Kind::kNextStarted, {}, {}});
+        }
+        break;
+      }
       case GST_MESSAGE_ERROR: {
         bool unreachable = false;
         std::string text = ErrorText(message, &unreachable);
@@ -252,6 +338,21 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
   }
   gst_message_unref(message);
   return GST_BUS_DROP;
+}
+
+// On a streaming thread: the current stream is about to run out. The next song, when there is
+// one, is handed to playbin now, which plays it on without a gap.
+void OnAboutToFinish(GstElement* playbin, gpointer data) {
+  const SessionPtr session = SessionOf(data);
+  std::string uri;
+  {
+    std::lock_guard lock(session->next_mutex);
+    if (!session->alive || session->next_uri.empty())
+      return;
+    uri = std::exchange(session->next_uri, std::string());
+    session->next_taken = true;
+  }
+  g_object_set(playbin, "uri", uri.c_str(), nullptr);
 }
 
 gboolean OnRenderTimeout(GstClock*, GstClockTime, GstClockID, gpointer data) {
@@ -286,6 +387,11 @@ class GstMediaGraph final : public MediaGraph {
     session_->visible = visible_;
     const auto bus = GstPtr<GstBus>::Adopt(gst_element_get_bus(pipeline_.get()));
     gst_bus_set_sync_handler(bus.get(), &OnBusMessage, NewSessionRef(session_), &DeleteSessionRef);
+    g_signal_connect_data(
+        pipeline_.get(), "about-to-finish", G_CALLBACK(&OnAboutToFinish), NewSessionRef(session_),
+        reinterpret_cast<GClosureNotify>(+[](gpointer data, GClosure*) { DeleteSessionRef(data); }),
+        GConnectFlags{});
+    AddLoudnessFilter();
   }
 
   void Deactivate() noexcept override {
@@ -306,6 +412,7 @@ class GstMediaGraph final : public MediaGraph {
     session_.reset();
     ReleaseOnStateThread(std::move(pipeline_));
     pipeline_.reset();
+    gain_.reset();
     duration_ = 0;
   }
 
@@ -319,18 +426,23 @@ class GstMediaGraph final : public MediaGraph {
     session->partial = false;
     session->duration_stale = true;
     duration_ = 0;
-    GError* error = nullptr;
-    gchar* uri = gst_uri_is_valid(path.c_str()) ? g_strdup(path.c_str())
-                                                : gst_filename_to_uri(path.c_str(), &error);
-    if (!uri) {
-      std::string text = error && error->message ? error->message : "not a file name";
-      if (error)
-        g_error_free(error);
+    {
+      std::lock_guard lock(session->next_mutex);
+      session->next_uri.clear();
+      session->next_taken = false;
+    }
+    session->span_start = span_start_;
+    session->span_stop = span_stop_;
+    session->stream_stop = following_.empty() ? span_stop_ : following_.back();
+    session->span_phase = span_start_ > 0 || span_stop_ >= 0 ? kSpanAwait : kSpanNone;
+    pending_spans_ = following_;
+    std::string text;
+    const std::string uri = UriOf(path, &text);
+    if (uri.empty()) {
       CompleteRender(session, MediaEvent::RenderResult::kError, std::move(text));
       return;
     }
-    g_object_set(pipeline_.get(), "uri", uri, nullptr);
-    g_free(uri);
+    g_object_set(pipeline_.get(), "uri", uri.c_str(), nullptr);
     StartTimeout(session);
     RunOnStateThread([session, pipeline = pipeline_] {
       if (!session->alive)
@@ -351,6 +463,33 @@ class GstMediaGraph final : public MediaGraph {
     });
   }
 
+  void SetPlaySpan(std::int64_t start, std::int64_t stop) override {
+    span_start_ = std::max<std::int64_t>(start, 0);
+    span_stop_ = stop > span_start_ ? stop : -1;
+  }
+
+  void SetFollowingSpans(std::vector<std::int64_t> stops) override {
+    following_ = std::move(stops);
+  }
+
+  void SetNext(const std::string& path) override {
+    if (!session_)
+      return;
+    std::string uri;
+    if (!path.empty() && session_->span_start == 0 && session_->span_stop < 0) {
+      std::string error;
+      uri = UriOf(path, &error);
+    }
+    std::lock_guard lock(session_->next_mutex);
+    session_->next_uri = std::move(uri);
+  }
+
+  void SetLoudness(LoudnessMode mode) override {
+    loudness_ = mode;
+    if (gain_)
+      g_object_set(gain_.get(), "album-mode", mode == LoudnessMode::kAlbum, nullptr);
+  }
+
   bool Run() override { return ChangeState(GST_STATE_PLAYING); }
   bool Pause() override { return ChangeState(GST_STATE_PAUSED); }
   bool Stop() override { return ChangeState(GST_STATE_READY); }
@@ -361,7 +500,16 @@ class GstMediaGraph final : public MediaGraph {
     gint64 ns = 0;
     if (!pipeline_ || !gst_element_query_position(pipeline_.get(), GST_FORMAT_TIME, &ns) || ns < 0)
       return 0;
-    return ns / 100;
+    const std::int64_t units = ns / 100;
+    // Past the end of the span into the one that follows it: that one is now the song.
+    while (!pending_spans_.empty() && session_->span_stop >= 0 && units >= session_->span_stop) {
+      session_->span_start = session_->span_stop.load();
+      session_->span_stop = pending_spans_.front();
+      pending_spans_.erase(pending_spans_.begin());
+      session_->duration_stale = true;
+      Post(session_, {MediaEvent::Kind::kNextStarted, {}, {}});
+    }
+    return std::max<std::int64_t>(units - session_->span_start, 0);
   }
 
   // The length is asked of the pipeline (a query that walks every element) only while it is
@@ -371,25 +519,33 @@ class GstMediaGraph final : public MediaGraph {
   std::int64_t Duration() override {
     if (!pipeline_)
       return 0;
+    const std::int64_t start = session_->span_start;
+    const std::int64_t stop = session_->span_stop;
+    if (stop >= 0)
+      return stop - start;
     if (session_->duration_stale.exchange(false) || duration_ <= 0) {
       gint64 ns = 0;
       duration_ = gst_element_query_duration(pipeline_.get(), GST_FORMAT_TIME, &ns) && ns >= 0
                       ? ns / 100
                       : 0;
     }
-    return duration_;
+    return duration_ > start ? duration_ - start : 0;
   }
 
   void SetCurrentPosition(std::int64_t position) override {
     if (!pipeline_)
       return;
-    RunOnStateThread([session = session_, pipeline = pipeline_, position] {
+    // A span's seeks stay inside it, and keep its end.
+    const std::int64_t start = session_->span_start;
+    const std::int64_t span_stop = session_->span_stop;
+    const std::int64_t stop = session_->stream_stop;
+    std::int64_t target = start + std::max<std::int64_t>(position, 0);
+    if (span_stop >= 0)
+      target = std::min(target, span_stop);
+    RunOnStateThread([session = session_, pipeline = pipeline_, target, stop] {
       if (!session->alive)
         return;
-      if (!gst_element_seek_simple(
-              pipeline.get(), GST_FORMAT_TIME,
-              static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-              position * 100)) {
+      if (!SeekSpan(pipeline.get(), target, stop)) {
         // Some demuxers (RealMedia) can be left stuck by a refused seek: reset the state.
         GstState state = GST_STATE_PAUSED;
         gst_element_get_state(pipeline.get(), &state, nullptr, 0);
@@ -445,6 +601,35 @@ class GstMediaGraph final : public MediaGraph {
     return true;
   }
 
+  // rgvolume (the stream's loudness tags) then rglimiter (no clipping) as playbin's audio filter,
+  // unless loudness is off or the elements are not installed.
+  void AddLoudnessFilter() {
+    if (loudness_ == LoudnessMode::kOff)
+      return;
+    GstElement* volume = gst_element_factory_make("rgvolume", nullptr);
+    GstElement* limiter = gst_element_factory_make("rglimiter", nullptr);
+    GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+    if (!volume || !limiter || !convert) {
+      for (GstElement* element : {volume, limiter, convert}) {
+        if (element)
+          gst_object_unref(gst_object_ref_sink(element));
+      }
+      return;
+    }
+    GstElement* bin = gst_bin_new("loudness");
+    gst_bin_add_many(GST_BIN(bin), convert, volume, limiter, nullptr);
+    gst_element_link_many(convert, volume, limiter, nullptr);
+    GstPad* in = gst_element_get_static_pad(convert, "sink");
+    GstPad* out = gst_element_get_static_pad(limiter, "src");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", in));
+    gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
+    gst_object_unref(in);
+    gst_object_unref(out);
+    g_object_set(volume, "album-mode", loudness_ == LoudnessMode::kAlbum, nullptr);
+    gain_ = GstPtr<GstElement>::Adopt(GST_ELEMENT(gst_object_ref(volume)));
+    g_object_set(pipeline_.get(), "audio-filter", bin, nullptr);
+  }
+
   void StartTimeout(const SessionPtr& session) {
     GstClock* clock = gst_system_clock_obtain();
     const GstClockTime deadline = gst_clock_get_time(clock) +
@@ -495,6 +680,13 @@ class GstMediaGraph final : public MediaGraph {
   Rect rect_;
   bool visible_ = true;
   std::int64_t duration_ = 0;  // hundreds of nanoseconds; 0 while unknown
+  std::int64_t span_start_ = 0;
+  std::int64_t span_stop_ = -1;
+  std::vector<std::int64_t> following_;      // as given for the next render
+  std::vector<std::int64_t> pending_spans_;  // the following spans not yet reached
+
+  LoudnessMode loudness_ = LoudnessMode::kOff;
+  GstPtr<GstElement> gain_;  // the rgvolume of the audio filter, when there is one
 };
 
 }  // namespace

@@ -111,6 +111,10 @@ class UnavailableGraph final : public MediaGraph {
       sink_(event);
     });
   }
+  void SetPlaySpan(std::int64_t, std::int64_t) override {}
+  void SetFollowingSpans(std::vector<std::int64_t>) override {}
+  void SetNext(const std::string&) override {}
+  void SetLoudness(LoudnessMode) override {}
   bool Run() override { return false; }
   bool Pause() override { return false; }
   bool Stop() override { return false; }

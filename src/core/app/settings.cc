@@ -6,6 +6,7 @@
 #include "core/app/ini_file.h"
 #include "core/app/log.h"
 #include "core/app/password_cipher.h"
+#include "core/text/strings.h"
 
 namespace miravon {
 namespace {
@@ -25,6 +26,8 @@ void ReadPlayerSection(const IniFile& ini, Settings& s) {
   s.Volume = volume >= 0 && volume <= 100 ? volume : kDefaultVolume;
   const std::int32_t mode = ini.ReadInteger("Player", "PlayMode", 0);
   s.PlayMode = mode >= 0 && mode <= 3 ? mode : 0;
+  const std::string gain = ToLowerAscii(ini.ReadString("Player", "ReplayGain", "track"));
+  s.ReplayGain = gain == "off" || gain == "album" ? gain : "track";
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ struct Settings {
   // 0 to 3.
   std::int32_t Volume = kDefaultVolume;
   std::int32_t PlayMode = 0;
+  // How loudness tags (ReplayGain) set the level: "off", "track" or "album" (ReplayGain). With
+  // "track" an album played in order is still levelled by its album gain.
+  std::string ReplayGain = "track";
 
   // Where the online service lives ([Service]); defaults point at the stand-in service.
   std::string ServiceHost;

@@ -18,6 +18,8 @@
 #include "core/app/files.h"
 #include "core/app/log.h"
 #include "core/library/sqlite_connection.h"
+#include "core/metadata/cue_album.h"
+#include "core/metadata/cue_track_path.h"
 #include "core/ports/prompter.h"
 #include "core/text/strings.h"
 
@@ -652,12 +654,15 @@ int TDm::PurgeMissingFiles() {
     // unmounted share: it stays listed for when the drive comes back. Folders are looked up once.
     std::unordered_map<std::string, bool> folder_exists;
     const auto is_gone = [&](const std::string& file) {
-      if (FileExists(file))
+      if (SongPathExists(file))  // a CUE track is there while its album file is
         return false;
-      const std::size_t slash = file.rfind('/');
+      // A track's folder is its album file's.
+      const std::optional<CueTrackRef> track = SplitCueTrackPath(file);
+      const std::string& file_itself = track ? track->file : file;
+      const std::size_t slash = file_itself.rfind('/');
       if (slash == std::string::npos)
         return true;  // no folder at all: it can never be found
-      const std::string folder = slash == 0 ? "/" : file.substr(0, slash);
+      const std::string folder = slash == 0 ? "/" : file_itself.substr(0, slash);
       auto [known, inserted] = folder_exists.try_emplace(folder, false);
       if (inserted)
         known->second = DirectoryExists(folder);

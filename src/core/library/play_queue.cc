@@ -107,6 +107,24 @@ TSongRecord* TMusicFileList::Next() {
   }
 }
 
+TSongRecord* TMusicFileList::PeekNext() const noexcept {
+  if (entries_.empty())
+    return nullptr;
+  const auto last = static_cast<std::int32_t>(entries_.size()) - 1;
+  const std::int32_t from = std::max(index_, -1);
+  switch (mode_) {
+    case kSequential:
+      return from >= last ? nullptr : entries_[static_cast<std::size_t>(from + 1)].get();
+    case kLoop:
+      return entries_[static_cast<std::size_t>(from < last ? from + 1 : 0)].get();
+    case kRandom:
+      return nullptr;
+    case kRepeatOne:
+    default:
+      return current_ != nullptr ? current_ : entries_.front().get();
+  }
+}
+
 TSongRecord* TMusicFileList::NextRandom() {
   if (pending_.empty()) {
     for (const auto& entry : entries_)

@@ -48,6 +48,10 @@ class TMusicFileList {
 
   TSongRecord* Next();
   TSongRecord* Previous();
+  // The entry Next would make current, without moving: the player prepares it to follow the
+  // current song without a gap. nullptr at the end of a sequential queue, and in random mode,
+  // whose next entry is drawn only when it is wanted.
+  TSongRecord* PeekNext() const noexcept;
 
   // Makes an entry current and moves the cursor to it; nullptr, or a record that is not an entry
   // of this queue, changes nothing.

@@ -16,6 +16,7 @@
 #include "core/library/database.h"
 #include "core/library/list_file.h"
 #include "core/lyrics/lyric_lookup.h"
+#include "core/metadata/cue_album.h"
 #include "core/metadata/song_formats.h"
 #include "core/playback/play_object.h"
 #include "core/playback/playback_control.h"
@@ -145,9 +146,13 @@ std::string PlaylistController::LoadNowPlaying(const std::string& command_line_f
   const std::string argument(TrimBlanks(command_line_file));
   if (argument.empty() || !IsAudioFile(argument))
     return {};
-  TSongRecord* entry = now_playing_.Add(CommandLineRecord(argument));
-  playing_ = entry != nullptr ? entry : now_playing_.Find(argument);
-  return argument;
+  // An album file with a CUE sheet is queued as its tracks, and its first track plays.
+  const std::vector<std::string> songs = ExpandCueAlbums({argument});
+  for (const std::string& song : songs)
+    now_playing_.Add(CommandLineRecord(song));
+  const std::string& first = songs.empty() ? argument : songs.front();
+  playing_ = now_playing_.Find(first);
+  return playing_ != nullptr ? first : std::string();
 }
 
 TSongRecord* PlaylistController::SelectPlayingPath(const std::string& path) {
@@ -454,9 +459,10 @@ void PlaylistController::StartNextJob() {
   worker_ = std::thread([kind = running_->kind, paths = running_->paths,
                          cancelled = running_->cancelled, post = post_, self = this] {
     // Only the paths and the flag are touched here; the records go to the main thread.
-    const std::vector<std::string> files = kind == JobKind::kFolder
-                                               ? ListFolderAudio(paths.front(), *cancelled)
-                                               : OpenListFiles(paths);
+    // An album file with a CUE sheet comes as its tracks.
+    const std::vector<std::string> files =
+        ExpandCueAlbums(kind == JobKind::kFolder ? ListFolderAudio(paths.front(), *cancelled)
+                                                 : OpenListFiles(paths));
     bool first_sent = false;
     std::vector<ReadSong> batch;
     auto last_sent = std::chrono::steady_clock::now();

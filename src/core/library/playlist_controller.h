@@ -107,7 +107,8 @@ class PlaylistController {
   // --- Start and end ---
 
   // Fills the now-playing queue from History and queues the program's argument when it is an
-  // audio file, marking it as playing. The trimmed argument when it was queued, else empty.
+  // audio file, marking it as playing; an album file with a CUE sheet is queued as its tracks,
+  // the first marked. The path marked (the trimmed argument, or its first track), else empty.
   std::string LoadNowPlaying(const std::string& command_line_file);
   // The now-playing entry with that exact path becomes the cursor position, the playing record
   // and the player's title. The entry, or nullptr.

@@ -12,6 +12,8 @@
 #include "core/metadata/apev2.h"
 #include "core/metadata/byte_source.h"
 #include "core/metadata/container_tags.h"
+#include "core/metadata/cue_album.h"
+#include "core/metadata/cue_track_path.h"
 #include "core/metadata/id3v1.h"
 #include "core/metadata/id3v2.h"
 #include "core/metadata/mp3_info.h"
@@ -84,6 +86,42 @@ TSongRecord ContainerRecord(const std::string& path, std::int32_t id, const std:
     song.MusicLength = static_cast<std::int32_t>(info.duration_ms / 1000);
   } catch (const std::exception&) {
     // not readable as its format: listed by its name, as a file without tags
+  }
+  return song;
+}
+
+// A track's lyric file: the one a song named by the track's title beside its album file would
+// have ("<title>.lrc" there, then in the lyrics folder).
+std::string TrackLyrics(const std::string& album_file, std::string title) {
+  std::replace(title.begin(), title.end(), '/', '_');
+  const std::size_t slash = album_file.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string() : album_file.substr(0, slash + 1);
+  return FindLocalLyrics(folder + title + ".cue");
+}
+
+// A record for a track of a CUE sheet: the sheet's title, performer and album, and the track's
+// own length; a track its sheet no longer lists gets the album file's title.
+TSongRecord CueTrackRecord(const std::string& path, std::int32_t id) {
+  TSongRecord song = TitleOnlyRecord(path, id, {});
+  const std::optional<CueTrackRef> ref = SplitCueTrackPath(path);
+  if (ref) {
+    song.FileName = FileNamePart(ref->file);
+    song.MusicName = FileTitle(ref->file) + " " + path.substr(path.size() - 2);
+    const SongFormat* format = SongFormatOf(ref->file);
+    song.MusicType = format != nullptr ? std::string(format->name) : std::string();
+  }
+  // The lyric found for the track path itself ("03.lrc") would be no lyric of this track's.
+  song.LrcFile.clear();
+  if (const std::optional<CueAlbumTrack> track = ResolveCueTrack(path)) {
+    if (!track->title.empty()) {
+      song.MusicName = track->title;
+      song.LrcFile = TrackLyrics(track->file, track->title);
+    }
+    song.Singers = track->performer;
+    song.Disc = track->album;
+    song.MusicLength =
+        track->length_ms > 0 ? static_cast<std::int32_t>(track->length_ms / 1000) : 0;
   }
   return song;
 }
@@ -344,6 +382,8 @@ std::vector<ServiceList> ServiceListsFromXml(const ListXmlElement& root) {
 }
 
 TSongRecord CommandLineRecord(const std::string& path) {
+  if (SplitCueTrackPath(path))
+    return CueTrackRecord(path, 0);
   const std::string lrc = FindLocalLyrics(path);
   if (UsesContainerTags(path))
     return ContainerRecord(path, 0, lrc);
@@ -361,6 +401,8 @@ std::string LyricsOf(const std::string& path, LyricFolderCache* lyrics) {
 }  // namespace
 
 TSongRecord AddedFileRecord(const std::string& path, std::int32_t index, LyricFolderCache* lyrics) {
+  if (SplitCueTrackPath(path))
+    return CueTrackRecord(path, -(index + 1));
   const std::string lrc = LyricsOf(path, lyrics);
   if (UsesContainerTags(path))
     return ContainerRecord(path, -(index + 1), lrc);
@@ -370,6 +412,11 @@ TSongRecord AddedFileRecord(const std::string& path, std::int32_t index, LyricFo
 }
 
 TSongRecord DroppedFileRecord(const std::string& path, std::int32_t index, bool* tagged) {
+  if (SplitCueTrackPath(path)) {
+    if (tagged != nullptr)
+      *tagged = SongPathExists(path);
+    return CueTrackRecord(path, -(index + 1));
+  }
   const std::string lrc = FindLocalLyrics(path);
   if (UsesContainerTags(path)) {
     if (tagged != nullptr)
@@ -386,6 +433,12 @@ TSongRecord DroppedFileRecord(const std::string& path, std::int32_t index, bool*
 
 DroppedFile ReadDroppedFile(const std::string& path, std::int32_t index, LyricFolderCache* lyrics) {
   DroppedFile file;
+  if (SplitCueTrackPath(path)) {
+    file.missing = !SongPathExists(path);
+    file.tagged = !file.missing;
+    file.song = CueTrackRecord(path, -(index + 1));
+    return file;
+  }
   const std::string lrc = LyricsOf(path, lyrics);
   // A path with nothing there (or a folder, which is no song file either) is reported as gone;
   // a named pipe or a device is there, and playing it is refused as an unsupported format.

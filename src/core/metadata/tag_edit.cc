@@ -7,7 +7,9 @@
 #include <cstring>
 #include <utility>
 
+#include "core/app/files.h"
 #include "core/metadata/byte_source.h"
+#include "core/metadata/cue_track_path.h"
 #include "core/metadata/metadata_error.h"
 #include "core/metadata/replacement_file.h"
 #include "core/metadata/song_formats.h"
@@ -22,6 +24,10 @@ bool IsLocalSongPath(std::string_view path) noexcept {
 TagEditSession::TagEditSession(std::string song_path) : song_path_(std::move(song_path)) {
   if (!IsLocalSongPath(song_path_)) {
     throw TagWriteError(song_path_ + ": a song on the service has no local tags to edit");
+  }
+  if (SplitCueTrackPath(song_path_) && !FileExists(song_path_)) {
+    // Its texts are lines of a CUE sheet, not a tag: the album file's tag is not the track's.
+    throw TagWriteError(song_path_ + ": a track of a CUE sheet takes its texts from the sheet");
   }
   int fd = -1;
   if (UsesContainerTags(song_path_)) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -11,10 +12,13 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "core/app/files.h"
 #include "core/app/run_state.h"
 #include "core/app/utilities.h"
+#include "core/metadata/cue_album.h"
+#include "core/metadata/cue_track_path.h"
 #include "core/metadata/mp3_read.h"
 #include "core/metadata/tag_presence.h"
 
@@ -129,6 +133,7 @@ TPlayObject::TPlayObject(MediaFramework& framework, const TimerFactory& timers,
                          std::string file_name, std::function<std::uintptr_t()> owner_window,
                          int video_width, int video_height)
     : file_name_(std::move(file_name)),
+      media_path_(file_name_),
       video_width_(video_width),
       video_height_(video_height),
       owner_window_(std::move(owner_window)),
@@ -137,7 +142,15 @@ TPlayObject::TPlayObject(MediaFramework& framework, const TimerFactory& timers,
       copy_runner_(&RunOnOwnThread) {
   tick_timer_ = timers(std::chrono::milliseconds(200), [this] { ClockTick(); });
   tick_timer_->SetEnabled(true);
-  if (file_name_.find(".mp3") != std::string::npos) {
+  SetUpMp3Mode();
+}
+
+void TPlayObject::SetUpMp3Mode() {
+  not_mp3_ = -1;
+  frame_reader_.reset();
+  clock_.exchange(0);
+  // A track of a CUE sheet in an MP3 file is timed by the framework, over the track's span.
+  if (file_name_.find(".mp3") != std::string::npos && !SplitCueTrackPath(file_name_)) {
     not_mp3_ = 0;
     // Only a regular file is read: a pipe named x.mp3 would block the reader's open.
     frame_reader_ =
@@ -186,15 +199,33 @@ std::int64_t TPlayObject::ReaderDurationMs() const noexcept {
 std::optional<OpenOutcome> TPlayObject::Open(OpenDone done) {
   if (IsOtherThanRegularFile(file_name_))
     return OpenOutcome{OpenOutcome::Kind::kUnsupported, file_name_ + " is not a regular file"};
-  if (!IsAddress(file_name_) && !FileExists(file_name_))
+  if (!IsAddress(file_name_) && !SongPathExists(file_name_))
     return OpenOutcome{OpenOutcome::Kind::kMissing, {}};
+  if (!IsAddress(file_name_) && !FileExists(file_name_)) {
+    // A track of a CUE sheet: its album file plays over the track's span. The sheet is small
+    // and read once here, with the album file's header for the last track's end.
+    const std::optional<CueTrackRef> ref = SplitCueTrackPath(file_name_);
+    const std::optional<CueAlbum> album = ref ? ReadCueAlbum(ref->file) : std::nullopt;
+    const auto track =
+        album ? std::find_if(album->tracks.begin(), album->tracks.end(),
+                             [&](const CueAlbumTrack& t) { return t.number == ref->number; })
+              : std::vector<CueAlbumTrack>::const_iterator();
+    if (!album || track == album->tracks.end())
+      return OpenOutcome{OpenOutcome::Kind::kUnsupported,
+                         "the CUE sheet of " + (ref ? ref->file : file_name_) +
+                             " does not list track " + file_name_.substr(file_name_.size() - 2)};
+    media_path_ = track->file;
+    span_start_ = track->start_units;
+    span_stop_ = track->stop_units;
+    FindRun(*album);
+  }
   if (graph_->active())
     return OpenOutcome{OpenOutcome::Kind::kOpened, {}};
   done_ = std::move(done);
   clock_.exchange(0);
   phase_ = Phase::kRendering;
   try {
-    StartRender(file_name_);
+    StartRender(media_path_);
   } catch (const std::exception& e) {
     done_ = nullptr;
     return Abandon(e.what());
@@ -202,14 +233,43 @@ std::optional<OpenOutcome> TPlayObject::Open(OpenDone done) {
   return std::nullopt;
 }
 
+void TPlayObject::FindRun(const CueAlbum& album) {
+  run_.clear();
+  if (following_paths_.empty() || span_stop_ < 0)
+    return;
+  std::int64_t stop = span_stop_;
+  for (const std::string& path : following_paths_) {
+    const std::optional<CueTrackRef> ref = SplitCueTrackPath(path);
+    if (!ref || ref->file != media_path_ || stop < 0)
+      break;
+    const auto track =
+        std::find_if(album.tracks.begin(), album.tracks.end(),
+                     [&](const CueAlbumTrack& t) { return t.number == ref->number; });
+    if (track == album.tracks.end() || track->start_units != stop)
+      break;
+    run_.push_back({path, track->start_units, track->stop_units});
+    stop = track->stop_units;
+  }
+}
+
 void TPlayObject::StartRender(const std::string& path) {
   const std::uint64_t generation = ++generation_;
   graph_->SetEventSink(
       [this, generation](const MediaEvent& event) { OnGraphEvent(generation, event); });
+  graph_->SetLoudness(loudness_);
+  graph_->SetPlaySpan(span_start_, span_stop_);
+  std::vector<std::int64_t> stops;
+  for (const RunTrack& track : run_)
+    stops.push_back(track.stop);
+  graph_->SetFollowingSpans(std::move(stops));
   graph_->Activate();
   // The owner goes first, so that a video never opens a window of its own.
   graph_->SetVideoOwner(owner_window_, 0, 0, video_width_, video_height_);
   graph_->Render(path);
+  // At once: a short file may be read to its end while it prerolls, and its next song must be
+  // known by then.
+  if (!next_.empty())
+    graph_->SetNext(next_);
 }
 
 void TPlayObject::OnGraphEvent(std::uint64_t generation, const MediaEvent& event) {
@@ -222,6 +282,11 @@ void TPlayObject::OnGraphEvent(std::uint64_t generation, const MediaEvent& event
   }
   if (phase_ != Phase::kOpen)
     return;
+  if (event.kind == MediaEvent::Kind::kNextStarted) {
+    if (next_.empty() && run_.empty())
+      return;
+    OnNextStarted();
+  }
   if (event.kind == MediaEvent::Kind::kEndOfStream || event.kind == MediaEvent::Kind::kStreamError)
     playing_ = false;
   // A copy: the listener may end this object (the next song replaces it), and with it the
@@ -321,7 +386,7 @@ void TPlayObject::Finish(bool rendered, const std::string& text) {
   audio_ = graph_->HasAudio();
   video_ = graph_->HasVideo();
   // A song without sound (a picture renamed .mp3, say) would show "playing" at 00:00 for ever.
-  if (!audio_ && !IsAddress(file_name_) && IsAudioFile(file_name_)) {
+  if (!audio_ && !IsAddress(file_name_) && IsAudioFile(media_path_)) {
     graph_->Stop();
     graph_->Deactivate();
     ++generation_;
@@ -355,6 +420,47 @@ void TPlayObject::Complete(OpenOutcome outcome) {
   done_ = nullptr;
   if (done)
     done(outcome);
+}
+
+void TPlayObject::SetLoudness(LoudnessMode mode) {
+  loudness_ = mode;
+  if (graph_->active())
+    graph_->SetLoudness(mode);
+}
+
+void TPlayObject::SetNext(const std::string& path) {
+  // Only whole local files follow without a gap: a track starts with a seek into its file, and a
+  // tagged MP3 the framework refuses needs the stripped copy.
+  std::string next;
+  if (!path.empty() && span_start_ == 0 && span_stop_ < 0 && !IsAddress(path) &&
+      !IsAddress(file_name_) && !SplitCueTrackPath(path) && FileExists(path)) {
+    next = path;
+  }
+  if (next == next_)
+    return;
+  next_ = next;
+  if (graph_->active())
+    graph_->SetNext(next_);
+}
+
+void TPlayObject::OnNextStarted() {
+  if (!run_.empty()) {
+    // The next track of the album file: the stream plays on.
+    file_name_ = run_.front().path;
+    span_start_ = run_.front().start;
+    span_stop_ = run_.front().stop;
+    run_.erase(run_.begin());
+    playing_ = true;
+    return;
+  }
+  file_name_ = std::exchange(next_, std::string());
+  media_path_ = file_name_;
+  if (!copy_path_.empty()) {
+    std::remove(copy_path_.c_str());
+    copy_path_.clear();
+  }
+  SetUpMp3Mode();
+  playing_ = true;
 }
 
 void TPlayObject::Pause() {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/ports/media_graph.h"
 #include "core/ports/timer.h"
@@ -30,6 +31,7 @@
 namespace miravon {
 
 class TMP3Read;
+struct CueAlbum;
 
 struct OpenOutcome {
   enum class Kind {
@@ -72,6 +74,20 @@ class TPlayObject {
   // Where the stripped copy is made; by default a detached thread of its own.
   void SetCopyRunner(CopyRunner runner) { copy_runner_ = std::move(runner); }
 
+  // How the stream's loudness tags set the level; given before Open, and for a next song.
+  void SetLoudness(LoudnessMode mode);
+  // The song to play straight after this one without a gap (see MediaGraph::SetNext), or empty.
+  // Only a whole local file is prepared so; a track of a CUE sheet (or anything after one)
+  // opens as usual when this one ends. When it starts, the object plays it: file_name() is the
+  // new song's, and the stream listener hears kNextStarted.
+  void SetNext(const std::string& path);
+  const std::string& next() const noexcept { return next_; }
+  // The songs that follow this one in play order, given before Open. When this is a track of a
+  // CUE sheet, the tracks among them that follow it straight on in the same file play on
+  // without a new open (and sample for sample as the file holds them); each one's start is a
+  // kNextStarted, after which the object plays it.
+  void SetFollowing(std::vector<std::string> paths) { following_paths_ = std::move(paths); }
+
   void Pause();
   void Resume();
   void Stop();
@@ -97,6 +113,8 @@ class TPlayObject {
   bool has_video() const noexcept { return video_; }
   const std::string& copy_path() const noexcept { return copy_path_; }
   const std::string& file_name() const noexcept { return file_name_; }
+  // The file the graph plays: the album file for a track of a CUE sheet, else file_name().
+  const std::string& media_path() const noexcept { return media_path_; }
   MediaGraph& graph() noexcept { return *graph_; }
   RepeatingTimer& tick_timer() noexcept { return *tick_timer_; }
 
@@ -121,8 +139,25 @@ class TPlayObject {
   void Fail(const std::string& text);
   void Complete(OpenOutcome outcome);
   std::int64_t ReaderDurationMs() const noexcept;
+  // Sets up the MP3 clock and frame reader for file_name_ (none for other files).
+  void SetUpMp3Mode();
+  // The tracks among following_paths_ that follow the current track straight on in its file.
+  void FindRun(const CueAlbum& album);
+  void OnNextStarted();
 
   std::string file_name_;
+  std::string media_path_;
+  std::int64_t span_start_ = 0;  // 100 ns units, for a track of a CUE sheet
+  std::int64_t span_stop_ = -1;
+  std::string next_;
+  std::vector<std::string> following_paths_;
+  struct RunTrack {
+    std::string path;
+    std::int64_t start = 0;
+    std::int64_t stop = -1;
+  };
+  std::vector<RunTrack> run_;  // the tracks this one's stream plays on into, in order
+  LoudnessMode loudness_ = LoudnessMode::kOff;
   int video_width_;
   int video_height_;
   std::function<std::uintptr_t()> owner_window_;

@@ -182,6 +182,9 @@ void PlaybackControl::PlayFile(const std::string& path) {
         *deps_.framework, deps_.timers, path, [this] { return view_.VideoOwner(); },
         view_.VideoWidth(), view_.VideoHeight());
     player_->SetStreamListener([this](const MediaEvent& event) { OnStreamEvent(event); });
+    player_->SetLoudness(CurrentLoudness());
+    player_->SetFollowing(FollowingPaths());
+    PrepareNext();
     if (!video_mode_) {
       if (LyricFileExists()) {
         SetupLyrics(lyric_path_);
@@ -231,6 +234,7 @@ void PlaybackControl::OnOpened(const OpenOutcome& outcome) {
     stopped_flag_ = false;
     state_ = kPlaying;
     ShowStarted();
+    PrepareNext();
   } else {
     OpenFailed();
   }
@@ -258,9 +262,131 @@ void PlaybackControl::OnStreamEvent(const MediaEvent& event) {
     case MediaEvent::Kind::kDurationChanged:
       view_.PlaybackChanged();
       break;
+    case MediaEvent::Kind::kNextStarted:
+      MoveToPreparedSong();
+      break;
     case MediaEvent::Kind::kRendered:
       break;
   }
+}
+
+LoudnessMode PlaybackControl::LoudnessFor(const std::string& setting, const TMusicFileList& queue,
+                                          const TSongRecord* entry) {
+  if (setting == "off")
+    return LoudnessMode::kOff;
+  if (setting == "album")
+    return LoudnessMode::kAlbum;
+  const std::int32_t position = queue.PositionOf(entry);
+  if (position < 0 || entry->Disc.str().empty() ||
+      (queue.Mode() != TMusicFileList::kSequential && queue.Mode() != TMusicFileList::kLoop)) {
+    return LoudnessMode::kTrack;
+  }
+  const auto same_album = [&](std::int64_t at) {
+    if (at < 0 || at >= static_cast<std::int64_t>(queue.Count()))
+      return false;
+    const TSongRecord* other = queue.At(static_cast<std::size_t>(at));
+    return other != nullptr && other->Disc.str() == entry->Disc.str();
+  };
+  return same_album(position - 1) || same_album(position + 1) ? LoudnessMode::kAlbum
+                                                              : LoudnessMode::kTrack;
+}
+
+const TSongRecord* PlaybackControl::PlayingEntry() const {
+  TMusicFileList* queue = deps_.now_playing ? deps_.now_playing() : nullptr;
+  if (queue == nullptr || current_path_.empty())
+    return nullptr;
+  if (const TSongRecord* current = queue->Current();
+      current && current->FilePath.str() == current_path_)
+    return current;
+  // A song started by its path (the command line's) has the queue's cursor on it, which is where
+  // Next goes on from.
+  const std::int32_t index = queue->Index();
+  if (index >= 0 && static_cast<std::size_t>(index) < queue->Count() &&
+      queue->At(static_cast<std::size_t>(index))->FilePath.str() == current_path_) {
+    return queue->At(static_cast<std::size_t>(index));
+  }
+  return nullptr;
+}
+
+LoudnessMode PlaybackControl::CurrentLoudness() const {
+  const std::string setting = deps_.replay_gain ? deps_.replay_gain() : std::string("track");
+  TMusicFileList* queue = deps_.now_playing ? deps_.now_playing() : nullptr;
+  if (setting == "off" || setting == "album" || queue == nullptr)
+    return setting == "off"     ? LoudnessMode::kOff
+           : setting == "album" ? LoudnessMode::kAlbum
+                                : LoudnessMode::kTrack;
+  const TSongRecord* current = PlayingEntry();
+  if (current == nullptr)
+    return LoudnessMode::kTrack;
+  return LoudnessFor(setting, *queue, current);
+}
+
+void PlaybackControl::PrepareNext() {
+  if (!player_ || video_mode_)
+    return;
+  TMusicFileList* queue = deps_.now_playing ? deps_.now_playing() : nullptr;
+  const TSongRecord* current = PlayingEntry();
+  // Only while the song playing is the queue's: a file played on its own has no next song.
+  const TSongRecord* next = current != nullptr ? queue->PeekNext() : nullptr;
+  player_->SetNext(next != nullptr ? next->FilePath.str() : std::string());
+}
+
+std::vector<std::string> PlaybackControl::FollowingPaths() const {
+  // A run of tracks of one album file is at most a sheet's 99 tracks.
+  constexpr std::size_t kMostFollowing = 99;
+  std::vector<std::string> paths;
+  TMusicFileList* queue = deps_.now_playing ? deps_.now_playing() : nullptr;
+  const TSongRecord* current = PlayingEntry();
+  if (current == nullptr ||
+      (queue->Mode() != TMusicFileList::kSequential && queue->Mode() != TMusicFileList::kLoop)) {
+    return paths;
+  }
+  const auto count = static_cast<std::int64_t>(queue->Count());
+  const std::int64_t position = queue->PositionOf(current);
+  for (std::int64_t step = 1; step < count && paths.size() < kMostFollowing; ++step) {
+    std::int64_t at = position + step;
+    if (at >= count) {
+      if (queue->Mode() != TMusicFileList::kLoop)
+        break;
+      at -= count;
+    }
+    paths.push_back(queue->At(static_cast<std::size_t>(at))->FilePath.str());
+  }
+  return paths;
+}
+
+void PlaybackControl::MoveToPreparedSong() {
+  TMusicFileList* queue = deps_.now_playing ? deps_.now_playing() : nullptr;
+  TSongRecord* expected = queue != nullptr ? queue->PeekNext() : nullptr;
+  if (expected == nullptr || expected->FilePath.str() != player_->file_name()) {
+    // The queue changed after the song was prepared: its own next entry opens as usual.
+    PlayNext();
+    return;
+  }
+  TSongRecord* next = queue->Next();
+  if (deps_.on_entry_started)
+    deps_.on_entry_started(next);
+  current_path_ = next->FilePath.str();
+  lyric_path_ = next->LrcFile.str();
+  title_ = !next->MusicName.str().empty() ? next->MusicName.str() : FileTitle(next->FileName.str());
+  if (lyrics_) {
+    lyrics_->Clear();
+    lyrics_.reset();
+    view_.RepaintLyrics();
+  }
+  if (LyricFileExists()) {
+    view_.SetAddLyricsLabelVisible(false);
+    SetupLyrics(lyric_path_);
+  } else {
+    view_.SetAddLyricsLabelVisible(true);
+  }
+  player_->SetLoudness(CurrentLoudness());
+  view_.SetSongTitle(title_);
+  view_.SetProgress(0);
+  ShowStarted();
+  view_.RepaintLists();
+  view_.PlaybackChanged();
+  PrepareNext();
 }
 
 void PlaybackControl::StopPlayback() {
@@ -470,10 +596,18 @@ void PlaybackControl::PositionTick() {
     if (duration_s >= 1)
       view_.SetProgress(ProgressPercent(position_s, duration_s));
     view_.SetTimeText(TimeText(position_s, duration));
+    // The queue may have changed since the next song was prepared.
+    PrepareNext();
     // The own clock of an MP3 only estimates: such a song ends with its stream (end of stream),
     // never because the clock reached a length that may be short.
     if (!player_->mp3_mode()) {
-      if (duration_s == position_s) {
+      // Other songs end once the clock shows their last second, unless they end exactly where
+      // their stream does: a song followed by the next without a gap, and a track of a CUE sheet
+      // (whose stream ends at the track's end). Ending those early would cut off their last
+      // second; they still end by the clock once the position reaches the length.
+      const bool ends_with_stream =
+          !player_->next().empty() || player_->media_path() != player_->file_name();
+      if (duration_s == position_s && !ends_with_stream) {
         player_->Stop();
         PlayNext();
         return;

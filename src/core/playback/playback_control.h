@@ -112,6 +112,8 @@ struct PlaybackDependencies {
   // without it such a song shows no lyric.
   std::function<void(const std::string& path, std::function<void(LrcTimeIndex)> done)>
       read_song_lyrics;
+  // The loudness setting ([Player] ReplayGain): "off", "track" or "album"; "track" when unset.
+  std::function<std::string()> replay_gain;
 };
 
 class PlaybackControl {
@@ -177,6 +179,13 @@ class PlaybackControl {
   // The message for an error of a running stream, with the engine's text.
   static PromptRequest StreamErrorMessage(const std::string& engine_text);
 
+  // How a queue entry's loudness is levelled under a setting: "off" not at all, "album" by the
+  // album gain; "track" by the track gain, unless the queue plays an album in order (in order
+  // or looping, and the entry's neighbour before or after it has the same album), which keeps
+  // the album's gain.
+  static LoudnessMode LoudnessFor(const std::string& setting, const TMusicFileList& queue,
+                                  const TSongRecord* entry);
+
   // "MM:SS/MM:SS" as the time label shows it.
   static std::string TimeText(std::int64_t position_s, std::int64_t duration_ms);
   // pos / durS * 100 rounded to the nearest integer, a half to the even neighbour.
@@ -195,6 +204,17 @@ class PlaybackControl {
   void DropLyrics();
   void OnOpened(const OpenOutcome& outcome);
   void OnStreamEvent(const MediaEvent& event);
+  // Hands the queue's next entry to the player to follow without a gap (or none).
+  void PrepareNext();
+  // The paths of the queue's entries after the current one, in the order they will play (none
+  // in random and repeat-one play, and when the song is not the queue's current entry).
+  std::vector<std::string> FollowingPaths() const;
+  // The prepared song began to sound: the queue moves on to it, without a new open.
+  void MoveToPreparedSong();
+  LoudnessMode CurrentLoudness() const;
+  // The queue's entry of the song playing: its current entry, or the one under its cursor,
+  // when that is the song; else nullptr.
+  const TSongRecord* PlayingEntry() const;
   void FinishPlayFile();
   // Next or previous in video mode: plays the path the step gives, or stops at an end.
   void PlayVideoStep(const std::function<std::string()>& step);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/app/settings.h"
 #include "core/app/utilities.h"
 #include "core/library/song_record.h"
 #include "core/playback/play_object.h"
@@ -58,6 +59,7 @@ PlayerSession::PlayerSession(PlayerSessionParts parts)
                  deps.flash_bridge = parts_.flash_bridge;
                  deps.existing_flash_bridge = parts_.existing_flash_bridge;
                  deps.has_flash_player = parts_.has_flash_player;
+                 deps.replay_gain = [] { return AppSettings().ReplayGain; };
                  deps.on_entry_started = [this](TSongRecord* record) {
                    playing_ = record;
                    Sample();

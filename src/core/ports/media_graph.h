@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/ports/main_thread.h"
 
@@ -24,6 +25,9 @@ struct MediaEvent {
     kEndOfStream,      // the last stream ran out
     kStreamError,      // a running graph failed (a decoding error mid-song): see text
     kDurationChanged,  // the framework knows the length better now: ask Duration again
+    // The song given by SetNext began to sound, straight after the previous one: the graph
+    // now plays it (its position and length are the new song's).
+    kNextStarted,
   };
   // kSuccess: every stream of the file is linked. kPartial: the graph built but some stream
   // (the audio, say) could not be decoded. kError: rendering failed outright, or did not finish
@@ -39,6 +43,11 @@ struct MediaEvent {
 };
 
 using MediaEventSink = std::function<void(const MediaEvent&)>;
+
+// How loudness tags (ReplayGain) of the stream set the level: not at all, by the track's gain, or
+// by the album's gain (a list that plays an album in order keeps the album's own dynamics).
+// Either gain is limited so the sound never clips.
+enum class LoudnessMode { kOff, kTrack, kAlbum };
 
 class MediaGraph {
  public:
@@ -57,6 +66,22 @@ class MediaGraph {
 
   // Starts loading the file; a kRendered event tells how it went.
   virtual void Render(const std::string& path) = 0;
+  // The part of the next rendered file to play, from start to stop (-1: its end), given before
+  // Render. The render ends with the position at start; positions, the length and seeks are
+  // then the span's own, and the stream ends at stop. (0, -1), the default, is the whole file.
+  virtual void SetPlaySpan(std::int64_t start, std::int64_t stop) = 0;
+  // The ends of the spans that follow the span straight on in the same file (the next tracks of
+  // an album file, in order; -1 for the file's end), given with the span: the stream plays on
+  // through them and ends at the last. When the position passes a span's end (seen when it is
+  // asked: the player asks ten times a second), the next span becomes the current one and a
+  // kNextStarted event tells.
+  virtual void SetFollowingSpans(std::vector<std::int64_t> stops) = 0;
+  // The file to play straight after the current one (a whole file), or empty for none: it is
+  // opened before the current stream runs out and follows it without a gap; kNextStarted says
+  // when. A render forgets it. Ignored while a span is played.
+  virtual void SetNext(const std::string& path) = 0;
+  // Given before Activate; kAlbum and kTrack may be swapped while the graph plays.
+  virtual void SetLoudness(LoudnessMode mode) = 0;
   // Each asks and returns at once: false only when the request could not even be made.
   virtual bool Run() = 0;
   virtual bool Pause() = 0;

@@ -16,6 +16,7 @@
 #include "core/app/utilities.h"
 #include "core/library/list_file.h"
 #include "core/library/play_queue.h"
+#include "core/metadata/cue_track_path.h"
 #include "core/playback/player_session.h"
 #include "core/service/url_encode.h"
 #include "core/text/strings.h"
@@ -273,9 +274,17 @@ void TFrmMain::FormShow() {
     }
   } else if (!TrimBlanks(command_line_file_).empty()) {
     // The playlist window queued the file with its title and the lyric file found beside it;
-    // take both, so a song opened from the file manager shows its lyrics.
-    if (const TSongRecord* record = session_.NowPlaying().Find(command_line_file_)) {
-      session_.PlayFile(command_line_file_,
+    // take both, so a song opened from the file manager shows its lyrics. An album file with a
+    // CUE sheet was queued as its tracks: the first of them plays.
+    const TSongRecord* record = session_.NowPlaying().Find(command_line_file_);
+    for (std::size_t i = 0; record == nullptr && i < session_.NowPlaying().Count(); ++i) {
+      const TSongRecord* entry = session_.NowPlaying().At(i);
+      const std::optional<CueTrackRef> track = SplitCueTrackPath(entry->FilePath.str());
+      if (track && track->file == TrimBlanks(command_line_file_))
+        record = entry;
+    }
+    if (record != nullptr) {
+      session_.PlayFile(record->FilePath.str(),
                         record->MusicName.str().empty() ? FileTitle(record->FileName.str())
                                                         : record->MusicName.str(),
                         record->LrcFile.str());

@@ -182,6 +182,19 @@ TEST_F(SettingsTest, PlayerStateIsKeptAndBadValuesGiveTheDefaults) {
   }
 }
 
+TEST_F(SettingsTest, ReplayGainIsOffTrackOrAlbumAndTrackByDefault) {
+  EXPECT_EQ(LoadSettings(ini(), dir.path()).ReplayGain, "track");  // no file yet
+  const std::pair<const char*, const char*> cases[] = {
+      {"[Player]\nReplayGain=off\n", "off"},     {"[Player]\nReplayGain=Album\n", "album"},
+      {"[Player]\nReplayGain=track\n", "track"}, {"[Player]\nReplayGain=loud\n", "track"},
+      {"[Player]\nVolume=50\n", "track"},
+  };
+  for (const auto& [text, expected] : cases) {
+    test::WriteFile(ini(), text);
+    EXPECT_EQ(LoadSettings(ini(), dir.path()).ReplayGain, expected) << text;
+  }
+}
+
 TEST_F(SettingsTest, Version) {
   EXPECT_EQ(LoadVersion(dir.path()), "1.0.0.4");
   EXPECT_EQ(LoadUpdaterName(dir.path()), "update.exe");

@@ -1058,6 +1058,9 @@ TEST_F(DatabaseTest, PurgeKeepsSongsWhoseFolderIsGone) {
       {"drive unplugged", MakeFile("usb/album/unplugged.mp3"), false},
       {"share never mounted", dir_ / "share/music/song.mp3", false},
       {"in a file system's root", "/miravon-no-such-song.mp3", true},
+      // A track of a CUE sheet is no file of its own: it is there while its album file is.
+      {"track of an album file present", MakeFile("album/disc.flac") + "/03", false},
+      {"track of an album file deleted", MakeFile("album/gone.flac") + "/02", true},
   };
   {
     auto dm = OpenDm();
@@ -1068,6 +1071,7 @@ TEST_F(DatabaseTest, PurgeKeepsSongsWhoseFolderIsGone) {
     ExpectNoMessage();
   }
   std::filesystem::remove(cases[0].path);
+  std::filesystem::remove(dir_ / "album/gone.flac");
   std::filesystem::remove_all(dir_ / "usb");  // the drive with its folders
 
   auto dm = OpenDm();

@@ -143,6 +143,39 @@ TEST(PlayQueueTest, RepeatOneRepeatsTheCurrentEntry) {
   EXPECT_EQ(Number(queue, queue.Next()), 0);
 }
 
+// PeekNext names the entry Next would give, in every mode whose next entry is known, and
+// moves nothing.
+TEST(PlayQueueTest, PeekNextNamesWhatNextGivesWithoutMoving) {
+  struct Case {
+    std::int16_t mode;
+    int current;   // entry made current first; -1 for none
+    int expected;  // -1 for none
+  };
+  const Case cases[] = {
+      {TMusicFileList::kSequential, -1, 0}, {TMusicFileList::kSequential, 1, 2},
+      {TMusicFileList::kSequential, 2, -1}, {TMusicFileList::kLoop, 2, 0},
+      {TMusicFileList::kLoop, 0, 1},        {TMusicFileList::kRepeatOne, 1, 1},
+      {TMusicFileList::kRepeatOne, -1, 0},  {TMusicFileList::kRandom, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.current));
+    TMusicFileList queue;
+    AddSongs(queue, 3);
+    queue.SetMode(c.mode);
+    if (c.current >= 0)
+      queue.Select(queue.At(static_cast<std::size_t>(c.current)));
+    TSongRecord* const before = queue.Current();
+    const std::int32_t index = queue.Index();
+    TSongRecord* const peeked = queue.PeekNext();
+    EXPECT_EQ(queue.Current(), before);
+    EXPECT_EQ(queue.Index(), index);
+    EXPECT_EQ(queue.PositionOf(peeked), c.expected);
+    if (c.mode != TMusicFileList::kRandom) {
+      EXPECT_EQ(queue.Next(), peeked);
+    }
+  }
+}
+
 TEST(PlayQueueTest, RandomFollowsTheSourceAmongPendingEntriesOtherThanTheCurrent) {
   ScriptedRandom random;
   TMusicFileList queue(random.Source());

@@ -15,6 +15,7 @@
 #include "core/app/files.h"
 #include "core/app/utilities.h"
 #include "core/library/database.h"
+#include "core/text/encoding.h"
 #include "support/test_support.h"
 #include "ui/playlist/song_files.h"
 
@@ -215,6 +216,64 @@ TEST_F(PlaylistControllerTest, AddedFilesArriveInBatchesInTheChosenOrderAndAreSt
     EXPECT_EQ(rows[i].FilePath.str(), expected[i]);
     EXPECT_EQ(shown.At(i)->Id, rows[i].Id);
   }
+}
+
+// A silent 8 kHz 16-bit mono WAV file.
+std::string SilentWave(int milliseconds) {
+  const auto le = [](std::uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+      out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+  };
+  const std::uint32_t data = 16 * static_cast<std::uint32_t>(milliseconds);
+  return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
+         le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(data, 4) + std::string(data, '\0');
+}
+
+// An album kept as one file with its sheet (in GBK, as Chinese rips often are) comes as its
+// tracks, named and timed by the sheet; a file whose sheet is broken comes as one song.
+TEST_F(PlaylistControllerTest, AnAlbumFileWithItsSheetComesAsItsTracks) {
+  CreateFolderPath(music);
+  test::WriteFile(music + "album.wav", SilentWave(4000));
+  test::WriteFile(music + "album.cue",
+                  Utf8ToGb18030("PERFORMER \"陈奕迅\"\nTITLE \"黑白灰\"\n"
+                                "FILE \"album.ape\" WAVE\n"
+                                "  TRACK 01 AUDIO\n    TITLE \"十年\"\n    INDEX 01 00:00:00\n"
+                                "  TRACK 02 AUDIO\n    TITLE \"明年今日\"\n"
+                                "    INDEX 00 00:02:00\n    INDEX 01 00:02:30\n"));
+  test::WriteFile(music + "broken.wav", SilentWave(1000));
+  test::WriteFile(music + "broken.cue", "TRACK 01 AUDIO\n");
+  const std::string single = Song("single.mp3");
+
+  ASSERT_TRUE(controller->ShowFolder(home / "music", {}));
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(Paths(controller->ShownList()),
+            (std::vector<std::string>{music + "album.wav/01", music + "album.wav/02",
+                                      music + "broken.wav", single}));
+  const TSongRecord* two = controller->ShownList().At(1);
+  EXPECT_EQ(two->MusicName.str(), "明年今日");
+  EXPECT_EQ(two->Singers.str(), "陈奕迅");
+  EXPECT_EQ(two->Disc.str(), "黑白灰");
+  EXPECT_EQ(two->MusicLength, 1);                            // 2.4 s to 4 s
+  EXPECT_EQ(controller->ShownList().At(0)->MusicLength, 2);  // its pregap plays as its end
+
+  // Dropped, the album file brings its tracks too, once.
+  controller->AddDroppedFiles({music + "album.wav", music + "album.wav/02"}, -1, {});
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(Paths(now_playing),
+            (std::vector<std::string>{music + "album.wav/01", music + "album.wav/02"}));
+
+  // Given on the command line, it queues its tracks and the first plays.
+  test::WriteFile(music + "live.flac", "fLaC");
+  test::WriteFile(music + "live.cue",
+                  "FILE \"live.flac\" WAVE\n TRACK 01 AUDIO\n"
+                  "  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  INDEX 01 01:00:00\n");
+  TMusicFileList other;
+  PlaylistController second(*dm, other, observer, loop.Poster());
+  EXPECT_EQ(second.LoadNowPlaying(music + "live.flac"), music + "live.flac/01");
+  EXPECT_EQ(second.PlayingRecord(), other.Find(music + "live.flac/01"));
+  EXPECT_NE(other.Find(music + "live.flac/02"), nullptr);
 }
 
 TEST_F(PlaylistControllerTest, AFolderShowsItsAudioFilesInNaturalOrder) {

@@ -42,6 +42,20 @@ TEST(TagEdit, ServiceSongsAreNotLocal) {
   EXPECT_THROW(TagEditSession("http://host/song.mp3"), TagWriteError);
 }
 
+// A track of a CUE sheet has no tag of its own: its album file's tag is never shown or written
+// as the track's.
+TEST(TagEdit, ATrackOfACueSheetIsNotEditedThroughItsAlbumFile) {
+  test::TempDir dir;
+  test::WriteFile(dir / "album.mp3", Song());
+  try {
+    TagEditSession session(dir / "album.mp3/02");
+    ADD_FAILURE() << "a session was opened on a track";
+  } catch (const TagWriteError& e) {
+    EXPECT_NE(std::string(e.what()).find("CUE"), std::string::npos) << e.what();
+  }
+  EXPECT_NO_THROW(TagEditSession(dir / "album.mp3"));
+}
+
 // The names in the song's folder other than the song itself.
 std::vector<std::string> Beside(const test::TempDir& dir, const std::string& song_name) {
   std::vector<std::string> names;

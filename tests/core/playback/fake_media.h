@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/playback/manual_main_thread.h"
@@ -38,6 +39,10 @@ struct GraphScript {
   int stops = 0;
   int activations = 0;
   int deactivations = 0;
+  std::vector<std::pair<std::int64_t, std::int64_t>> spans;  // every SetPlaySpan
+  std::vector<std::int64_t> following;                       // the last SetFollowingSpans
+  std::string next;                                          // the last SetNext
+  LoudnessMode loudness = LoudnessMode::kOff;
   int owner_resolved = 0;  // how often the video owner was asked for its window
   std::uintptr_t video_owner = 0;
 };
@@ -85,6 +90,14 @@ class FakeGraph final : public MediaGraph {
       Post(event);
     }
   }
+  void SetPlaySpan(std::int64_t start, std::int64_t stop) override {
+    s_.spans.emplace_back(start, stop);
+  }
+  void SetFollowingSpans(std::vector<std::int64_t> stops) override {
+    s_.following = std::move(stops);
+  }
+  void SetNext(const std::string& path) override { s_.next = path; }
+  void SetLoudness(LoudnessMode mode) override { s_.loudness = mode; }
   bool Run() override { return ++s_.runs, s_.run_ok; }
   bool Pause() override { return true; }
   bool Stop() override { return ++s_.stops, s_.stop_ok; }
@@ -104,6 +117,8 @@ class FakeGraph final : public MediaGraph {
 
   // Hands an event to the sink through the main-thread queue, as the streams would report it.
   void Post(const MediaEvent& event) {
+    if (event.kind == MediaEvent::Kind::kNextStarted)
+      s_.next.clear();  // the graph took the prepared song
     main_.Post([alive = alive_, sink = sink_, event] {
       if (alive && *alive && sink)
         sink(event);

@@ -445,3 +445,116 @@ TEST_F(PlayObjectTest, StreamEventsReachTheListenerOnlyWhileOpen) {
 
 }  // namespace
 }  // namespace miravon
+
+namespace miravon {
+namespace {
+
+// A silent 8 kHz 16-bit mono WAV file of the given length.
+std::string SilentWave(int milliseconds) {
+  const auto le = [](std::uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+      out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+  };
+  const std::uint32_t data = 16 * static_cast<std::uint32_t>(milliseconds);
+  return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
+         le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(data, 4) + std::string(data, '\0');
+}
+
+// A track of a CUE sheet opens its album file over the track's span; a track the sheet does not
+// list, or whose album file is gone, does not open.
+TEST_F(PlayObjectTest, ATrackOfACueSheetPlaysItsSpanOfTheAlbumFile) {
+  test::WriteFile(dir / "album.wav", SilentWave(3000));
+  test::WriteFile(dir / "album.cue",
+                  "FILE \"album.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+                  " TRACK 02 AUDIO\n  INDEX 01 00:01:01\n TRACK 03 AUDIO\n  INDEX 01 00:02:00\n");
+  struct Case {
+    const char* track;
+    std::int64_t start, stop;
+  };
+  for (const Case c :
+       {Case{"album.wav/02", 10'133'334, 20'000'000}, Case{"album.wav/03", 20'000'000, -1}}) {
+    SCOPED_TRACE(c.track);
+    auto player = Make(c.track);
+    const auto outcome = OpenAndRun(*player);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, Kind::kOpened) << outcome->text;
+    EXPECT_EQ(framework.script.rendered.back(), dir / "album.wav");
+    EXPECT_EQ(framework.script.spans.back(), std::make_pair(c.start, c.stop));
+    EXPECT_EQ(player->media_path(), dir / "album.wav");
+    EXPECT_FALSE(player->mp3_mode());
+    // A track is never prepared to be followed without a gap: the next song opens as usual.
+    test::WriteFile(dir / "next.wav", SilentWave(100));
+    player->SetNext(dir / "next.wav");
+    EXPECT_EQ(player->next(), "");
+  }
+  auto unlisted = Make("album.wav/04");
+  EXPECT_EQ(OpenAndRun(*unlisted)->kind, Kind::kUnsupported);
+  auto gone = Make("other.wav/01");
+  EXPECT_EQ(OpenAndRun(*gone)->kind, Kind::kMissing);
+}
+
+// The tracks that follow a track straight on in its file are handed to the graph with it, and
+// the object moves through them as they start; a track out of order ends the run.
+TEST_F(PlayObjectTest, FollowingTracksOfTheSameFilePlayOnWithoutAnOpen) {
+  test::WriteFile(dir / "album.wav", SilentWave(5000));
+  test::WriteFile(dir / "album.cue",
+                  "FILE \"album.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+                  " TRACK 02 AUDIO\n  INDEX 01 00:01:00\n TRACK 03 AUDIO\n  INDEX 01 00:02:00\n"
+                  " TRACK 04 AUDIO\n  INDEX 01 00:03:00\n");
+  test::WriteFile(dir / "other.wav", SilentWave(100));
+  auto player = Make("album.wav/01");
+  player->SetFollowing(
+      {dir / "album.wav/02", dir / "album.wav/03", dir / "album.wav/01", dir / "album.wav/04"});
+  ASSERT_EQ(OpenAndRun(*player)->kind, Kind::kOpened);
+  EXPECT_EQ(framework.script.spans.back(),
+            std::make_pair(std::int64_t{0}, std::int64_t{10'000'000}));
+  EXPECT_EQ(framework.script.following, (std::vector<std::int64_t>{20'000'000, 30'000'000}));
+  const std::size_t renders = framework.script.rendered.size();
+  framework.Emit(MediaEvent::Kind::kNextStarted);
+  EXPECT_EQ(player->file_name(), dir / "album.wav/02");
+  framework.Emit(MediaEvent::Kind::kNextStarted);
+  EXPECT_EQ(player->file_name(), dir / "album.wav/03");
+  EXPECT_EQ(framework.script.rendered.size(), renders);
+  EXPECT_EQ(player->media_path(), dir / "album.wav");
+  // Nothing else was prepared: a later start is no news of this object's.
+  framework.Emit(MediaEvent::Kind::kNextStarted);
+  EXPECT_EQ(player->file_name(), dir / "album.wav/03");
+
+  // Another file, or a track that does not start where this one ends, follows by a new open.
+  auto single = Make("album.wav/02");
+  single->SetFollowing({dir / "album.wav/04", dir / "album.wav/03"});
+  ASSERT_EQ(OpenAndRun(*single)->kind, Kind::kOpened);
+  EXPECT_TRUE(framework.script.following.empty());
+  auto before_other = Make("album.wav/03");
+  before_other->SetFollowing({dir / "other.wav"});
+  ASSERT_EQ(OpenAndRun(*before_other)->kind, Kind::kOpened);
+  EXPECT_TRUE(framework.script.following.empty());
+}
+
+// The next song given to a whole file reaches the graph, and when it starts the object plays it:
+// its name, its own MP3 clock from zero.
+TEST_F(PlayObjectTest, TheNextSongBecomesTheObjectsSong) {
+  test::WriteFile(dir / "a.wav", SilentWave(100));
+  test::WriteFile(dir / "b.mp3", Mp3Bytes(100, false));
+  auto player = Make("a.wav");
+  player->SetNext(dir / "b.mp3");
+  ASSERT_EQ(OpenAndRun(*player)->kind, Kind::kOpened);
+  EXPECT_EQ(framework.script.next, dir / "b.mp3");
+  player->SetNext(dir / "missing.wav");  // nothing there: nothing prepared
+  EXPECT_EQ(framework.script.next, "");
+  player->SetNext(dir / "b.mp3");
+  std::vector<MediaEvent::Kind> heard;
+  player->SetStreamListener([&](const MediaEvent& e) { heard.push_back(e.kind); });
+  framework.Emit(MediaEvent::Kind::kNextStarted);
+  EXPECT_EQ(heard, std::vector<MediaEvent::Kind>{MediaEvent::Kind::kNextStarted});
+  EXPECT_EQ(player->file_name(), dir / "b.mp3");
+  EXPECT_EQ(player->media_path(), dir / "b.mp3");
+  EXPECT_EQ(player->next(), "");
+  EXPECT_TRUE(player->mp3_mode());
+  EXPECT_EQ(player->Position(), 0);
+}
+
+}  // namespace
+}  // namespace miravon

@@ -502,3 +502,133 @@ TEST_F(PlaybackControlTest, FlvSongsPlayThroughTheBridge) {
 
 }  // namespace
 }  // namespace miravon
+
+namespace miravon {
+namespace {
+
+// The queue's next song is handed to the player while the current one plays; when it starts
+// sounding the queue moves on to it without opening it again.
+TEST_F(PlaybackControlTest, TheNextSongFollowsWithoutANewOpen) {
+  AddSongs(3);
+  control.PlayNext();
+  ASSERT_EQ(control.current_path(), queue.At(0)->FilePath.str());
+  EXPECT_EQ(framework.script.next, queue.At(1)->FilePath.str());
+  TPlayObject* player = control.player();
+  const std::size_t renders = framework.script.rendered.size();
+  framework.Emit(MediaEvent::Kind::kNextStarted);
+  EXPECT_EQ(control.player(), player);
+  EXPECT_EQ(framework.script.rendered.size(), renders);
+  EXPECT_EQ(control.current_path(), queue.At(1)->FilePath.str());
+  EXPECT_EQ(queue.Current(), queue.At(1));
+  EXPECT_EQ(started.back(), queue.At(1));
+  EXPECT_EQ(control.title(), "song1");  // no tag title: the file's
+  EXPECT_EQ(control.play_state(), PlaybackControl::kPlaying);
+  EXPECT_EQ(framework.script.next, queue.At(2)->FilePath.str());
+  framework.Emit(MediaEvent::Kind::kNextStarted);
+  EXPECT_EQ(control.current_path(), queue.At(2)->FilePath.str());
+  EXPECT_EQ(framework.script.next, "") << "the end of an in-order queue has nothing to follow";
+}
+
+// Tracks of one album file queued in order play on in one stream: the player is told the songs
+// that follow, and the queue moves with each track's start without a new open.
+TEST_F(PlaybackControlTest, TracksOfOneAlbumFilePlayOnInOneStream) {
+  test::WriteFile(dir / "album.wav", std::string(44, '\0'));
+  test::WriteFile(dir / "album.cue",
+                  "FILE \"album.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+                  " TRACK 02 AUDIO\n  INDEX 01 00:01:00\n TRACK 03 AUDIO\n  INDEX 01 00:02:00\n");
+  for (const char* track : {"01", "02", "03"})
+    queue.Add(-1, "album.wav", track, dir / "album.wav/" + track, "WAV", "", "", "", "", 0, 0);
+  queue.SetMode(TMusicFileList::kLoop);
+  control.PlayNext();
+  ASSERT_EQ(control.current_path(), dir / "album.wav/01");
+  EXPECT_EQ(framework.script.following, (std::vector<std::int64_t>{20'000'000, -1}));
+  const std::size_t renders = framework.script.rendered.size();
+  framework.Emit(MediaEvent::Kind::kNextStarted);
+  EXPECT_EQ(control.current_path(), dir / "album.wav/02");
+  EXPECT_EQ(queue.Current(), queue.At(1));
+  EXPECT_EQ(control.title(), "02");
+  EXPECT_EQ(framework.script.rendered.size(), renders);
+  // The last track ends with its stream; looping, the first track then opens again.
+  framework.Emit(MediaEvent::Kind::kNextStarted);
+  EXPECT_EQ(control.current_path(), dir / "album.wav/03");
+  framework.Emit(MediaEvent::Kind::kEndOfStream);
+  EXPECT_EQ(control.current_path(), dir / "album.wav/01");
+  EXPECT_EQ(framework.script.rendered.size(), renders + 1);
+}
+
+// When the queue changes after the next song was prepared, the queue's own next song plays: the
+// prepared one is given up and the new one opens as usual.
+TEST_F(PlaybackControlTest, AQueueChangedAfterThePreparationOpensItsOwnNextSong) {
+  AddSongs(3);
+  control.PlayNext();
+  ASSERT_EQ(framework.script.next, queue.At(1)->FilePath.str());
+  const std::string third = queue.At(2)->FilePath.str();
+  queue.Remove(queue.At(1));
+  const std::size_t renders = framework.script.rendered.size();
+  framework.Emit(MediaEvent::Kind::kNextStarted);
+  EXPECT_EQ(control.current_path(), third);
+  EXPECT_EQ(framework.script.rendered.size(), renders + 1);
+  EXPECT_EQ(framework.script.rendered.back(), third);
+}
+
+// Random play draws its next song only when it is wanted: nothing is prepared.
+TEST_F(PlaybackControlTest, RandomPlayPreparesNoNextSong) {
+  AddSongs(3);
+  queue.SetMode(TMusicFileList::kRandom);
+  control.PlayNext();
+  ASSERT_NE(control.player(), nullptr);
+  EXPECT_EQ(framework.script.next, "");
+}
+
+// A song with a next one prepared is not cut at its last second: it ends with its stream (or at
+// its full length); without a next one, the clock's last second still ends it.
+TEST_F(PlaybackControlTest, APreparedNextSongKeepsTheLastSecondOfTheCurrentOne) {
+  for (const char* name : {"a.wma", "b.wma"}) {
+    test::WriteFile(dir / name, "asf");
+    queue.Add(-1, name, name, dir / name, "WMA", "", "", "", "", 0, 0);
+  }
+  control.PlayNext();
+  framework.script.duration = 30'500'000;  // 3.05 s
+  framework.script.position = 30'200'000;  // in its last second
+  control.PositionTick();
+  EXPECT_EQ(control.current_path(), dir / "a.wma");
+  framework.script.position = 30'500'000;
+  control.PositionTick();
+  EXPECT_EQ(control.current_path(), dir / "b.wma");
+  framework.script.position = 30'200'000;  // the last song: nothing prepared
+  control.PositionTick();
+  EXPECT_EQ(control.play_state(), PlaybackControl::kStopped);
+}
+
+TEST(PlaybackLoudness, AnAlbumPlayedInOrderKeepsItsAlbumGain) {
+  TMusicFileList queue{[](std::size_t) { return std::size_t{0}; }};
+  queue.Add(-1, "1.flac", "1", "/m/1.flac", "FLAC", "", "A", "", "", 0, 0);
+  queue.Add(-2, "2.flac", "2", "/m/2.flac", "FLAC", "", "A", "", "", 0, 0);
+  queue.Add(-3, "3.flac", "3", "/m/3.flac", "FLAC", "", "B", "", "", 0, 0);
+  queue.Add(-4, "4.flac", "4", "/m/4.flac", "FLAC", "", "", "", "", 0, 0);
+  struct Case {
+    const char* setting;
+    std::int16_t mode;
+    std::size_t entry;
+    LoudnessMode expected;
+  };
+  const Case cases[] = {
+      {"off", TMusicFileList::kSequential, 0, LoudnessMode::kOff},
+      {"album", TMusicFileList::kRandom, 2, LoudnessMode::kAlbum},
+      {"track", TMusicFileList::kSequential, 0, LoudnessMode::kAlbum},  // "A" follows
+      {"track", TMusicFileList::kLoop, 1, LoudnessMode::kAlbum},        // "A" before it
+      {"track", TMusicFileList::kSequential, 2, LoudnessMode::kTrack},  // alone of "B"
+      {"track", TMusicFileList::kSequential, 3, LoudnessMode::kTrack},  // no album at all
+      {"track", TMusicFileList::kRandom, 0, LoudnessMode::kTrack},      // not in order
+      {"track", TMusicFileList::kRepeatOne, 0, LoudnessMode::kTrack},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.setting) + " " + std::to_string(c.mode) + " " +
+                 std::to_string(c.entry));
+    queue.SetMode(c.mode);
+    EXPECT_EQ(PlaybackControl::LoudnessFor(c.setting, queue, queue.At(c.entry)), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace miravon
