@@ -43,18 +43,15 @@ std::string ChooseLyricFileDialog(QWidget* parent) {
 }
 
 std::string ChooseExportFileDialog(QWidget* parent, const std::string& suggested) {
-  const QString folder = QString::fromStdString(WithTrailingSlash(UserMusicFolder()));
-  QFileDialog dialog(parent, QStringLiteral("导出为播放列表"),
-                     folder + QString::fromStdString(suggested),
-                     QStringLiteral("播放列表 (*.m3u8)"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setDefaultSuffix(QStringLiteral("m3u8"));
-  DressDialog(dialog);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+  const std::unique_ptr<QFileDialog> dialog =
+      MakeFileDialog(parent, QStringLiteral("导出为播放列表"), UserMusicFolder(),
+                     QStringLiteral("播放列表 (*.m3u8)"), QFileDialog::AnyFile);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setDefaultSuffix(QStringLiteral("m3u8"));
+  dialog->selectFile(QString::fromStdString(suggested));
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
     return {};
-  return dialog.selectedFiles().first().toStdString();
+  return dialog->selectedFiles().first().toStdString();
 }
 
 }  // namespace miravon
