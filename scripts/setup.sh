@@ -19,7 +19,7 @@ packages=(
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-x
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest xvfb xauth x11-apps dbus dbus-x11
-  libtag1-dev ffmpeg imagemagick xdotool python3-mutagen
+  libtag1-dev ffmpeg imagemagick xdotool python3-mutagen openbox x11-utils
   # fonts
   fonts-noto-cjk
   # the Debian packages and their checks (scripts/package.sh, scripts/check-packages.sh)
