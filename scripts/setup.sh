@@ -23,7 +23,7 @@ packages=(
   # the encoders the format tests make their songs with
   flac opus-tools vorbis-tools wavpack
   # a window manager, to try the windows' stacking as a desktop does
-  openbox
+  openbox x11-utils
   # fonts
   fonts-noto-cjk
   # the Debian packages and their checks (scripts/package.sh, scripts/check-packages.sh)

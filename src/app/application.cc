@@ -486,6 +486,11 @@ void Application::ConnectAccount() {
       DownloadLinkParts{service_link_.get(), account_link_.get(), web_link_.get(), dm_.get(),
                         [this] { return shutting_down_; }, nullptr});
   main_window_->SetCloseQuery([this] { return download_link_->AllowClose(); });
+  // "下载歌曲 (n)" follows the songs filed as their downloads finish.
+  download_link_->SetDownloadedSongsListener([this](std::int32_t count) {
+    if (music_window_)
+      music_window_->SetDownloadedCaption(count);
+  });
   // The queue is made now: unfinished tasks are read back and resume. The window that shows it
   // is made with the download view, or by the first notice it has to give.
   download_link_->queue();

@@ -67,6 +67,13 @@ DownloadLink::DownloadLink(DownloadLinkParts parts) : parts_(std::move(parts)) {
       return std::nullopt;
     return AddTaskChoice{chosen, folder};
   };
+  paid.add_album_dialog = [](const std::string& album,
+                             const std::string& folder) -> std::optional<std::string> {
+    std::string chosen = folder;
+    if (!AskAddAlbum(album, chosen))
+      return std::nullopt;
+    return chosen;
+  };
   picture_fetches_ = std::make_unique<FetchWorker>();
   paid.save_picture = [worker = picture_fetches_.get()](const std::string& url,
                                                         const std::string& path) {

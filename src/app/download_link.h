@@ -55,6 +55,10 @@ class DownloadLink {
   // Makes the view (and sets it with SetView) when a notice comes while none is set: the
   // notices are the view's to show.
   void SetViewMaker(std::function<void()> make) { forward_.make_target = std::move(make); }
+  // Told each new count of "下载歌曲" as songs are filed there.
+  void SetDownloadedSongsListener(std::function<void(std::int32_t count)> listener) {
+    forward_.downloaded_songs = std::move(listener);
+  }
   PaidDownloads& paid() noexcept { return *paid_; }
 
   // FormCloseQuery's download share: true when the main window may close. With unfinished

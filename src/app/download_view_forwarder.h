@@ -4,6 +4,7 @@
 // attaches.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -16,6 +17,9 @@ struct DownloadViewForwarder final : DownloadView {
   DownloadView* target = nullptr;
   // Makes the view and attaches it (sets target) when a notice comes while none is attached.
   std::function<void()> make_target;
+  // Told every new count of "下载歌曲", whether a view is attached or not (the playlist
+  // window's caption follows it).
+  std::function<void(std::int32_t)> downloaded_songs;
 
   void TaskAdded(const TDownTask& t) override {
     if (target)
@@ -54,6 +58,8 @@ struct DownloadViewForwarder final : DownloadView {
       target->DoneNotice(name);
   }
   void DownloadedSongsChanged(std::int32_t count) override {
+    if (downloaded_songs)
+      downloaded_songs(count);
     if (target)
       target->DownloadedSongsChanged(count);
   }

@@ -16,6 +16,9 @@ struct RecordingView : DownloadView {
   }
   void AddedNotice(const std::string& name) override { seen.push_back("added notice " + name); }
   void DoneNotice(const std::string& name) override { seen.push_back("done notice " + name); }
+  void DownloadedSongsChanged(std::int32_t count) override {
+    seen.push_back("downloaded " + std::to_string(count));
+  }
 };
 
 // Rows and counts wait for the window, which reads them from the queue when it attaches; the
@@ -48,6 +51,21 @@ TEST(DownloadViewForwarder, WithoutAMakerANoticeIsDropped) {
   forward.target = &view;
   forward.DoneNotice("歌.mp3");
   EXPECT_EQ(view.seen, std::vector<std::string>{"done notice 歌.mp3"});
+}
+
+// The count of "下载歌曲" reaches its listener (the playlist window's caption) as each song is
+// filed, with the download window made or not, and reaches the window too once it is there.
+TEST(DownloadViewForwarder, TheDownloadedCountIsToldWithOrWithoutTheView) {
+  DownloadViewForwarder forward;
+  std::vector<std::int32_t> counts;
+  forward.DownloadedSongsChanged(1);  // no listener yet: nothing happens
+  forward.downloaded_songs = [&](std::int32_t count) { counts.push_back(count); };
+  forward.DownloadedSongsChanged(2);
+  RecordingView view;
+  forward.target = &view;
+  forward.DownloadedSongsChanged(3);
+  EXPECT_EQ(counts, (std::vector<std::int32_t>{2, 3}));
+  EXPECT_EQ(view.seen, std::vector<std::string>{"downloaded 3"});
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The video window with the real media layer on a private X server: a small MJPEG AVI made with
 // GStreamer's own tools plays into the window's video area, and its frames reach the screen
-// there. Files that cannot be played (corrupt, no decoder) give the program's message, and a
-// file with sound only plays without a picture.
+// there, before and after full screen, with no window manager and under one (openbox), which
+// moves and resizes top-level windows itself. Files that cannot be played (corrupt, no decoder)
+// give the program's message, and a file with sound only plays without a picture.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -81,6 +82,47 @@ class PrivateXServer {
  private:
   pid_t pid_ = -1;
   std::string display_;
+};
+
+// A window manager (openbox) on the private server, for one test; ended with it.
+class WindowManager {
+ public:
+  // False when openbox is not installed or did not take the screen.
+  bool Start(const std::string& display) {
+    if (::access("/usr/bin/openbox", X_OK) != 0 || ::access("/usr/bin/xprop", X_OK) != 0)
+      return false;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const int quiet = ::open("/dev/null", O_WRONLY);
+      ::dup2(quiet, STDOUT_FILENO);
+      ::dup2(quiet, STDERR_FILENO);
+      ::setenv("DISPLAY", display.c_str(), 1);
+      ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    if (pid_ < 0)
+      return false;
+    // A window manager says it has the screen with a property on the root window.
+    const std::string check =
+        "DISPLAY=" + display +
+        " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
+    for (int i = 0; i < 200; ++i) {
+      if (std::system(check.c_str()) == 0)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  ~WindowManager() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
 };
 
 PrivateXServer* server = nullptr;
@@ -188,19 +230,78 @@ class VideoE2E : public ::testing::Test {
     return true;
   }
 
-  // How many pixels of the video area on the screen are not black.
-  int LitPixels() {
+  // What the screen shows where the video area is.
+  QImage PanelShot() {
     TVideoPanel* panel = window->Panel1();
     const QPoint at = panel->mapToGlobal(QPoint(0, 0));
-    const QImage shot = app->primaryScreen()
-                            ->grabWindow(0, at.x(), at.y(), panel->width(), panel->height())
-                            .toImage();
+    return app->primaryScreen()
+        ->grabWindow(0, at.x(), at.y(), panel->width(), panel->height())
+        .toImage();
+  }
+
+  // How many pixels of the video area on the screen are not black.
+  int LitPixels() {
+    const QImage shot = PanelShot();
     int lit = 0;
     for (int y = 0; y < shot.height(); y += 2)
       for (int x = 0; x < shot.width(); x += 2)
         if (qGray(shot.pixel(x, y)) > 40)
           ++lit;
     return lit;
+  }
+
+  // The share of pixels (of every fourth) where two shots of the same size differ clearly, in
+  // the still upper part of the test picture (its lower right corner is moving noise).
+  static double DifferentShare(const QImage& a, const QImage& b) {
+    if (a.size() != b.size() || a.isNull())
+      return 1.0;
+    int differ = 0;
+    int all = 0;
+    for (int y = 0; y < a.height() * 3 / 5; y += 2) {
+      for (int x = 0; x < a.width(); x += 2) {
+        ++all;
+        if (std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 48)
+          ++differ;
+      }
+    }
+    return static_cast<double>(differ) / all;
+  }
+
+  // Plays the film (a still test picture) and goes to full screen and back twice: the panel
+  // shows the same whole picture afterwards as before, not a corner of a screen-sized one, and
+  // not black.
+  void PictureSurvivesFullScreen() {
+    EXPECT_EQ(LitPixels(), 0) << "the video area is black before anything plays";
+    window->AddAndPlay({film});
+    ASSERT_TRUE(WaitFor([&] { return session->state() == PlayState::kPlaying; }, 10000))
+        << "the video did not open";
+    ASSERT_NE(session->player(), nullptr);
+    EXPECT_TRUE(session->player()->has_video());
+    ASSERT_TRUE(WaitFor([&] { return LitPixels() > 500; }, 10000))
+        << "no frame reached the video area";
+    EXPECT_TRUE(WaitFor([&] { return session->PositionMs() > 300; }, 5000)) << "the video runs";
+    QTest::qWait(300);
+    const QImage before = PanelShot();
+
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      window->ToggleFullScreen();
+      ASSERT_TRUE(window->full_screen());
+      // The surface covers the screen while full.
+      TVideoSurface* surface = window->Panel1()->surface();
+      ASSERT_NE(surface, nullptr);
+      EXPECT_TRUE(WaitFor([&] { return surface->size() == surface->screen()->size(); }, 5000))
+          << "full screen is " << surface->width() << "x" << surface->height();
+      QTest::qWait(300);
+      window->EscapePressed();
+      EXPECT_FALSE(window->full_screen());
+      // Back in the panel, at the panel's size, with the same picture as before.
+      EXPECT_TRUE(WaitFor([&] { return DifferentShare(before, PanelShot()) < 0.05; }, 5000))
+          << "the panel shows another picture after full screen (" << LitPixels() << " lit pixels, "
+          << DifferentShare(before, PanelShot()) << " differing)";
+      EXPECT_EQ(surface->geometry(), window->Panel1()->rect());
+    }
+    EXPECT_TRUE(prompter.asked().empty());
   }
 
   test::TempDir dir;
@@ -211,25 +312,25 @@ class VideoE2E : public ::testing::Test {
   std::unique_ptr<TFrmVideo> window;
 };
 
-TEST_F(VideoE2E, FramesReachTheVideoArea) {
-  EXPECT_EQ(LitPixels(), 0) << "the video area is black before anything plays";
-  window->AddAndPlay({film});
-  ASSERT_TRUE(WaitFor([&] { return session->state() == PlayState::kPlaying; }, 10000))
-      << "the video did not open";
-  ASSERT_NE(session->player(), nullptr);
-  EXPECT_TRUE(session->player()->has_video());
-  EXPECT_TRUE(WaitFor([&] { return LitPixels() > 500; }, 10000))
-      << "no frame reached the video area";
-  EXPECT_TRUE(WaitFor([&] { return session->PositionMs() > 300; }, 5000)) << "the video runs";
+TEST_F(VideoE2E, FramesReachTheVideoAreaBeforeAndAfterFullScreen) {
+  PictureSurvivesFullScreen();
+}
 
-  // Full screen and back: the picture keeps coming into the same native window.
-  window->ToggleFullScreen();
-  ASSERT_TRUE(window->full_screen());
-  QTest::qWait(300);
-  window->EscapePressed();
-  EXPECT_FALSE(window->full_screen());
-  EXPECT_TRUE(WaitFor([&] { return LitPixels() > 500; }, 5000)) << "no picture after full screen";
-  EXPECT_TRUE(prompter.asked().empty());
+// The same under a window manager, which frames, places and sizes the full-screen window itself.
+class VideoUnderWindowManagerE2E : public VideoE2E {
+ protected:
+  void SetUp() override {
+    if (!app)
+      GTEST_SKIP() << "no X server could be started";
+    if (!manager.Start(server->display()))
+      GTEST_SKIP() << "openbox could not be started (scripts/setup.sh installs it)";
+    VideoE2E::SetUp();
+  }
+  WindowManager manager;
+};
+
+TEST_F(VideoUnderWindowManagerE2E, FramesReachTheVideoAreaBeforeAndAfterFullScreen) {
+  PictureSurvivesFullScreen();
 }
 
 TEST_F(VideoE2E, UnplayableFilesGiveTheMessageAndSoundOnlyPlaysWithoutAPicture) {

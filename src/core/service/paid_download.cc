@@ -286,8 +286,17 @@ void PaidDownloads::OnAlbumSongs(ReplyContext& context) {
   const auto album_folder_name = SafeFileName(star + "-" + name);
   if (!album_folder_name)
     return;
-  const std::string folder =
+  std::string folder =
       WithTrailingSlash(WithTrailingSlash(parts_.download_folder()) + *album_folder_name);
+  // One question for the whole purchase, showing the album's folder: Cancel hands over none of
+  // its songs (and makes no folder); the folder chosen takes the songs and the picture.
+  if (parts_.show_add_task_hint && parts_.show_add_task_hint() && parts_.add_album_dialog) {
+    const auto chosen = parts_.add_album_dialog(*album_folder_name, folder);
+    if (!chosen)
+      return;
+    if (!TrimBlanks(*chosen).empty())
+      folder = WithTrailingSlash(*chosen);
+  }
   CreateFolderPath(folder);
   FetchAlbumPicture(folder, name, image);
   for (const XmlElement& song : songs->children) {
@@ -295,8 +304,7 @@ void PaidDownloads::OnAlbumSongs(ReplyContext& context) {
     const std::string url = ChildText(song, "url");
     if (url.empty())
       continue;
-    if (!HandOver(song_id, ChildText(song, "name"), url, folder))
-      break;
+    HandOver(song_id, ChildText(song, "name"), url, folder, /*ask=*/false);
   }
 }
 
@@ -315,7 +323,7 @@ void PaidDownloads::FetchAlbumPicture(const std::string& folder, const std::stri
 // ----- the download target steps -------------------------------------------------------------
 
 bool PaidDownloads::HandOver(const std::string& song_id, const std::string& song_name,
-                             const std::string& address, const std::string& folder) {
+                             const std::string& address, const std::string& folder, bool ask) {
   // Without an address there is nothing to fetch (the queue would refuse it too); an address
   // that is not http(s) is refused here, so no local file is ever copied as a download.
   if (address.empty() || !AcceptedAddress("download", address))
@@ -331,7 +339,7 @@ bool PaidDownloads::HandOver(const std::string& song_id, const std::string& song
   // A song without a name is saved under its id, not as a bare (hidden) extension.
   std::string name = (TrimBlanks(song_name).empty() ? song_id : song_name) + extension;
   std::string target_folder = folder;
-  if (parts_.show_add_task_hint && parts_.show_add_task_hint() && parts_.add_task_dialog) {
+  if (ask && parts_.show_add_task_hint && parts_.show_add_task_hint() && parts_.add_task_dialog) {
     auto choice = parts_.add_task_dialog(name, target_folder);
     if (!choice)
       return false;

@@ -63,6 +63,11 @@ struct PaidDownloadParts {
   std::function<bool()> show_add_task_hint;
   std::function<std::optional<AddTaskChoice>(const std::string& name, const std::string& folder)>
       add_task_dialog;
+  // The same dialog once for a whole album (when show_add_task_hint() is true): the album's
+  // title ("star-name") and its folder; the (possibly changed) folder the songs go to, or
+  // nullopt for Cancel. An album's songs never ask one by one.
+  std::function<std::optional<std::string>(const std::string& album, const std::string& folder)>
+      add_album_dialog;
   // Downloads an album picture to a file, away from the main thread; a failure is ignored.
   std::function<void(const std::string& url, const std::string& path)> save_picture;
   // AddTask of the download queue: Url, FileSave, FileID text, LrcFile, FileName.
@@ -91,10 +96,10 @@ class PaidDownloads {
   // and the queue tries again at a later pass.
   std::optional<std::string> FetchSongUrl(std::int32_t song_id);
 
-  // The download target steps for one song. False only when the user cancelled the add-task
-  // dialog (an album then hands over no more songs).
+  // The download target steps for one song, asking the add-task dialog when ask is true and
+  // the user wants to be asked. False only when the user cancelled that dialog.
   bool HandOver(const std::string& song_id, const std::string& song_name,
-                const std::string& address, const std::string& folder);
+                const std::string& address, const std::string& folder, bool ask = true);
 
   const std::string& pending_song_id() const noexcept { return pending_song_id_; }
 

@@ -81,6 +81,7 @@ TFrmAddTask::TFrmAddTask(QWidget* parent)
 
 void TFrmAddTask::PrepareAdd(const std::string& file_name) {
   properties_ = false;
+  album_ = false;
   const Settings& settings = AppSettings();
   cbAutoName->setChecked(settings.AutoRename);
   edtFileName->setEnabled(!settings.AutoRename);
@@ -91,6 +92,20 @@ void TFrmAddTask::PrepareAdd(const std::string& file_name) {
   edtPath->setText(QString::fromStdString(settings.DownloadFolder));
   edtPath->setToolTip(PlainToolTip(edtPath->text()));
   edtFileName->setToolTip(PlainToolTip(edtFileName->text()));
+}
+
+void TFrmAddTask::PrepareAlbum(const std::string& album, const std::string& folder) {
+  PrepareAdd(album);
+  album_ = true;
+  edtFileName->setReadOnly(true);
+  edtFileName->setEnabled(false);
+  cbAutoName->setEnabled(false);
+  edtPath->setText(QString::fromStdString(folder));
+  edtPath->setToolTip(PlainToolTip(edtPath->text()));
+}
+
+std::string TFrmAddTask::Folder() const {
+  return WithSlash(edtPath->text().toStdString());
 }
 
 void TFrmAddTask::PrepareProperties(const std::string& folder, const std::string& file_name) {
@@ -120,7 +135,7 @@ void TFrmAddTask::btnOKClick() {
   const std::string ini = Paths().AppDir + kSystemIni;
   if (QFile::exists(QString::fromStdString(ini))) {
     Settings& settings = AppSettings();
-    if (!properties_) {
+    if (!properties_ && !album_) {
       settings.DownloadFolder = WithSlash(edtPath->text().toStdString());
       if (settings.DownloadFolder != Paths().AppDir + "DownLoad/")
         SaveSetting(ini, "DownLoad", "DefaultDownloadDir", settings.DownloadFolder);
@@ -194,6 +209,16 @@ bool AskAddTask(std::string& file_name, QWidget* parent) {
   if (dialog.exec() != QDialog::Accepted)
     return false;
   file_name = dialog.FileName();
+  return true;
+}
+
+bool AskAddAlbum(const std::string& album, std::string& folder, QWidget* parent) {
+  TFrmAddTask dialog(parent);
+  dialog.PrepareAlbum(album, folder);
+  Centre(dialog);
+  if (dialog.exec() != QDialog::Accepted)
+    return false;
+  folder = dialog.Folder();
   return true;
 }
 

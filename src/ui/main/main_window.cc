@@ -692,8 +692,10 @@ void TFrmMain::ImgSyncClick() {
 void TFrmMain::VxImage1Click() {
   if (!hooks_.show_normal_window)
     return;
-  hide();
+  // The face is shown while this window still stands where it is (its place is kept for the
+  // way back).
   hooks_.show_normal_window();
+  hide();
 }
 
 void TFrmMain::VxImage2Click() {

@@ -63,7 +63,9 @@ TSearchBar::TSearchBar(QWidget* parent) : QWidget(parent) {
   Image2 = new FieldFrame(this);
   Edit1 = new QLineEdit(this);
   Edit1->setFrame(false);
-  Edit1->setText(QString::fromUtf8(kSearchHint));
+  // The hint is a placeholder: shown while the box is empty, never text that can be selected,
+  // edited or searched for.
+  Edit1->setPlaceholderText(QString::fromUtf8(kSearchHint));
   ImgMusicSch = NewButton(this);
   ImgMusicSch->setCursor(Qt::PointingHandCursor);
   PopupMenu1 = new QMenu(this);
@@ -100,12 +102,12 @@ void TSearchBar::Dress(int row_height) {
   QPalette bar = palette();
   bar.setColor(QPalette::Window, ToQColor(s.mp.Color));
   setPalette(bar);
-  // A white field: the text typed is black, the hint a soft grey (see the focus rules).
+  // A white field: the text typed is black, the hint a soft grey.
   static_cast<FieldFrame*>(Image2)->SetBorder(ToQColor(s.mp.MPBorderColor));
   QPalette edit = Edit1->palette();
   edit.setColor(QPalette::Base, Qt::white);
-  edit.setColor(QPalette::Text,
-                Edit1->hasFocus() ? QColor(Qt::black) : palette().color(QPalette::PlaceholderText));
+  edit.setColor(QPalette::Text, Qt::black);
+  edit.setColor(QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
   Edit1->setPalette(edit);
   SetTextColor(Label5, ToQColor(s.Colors.SelColor));
   DressMenu(PopupMenu1, s);
@@ -170,29 +172,23 @@ bool TSearchBar::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::FocusIn:
     case QEvent::MouseButtonRelease: {
-      // Entering or clicking the box takes the focus, selects its text and writes black.
-      // Coming back to the window, or a menu closing, only keeps the black.
+      // Entering or clicking the box takes the focus and selects its text. Coming back to the
+      // window, or a menu closing, leaves the selection as it is.
       const bool entering =
           event->type() == QEvent::MouseButtonRelease || !IsWindowFocusChange(event);
       if (event->type() == QEvent::MouseButtonRelease)
         Edit1->setFocus(Qt::MouseFocusReason);
-      QPalette p = Edit1->palette();
-      p.setColor(QPalette::Text, Qt::black);
-      Edit1->setPalette(p);
       // After the press has placed the cursor, so the selection stays.
       if (entering)
         QTimer::singleShot(0, Edit1, [edit = Edit1] { edit->selectAll(); });
       break;
     }
     case QEvent::FocusOut: {
-      // Leaving gives the hint back, whatever was typed; another window or a menu taking the
-      // focus for a while is no leaving.
+      // Leaving empties the box, whatever was typed, so the hint shows again; another window
+      // or a menu taking the focus for a while is no leaving.
       if (IsWindowFocusChange(event))
         break;
-      QPalette p = Edit1->palette();
-      p.setColor(QPalette::Text, palette().color(QPalette::PlaceholderText));
-      Edit1->setPalette(p);
-      Edit1->setText(QString::fromUtf8(kSearchHint));
+      Edit1->clear();
       break;
     }
     default:

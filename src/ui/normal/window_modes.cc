@@ -117,7 +117,13 @@ bool WindowModes::AddLyricsShown() const {
 
 // ---- Switching ------------------------------------------------------------------------------
 
+void WindowModes::KeepFullPlace() {
+  if (main_.isVisible() && !main_.isMinimized() && !main_.isMaximized())
+    full_place_ = main_.pos();
+}
+
 void WindowModes::ShowNormal() {
+  KeepFullPlace();
   if (!normal_) {
     FaceActions actions = Actions();
     actions.to_full = [this] { NormalToFull(); };
@@ -161,6 +167,7 @@ void WindowModes::ShowNormal() {
 }
 
 void WindowModes::ShowMini() {
+  KeepFullPlace();
   if (!mini_) {
     FaceActions actions = Actions();
     actions.to_full = [this] { MiniToFull(); };
@@ -190,6 +197,8 @@ void WindowModes::NormalToFull() {
   if (main_.isMaximized() || main_.isMinimized())
     main_.showNormal();
   main_.resize(TFrmMain::kDesignWidth, TFrmMain::kDesignHeight);
+  if (full_place_)
+    main_.move(*full_place_);
   main_.show();
   main_.raise();
   main_.activateWindow();
@@ -203,6 +212,8 @@ void WindowModes::MiniToFull() {
   UsePlaylistLyricBox();
   if (main_.isMinimized())
     main_.showNormal();
+  if (full_place_ && !main_.isMaximized())
+    main_.move(*full_place_);
   main_.show();
   main_.raise();
   main_.activateWindow();

@@ -9,10 +9,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace miravon {
 
@@ -75,6 +77,8 @@ class WindowModes : public QObject {
   // A face shown later than the session told its looks takes the lyric box and the
   // "添加歌词" label as they are now.
   bool LyricsShown() const;
+  // Keeps the main window's place before a face takes over.
+  void KeepFullPlace();
   bool AddLyricsShown() const;
   // The main window was closed for good: the faces go with it.
   void OnMainClosing();
@@ -85,6 +89,9 @@ class WindowModes : public QObject {
   std::unique_ptr<TFrmNormal> normal_;
   std::unique_ptr<TFrmMini> mini_;
   bool normal_placed_ = false;
+  // Where the main window stood when a face took its place: it comes back there (a hidden
+  // window's place is not kept by every window manager).
+  std::optional<QPoint> full_place_;
   bool main_minimised_ = false;
 };
 

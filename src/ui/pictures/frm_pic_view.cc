@@ -184,6 +184,8 @@ void TFrmPicView::Dress() {
   window.setColor(QPalette::Window, back);
   window.setColor(QPalette::WindowText, label);
   window.setColor(QPalette::Mid, ToQColor(s.FrmPicList.BordLineColor));
+  // The chosen thumbnail's frame.
+  window.setColor(QPalette::Highlight, ToQColor(s.Colors.SelColor));
   setPalette(window);
   for (QLabel* title : {lb_folders_, lb_view_, lb_preview_})
     SetTextColor(title, label);

@@ -89,7 +89,7 @@ void TPictSlot::paintEvent(QPaintEvent* /*event*/) {
   const QColor frame = palette().color(QPalette::Mid);
   switch (look_) {
     case Look::kEmpty:
-      return;
+      break;
     case Look::kPicture: {
       // Stretched into the slot keeping its shape, centred.
       const QSize size = image_.size().scaled(this->size(), Qt::KeepAspectRatio);
@@ -97,12 +97,12 @@ void TPictSlot::paintEvent(QPaintEvent* /*event*/) {
                          size);
       p.setRenderHint(QPainter::SmoothPixmapTransform);
       p.drawImage(target, image_);
-      return;
+      break;
     }
     case Look::kLoading:
       p.setPen(QPen(frame, 1, Qt::DotLine));
       p.drawRect(rect().adjusted(0, 0, -1, -1));
-      return;
+      break;
     case Look::kMissing: {
       // The missing thumbnail: a frame with a broken-picture mark.
       p.setRenderHint(QPainter::Antialiasing);
@@ -113,9 +113,29 @@ void TPictSlot::paintEvent(QPaintEvent* /*event*/) {
       p.drawRect(mark);
       p.drawLine(mark.topLeft(), mark.bottomRight());
       p.drawLine(mark.topRight(), mark.bottomLeft());
-      return;
+      break;
     }
   }
+  if (marked_) {
+    // The chosen thumbnail: a frame of two pixels in the selection colour.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    p.drawRect(rect().adjusted(1, 1, -1, -1));
+  }
+}
+
+void TPictSlot::SetMarked(bool marked) {
+  if (marked_ == marked)
+    return;
+  marked_ = marked;
+  update();
+}
+
+void TPictSlot::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton)
+    emit clicked();
+  QWidget::mousePressEvent(event);
 }
 
 void TPictSlot::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -139,6 +159,8 @@ TPictFileList::TPictFileList(QWidget* parent) : QWidget(parent) {
   for (std::size_t k = 0; k < slots_.size(); ++k) {
     slots_[k] = new TPictSlot(this);
     connect(slots_[k], &TPictSlot::doubleClicked, this,
+            [this, k] { SlotDoubleClicked(static_cast<int>(k)); });
+    connect(slots_[k], &TPictSlot::clicked, this,
             [this, k] { SlotDoubleClicked(static_cast<int>(k)); });
   }
   connect(up_, &TVxImage::clicked, this, [this] { Scroll(-1); });
@@ -231,6 +253,7 @@ void TPictFileList::Scroll(int delta) {
       selected_slot_ = &slot;
   }
   loader_.Want(wanted);
+  MarkSelected();
   // 6.
   UpdateCounter();
   redisplaying_ = false;
@@ -269,10 +292,16 @@ void TPictFileList::SlotDoubleClicked(int k) {
   if (!slot->isVisibleTo(this) || !state_.Select(k))
     return;
   selected_slot_ = slot;
+  MarkSelected();
   if (on_select_)
     on_select_(*slot);
   down_margin_ = 15;
   UpdateCounter();
+}
+
+void TPictFileList::MarkSelected() {
+  for (TPictSlot* slot : slots_)
+    slot->SetMarked(slot == selected_slot_);
 }
 
 void TPictFileList::UpArrowEntered() {

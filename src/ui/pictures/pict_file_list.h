@@ -39,12 +39,18 @@ class TPictSlot : public QWidget {
   int item_number() const { return item_number_; }
   Look look() const { return look_; }
   const QImage& image() const { return image_; }
+  // The thumbnail of the picture shown: framed in the selection colour.
+  void SetMarked(bool marked);
+  bool marked() const { return marked_; }
 
  signals:
+  // A single left click chooses the thumbnail, as a double click does.
+  void clicked();
   void doubleClicked();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
@@ -52,6 +58,7 @@ class TPictSlot : public QWidget {
   int item_number_ = 0;
   Look look_ = Look::kEmpty;
   QImage image_;
+  bool marked_ = false;
 };
 
 class TPictFileList : public QWidget {
@@ -69,8 +76,10 @@ class TPictFileList : public QWidget {
   void SetSelectionCallback(std::function<void(TPictSlot&)> callback) {
     on_select_ = std::move(callback);
   }
-  // Double-click on the slot'th thumbnail (what a double-click on it does).
+  // A click or double click on the slot'th thumbnail: it is chosen, shown and marked.
   void SlotDoubleClicked(int slot);
+  // Frames the selected slot's thumbnail, and no other.
+  void MarkSelected();
   // The arrow pictures again from the skin.
   void Dress();
 

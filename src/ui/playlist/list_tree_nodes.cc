@@ -65,8 +65,11 @@ QTreeWidgetItem* ListTreeNodes::AddUserList(std::int32_t id, const std::string& 
     item->setData(0, kListIdRole, id);
     item->setData(0, kCommittedCaptionRole, Q(name));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
-    item->setIcon(
-        0, MakePlaylistIcon(PlaylistIcon::kUserList, ToQColor(CurrentSkin().Colors.SelColor)));
+    item->setIcon(0,
+                  MakePlaylistIcon(
+                      PlaylistIcon::kUserList,
+                      icon_color_.isValid() ? icon_color_ : ToQColor(CurrentSkin().Colors.SelColor),
+                      icon_selected_color_));
   });
   return item;
 }
@@ -161,10 +164,14 @@ void ListTreeNodes::SetDownloadedCount(std::int32_t count) {
   Quietly([&] { downloaded_->setText(0, Q(DownloadedCaption(count))); });
 }
 
-void ListTreeNodes::DressIcons(const QColor& selection) {
+void ListTreeNodes::DressIcons(const QColor& selection, const QColor& selected_color) {
+  icon_color_ = selection;
+  icon_selected_color_ = selected_color;
   if (favourites_ == nullptr)
     return;
-  const auto icon = [&](PlaylistIcon kind) { return MakePlaylistIcon(kind, selection); };
+  const auto icon = [&](PlaylistIcon kind) {
+    return MakePlaylistIcon(kind, selection, selected_color);
+  };
   Quietly([&] {
     favourites_->setIcon(0, icon(PlaylistIcon::kFavourites));
     now_playing_->setIcon(0, icon(PlaylistIcon::kNowPlaying));

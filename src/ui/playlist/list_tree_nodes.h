@@ -5,6 +5,7 @@
 // renamed user list's last stored caption so that a refused name can be put back.
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <cstddef>
@@ -55,8 +56,8 @@ class ListTreeNodes : public QObject {
 
   void SetNowPlayingCount(std::size_t count);
   void SetDownloadedCount(std::int32_t count);
-  // Every node's picture in the selection colour.
-  void DressIcons(const QColor& selection);
+  // Every node's picture in the selection colour, and in selected_color on the selected node.
+  void DressIcons(const QColor& selection, const QColor& selected_color);
 
   // The caption a user list had when last stored.
   static QString CommittedCaption(const QTreeWidgetItem* item);
@@ -81,6 +82,8 @@ class ListTreeNodes : public QObject {
   TListTree& tree_;
   bool changing_ = false;
   QTreeWidgetItem* favourites_ = nullptr;
+  QColor icon_color_;
+  QColor icon_selected_color_;
   QTreeWidgetItem* now_playing_ = nullptr;
   QTreeWidgetItem* downloaded_ = nullptr;
   QTreeWidgetItem* user_lists_ = nullptr;

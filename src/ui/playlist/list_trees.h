@@ -27,6 +27,7 @@ class TListTree : public QTreeWidget {
   explicit TListTree(QWidget* parent = nullptr);
 
   void SetLook(const TreeLook& look);
+  const TreeLook& look() const { return look_; }
   void SetSelectionShown(bool shown);
   bool selection_shown() const { return selection_shown_; }
 

@@ -139,9 +139,16 @@ void TFrmMusicLst::AddServiceLists(const std::string& reply_text) {
 }
 
 void TFrmMusicLst::RemoveServiceLists() {
-  // The rows show copies (ShownList's), which stay valid; the view follows the new selection.
-  if (nodes_->RemoveServiceLists())
-    TVClick();
+  // The rows show copies (ShownList's), which stay valid. When they are a service list's, or the
+  // selection was on one, the view follows the selection left; none left (it went with the
+  // node), "正在播放" is chosen: a list that is gone never stays on show.
+  const bool showing = view_kind() == ViewKind::kServiceList;
+  const bool was_current = nodes_->RemoveServiceLists();
+  if (!showing && !was_current)
+    return;
+  if (tv_->currentItem() == nullptr && nodes_->now_playing() != nullptr)
+    tv_->setCurrentItem(nodes_->now_playing());
+  TVClick();
 }
 
 }  // namespace miravon

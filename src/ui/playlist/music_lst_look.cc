@@ -58,7 +58,7 @@ void TFrmMusicLst::DressFromSkin() {
 
 void TFrmMusicLst::DressTreeIcons() {
   // The tree's pictures follow the selection colour.
-  nodes_->DressIcons(ToQColor(CurrentSkin().Colors.SelColor));
+  nodes_->DressIcons(ToQColor(CurrentSkin().Colors.SelColor), tv_->look().selection_text);
 }
 
 void TFrmMusicLst::resizeEvent(QResizeEvent* event) {

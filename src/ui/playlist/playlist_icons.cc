@@ -18,7 +18,9 @@ void DrawNote(QPainter& p, const QColor& color) {
 
 }  // namespace
 
-QIcon MakePlaylistIcon(PlaylistIcon kind, const QColor& color) {
+namespace {
+
+QPixmap DrawPlaylistIcon(PlaylistIcon kind, const QColor& color) {
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
@@ -102,7 +104,19 @@ QIcon MakePlaylistIcon(PlaylistIcon kind, const QColor& color) {
     }
   }
   p.end();
-  return QIcon(pixmap);
+  return pixmap;
+}
+
+}  // namespace
+
+QIcon MakePlaylistIcon(PlaylistIcon kind, const QColor& color, const QColor& selected_color) {
+  QIcon icon(DrawPlaylistIcon(kind, color));
+  if (selected_color.isValid()) {
+    const QPixmap selected = DrawPlaylistIcon(kind, selected_color);
+    icon.addPixmap(selected, QIcon::Selected, QIcon::Off);
+    icon.addPixmap(selected, QIcon::Selected, QIcon::On);
+  }
+  return icon;
 }
 
 }  // namespace miravon

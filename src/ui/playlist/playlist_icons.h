@@ -18,7 +18,9 @@ enum class PlaylistIcon {
   kFolder,
 };
 
-// A 16 x 16 picture in the given colour.
-QIcon MakePlaylistIcon(PlaylistIcon kind, const QColor& color);
+// A 16 x 16 picture in the given colour; on a selected node (the tree's highlight, often of
+// that same colour) in selected_color when that is valid.
+QIcon MakePlaylistIcon(PlaylistIcon kind, const QColor& color,
+                       const QColor& selected_color = QColor());
 
 }  // namespace miravon

@@ -49,6 +49,7 @@ TVideoPanel::~TVideoPanel() {
     surface_->hide();
     surface_->setParent(nullptr);
   }
+  delete full_window_;
 }
 
 std::uintptr_t TVideoPanel::NativeOwner() {
@@ -57,13 +58,17 @@ std::uintptr_t TVideoPanel::NativeOwner() {
     surface_->setFlags(Qt::FramelessWindowHint);
     winId();  // the panel becomes a native window, the surface's parent
     surface_->setParent(windowHandle());
-    connect(surface_, &TVideoSurface::doubleClicked, this, &TVideoPanel::doubleClicked);
-    connect(surface_, &TVideoSurface::escapePressed, this, &TVideoPanel::escapePressed);
-    connect(surface_, &TVideoSurface::rightPressed, this, &TVideoPanel::rightPressed);
+    ForwardInput(surface_);
     connect(surface_, &TVideoSurface::placeChanged, this, &TVideoPanel::placeChanged);
     PlaceSurface();
   }
   return static_cast<std::uintptr_t>(surface_->winId());
+}
+
+void TVideoPanel::ForwardInput(TVideoSurface* from) {
+  connect(from, &TVideoSurface::doubleClicked, this, &TVideoPanel::doubleClicked);
+  connect(from, &TVideoSurface::escapePressed, this, &TVideoPanel::escapePressed);
+  connect(from, &TVideoSurface::rightPressed, this, &TVideoPanel::rightPressed);
 }
 
 QSize TVideoPanel::PictureSize() const {
@@ -78,21 +83,37 @@ void TVideoPanel::SetFullScreen(bool on) {
   full_screen_ = on;
   if (!surface_)
     return;
+  // The surface itself never becomes a top-level window: a window manager would frame it,
+  // keep the full-screen size it gave it and take it back to the root window after it came
+  // back into the panel, which then showed nothing. A window of its own holds it in full
+  // screen; the surface only changes parent between child places, which no manager sees.
   if (on) {
+    if (!full_window_) {
+      full_window_ = new TVideoSurface();
+      full_window_->setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+      ForwardInput(full_window_);
+      connect(full_window_, &TVideoSurface::placeChanged, this, &TVideoPanel::FitFullWindow);
+    }
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    surface_->setParent(nullptr);
-    surface_->setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     if (screen)
-      surface_->setGeometry(screen->geometry());
-    surface_->showFullScreen();
-    surface_->requestActivate();
+      full_window_->setGeometry(screen->geometry());
+    surface_->setParent(full_window_);
+    FitFullWindow();
+    surface_->show();
+    full_window_->showFullScreen();
+    full_window_->requestActivate();
   } else {
-    surface_->setFlags(Qt::FramelessWindowHint);
-    surface_->setWindowState(Qt::WindowNoState);
     surface_->setParent(windowHandle());
     PlaceSurface();
+    if (full_window_)
+      full_window_->hide();
   }
   emit placeChanged();
+}
+
+void TVideoPanel::FitFullWindow() {
+  if (full_screen_ && surface_ && full_window_ && surface_->parent() == full_window_)
+    surface_->setGeometry(QRect(QPoint(0, 0), full_window_->size()));
 }
 
 void TVideoPanel::PlaceSurface() {

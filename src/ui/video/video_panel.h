@@ -1,8 +1,8 @@
 // The video area of the video window (Panel1): a black panel that hosts the native window the
 // media framework draws the picture into. That window is made the first time the player asks
-// for it; it follows the panel's size, and for full screen it leaves the panel for a window of
-// its own that covers the screen and comes back afterwards, keeping its native handle, so the
-// picture goes on without the player being told anything but the new size.
+// for it; it follows the panel's size, and for full screen it moves into a frameless window
+// that covers the screen and comes back afterwards, keeping its native handle, so the picture
+// goes on without the player being told anything but the new size.
 #pragma once
 
 #include <QWidget>
@@ -44,6 +44,8 @@ class TVideoPanel : public QWidget {
   std::uintptr_t NativeOwner();
   bool has_surface() const { return surface_ != nullptr; }
   TVideoSurface* surface() const { return surface_; }
+  // The window covering the screen in full screen (null before the first).
+  TVideoSurface* full_window() const { return full_window_; }
   // The size the picture has now: the screen's in full screen, else the panel's.
   QSize PictureSize() const;
 
@@ -63,8 +65,14 @@ class TVideoPanel : public QWidget {
 
  private:
   void PlaceSurface();
+  // Mouse and keys aimed at from are the panel's.
+  void ForwardInput(TVideoSurface* from);
+  // In full screen the surface fills the full-screen window.
+  void FitFullWindow();
 
   TVideoSurface* surface_ = nullptr;
+  // The top-level window holding the surface in full screen (made the first time).
+  TVideoSurface* full_window_ = nullptr;
   bool full_screen_ = false;
 };
 

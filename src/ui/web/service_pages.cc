@@ -13,6 +13,7 @@
 #include "core/app/log.h"
 #include "core/app/settings.h"
 #include "core/service/url_encode.h"
+#include "ui/web/frm_page.h"
 #include "ui/web/unreachable_page.h"
 
 #ifndef MIRAVON_WEB_MODULE_INSTALL_DIR
@@ -33,12 +34,24 @@ namespace {
 // before the application exists makes it create the shared context at once, which loads the
 // OpenGL driver (with its compiler, some 50 MiB) on every start; the context is made here
 // instead, just before the first page needs it.
+QtMessageHandler previous_handler = nullptr;
+
+// Qt warns that the attribute belongs before the application; it is only read when contexts
+// are made, and none that shares is made before this, so that one warning is not passed on.
+void QuietAboutTheLateAttribute(QtMsgType type, const QMessageLogContext& context,
+                                const QString& message) {
+  if (message.contains(QLatin1String("AA_ShareOpenGLContexts")))
+    return;
+  if (previous_handler)
+    previous_handler(type, context, message);
+}
+
 void ShareOpenGlContexts() {
   if (QOpenGLContext::globalShareContext())
     return;
-  // Qt warns that the attribute belongs before the application; it is only read when contexts
-  // are made, and none that shares is made before this.
+  previous_handler = qInstallMessageHandler(&QuietAboutTheLateAttribute);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  qInstallMessageHandler(previous_handler);
   // Lives to the end of the run, like the engine. Without OpenGL create() fails and the engine
   // draws in software, as it does when the context is made at start.
   auto* context = new QOpenGLContext(QCoreApplication::instance());
@@ -93,6 +106,7 @@ WebEngine* ServicePages::Engine() {
     engine_ = entry();
     if (engine_) {
       engine_->SetUnreachablePage(&UnreachablePageForSkin);
+      engine_->SetPageWindowMaker([] { return TFrmPage::Open()->content(); });
       if (!cookies_.empty())
         engine_->SetCookies(cookies_);
       return engine_;

@@ -53,6 +53,11 @@ class WebEngine {
   // The page every view shows, as a page of the failed address, when a page cannot load (no
   // connection, no such host, a refused port...); unset, the engine's own error page.
   virtual void SetUnreachablePage(std::function<QString(const QUrl& address)> page) = 0;
+  // Makes the window a page opens (a "_blank" target), not shown yet, and returns the widget
+  // its views fill (a view is added to its layout, and made current when that is a stacked
+  // layout); the engine shows the window and names it after the page's title. Unset, the view
+  // is a window of its own.
+  virtual void SetPageWindowMaker(std::function<QWidget*()> make) = 0;
   // Shows the self-submitting page of the file page in a hidden page, as a page of base (the
   // service's site); the window it opens (its form's target is "_blank") becomes a window of
   // the program, whose addresses go through before_navigate. read runs once the file has been

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,15 @@ class PaidDownloadTest : public ::testing::Test {
       dialog_answers_.erase(dialog_answers_.begin());
       return answer;
     };
+    parts.add_album_dialog = [this](const std::string& album,
+                                    const std::string& folder) -> std::optional<std::string> {
+      dialog_calls_.push_back("album " + album + "|" + folder);
+      if (album_answers_.empty())
+        return folder;
+      auto answer = album_answers_.front();
+      album_answers_.erase(album_answers_.begin());
+      return answer;
+    };
     parts.save_picture = [this](const std::string& url, const std::string& path) {
       pictures_.push_back(url + " -> " + path);
     };
@@ -111,6 +121,7 @@ class PaidDownloadTest : public ::testing::Test {
   std::vector<bool> refresh_states_;
   std::vector<std::string> failures_, pictures_, dialog_calls_;
   std::vector<std::optional<AddTaskChoice>> dialog_answers_;
+  std::vector<std::optional<std::string>> album_answers_;
   std::vector<AddedTask> tasks_;
 };
 
@@ -490,16 +501,55 @@ TEST_F(PaidDownloadTest, AddressesThatAreNotHttpAreNeverHandedOver) {
   }
 }
 
-TEST_F(PaidDownloadTest, CancellingTheDialogStopsTheRestOfTheAlbum) {
-  show_hint_ = true;
-  Page(kAlbumOne7, "", AlbumXml("0", "0"));
-  Page(kAlbumTwo7, "",
-       AlbumSongsXml("林晓月", "星河", SongXml(1, "一") + SongXml(2, "二") + SongXml(3, "三")));
-  dialog_answers_ = {AddTaskChoice{"一.mp3", download_folder_ + "林晓月-星河/"}, std::nullopt};
-  paid_->RequestAlbumDownload("7");
-  Drain();
-  EXPECT_EQ(dialog_calls_.size(), 2u);
-  EXPECT_EQ(tasks_.size(), 1u);
+TEST_F(PaidDownloadTest, AnAlbumAsksOnceWithItsFolder) {
+  const std::string album_folder = download_folder_ + "林晓月-星河/";
+  const std::string other = dir_ / "other";
+  const struct {
+    const char* name;
+    bool hint;
+    std::optional<std::string> answer;
+    bool asked;
+    std::string folder;  // where the songs and the picture go; empty: nothing handed over
+  } cases[] = {
+      {"the album folder kept", true, album_folder, true, album_folder},
+      {"another folder chosen", true, other, true, other + "/"},
+      {"cancelled", true, std::nullopt, true, ""},
+      {"not asked", false, std::nullopt, false, album_folder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialog_calls_.clear();
+    tasks_.clear();
+    pictures_.clear();
+    std::filesystem::remove_all(download_folder_);
+    std::filesystem::remove_all(other);
+    show_hint_ = c.hint;
+    album_answers_ = {c.answer};
+    Page(kAlbumOne7, "", AlbumXml("0", "0"));
+    Page(kAlbumTwo7, "",
+         AlbumSongsXml("林晓月", "星河", SongXml(1, "一") + SongXml(2, "二") + SongXml(3, "三")));
+    paid_->RequestAlbumDownload("7");
+    Drain();
+    // One question for the purchase, never one per song, showing the album's folder.
+    if (c.asked) {
+      EXPECT_EQ(dialog_calls_, std::vector<std::string>{"album 林晓月-星河|" + album_folder});
+    } else {
+      EXPECT_TRUE(dialog_calls_.empty());
+    }
+    if (c.folder.empty()) {
+      EXPECT_TRUE(tasks_.empty());
+      EXPECT_TRUE(pictures_.empty());
+      EXPECT_FALSE(DirectoryExists(album_folder)) << "no folder is made for a cancelled album";
+    } else {
+      ASSERT_EQ(tasks_.size(), 3u);
+      for (const AddedTask& task : tasks_)
+        EXPECT_EQ(task.file_save.substr(0, c.folder.size()), c.folder) << task.file_save;
+      EXPECT_EQ(tasks_[2].file_save, c.folder + "三.mp3");
+      EXPECT_EQ(pictures_, std::vector<std::string>{"http://h/pictures/album-7.bmp?x=1 -> " +
+                                                    c.folder + "星河.bmp"});
+    }
+    EXPECT_EQ(LastRefresh(), true);
+  }
 }
 
 TEST_F(PaidDownloadTest, FetchSongUrlRunsTheExchangeBlocking) {

@@ -13,6 +13,7 @@
 #include "core/service/paid_download.h"
 #include "core/service/request_channel.h"
 #include "core/service/url_encode.h"
+#include "demo_seed.h"
 #include "service.h"
 #include "stand_in_browser.h"
 #include "store.h"
@@ -57,6 +58,17 @@ class PaidStandInTest : public ::testing::Test {
     parts.service_host = [this] { return host_; };
     parts.download_folder = [this] { return dir_ / "down/"; };
     parts.lyrics_folder = [this] { return dir_ / "lrc/"; };
+    parts.show_add_task_hint = [this] { return show_hint_; };
+    parts.add_task_dialog = [this](const std::string& name,
+                                   const std::string& folder) -> std::optional<AddTaskChoice> {
+      questions_.push_back("song " + name + "|" + folder);
+      return AddTaskChoice{name, folder};
+    };
+    parts.add_album_dialog = [this](const std::string& album,
+                                    const std::string& folder) -> std::optional<std::string> {
+      questions_.push_back("album " + album + "|" + folder);
+      return folder;
+    };
     parts.save_picture = [this](const std::string& url, const std::string& path) {
       pictures_.push_back(path);
       (void)url;
@@ -102,6 +114,8 @@ class PaidStandInTest : public ::testing::Test {
   std::unique_ptr<RequestChannel> channel_;
   std::unique_ptr<PaidDownloads> paid_;
   int refresh_ticks_ = 0;
+  bool show_hint_ = false;
+  std::vector<std::string> questions_;  // the add-task dialog's, in order
   std::vector<std::string> pictures_;
   std::vector<Task> tasks_;
 };
@@ -164,6 +178,31 @@ TEST_F(PaidStandInTest, AlbumBoughtOnceGivesEverySongInItsFolder) {
   EXPECT_EQ(tasks_.size(), 6u);
   EXPECT_EQ(Balance(), 60);
   EXPECT_TRUE(store_->LedgerConsistent());
+}
+
+// The demo catalogue's first album (six songs) bought by the demo account with the add-task
+// dialog on: one question for the purchase, showing the album's folder, and every song in it.
+TEST_F(PaidStandInTest, DemoAlbumAsksTheAddTaskDialogOnceWithItsFolder) {
+  service::SeedDemo(*store_, dir_.path(), "");
+  std::optional<service::Album> album;
+  for (const service::Album& a : store_->Albums())
+    if (a.name == "星河漫步")
+      album = a;
+  ASSERT_TRUE(album.has_value());
+  const std::size_t songs = store_->AlbumSongs(album->id).size();
+  ASSERT_EQ(songs, 6u);
+  browser_->Navigate(ServiceUrl(host_, "/servlet/UserLoginPlayer?email=demo&password=miravon"));
+  show_hint_ = true;
+  test::ScriptedPrompter prompter(kAnswerOk);
+  paid_->RequestAlbumDownload(std::to_string(album->id));
+  Drain();
+  ASSERT_EQ(prompter.asked().size(), 1u);  // the charge
+  const std::string folder = dir_ / ("down/" + album->artist + "-星河漫步/");
+  EXPECT_EQ(questions_, std::vector<std::string>{"album " + album->artist + "-星河漫步|" + folder});
+  ASSERT_EQ(tasks_.size(), songs);
+  for (const Task& task : tasks_)
+    EXPECT_EQ(task.file_save.substr(0, folder.size()), folder) << task.file_save;
+  EXPECT_TRUE(DirectoryExists(folder));
 }
 
 TEST_F(PaidStandInTest, AlbumTooDearIsRefused) {

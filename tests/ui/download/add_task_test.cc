@@ -113,6 +113,51 @@ TEST_F(AddTaskTest, PropertiesModeIsReadOnlyAndStoresOnlyTheHintChoice) {
   EXPECT_EQ(Read("DefaultDownloadDir"), "<none>");
 }
 
+TEST_F(AddTaskTest, AlbumModeShowsTheAlbumFolderAndKeepsTheDefaultFolder) {
+  test::WriteFile(Ini(), "[DownLoad]\n");
+  const std::string album_folder = home_.home / "DownLoad/林晓月-星河漫步/";
+  // The album folder chosen, and another one typed in: the songs go there, the default stays.
+  for (const std::string& typed : {std::string(), home_.home / "elsewhere"}) {
+    SCOPED_TRACE(typed);
+    QTimer::singleShot(0, [&typed] {
+      auto* dialog = qobject_cast<TFrmAddTask*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_TRUE(dialog->albumMode());
+      EXPECT_EQ(dialog->edtFileName->text(), QStringLiteral("林晓月-星河漫步"));
+      EXPECT_TRUE(dialog->edtFileName->isReadOnly());
+      EXPECT_FALSE(dialog->cbAutoName->isEnabled());
+      EXPECT_TRUE(dialog->btnSavePath->isEnabled());
+      if (!typed.empty())
+        dialog->edtPath->setText(QString::fromStdString(typed));
+      dialog->btnOK->click();
+    });
+    std::string folder = album_folder;
+    EXPECT_TRUE(AskAddAlbum("林晓月-星河漫步", folder));
+    EXPECT_EQ(folder, typed.empty() ? album_folder : typed + "/");
+    EXPECT_EQ(AppSettings().DownloadFolder, home_.home / "DownLoad/");
+    EXPECT_EQ(Read("DefaultDownloadDir"), "<none>");
+    EXPECT_EQ(Read("IsAutoRename"), "<none>");
+  }
+
+  // "不再提示" is kept, as in the other modes; Cancel gives nothing back.
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<TFrmAddTask*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->cbNotHint->setChecked(true);
+    dialog->btnOK->click();
+  });
+  std::string folder = album_folder;
+  EXPECT_TRUE(AskAddAlbum("a-b", folder));
+  EXPECT_FALSE(AppSettings().ShowAddTaskHint);
+  EXPECT_EQ(Read("IsAddTaskShowHint"), "0");
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<TFrmAddTask*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->btnCancel->click();
+  });
+  EXPECT_FALSE(AskAddAlbum("a-b", folder));
+}
+
 TEST_F(AddTaskTest, AskAddTaskGivesTheChosenNameBack) {
   QTimer::singleShot(0, [] {
     auto* dialog = qobject_cast<TFrmAddTask*>(QApplication::activeModalWidget());

@@ -526,14 +526,20 @@ TEST_F(MainWindowViewTest, TheDownloadViewShowsTheDownloadWindow) {
 TEST_F(MainWindowViewTest, TheSearchBoxHintAndItsTypeMenu) {
   QLineEdit* edit = ui().Edit1;
   const QString hint = "请在这儿输入搜索关键字";
-  EXPECT_EQ(edit->text(), hint);
-  // Entering selects everything and writes black.
+  // The hint is a placeholder in grey, not text: nothing to select, nothing searched for.
+  EXPECT_EQ(edit->placeholderText(), hint);
+  EXPECT_EQ(edit->text(), QString());
+  EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(Qt::black));
+  EXPECT_NE(edit->palette().color(QPalette::PlaceholderText), QColor(Qt::black));
   QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
   QCoreApplication::sendEvent(edit, &in);
   QCoreApplication::processEvents();
-  EXPECT_EQ(edit->selectedText(), hint);
-  EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(Qt::black));
+  EXPECT_EQ(edit->selectedText(), QString());
+  // Entering selects everything typed before.
   edit->setText("周杰伦");
+  QCoreApplication::sendEvent(edit, &in);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(edit->selectedText(), "周杰伦");
   // A menu taking the focus for a while is no leaving.
   QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
   QCoreApplication::sendEvent(edit, &popup);
@@ -546,8 +552,8 @@ TEST_F(MainWindowViewTest, TheSearchBoxHintAndItsTypeMenu) {
   // Leaving gives the hint back, whatever was typed.
   QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
   QCoreApplication::sendEvent(edit, &out);
-  EXPECT_EQ(edit->text(), hint);
-  EXPECT_NE(edit->palette().color(QPalette::Text), QColor(Qt::black));
+  EXPECT_EQ(edit->text(), QString());
+  EXPECT_EQ(edit->placeholderText(), hint);
 
   // The type menu: one checked item, its caption on the button.
   struct Choice {

@@ -132,6 +132,31 @@ TEST_F(FacesTest, SkinValuesOfSmallSkinFilesPlaceTheControls) {
   EXPECT_EQ(m.ImgStop->pos(), QPoint(stop.x(), 8));
 }
 
+TEST_F(FacesTest, TheFullWindowComesBackWhereItStood) {
+  main->show();
+  main->move(150, 120);
+  const QPoint place = main->pos();
+  // Through the normal window, and through the mini bar.
+  for (const bool via_mini : {false, true}) {
+    SCOPED_TRACE(via_mini);
+    if (via_mini) {
+      main->VxImage2Click();
+    } else {
+      main->VxImage1Click();
+    }
+    ASSERT_FALSE(main->isVisible());
+    // A window manager is free to forget where a hidden window stood.
+    main->move(0, 0);
+    if (via_mini) {
+      modes->mini()->ImgMaxClick();
+    } else {
+      modes->normal()->ImgMaxClick();
+    }
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->pos(), place);
+  }
+}
+
 TEST_F(FacesTest, TheChosenBackPictureWinsOverTheSkinsAndCanBeChanged) {
   main->VxImage1Click();
   TFrmNormal& n = *modes->normal();

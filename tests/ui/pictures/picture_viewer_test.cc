@@ -318,6 +318,34 @@ TEST_F(ViewerFixture, DoubleClickSelectsAndCounts) {
   WaitForThumbnails(strip);
 }
 
+TEST_F(ViewerFixture, ASingleClickShowsThePictureAndMarksItsThumbnail) {
+  for (int i = 0; i < 6; ++i)
+    Write(pictures / (std::to_string(10 + i) + ".png"),
+          Encoded(Photo(64, 48, QColor(30 * i, 200, 90)), "PNG"));
+  auto view = MakeViewer();
+  TPictFileList& strip = *view->strip();
+  view->ShowFolder(pictures.path());
+  WaitForThumbnails(strip);
+  for (int k = 0; k < 6; ++k)
+    EXPECT_FALSE(strip.slot(k)->marked()) << k;
+
+  for (const int chosen : {1, 3}) {
+    SCOPED_TRACE(chosen);
+    QTest::mouseClick(strip.slot(chosen), Qt::LeftButton);
+    EXPECT_EQ(view->picture_path(), strip.slot(chosen)->path());
+    EXPECT_EQ(strip.selected_slot(), strip.slot(chosen));
+    EXPECT_EQ(strip.counter_text(), QStringLiteral("%1/6").arg(chosen + 1));
+    for (int k = 0; k < 6; ++k)
+      EXPECT_EQ(strip.slot(k)->marked(), k == chosen) << k;
+    // The mark is drawn: the slot's corner takes the selection colour.
+    const QImage drawn = strip.slot(chosen)->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(1, 1), strip.slot(chosen)->palette().color(QPalette::Highlight));
+  }
+  // A right click chooses nothing.
+  QTest::mouseClick(strip.slot(0), Qt::RightButton);
+  EXPECT_EQ(strip.selected_slot(), strip.slot(3));
+}
+
 TEST_F(ViewerFixture, ArrowsKeysAndTimersScroll) {
   for (int i = 0; i < 12; ++i)
     Write(pictures / (std::to_string(100 + i) + ".bmp"),

@@ -1234,7 +1234,12 @@ TEST_F(PlaylistWindowTest, ServiceListsFromTheReply) {
   ASSERT_NE(window->service_node(), nullptr);
   EXPECT_EQ(window->service_node()->childCount(), 1);
   EXPECT_EQ(window->list_tree()->topLevelItemCount(), 5);
+  // Shown when the lists go (a log-out): the rows leave with them.
+  Click(window->service_node()->child(0));
+  ASSERT_EQ(window->view_kind(), ViewKind::kServiceList);
   window->RemoveServiceLists();
+  EXPECT_NE(window->view_kind(), ViewKind::kServiceList);
+  ASSERT_NE(window->list_tree()->currentItem(), nullptr);
   EXPECT_EQ(window->service_node(), nullptr);
   EXPECT_EQ(window->list_tree()->topLevelItemCount(), 4);
   window->RemoveServiceLists();  // nothing to remove

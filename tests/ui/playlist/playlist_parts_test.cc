@@ -6,11 +6,15 @@
 #include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeWidgetItem>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/library/database.h"
+#include "support/test_support.h"
 #include "ui/controls/vx_img_label.h"
 #include "ui/playlist/list_tree_nodes.h"
 #include "ui/playlist/list_trees.h"
@@ -122,6 +126,91 @@ TEST_F(ListTreeNodesTest, FixedNodesUserListsAndTheirKinds) {
   EXPECT_EQ(ListTreeNodes::ListIdOf(nullptr), -1);
 }
 
+// The colour a 16 x 16 picture is mostly drawn in (its most common opaque colour).
+QColor InkOf(const QPixmap& pixmap) {
+  const QImage image = pixmap.toImage();
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.alpha() >= 200)
+        ++counts[qRgb(c.red(), c.green(), c.blue())];
+    }
+  }
+  QRgb best = 0;
+  int most = 0;
+  for (const auto& [rgb, n] : counts)
+    if (n > most)
+      best = rgb, most = n;
+  return QColor::fromRgb(best);
+}
+
+// Every node's picture is in the selection colour, and on the selected node (whose highlight is
+// often of that colour) in the selected text colour, user lists added later included.
+TEST_F(ListTreeNodesTest, TheSelectedNodesPictureTakesTheSelectedColour) {
+  nodes.Build({{4, "周末"}});
+  nodes.DressIcons(QColor(0, 128, 255), Qt::white);
+  nodes.AddUserList(6, "新建歌单");
+  for (QTreeWidgetItem* node :
+       {nodes.favourites(), nodes.now_playing(), nodes.downloaded(), nodes.user_lists(),
+        nodes.user_lists()->child(0), nodes.user_lists()->child(1)}) {
+    SCOPED_TRACE(node->text(0).toStdString());
+    const QIcon icon = node->icon(0);
+    EXPECT_EQ(InkOf(icon.pixmap(16, 16, QIcon::Normal)), QColor(0, 128, 255));
+    EXPECT_EQ(InkOf(icon.pixmap(16, 16, QIcon::Selected)), QColor(Qt::white));
+  }
+}
+
+// The folder tree draws its selected folder's picture in the selected text colour, not in the
+// selection colour of the highlight under it.
+TEST(FolderTreeTest, TheSelectedFoldersPictureStandsOutOfTheHighlight) {
+  EnsureApp();
+  test::TempDir home;
+  std::filesystem::create_directories(home / "音乐");
+  TFolderTree tree;
+  tree.resize(240, 160);
+  const QColor selection(0x1A, 0xB3, 0x94);
+  tree.SetLook(TreeLook{Qt::black, Qt::lightGray, selection, Qt::white}, selection);
+  tree.SetRoots({home.path()});
+  tree.SetSelectionShown(true);
+  tree.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+  // The folders are read in the background: asked again until the node is there.
+  bool selected = false;
+  for (int i = 0; i < 200 && !selected; ++i) {
+    selected = tree.SelectPath(home / "音乐");
+    if (!selected)
+      QTest::qWait(50);
+  }
+  ASSERT_TRUE(selected);
+  QApplication::processEvents();
+  const QModelIndex current = tree.currentIndex();
+  const QRect row = tree.visualRect(current);
+  const QImage shot = tree.viewport()->grab().toImage();
+  // The picture sits at the start of the row, on the highlight that fills the rest of it.
+  std::map<QRgb, int> counts;
+  for (int y = row.top(); y <= row.bottom(); ++y)
+    for (int x = row.left() + 20; x <= row.right(); ++x)
+      ++counts[shot.pixel(x, y)];
+  QRgb most = 0;
+  for (const auto& [rgb, n] : counts)
+    if (n > counts[most])
+      most = rgb;
+  const QColor highlight = QColor::fromRgb(most);
+  EXPECT_LT(std::abs(highlight.green() - selection.green()), 40) << "the row is highlighted";
+  int standing_out = 0;
+  for (int y = row.top(); y <= row.bottom(); ++y) {
+    for (int x = row.left(); x < row.left() + 20; ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (std::abs(c.red() - highlight.red()) + std::abs(c.green() - highlight.green()) +
+              std::abs(c.blue() - highlight.blue()) >
+          150)
+        ++standing_out;
+    }
+  }
+  EXPECT_GT(standing_out, 10) << "the picture vanishes on the highlight";
+}
+
 TEST_F(ListTreeNodesTest, OnlyTheUsersEditsAreReported) {
   nodes.Build({{4, "周末"}});
   std::vector<QTreeWidgetItem*> edited;
@@ -129,7 +218,7 @@ TEST_F(ListTreeNodesTest, OnlyTheUsersEditsAreReported) {
                    [&](QTreeWidgetItem* item) { edited.push_back(item); });
   QTreeWidgetItem* list = nodes.user_lists()->child(0);
   nodes.SetNowPlayingCount(2);
-  nodes.DressIcons(Qt::red);
+  nodes.DressIcons(Qt::red, Qt::white);
   nodes.CommitCaption(list, QStringLiteral("周日"));
   nodes.AddUserList(6, "新建歌单");
   EXPECT_TRUE(edited.empty());

@@ -217,9 +217,23 @@ TEST_F(VideoWindowTest, FullScreenByTheMenuADoubleClickAndBackByEscape) {
   video->FullScreenItem()->trigger();
   EXPECT_TRUE(video->full_screen());
   EXPECT_EQ(video->FullScreenItem()->text(), QStringLiteral("还原"));
-  EXPECT_EQ(surface->parent(), nullptr) << "the picture leaves the panel for the screen";
+  // The picture leaves the panel for a top-level window covering the screen, as a child (never
+  // a top-level window of its own, which a window manager would keep).
+  TVideoSurface* full = video->Panel1()->full_window();
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(surface->parent(), full);
+  EXPECT_EQ(full->parent(), nullptr);
+  EXPECT_TRUE(full->isVisible());
+  EXPECT_EQ(surface->geometry(), QRect(QPoint(0, 0), full->size()));
+  EXPECT_EQ(video->VideoWidth(), full->width());
   EXPECT_EQ(surface->winId(), native) << "and keeps the window the player draws into";
 
+  // Esc reaches the program whichever of the two has the keys.
+  QTest::keyClick(full, Qt::Key_Escape);
+  EXPECT_FALSE(video->full_screen());
+  EXPECT_FALSE(full->isVisible());
+  video->ToggleFullScreen();
+  ASSERT_TRUE(video->full_screen());
   QTest::keyClick(surface, Qt::Key_Escape);
   EXPECT_FALSE(video->full_screen());
   EXPECT_EQ(video->FullScreenItem()->text(), QStringLiteral("全屏"));

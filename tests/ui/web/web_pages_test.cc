@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QOpenGLContext>
 #include <QSignalSpy>
@@ -32,8 +33,10 @@
 #include "core/app/settings.h"
 #include "platform/device_identity.h"
 #include "support/test_support.h"
+#include "ui/controls/vx_image.h"
 #include "ui/main/banner.h"
 #include "ui/main/main_window_support.h"
+#include "ui/web/frm_page.h"
 #include "ui/web/frm_web.h"
 #include "ui/web/service_pages.h"
 #include "ui/web/service_panel.h"
@@ -100,7 +103,11 @@ class PageServer {
                        posted[name] = req.get_param_value(name);
                    }
                    ++cookie_posts;
-                   res.set_content("<html><body>signed in</body></html>", "text/html");
+                   // The page the community window shows: its title and a wide orange field.
+                   res.set_content(
+                       "<html><head><meta charset=\"utf-8\"><title>心情日记</title></head>"
+                       "<body style=\"background:#ff6600;margin:0\">signed in</body></html>",
+                       "text/html");
                  });
     server_.Get("/cookies", [this](const httplib::Request& req, httplib::Response& res) {
       {
@@ -558,6 +565,42 @@ TEST_F(WebPagesTest, CommunityPagePostsTheSessionValuesAndIsDeleted) {
       {"c", "cookie\"<1>"}, {"h", "hash&2"}, {"pid", "1007"}, {"url", address}};
   EXPECT_EQ(server.Posted(), expected);
   ASSERT_TRUE(WaitFor([&] { return !FileExists(Paths().AppDir + "temp.html"); }, kWebWaitMs));
+
+  // The page shows in a window of the program dressed like the others, named after the page,
+  // with the page drawn in it.
+  TFrmPage* page_window = nullptr;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* p = qobject_cast<TFrmPage*>(w); p && p->isVisible())
+            page_window = p;
+        return page_window != nullptr;
+      },
+      kWebWaitMs));
+  EXPECT_TRUE(page_window->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_FALSE(page_window->close_image()->picture().isNull()) << "the skin's close picture";
+  ASSERT_TRUE(
+      WaitFor([&] { return page_window->windowTitle() == QStringLiteral("心情日记"); }, kWebWaitMs))
+      << page_window->windowTitle().toStdString();
+  EXPECT_EQ(page_window->title_label()->text().trimmed(), QStringLiteral("心情日记"));
+  auto orange_share = [&] {
+    const QImage shot = page_window->grab().toImage();
+    const QRect area = page_window->content()->geometry();
+    int orange = 0;
+    int all = 0;
+    for (int y = area.top(); y < area.bottom(); y += 8) {
+      for (int x = area.left(); x < area.right(); x += 8) {
+        ++all;
+        const QColor c = shot.pixelColor(x, y);
+        if (c.red() > 230 && c.green() > 80 && c.green() < 130 && c.blue() < 30)
+          ++orange;
+      }
+    }
+    return all ? static_cast<double>(orange) / all : 0.0;
+  };
+  EXPECT_TRUE(WaitFor([&] { return orange_share() > 0.5; }, kWebWaitMs))
+      << "the page is not drawn in its window: " << orange_share();
+  page_window->close();
 }
 
 TEST_F(WebPagesTest, SessionCookiesReachThePages) {

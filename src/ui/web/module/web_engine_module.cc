@@ -5,9 +5,11 @@
 #include <QChildEvent>
 #include <QEvent>
 #include <QFile>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QNetworkCookie>
 #include <QPointer>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineLoadingInfo>
@@ -32,6 +34,9 @@ class ServicePage : public QWebEnginePage {
   ServicePage(ModuleEngine& engine, NavigationFilter filter, QObject* parent)
       : QWebEnginePage(parent), engine_(engine), filter_(std::move(filter)) {}
 
+  // Where the windows this page opens go (unset: a new page window each).
+  void SetWindowOpener(std::function<QWebEnginePage*()> open) { open_window_ = std::move(open); }
+
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
     return !filter_ || filter_(url);
@@ -41,6 +46,7 @@ class ServicePage : public QWebEnginePage {
  private:
   ModuleEngine& engine_;
   NavigationFilter filter_;
+  std::function<QWebEnginePage*()> open_window_;
 };
 
 // Swallows right mouse presses and releases on the widgets the view draws with.
@@ -144,9 +150,12 @@ class ModuleEngine : public WebEngine {
 
   void SetUnreachablePage(UnreachablePage page) override { unreachable_page_ = std::move(page); }
 
+  void SetPageWindowMaker(std::function<QWidget*()> make) override {
+    make_window_ = std::move(make);
+  }
+
   void OpenSubmittingPage(const QUrl& page, const QUrl& base, NavigationFilter before_navigate,
                           std::function<void()> read) override {
-    filter_ = before_navigate;
     QFile file(page.toLocalFile());
     QByteArray html;
     if (file.open(QIODevice::ReadOnly))
@@ -157,34 +166,79 @@ class ModuleEngine : public WebEngine {
       read();
     if (html.isEmpty())
       return;
-    auto* hidden = new ServicePage(*this, std::move(before_navigate), nullptr);
-    hidden->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
-    QObject::connect(hidden, &QWebEnginePage::loadFinished, hidden, [hidden](bool) {
-      // The form has gone by then; the page lingers a little for the window it opened.
-      QTimer::singleShot(10000, hidden, [hidden] { hidden->deleteLater(); });
-    });
+    filter_ = before_navigate;
+    // The submitting page shows in the page window, and the page its form opens ("_blank")
+    // goes in front of it in the same window. A page that opens a window must have a view of
+    // its own: the view of a window opened by a page without one never draws.
+    QWidget* content = NewWindowContent();
+    PageView* opener = AddView(content);
+    auto* submitting = static_cast<ServicePage*>(opener->page());
+    submitting->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    if (content) {
+      QPointer<PageView> behind(opener);
+      submitting->SetWindowOpener([this, content, behind]() -> QWebEnginePage* {
+        PageView* view = AddView(content);
+        // The submitting page has done its work once the page it opened has loaded.
+        QObject::connect(view, &QWebEngineView::loadFinished, view, [behind](bool) {
+          if (behind)
+            behind->deleteLater();
+        });
+        return view->page();
+      });
+    }
     // Shown as a page of the service's site: a form posted from a local file's page does not
     // reach the service.
-    hidden->setHtml(QString::fromUtf8(html), base);
+    submitting->setHtml(QString::fromUtf8(html), base);
   }
 
-  // A window the page opens ("_blank"): a top-level view of the program.
-  QWebEnginePage* NewWindow() {
-    WebViewOptions options;
-    options.before_navigate = filter_;
-    auto* view = static_cast<PageView*>(CreateView(nullptr, std::move(options)));
-    view->setWindowTitle(QStringLiteral("Miravon"));
-    view->show();
-    return view->page();
-  }
+  // A window the page opens ("_blank"): a view in the program's page window (or a top-level
+  // view without one), named after its page.
+  QWebEnginePage* NewWindow() { return AddView(NewWindowContent())->page(); }
 
  private:
+  // A new page window of the program, shown, and the widget its views fill; nullptr without
+  // one. Shown before a view goes in, as the panels are.
+  QWidget* NewWindowContent() {
+    QWidget* content = make_window_ ? make_window_() : nullptr;
+    if (content) {
+      QWidget* window = content->window();
+      window->setWindowTitle(QStringLiteral("Miravon"));
+      window->show();
+      window->raise();
+      window->activateWindow();
+    }
+    return content;
+  }
+
+  // A view filling content, in front of any view already there (a top-level view without
+  // content), whose page names the window.
+  PageView* AddView(QWidget* content) {
+    WebViewOptions options;
+    options.before_navigate = filter_;
+    auto* view = static_cast<PageView*>(CreateView(content, std::move(options)));
+    QWidget* window = content ? content->window() : view;
+    if (content && content->layout()) {
+      content->layout()->addWidget(view);
+      if (auto* stack = qobject_cast<QStackedLayout*>(content->layout()))
+        stack->setCurrentWidget(view);
+    }
+    QObject::connect(view, &QWebEngineView::titleChanged, window, [window](const QString& title) {
+      if (!title.isEmpty())
+        window->setWindowTitle(title);
+    });
+    view->show();
+    view->raise();
+    window->show();
+    return view;
+  }
+
+  std::function<QWidget*()> make_window_;
   NavigationFilter filter_;
   UnreachablePage unreachable_page_;
 };
 
 QWebEnginePage* ServicePage::createWindow(WebWindowType) {
-  return engine_.NewWindow();
+  return open_window_ ? open_window_() : engine_.NewWindow();
 }
 
 }  // namespace
