@@ -34,7 +34,7 @@ echo "== formatting"
 bash scripts/check-format.sh
 
 echo "== core without Qt, with sanitizers"
-cmake --preset asan > /dev/null
+cmake --preset asan -DMIRAVON_WERROR=ON > /dev/null
 cmake --build build/asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
@@ -43,7 +43,7 @@ echo "== platform, playback, the HTTP client, the download engine and the sync c
 # GLib and GStreamer are not instrumented and hand data over through their own futex-based
 # locks, which ThreadSanitizer cannot see: the copies and frees they make through its
 # interceptors (memcpy, free...) are therefore not checked. Every access our code makes still is.
-cmake --preset tsan > /dev/null
+cmake --preset tsan -DMIRAVON_WERROR=ON > /dev/null
 cmake --build build/tsan -j "$jobs" --target platform_test playback_test service_http_test \
   service_core_test download_engine_test sync_test
 # The preset runs those programs' cases only, with the options above.
@@ -53,7 +53,7 @@ echo "== fuzz harnesses"
 bash scripts/fuzz-smoke.sh "${MIRAVON_FUZZ_SECONDS:-15}"
 
 echo "== the whole program"
-cmake --preset dev > /dev/null
+cmake --preset dev -DMIRAVON_WERROR=ON > /dev/null
 cmake --build build/dev -j "$jobs"
 # End-to-end cases run side by side too: each has its own data, runtime folder, session bus and
 # shared block name.
