@@ -2,8 +2,11 @@
 # Adds one GoogleTest executable and registers each of its test cases as its own CTest entry,
 # named "<NAME>.<Suite>.<Case>". GUI tests link the UI library and run under Qt's offscreen
 # platform. LABEL replaces the default label ("core" or "gui"); RESOURCE_LOCK keeps the cases
-# of tests that share something machine-wide from running at once. Every test gets its own
-# temporary MIRAVON_HOME (tests make it themselves through the shared test helpers).
+# of tests that share something machine-wide from running at once (none does today: say which
+# resource where it is used). Every test gets its own temporary MIRAVON_HOME and runtime folder
+# (tests make them through the shared test helpers), its own session bus when it needs one, and
+# its own shared block name (support/test_isolation.cc, compiled into each), so the cases of all
+# tests, end-to-end ones included, run side by side.
 #
 # The cases are listed when the tests run (PRE_TEST), not at build time, so a build with
 # sanitizers or without a display never runs test binaries while building.
@@ -11,7 +14,7 @@ include(GoogleTest)
 
 function(miravon_add_test name)
   cmake_parse_arguments(ARG "GUI" "LABEL;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_isolation.cc)
   target_link_libraries(${name} PRIVATE miravon_test_support GTest::gtest GTest::gtest_main
     miravon_warnings ${ARG_LIBS})
   # The discovery script splits every list it is given, so each property below holds a single

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config ccache git
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format clang-tidy
   # core libraries
   libsqlite3-dev sqlite3 libcurl4-openssl-dev libxml2-dev nettle-dev curl
   libzip-dev zipcmp zipmerge ziptool libudev-dev libcpp-httplib-dev

@@ -25,6 +25,7 @@ namespace {
 // Runs a program with its output thrown away; true when it exited with 0.
 bool RunQuietly(const std::vector<std::string>& args) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const auto& arg : args)
     argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);

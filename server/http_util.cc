@@ -179,7 +179,8 @@ std::int64_t RequireId(const QueryValues& values, const std::string& name) {
   return static_cast<std::int64_t>(*value);
 }
 
-std::string ValueOr(const QueryValues& values, const std::string& name, std::string fallback) {
+std::string ValueOr(const QueryValues& values, const std::string& name,
+                    const std::string& fallback) {
   const auto found = values.find(name);
   return found == values.end() ? fallback : found->second;
 }

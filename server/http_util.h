@@ -62,7 +62,7 @@ std::int64_t RequireId(const QueryValues& values, const std::string& name);
 
 // The value of a field, empty when absent.
 std::string ValueOr(const QueryValues& values, const std::string& name,
-                    std::string fallback = std::string());
+                    const std::string& fallback = std::string());
 
 // The Host header reduced to the characters a host and port may hold, so it can be written into
 // replies; empty when it holds anything else.

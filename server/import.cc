@@ -58,7 +58,7 @@ std::string Extension(const std::string& path) {
 std::string StoreCopy(const std::string& folder, const std::string& prefix,
                       const std::string& extension, const std::string& bytes) {
   CreateFolderPath(folder);
-  const std::string name = prefix + RandomHex(8) + extension;
+  std::string name = prefix + RandomHex(8) + extension;
   WriteFileAtomically(folder + name, bytes);
   return name;
 }

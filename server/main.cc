@@ -167,7 +167,10 @@ int main(int argc, char** argv) {
     const bool ran = server.Run();
     stop_demo_files = true;
     demo_file_thread.join();
-    // Run also ends on its own failure: wake the signal thread so it can be joined.
+    // Run also ends on its own failure: wake the signal thread so it can be joined. SIGTERM is
+    // blocked in every thread and taken by that thread's sigwait: it ends the wait, not the
+    // thread.
+    // NOLINTNEXTLINE(bugprone-bad-signal-to-kill-thread)
     pthread_kill(signal_thread.native_handle(), SIGTERM);
     signal_thread.join();
     std::cerr << "miravon-service: stopped" << std::endl;

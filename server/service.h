@@ -23,6 +23,8 @@ class Server;
 
 namespace miravon::service {
 
+struct RouteContext;
+
 struct ServiceOptions {
   std::string data_dir;                           // ends in "/"; holds songs/, skins/, pictures/
   std::string report_salt = "MiravonStandInKey";  // the install-report salt agreed with the player
@@ -69,6 +71,9 @@ class ServiceServer {
   ServiceStore& store_;
   ServiceOptions options_;
   class GatedServer;
+  // What the routes' handlers reach (routes.h); declared before the server, so it outlives the
+  // handlers the server may still be running while it stops.
+  std::unique_ptr<RouteContext> context_;
   std::unique_ptr<GatedServer> server_;
   FailureBackoff login_by_account_;
   FailureBackoff login_by_address_;

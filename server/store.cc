@@ -836,7 +836,7 @@ std::optional<std::int64_t> ServiceStore::ChargeDevice(std::int64_t user_id,
 }
 
 std::string ServiceStore::NewInstall() {
-  const std::string id = "MV" + RandomHex(8);
+  std::string id = "MV" + RandomHex(8);
   auto db = Acquire();
   db->Query("INSERT INTO installs(id, created) VALUES(?, ?)").Bind(1, id).Bind(2, Now()).Run();
   return id;

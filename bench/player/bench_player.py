@@ -25,6 +25,10 @@ MIN_WINDOW_SIDE = 32  # smaller mapped windows are helpers, not something a pers
 SETTLE_S = 5.0  # memory is read this long after the first window
 PLAY_S = 20.0  # length of the CPU window
 SONG_S = 60
+# The song's tags: a Chinese title and artist, so that every player shows CJK text while it
+# plays and loads its CJK font, as Miravon (whose interface is Chinese) always does.
+SONG_TITLE = "月光下的约定"
+SONG_ARTIST = "林晓"
 IDLE_FROM_S = 2.0  # idle CPU is read from this long after the first window to SETTLE_S
 
 DBUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -117,9 +121,25 @@ def busiest_threads(before, after, count=4):
     return ", ".join("%s %.2f" % (comm, ticks / CLK_TCK) for comm, ticks in top if ticks > 0)
 
 
+def pss_kb(pid):
+    """The proportional set size of one process (/proc/PID/smaps_rollup), or None.
+
+    RSS counts every shared library page a process has touched in full; PSS divides each shared
+    page by the number of processes mapping it, so what a player costs the machine beside other
+    programs using the same libraries (Qt, GStreamer, fonts) shows."""
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
 def memory_kb(root):
-    """Sum over the tree of VmRSS, RssAnon and RssFile+RssShmem, and the process count."""
-    rss = anon = files = count = 0
+    """Sum over the tree of VmRSS, Pss, RssAnon and RssFile+RssShmem, and the process count."""
+    rss = pss = anon = files = count = 0
     for pid in process_tree(root):
         values = {}
         try:
@@ -133,9 +153,10 @@ def memory_kb(root):
         if "VmRSS" in values:
             count += 1
             rss += values["VmRSS"]
+            pss += pss_kb(pid) or 0
             anon += values.get("RssAnon", 0)
             files += values.get("RssFile", 0) + values.get("RssShmem", 0)
-    return {"rss": rss, "anon": anon, "file": files, "processes": count}
+    return {"rss": rss, "pss": pss, "anon": anon, "file": files, "processes": count}
 
 
 def file_offset(root, path):
@@ -225,8 +246,9 @@ class Player:
 
 
 class Floor(Player):
-    """A bare Qt 6 Widgets program showing one 1024x700 frameless window: what Qt itself costs.
-    It plays nothing, so it has no playing runs."""
+    """A bare Qt 6 Widgets program showing one 1024x700 frameless window with the song's Chinese
+    title and artist in it (so it loads a CJK font too): what Qt itself costs. It plays nothing,
+    so it has no playing runs."""
 
     name = "floor"
     plays = False
@@ -236,7 +258,7 @@ class Floor(Player):
         self.binary = binary
 
     def argv(self, song):
-        return [self.binary]
+        return [self.binary, "%s - %s" % (SONG_TITLE, SONG_ARTIST)]
 
 
 class Miravon(Player):
@@ -507,7 +529,9 @@ class Bench:
         self.song = os.path.join(self.work, "tone-60s.mp3")
         subprocess.run(
             ["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-             "sine=frequency=440:duration=%d" % SONG_S, "-b:a", "128k", self.song],
+             "sine=frequency=440:duration=%d" % SONG_S, "-b:a", "128k",
+             "-id3v2_version", "3", "-metadata", "title=" + SONG_TITLE,
+             "-metadata", "artist=" + SONG_ARTIST, self.song],
             check=True,
         )
         self.song_size = os.path.getsize(self.song)
@@ -553,10 +577,11 @@ class Bench:
             s.sleep_until(s.window_at + SETTLE_S)
             mem = memory_kb(s.proc.pid)
             idle = ((cpu_ticks(s.proc.pid) - c0) / CLK_TCK, time.monotonic() - t0)
-            log("  %-9s window after %4.0f ms, RSS %6.1f MiB 5 s later (%d process%s),"
-                " idle CPU %.1f %%"
-                % (player.name, t * 1000, mem["rss"] / 1024, mem["processes"],
-                   "" if mem["processes"] == 1 else "es", 100 * idle[0] / idle[1]))
+            log("  %-9s window after %4.0f ms, RSS %6.1f MiB, PSS %6.1f MiB 5 s later"
+                " (%d process%s), idle CPU %.1f %%"
+                % (player.name, t * 1000, mem["rss"] / 1024, mem["pss"] / 1024,
+                   mem["processes"], "" if mem["processes"] == 1 else "es",
+                   100 * idle[0] / idle[1]))
             return t, mem, idle
         finally:
             s.stop()
@@ -734,6 +759,8 @@ class Bench:
         row("RSS 5 s after the window, median (MiB)", [med(r) for r in rss], "%.1f")
         row("  min (MiB)", [least(r) for r in rss], "%.1f")
         row("  max (MiB)", [most(r) for r in rss], "%.1f")
+        row("PSS 5 s after the window, median (MiB)",
+            [med([m["pss"] / 1024 for m in results[n]["mem"]]) for n in names], "%.1f")
         row("  of which anonymous, median (MiB)",
             [med([m["anon"] / 1024 for m in results[n]["mem"]]) for n in names], "%.1f")
         row("idle CPU 2-5 s after the window (% of a core)",
@@ -746,6 +773,8 @@ class Bench:
             [100 * med(c) / PLAY_S if c else None for c in cpu], "%.2f")
         row("RSS while playing, median (MiB)",
             [med([r["mem"]["rss"] / 1024 for r in p]) for p in plays], "%.1f")
+        row("PSS while playing, median (MiB)",
+            [med([r["mem"]["pss"] / 1024 for r in p]) for p in plays], "%.1f")
         row("Xvfb CPU in those 20 s, median (s, not counted)",
             [med([r["xvfb_cpu_s"] for r in p]) for p in plays], "%.2f", ratio=False)
 

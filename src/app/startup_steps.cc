@@ -1,7 +1,9 @@
 #include "app/startup_steps.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "core/app/app_paths.h"
 #include "core/app/files.h"
@@ -20,7 +22,27 @@ void LogFailure(const std::string& message) {
   WriteLogQuietly(std::string(std::strerror(errno)) + " " + message);
 }
 
+// A name the shm object can carry as it stands: no "/", no blank, nothing to escape.
+bool IsPlainBlockName(std::string_view name) {
+  if (name.empty() || name.size() > 200)
+    return false;
+  for (const char c : name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '.' || c == '_' || c == '-';
+    if (!plain)
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string StartupSteps::ShareBlockName() {
+  const char* chosen = std::getenv("MIRAVON_SHARE_BLOCK_NAME");
+  if (chosen != nullptr && IsPlainBlockName(chosen))
+    return chosen;
+  return kShareBlockName;
+}
 
 StartupSteps::StartupSteps(DeviceIdentityLibrary& identity, StartupHooks hooks,
                            std::string share_block_name)

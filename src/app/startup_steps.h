@@ -43,8 +43,13 @@ class StartupSteps {
   // The number of the last step: Run() got there when last_step() equals it.
   static constexpr int kLastStep = 32;
 
+  // The shared block's name: kShareBlockName, unless MIRAVON_SHARE_BLOCK_NAME is set to a name
+  // of letters, digits, ".", "_" and "-" (at most 200), which is taken instead. Tests that run
+  // the program side by side each name their own block; the program never sets the variable.
+  static std::string ShareBlockName();
+
   StartupSteps(DeviceIdentityLibrary& identity, StartupHooks hooks,
-               std::string share_block_name = kShareBlockName);
+               std::string share_block_name = ShareBlockName());
   ~StartupSteps();
   StartupSteps(const StartupSteps&) = delete;
   StartupSteps& operator=(const StartupSteps&) = delete;

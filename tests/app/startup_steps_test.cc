@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <sstream>
 #include <string>
@@ -110,6 +111,41 @@ TEST_F(StartupStepsTest, ASharedBlockThatCannotBeMadeIsOnlyLogged) {
   EXPECT_EQ(calls.size(), 5u) << "the window was still dressed";
   EXPECT_NE(test::TodaysLogText(home.path()).find("cannot create shared memory no/such/block"),
             std::string::npos);
+}
+
+// The block's name comes from the environment only when it is a plain name; anything else
+// leaves the program's own name.
+TEST(StartupStepsBlockName, TakenFromTheEnvironmentOnlyWhenPlain) {
+  const char* before = std::getenv("MIRAVON_SHARE_BLOCK_NAME");
+  const std::string saved = before != nullptr ? before : "";
+  struct Case {
+    const char* value;  // nullptr: unset
+    std::string expected;
+  };
+  const std::string longest(200, 'a');
+  const std::string too_long(201, 'a');
+  const Case cases[] = {
+      {nullptr, "Pelomap"},
+      {"", "Pelomap"},
+      {"Pelomap-test-42", "Pelomap-test-42"},
+      {"a.b_c", "a.b_c"},
+      {longest.c_str(), longest},
+      {too_long.c_str(), "Pelomap"},
+      {"../escape", "Pelomap"},
+      {"two words", "Pelomap"},
+      {"名字", "Pelomap"},
+  };
+  for (const Case& c : cases) {
+    if (c.value != nullptr)
+      ::setenv("MIRAVON_SHARE_BLOCK_NAME", c.value, 1);
+    else
+      ::unsetenv("MIRAVON_SHARE_BLOCK_NAME");
+    EXPECT_EQ(StartupSteps::ShareBlockName(), c.expected) << (c.value ? c.value : "(unset)");
+  }
+  if (before != nullptr)
+    ::setenv("MIRAVON_SHARE_BLOCK_NAME", saved.c_str(), 1);
+  else
+    ::unsetenv("MIRAVON_SHARE_BLOCK_NAME");
 }
 
 }  // namespace

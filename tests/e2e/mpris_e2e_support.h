@@ -136,6 +136,10 @@ class ProgramTest : public ::testing::Test {
         "MIRAVON_PROMPTS=stderr",
         std::string("DBUS_SESSION_BUS_ADDRESS=") + std::getenv("DBUS_SESSION_BUS_ADDRESS"),
         "PATH=/usr/bin:/bin"};
+    // This test process's own shared block name (support/test_isolation.cc), so that cases run
+    // side by side.
+    if (const char* block = std::getenv("MIRAVON_SHARE_BLOCK_NAME"))
+      env_text.push_back(std::string("MIRAVON_SHARE_BLOCK_NAME=") + block);
     env_text.insert(env_text.end(), defaults.begin(), defaults.end());
     if (!options.default_audio_sink)
       env_text.emplace_back("MIRAVON_AUDIO_SINK=fakesink sync=true");

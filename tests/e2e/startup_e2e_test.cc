@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,9 +27,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The shared block "Pelomap" is per user: its object carries the user id.
+// The shared block ("Pelomap" for users) is per user: its object carries the user id. Each test
+// process names its own (support/test_isolation.cc) and hands the name to the program.
+std::string ShareBlockName() {
+  const char* name = std::getenv("MIRAVON_SHARE_BLOCK_NAME");
+  return name != nullptr ? name : "Pelomap";
+}
+
 bool ShareBlockExists() {
-  const std::string object = "/dev/shm/Pelomap." + std::to_string(::geteuid());
+  const std::string object = "/dev/shm/" + ShareBlockName() + "." + std::to_string(::geteuid());
   return ::access(object.c_str(), F_OK) == 0;
 }
 
@@ -48,8 +55,11 @@ class Program {
   // real_boxes shown as modal boxes that nobody answers.
   Program(const std::string& home, const std::string& runtime, std::vector<std::string> args,
           const std::string& stderr_path = "", bool real_boxes = false) {
-    std::vector<std::string> env_text = {"MIRAVON_HOME=" + home, "XDG_RUNTIME_DIR=" + runtime,
-                                         "QT_QPA_PLATFORM=offscreen", "HOME=" + home,
+    std::vector<std::string> env_text = {"MIRAVON_HOME=" + home,
+                                         "XDG_RUNTIME_DIR=" + runtime,
+                                         "QT_QPA_PLATFORM=offscreen",
+                                         "HOME=" + home,
+                                         "MIRAVON_SHARE_BLOCK_NAME=" + ShareBlockName(),
                                          "PATH=/usr/bin:/bin"};
     if (!real_boxes)
       env_text.push_back("MIRAVON_PROMPTS=stderr");

@@ -365,67 +365,90 @@ bool TDm::Batch::Commit() {
   }
 }
 
+// --- The guarded operation ---
+
+template <class Work, class OnFailure>
+auto TDm::Guarded(Work&& work, OnFailure&& on_failure)
+    -> std::invoke_result_t<Work&, SqlConnection&> {
+  std::lock_guard lock(mutex_);
+  try {
+    return work(Connection());
+  } catch (const std::exception& e) {
+    return on_failure(e);
+  }
+}
+
+template <class Value>
+auto TDm::Showing(const char* message, Value failure_value) const {
+  return [this, message, failure_value](const std::exception& e) {
+    ShowError(message, e.what());
+    return failure_value;
+  };
+}
+
+namespace {
+
+// An on_failure that says nothing: the caller's failure value is all.
+template <class Value>
+auto Quietly(Value failure_value) {
+  return [failure_value](const std::exception&) { return failure_value; };
+}
+
+}  // namespace
+
 // --- Operations of the data module ---
 
 bool TDm::ExecSql(std::string_view statement) {
   if (TrimBlanks(statement).empty())
     return false;
-  std::lock_guard lock(mutex_);
-  try {
-    Connection().QueryOnce(statement).Run();
-    return true;
-  } catch (const std::exception& e) {
-    ShowError("无法执行SQL！", e.what());
-    return false;
-  }
+  return Guarded(
+      [&](SqlConnection& db) {
+        db.QueryOnce(statement).Run();
+        return true;
+      },
+      Showing("无法执行SQL！", false));
 }
 
 std::int32_t TDm::CreateList(std::string_view name) {
-  std::lock_guard lock(mutex_);
-  try {
-    SqlConnection& db = Connection();
-    SqlSavepoint step(db);
-    const std::int32_t id = NextId(db, "SELECT max(Id) FROM MusicList", kFirstUserListId);
-    db.Query("INSERT INTO MusicList (Id, ListText) VALUES (?1, ?2)")
-        .Bind(1, id)
-        .Bind(2, name)
-        .Run();
-    step.Commit();
-    return id;
-  } catch (const std::exception&) {
-    ShowError("数据处理失败！", {});
-    return -1;
-  }
+  return Guarded(
+      [&](SqlConnection& db) {
+        SqlSavepoint step(db);
+        const std::int32_t id = NextId(db, "SELECT max(Id) FROM MusicList", kFirstUserListId);
+        db.Query("INSERT INTO MusicList (Id, ListText) VALUES (?1, ?2)")
+            .Bind(1, id)
+            .Bind(2, name)
+            .Run();
+        step.Commit();
+        return id;
+      },
+      [this](const std::exception&) {
+        ShowError("数据处理失败！", {});
+        return std::int32_t{-1};
+      });
 }
 
 bool TDm::RenameList(std::int32_t list_id, std::string_view name) {
-  std::lock_guard lock(mutex_);
-  try {
-    SqlConnection& db = Connection();
-    db.Query("UPDATE MusicList SET ListText = ?2 WHERE Id = ?1")
-        .Bind(1, list_id)
-        .Bind(2, name)
-        .Run();
-    return db.Changes() > 0;
-  } catch (const std::exception& e) {
-    ShowError("数据处理失败！", e.what());
-    return false;
-  }
+  return Guarded(
+      [&](SqlConnection& db) {
+        db.Query("UPDATE MusicList SET ListText = ?2 WHERE Id = ?1")
+            .Bind(1, list_id)
+            .Bind(2, name)
+            .Run();
+        return db.Changes() > 0;
+      },
+      Showing("数据处理失败！", false));
 }
 
 bool TDm::DeleteList(std::int32_t list_id) {
-  std::lock_guard lock(mutex_);
-  try {
-    SqlConnection& db = Connection();
-    SqlSavepoint step(db);
-    db.Query("DELETE FROM MusicListDetail WHERE ParentId = ?1").Bind(1, list_id).Run();
-    db.Query("DELETE FROM MusicList WHERE Id = ?1").Bind(1, list_id).Run();
-    step.Commit();
-    return true;
-  } catch (const std::exception& e) {
-    ShowError("数据删除失败！", e.what());
-    return false;
-  }
+  return Guarded(
+      [&](SqlConnection& db) {
+        SqlSavepoint step(db);
+        db.Query("DELETE FROM MusicListDetail WHERE ParentId = ?1").Bind(1, list_id).Run();
+        db.Query("DELETE FROM MusicList WHERE Id = ?1").Bind(1, list_id).Run();
+        step.Commit();
+        return true;
+      },
+      Showing("数据删除失败！", false));
 }
 
 namespace {
@@ -441,157 +464,146 @@ std::int32_t RowHoldingPath(SqlConnection& db, std::int32_t list_id, std::string
 }  // namespace
 
 std::int32_t TDm::AddListEntry(std::int32_t list_id, const TSongRecord& song) {
-  std::lock_guard lock(mutex_);
-  try {
-    SqlConnection& db = Connection();
-    if (const std::int32_t held = RowHoldingPath(db, list_id, song.FilePath.view()))
-      return held;
-    SqlSavepoint step(db);
-    const std::int32_t id = NextListSongId(db);
-    SqlQuery insert = db.Query(kInsertListSong);
-    insert.Bind(1, id).Bind(2, list_id);
-    BindSongValues(insert, song);
-    insert.Run();
-    step.Commit();
-    return id;
-  } catch (const std::exception& e) {
-    ShowError("数据处理失败！！！", e.what());
-    return 0;
-  }
+  return Guarded(
+      [&](SqlConnection& db) {
+        if (const std::int32_t held = RowHoldingPath(db, list_id, song.FilePath.view()))
+          return held;
+        SqlSavepoint step(db);
+        const std::int32_t id = NextListSongId(db);
+        SqlQuery insert = db.Query(kInsertListSong);
+        insert.Bind(1, id).Bind(2, list_id);
+        BindSongValues(insert, song);
+        insert.Run();
+        step.Commit();
+        return id;
+      },
+      Showing("数据处理失败！！！", std::int32_t{0}));
 }
 
 std::vector<std::int32_t> TDm::AddListEntries(std::int32_t list_id,
                                               const std::vector<const TSongRecord*>& songs) {
-  std::vector<std::int32_t> ids;
   if (songs.empty())
-    return ids;
-  std::lock_guard lock(mutex_);
-  try {
-    SqlConnection& db = Connection();
-    SqlSavepoint step(db);
-    std::int64_t id = NextListSongId(db);
-    ids.reserve(songs.size());
-    for (const TSongRecord* song : songs) {
-      if (const std::int32_t held = RowHoldingPath(db, list_id, song->FilePath.view())) {
-        ids.push_back(held);
-        continue;
-      }
-      if (id > Limits::max())
-        throw SqlError(SQLITE_FULL, "no row id is left to allocate");
-      SqlQuery insert = db.Query(kInsertListSong);
-      insert.Bind(1, id).Bind(2, list_id);
-      BindSongValues(insert, *song);
-      insert.Run();
-      ids.push_back(static_cast<std::int32_t>(id++));
-    }
-    step.Commit();
-    return ids;
-  } catch (const std::exception& e) {
-    ShowError("数据处理失败！！！", e.what());
-    return std::vector<std::int32_t>(songs.size(), 0);
-  }
+    return {};
+  return Guarded(
+      [&](SqlConnection& db) {
+        std::vector<std::int32_t> ids;
+        SqlSavepoint step(db);
+        std::int64_t id = NextListSongId(db);
+        ids.reserve(songs.size());
+        for (const TSongRecord* song : songs) {
+          if (const std::int32_t held = RowHoldingPath(db, list_id, song->FilePath.view())) {
+            ids.push_back(held);
+            continue;
+          }
+          if (id > Limits::max())
+            throw SqlError(SQLITE_FULL, "no row id is left to allocate");
+          SqlQuery insert = db.Query(kInsertListSong);
+          insert.Bind(1, id).Bind(2, list_id);
+          BindSongValues(insert, *song);
+          insert.Run();
+          ids.push_back(static_cast<std::int32_t>(id++));
+        }
+        step.Commit();
+        return ids;
+      },
+      Showing("数据处理失败！！！", std::vector<std::int32_t>(songs.size(), 0)));
 }
 
 std::int32_t TDm::AddHistoryEntry(const TSongRecord& song) {
-  std::lock_guard lock(mutex_);
-  try {
-    SqlConnection& db = Connection();
-    SqlSavepoint step(db);
-    const std::int32_t id = NextId(db, "SELECT max(Id) FROM History", 1);
-    SqlQuery insert = db.Query(kInsertHistorySong);
-    insert.Bind(1, id);
-    BindSongValues(insert, song);
-    insert.Run();
-    step.Commit();
-    return id;
-  } catch (const std::exception&) {
-    return 0;
-  }
+  return Guarded(
+      [&](SqlConnection& db) {
+        SqlSavepoint step(db);
+        const std::int32_t id = NextId(db, "SELECT max(Id) FROM History", 1);
+        SqlQuery insert = db.Query(kInsertHistorySong);
+        insert.Bind(1, id);
+        BindSongValues(insert, song);
+        insert.Run();
+        step.Commit();
+        return id;
+      },
+      Quietly(std::int32_t{0}));
 }
 
 void TDm::DeleteHistoryEntry(std::int32_t row_id, std::string_view file_path) {
-  std::lock_guard lock(mutex_);
-  try {
-    Connection().Query(kDeleteHistoryRow).Bind(1, row_id).Bind(2, file_path).Run();
-  } catch (const std::exception&) {
-  }
+  Guarded(
+      [&](SqlConnection& db) {
+        db.Query(kDeleteHistoryRow).Bind(1, row_id).Bind(2, file_path).Run();
+      },
+      [](const std::exception&) {});
 }
 
 bool TDm::OpenHistory() {
-  std::lock_guard lock(mutex_);
-  try {
-    Connection().Query("SELECT count(*) FROM History").Run();
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  return Guarded(
+      [](SqlConnection& db) {
+        db.Query("SELECT count(*) FROM History").Run();
+        return true;
+      },
+      Quietly(false));
 }
 
 TRows<TSongRecord> TDm::LoadHistory() {
-  std::lock_guard lock(mutex_);
   TRows<TSongRecord> result;
-  try {
-    // Stored order: the old open query asked for no order and yielded the rows as appended.
-    SqlQuery query =
-        Connection().Query(std::string("SELECT ") + kSongColumns + " FROM History ORDER BY rowid");
-    ReadSongs(query, result.rows);
-  } catch (const std::exception&) {
-    result.ok = false;
-  }
+  Guarded(
+      [&](SqlConnection& db) {
+        // Stored order: the old open query asked for no order and yielded the rows as appended.
+        SqlQuery query =
+            db.Query(std::string("SELECT ") + kSongColumns + " FROM History ORDER BY rowid");
+        ReadSongs(query, result.rows);
+      },
+      [&](const std::exception&) { result.ok = false; });
   return result;
 }
 
 std::int32_t TDm::CountDownloadedSongs() {
-  std::lock_guard lock(mutex_);
-  try {
-    SqlQuery query = Connection().Query("SELECT count(*) FROM MusicListDetail WHERE ParentId = 2");
-    return query.Step() ? query.Int32(0) : 0;
-  } catch (const std::exception&) {
-    if (!db_)
-      return 0;  // told at the open failure
-    CurrentPrompter().Ask(PromptRequest{"Miravon提示", "获取数据信息时出错。",
-                                        PromptIcon::kInformation, PromptButtons::kOk});
-    return 0;
-  }
+  return Guarded(
+      [](SqlConnection& db) {
+        SqlQuery query = db.Query("SELECT count(*) FROM MusicListDetail WHERE ParentId = 2");
+        return query.Step() ? query.Int32(0) : 0;
+      },
+      [this](const std::exception&) {
+        if (!db_)
+          return 0;  // told at the open failure
+        CurrentPrompter().Ask(PromptRequest{"Miravon提示", "获取数据信息时出错。",
+                                            PromptIcon::kInformation, PromptButtons::kOk});
+        return 0;
+      });
 }
 
 std::int32_t TDm::AddDownloadTask(std::string_view url, std::string_view file_name,
                                   std::string_view file_id, std::string_view lrc_file,
                                   std::string_view lrc_url, std::string_view file_type,
                                   std::string_view file_save) {
-  std::lock_guard lock(mutex_);
-  try {
-    SqlConnection& db = Connection();
-    const std::optional<std::int32_t> file_number = ParseInt32(file_id);
-    if (!file_number) {
-      throw SqlError(SQLITE_MISMATCH, "FileID \"" + std::string(file_id) + "\" is not a number");
-    }
-    // One transaction: when the new row cannot be stored, the finished one stays.
-    SqlSavepoint step(db);
-    db.Query(
-          "DELETE FROM download WHERE rowid = (SELECT rowid FROM download WHERE FileSave = ?1 "
-          "AND State = 4 ORDER BY rowid LIMIT 1)")
-        .Bind(1, TrimBlanks(file_save))
-        .Run();
-    const std::int32_t id = NextId(db, "SELECT max(id) FROM download", 1);
-    db.Query(
-          "INSERT INTO download (id, Url, FileID, FileSize, Download, FileName, FileSave, "
-          "FileType, LrcFile, LrcUrl, State) VALUES (?1, ?2, ?3, 0, 0, ?4, ?5, ?6, ?7, ?8, 0)")
-        .Bind(1, id)
-        .Bind(2, url)
-        .Bind(3, *file_number)
-        .Bind(4, file_name)
-        .Bind(5, file_save)
-        .Bind(6, file_type)
-        .Bind(7, lrc_file)
-        .Bind(8, lrc_url)
-        .Run();
-    step.Commit();
-    return id;
-  } catch (const std::exception& e) {
-    ShowError("数据处理失败！", e.what());
-    return -1;
-  }
+  return Guarded(
+      [&](SqlConnection& db) {
+        const std::optional<std::int32_t> file_number = ParseInt32(file_id);
+        if (!file_number) {
+          throw SqlError(SQLITE_MISMATCH,
+                         "FileID \"" + std::string(file_id) + "\" is not a number");
+        }
+        // One transaction: when the new row cannot be stored, the finished one stays.
+        SqlSavepoint step(db);
+        db.Query(
+              "DELETE FROM download WHERE rowid = (SELECT rowid FROM download WHERE FileSave = "
+              "?1 AND State = 4 ORDER BY rowid LIMIT 1)")
+            .Bind(1, TrimBlanks(file_save))
+            .Run();
+        const std::int32_t id = NextId(db, "SELECT max(id) FROM download", 1);
+        db.Query(
+              "INSERT INTO download (id, Url, FileID, FileSize, Download, FileName, FileSave, "
+              "FileType, LrcFile, LrcUrl, State) VALUES (?1, ?2, ?3, 0, 0, ?4, ?5, ?6, ?7, ?8, 0)")
+            .Bind(1, id)
+            .Bind(2, url)
+            .Bind(3, *file_number)
+            .Bind(4, file_name)
+            .Bind(5, file_save)
+            .Bind(6, file_type)
+            .Bind(7, lrc_file)
+            .Bind(8, lrc_url)
+            .Run();
+        step.Commit();
+        return id;
+      },
+      Showing("数据处理失败！", std::int32_t{-1}));
 }
 
 bool TDm::UpdateDownloadTask(std::int32_t task_id, std::int64_t file_size, std::int64_t done,
@@ -602,149 +614,142 @@ bool TDm::UpdateDownloadTask(std::int32_t task_id, std::int64_t file_size, std::
   // for the next run.
   if (state == kTaskDownloading || state == -1)
     state = kTaskWaiting;
-  std::lock_guard lock(mutex_);
-  try {
-    Connection()
-        .Query("UPDATE download SET FileSize = ?2, Download = ?3, State = ?4 WHERE id = ?1")
-        .Bind(1, task_id)
-        .Bind(2, file_size)
-        .Bind(3, done)
-        .Bind(4, state)
-        .Run();
-    return true;
-  } catch (const std::exception& e) {
-    ShowError("数据处理失败！", e.what());
-    return false;
-  }
+  return StoreDownloadProgress(task_id, state, file_size, done, "数据处理失败！");
+}
+
+bool TDm::StoreDownloadProgress(std::int32_t task_id, std::int32_t state, std::int64_t file_size,
+                                std::int64_t done, const char* failure_message) {
+  return Guarded(
+      [&](SqlConnection& db) {
+        db.Query("UPDATE download SET State = ?2, FileSize = ?3, Download = ?4 WHERE id = ?1")
+            .Bind(1, task_id)
+            .Bind(2, state)
+            .Bind(3, file_size)
+            .Bind(4, done)
+            .Run();
+        return true;
+      },
+      Showing(failure_message, false));
 }
 
 bool TDm::UpdateDownloadUrl(std::int32_t task_id, std::string_view url) {
-  std::lock_guard lock(mutex_);
-  try {
-    Connection()
-        .Query("UPDATE download SET Url = ?2 WHERE id = ?1")
-        .Bind(1, task_id)
-        .Bind(2, url)
-        .Run();
-    return true;
-  } catch (const std::exception& e) {
-    ShowError("数据处理失败！", e.what());
-    return false;
-  }
+  return Guarded(
+      [&](SqlConnection& db) {
+        db.Query("UPDATE download SET Url = ?2 WHERE id = ?1").Bind(1, task_id).Bind(2, url).Run();
+        return true;
+      },
+      Showing("数据处理失败！", false));
 }
 
 bool TDm::DeleteDownloadTask(std::int32_t task_id) {
-  std::lock_guard lock(mutex_);
-  try {
-    Connection().Query("DELETE FROM download WHERE id = ?1").Bind(1, task_id).Run();
-    return true;
-  } catch (const std::exception& e) {
-    ShowError("数据处理失败！", e.what());
-    return false;
-  }
+  return Guarded(
+      [&](SqlConnection& db) {
+        db.Query("DELETE FROM download WHERE id = ?1").Bind(1, task_id).Run();
+        return true;
+      },
+      Showing("数据处理失败！", false));
 }
 
 int TDm::PurgeMissingFiles() {
-  std::lock_guard lock(mutex_);
-  try {
-    SqlConnection& db = Connection();
-    // Paths are told apart exactly: file names on this platform are case-sensitive, so a path
-    // that differs from a missing one only in letter case may well name a file that exists.
-    // A missing file whose folder is missing too is most likely on an unplugged drive or an
-    // unmounted share: it stays listed for when the drive comes back. Folders are looked up once.
-    std::unordered_map<std::string, bool> folder_exists;
-    const auto is_gone = [&](const std::string& file) {
-      if (SongPathExists(file))  // a CUE track is there while its album file is
-        return false;
-      // A track's folder is its album file's.
-      const std::optional<CueTrackRef> track = SplitCueTrackPath(file);
-      const std::string& file_itself = track ? track->file : file;
-      const std::size_t slash = file_itself.rfind('/');
-      if (slash == std::string::npos)
-        return true;  // no folder at all: it can never be found
-      const std::string folder = slash == 0 ? "/" : file_itself.substr(0, slash);
-      auto [known, inserted] = folder_exists.try_emplace(folder, false);
-      if (inserted)
-        known->second = DirectoryExists(folder);
-      return known->second;
-    };
-    std::vector<std::string> missing;
-    {
-      SqlQuery paths = db.Query("SELECT DISTINCT FilePath COLLATE BINARY FROM MusicListDetail");
-      while (paths.Step()) {
-        const std::string_view path = paths.Text(0);
-        if (IsUrlPath(path))
-          continue;
-        if (is_gone(std::string(TrimBlanks(path))))
-          missing.emplace_back(path);
-      }
-    }
-    if (missing.empty())
-      return 0;
-    SqlSavepoint step(db);
-    for (const std::string& path : missing) {
-      db.Query("DELETE FROM MusicListDetail WHERE FilePath = ?1 AND FilePath = ?1 COLLATE BINARY")
-          .Bind(1, path)
-          .Run();
-      db.Query("DELETE FROM History WHERE FilePath = ?1 AND FilePath = ?1 COLLATE BINARY")
-          .Bind(1, path)
-          .Run();
-    }
-    step.Commit();
-    return static_cast<int>(missing.size());
-  } catch (const std::exception& e) {
-    if (db_)
-      WriteLogQuietly(std::string("PurgeMissingFiles Error: ") + e.what());
-    return 0;
-  }
+  return Guarded(
+      [](SqlConnection& db) {
+        // Paths are told apart exactly: file names on this platform are case-sensitive, so a
+        // path that differs from a missing one only in letter case may well name a file that
+        // exists. A missing file whose folder is missing too is most likely on an unplugged
+        // drive or an unmounted share: it stays listed for when the drive comes back. Folders
+        // are looked up once.
+        std::unordered_map<std::string, bool> folder_exists;
+        const auto is_gone = [&](const std::string& file) {
+          if (SongPathExists(file))  // a CUE track is there while its album file is
+            return false;
+          // A track's folder is its album file's.
+          const std::optional<CueTrackRef> track = SplitCueTrackPath(file);
+          const std::string& file_itself = track ? track->file : file;
+          const std::size_t slash = file_itself.rfind('/');
+          if (slash == std::string::npos)
+            return true;  // no folder at all: it can never be found
+          const std::string folder = slash == 0 ? "/" : file_itself.substr(0, slash);
+          auto [known, inserted] = folder_exists.try_emplace(folder, false);
+          if (inserted)
+            known->second = DirectoryExists(folder);
+          return known->second;
+        };
+        std::vector<std::string> missing;
+        {
+          SqlQuery paths = db.Query("SELECT DISTINCT FilePath COLLATE BINARY FROM MusicListDetail");
+          while (paths.Step()) {
+            const std::string_view path = paths.Text(0);
+            if (IsUrlPath(path))
+              continue;
+            if (is_gone(std::string(TrimBlanks(path))))
+              missing.emplace_back(path);
+          }
+        }
+        if (missing.empty())
+          return 0;
+        SqlSavepoint step(db);
+        for (const std::string& path : missing) {
+          db.Query(
+                "DELETE FROM MusicListDetail WHERE FilePath = ?1 AND FilePath = ?1 COLLATE BINARY")
+              .Bind(1, path)
+              .Run();
+          db.Query("DELETE FROM History WHERE FilePath = ?1 AND FilePath = ?1 COLLATE BINARY")
+              .Bind(1, path)
+              .Run();
+        }
+        step.Commit();
+        return static_cast<int>(missing.size());
+      },
+      [this](const std::exception& e) {
+        if (db_)
+          WriteLogQuietly(std::string("PurgeMissingFiles Error: ") + e.what());
+        return 0;
+      });
 }
 
 // --- Statements of the windows ---
 
 TRows<TMusicListRow> TDm::LoadUserLists() {
-  std::lock_guard lock(mutex_);
   TRows<TMusicListRow> result;
-  try {
-    SqlQuery query = Connection().Query("SELECT Id, ListText FROM MusicList ORDER BY Id");
-    while (query.Step()) {
-      result.rows.push_back(TMusicListRow{query.Int32(0), std::string(query.Text(1))});
-    }
-  } catch (const std::exception& e) {
-    result.ok = false;
-    ShowError("无法读取数据文件！", e.what());
-  }
+  Guarded(
+      [&](SqlConnection& db) {
+        SqlQuery query = db.Query("SELECT Id, ListText FROM MusicList ORDER BY Id");
+        while (query.Step())
+          result.rows.push_back(TMusicListRow{query.Int32(0), std::string(query.Text(1))});
+      },
+      [&](const std::exception& e) {
+        result.ok = false;
+        ShowError("无法读取数据文件！", e.what());
+      });
   return result;
 }
 
 std::optional<bool> TDm::IsListNameTaken(std::string_view name, std::int32_t excluding_id) {
-  std::lock_guard lock(mutex_);
-  try {
-    return Connection()
-        .Query("SELECT 1 FROM MusicList WHERE ListText = ?1 AND Id <> ?2 LIMIT 1")
-        .Bind(1, name)
-        .Bind(2, excluding_id)
-        .Step();
-  } catch (const std::exception& e) {
-    ShowError("数据处理失败！", e.what());
-    return std::nullopt;
-  }
+  return Guarded(
+      [&](SqlConnection& db) -> std::optional<bool> {
+        return db.Query("SELECT 1 FROM MusicList WHERE ListText = ?1 AND Id <> ?2 LIMIT 1")
+            .Bind(1, name)
+            .Bind(2, excluding_id)
+            .Step();
+      },
+      Showing("数据处理失败！", std::optional<bool>()));
 }
 
 TRows<TSongRecord> TDm::LoadSongsOfList(std::int32_t list_id, const char* order,
                                         const char* failure_message) {
-  std::lock_guard lock(mutex_);
   TRows<TSongRecord> result;
-  try {
-    SqlConnection& db = Connection();
-    ReserveForList(db, list_id, result.rows);
-    SqlQuery query = db.Query(std::string("SELECT ") + kSongColumns +
-                              " FROM MusicListDetail WHERE ParentId = ?1 ORDER BY " + order);
-    query.Bind(1, list_id);
-    ReadSongs(query, result.rows);
-  } catch (const std::exception& e) {
-    result.ok = false;
-    ShowError(failure_message, e.what());
-  }
+  Guarded(
+      [&](SqlConnection& db) {
+        ReserveForList(db, list_id, result.rows);
+        SqlQuery query = db.Query(std::string("SELECT ") + kSongColumns +
+                                  " FROM MusicListDetail WHERE ParentId = ?1 ORDER BY " + order);
+        query.Bind(1, list_id);
+        ReadSongs(query, result.rows);
+      },
+      [&](const std::exception& e) {
+        result.ok = false;
+        ShowError(failure_message, e.what());
+      });
   return result;
 }
 
@@ -758,27 +763,29 @@ TRows<TSongRecord> TDm::LoadSyncListSongs(std::int32_t list_id) {
 
 std::optional<TSongRow> TDm::FindSongRow(std::int32_t row_id, std::string_view file_path,
                                          bool* ok) {
-  std::lock_guard lock(mutex_);
   if (ok != nullptr)
     *ok = true;
-  try {
-    SqlQuery query =
-        Connection().Query(std::string("SELECT ") + kSongColumns +
-                           " FROM MusicListDetail WHERE Id = ?1 AND FilePath = ?2 COLLATE BINARY");
-    query.Bind(1, row_id).Bind(2, file_path);
-    if (query.Step())
-      return ReadSongRow(query);
-    return std::nullopt;
-  } catch (const std::exception& e) {
-    if (ok != nullptr)
-      *ok = false;
-    ShowError("数据处理失败！", e.what());
-    return std::nullopt;
-  }
+  return Guarded(
+      [&](SqlConnection& db) -> std::optional<TSongRow> {
+        SqlQuery query =
+            db.Query(std::string("SELECT ") + kSongColumns +
+                     " FROM MusicListDetail WHERE Id = ?1 AND FilePath = ?2 COLLATE BINARY");
+        query.Bind(1, row_id).Bind(2, file_path);
+        if (query.Step())
+          return ReadSongRow(query);
+        return std::nullopt;
+      },
+      [&](const std::exception& e) -> std::optional<TSongRow> {
+        if (ok != nullptr)
+          *ok = false;
+        ShowError("数据处理失败！", e.what());
+        return std::nullopt;
+      });
 }
 
 TDm::CopyResult TDm::CopySongToList(const TSongRecord& song, std::int32_t target_list_id,
                                     PutMode mode) {
+  // The look-up and the change are one step for other threads: the lock is held across both.
   std::lock_guard lock(mutex_);
   bool found_ok = true;
   const std::optional<TSongRow> row = FindSongRow(song.Id, song.FilePath, &found_ok);
@@ -786,103 +793,89 @@ TDm::CopyResult TDm::CopySongToList(const TSongRecord& song, std::int32_t target
     return CopyResult::kFailed;  // its message has been shown
   if (row && row->ParentId == target_list_id)
     return CopyResult::kAlreadyInList;
-  try {
-    SqlConnection& db = Connection();
-    if (RowHoldingPath(db, target_list_id, song.FilePath.view()) != 0)
-      return CopyResult::kAlreadyInList;
-    if (row && mode == PutMode::kMove) {
-      db.Query("UPDATE MusicListDetail SET ParentId = ?2 WHERE Id = ?1")
-          .Bind(1, row->Song.Id)
-          .Bind(2, target_list_id)
-          .Run();
-      return CopyResult::kMoved;
-    }
-    SqlSavepoint step(db);
-    SqlQuery insert = db.Query(kInsertListSong);
-    insert.Bind(1, NextListSongId(db)).Bind(2, target_list_id);
-    BindSongValues(insert, song);
-    insert.Run();
-    step.Commit();
-    return CopyResult::kAdded;
-  } catch (const std::exception& e) {
-    ShowError("数据处理失败！", e.what());
-    return CopyResult::kFailed;
-  }
+  return Guarded(
+      [&](SqlConnection& db) {
+        if (RowHoldingPath(db, target_list_id, song.FilePath.view()) != 0)
+          return CopyResult::kAlreadyInList;
+        if (row && mode == PutMode::kMove) {
+          db.Query("UPDATE MusicListDetail SET ParentId = ?2 WHERE Id = ?1")
+              .Bind(1, row->Song.Id)
+              .Bind(2, target_list_id)
+              .Run();
+          return CopyResult::kMoved;
+        }
+        SqlSavepoint step(db);
+        SqlQuery insert = db.Query(kInsertListSong);
+        insert.Bind(1, NextListSongId(db)).Bind(2, target_list_id);
+        BindSongValues(insert, song);
+        insert.Run();
+        step.Commit();
+        return CopyResult::kAdded;
+      },
+      Showing("数据处理失败！", CopyResult::kFailed));
 }
 
 bool TDm::DeleteSongRow(std::int32_t row_id) {
-  std::lock_guard lock(mutex_);
-  try {
-    Connection().Query("DELETE FROM MusicListDetail WHERE Id = ?1").Bind(1, row_id).Run();
-    return true;
-  } catch (const std::exception& e) {
-    ShowError("数据处理失败！", e.what());
-    return false;
-  }
+  return Guarded(
+      [&](SqlConnection& db) {
+        db.Query("DELETE FROM MusicListDetail WHERE Id = ?1").Bind(1, row_id).Run();
+        return true;
+      },
+      Showing("数据处理失败！", false));
 }
 
 bool TDm::DeleteHistoryRow(std::int32_t row_id, std::string_view file_path) {
-  std::lock_guard lock(mutex_);
-  try {
-    Connection().Query(kDeleteHistoryRow).Bind(1, row_id).Bind(2, file_path).Run();
-    return true;
-  } catch (const std::exception& e) {
-    ShowError("数据处理失败！", e.what());
-    return false;
-  }
+  return Guarded(
+      [&](SqlConnection& db) {
+        db.Query(kDeleteHistoryRow).Bind(1, row_id).Bind(2, file_path).Run();
+        return true;
+      },
+      Showing("数据处理失败！", false));
 }
 
 bool TDm::AttachLyrics(std::string_view song_path, std::string_view lrc_path) {
-  std::lock_guard lock(mutex_);
-  try {
-    SqlConnection& db = Connection();
-    // The column holds what the record's lyric field can hold.
-    const std::string lrc = CutTo(lrc_path, decltype(TSongRecord::LrcFile)::kCapacity);
-    SqlSavepoint step(db);
-    db.Query("UPDATE MusicListDetail SET LrcFile = ?1 WHERE FilePath = ?2")
-        .Bind(1, lrc)
-        .Bind(2, song_path)
-        .Run();
-    db.Query("UPDATE History SET LrcFile = ?1 WHERE FilePath = ?2")
-        .Bind(1, lrc)
-        .Bind(2, song_path)
-        .Run();
-    step.Commit();
-    return true;
-  } catch (const std::exception& e) {
-    ShowError("数据处理失败！", e.what());
-    return false;
-  }
+  return Guarded(
+      [&](SqlConnection& db) {
+        // The column holds what the record's lyric field can hold.
+        const std::string lrc = CutTo(lrc_path, decltype(TSongRecord::LrcFile)::kCapacity);
+        SqlSavepoint step(db);
+        for (const char* table : {"MusicListDetail", "History"}) {
+          db.Query(std::string("UPDATE ") + table + " SET LrcFile = ?1 WHERE FilePath = ?2")
+              .Bind(1, lrc)
+              .Bind(2, song_path)
+              .Run();
+        }
+        step.Commit();
+        return true;
+      },
+      Showing("数据处理失败！", false));
 }
 
 int TDm::UpdateSongTags(std::string_view song_path, const TSongTags& tags) {
-  std::lock_guard lock(mutex_);
-  try {
-    SqlConnection& db = Connection();
-    // What a record read back from the row can hold, so rows and queue entries agree.
-    TSongRecord cut;
-    ApplySongTags(cut, tags);
-    SqlSavepoint step(db);
-    int changed = 0;
-    // Exactly that path: on this platform a path differing in letter case is another file.
-    for (const char* table : {"MusicListDetail", "History"}) {
-      db.Query(std::string("UPDATE ") + table +
-               " SET MusicName = ?1, Singers = ?2, Disc = ?3, Pop = ?4 "
-               "WHERE FilePath = ?5 AND FilePath = ?5 COLLATE BINARY")
-          .Bind(1, cut.MusicName.view())
-          .Bind(2, cut.Singers.view())
-          .Bind(3, cut.Disc.view())
-          .Bind(4, cut.Pop.view())
-          .Bind(5, song_path)
-          .Run();
-      changed += static_cast<int>(db.Changes());
-    }
-    step.Commit();
-    return changed;
-  } catch (const std::exception& e) {
-    ShowError("数据处理失败！", e.what());
-    return -1;
-  }
+  return Guarded(
+      [&](SqlConnection& db) {
+        // What a record read back from the row can hold, so rows and queue entries agree.
+        TSongRecord cut;
+        ApplySongTags(cut, tags);
+        SqlSavepoint step(db);
+        int changed = 0;
+        // Exactly that path: on this platform a path differing in letter case is another file.
+        for (const char* table : {"MusicListDetail", "History"}) {
+          db.Query(std::string("UPDATE ") + table +
+                   " SET MusicName = ?1, Singers = ?2, Disc = ?3, Pop = ?4 "
+                   "WHERE FilePath = ?5 AND FilePath = ?5 COLLATE BINARY")
+              .Bind(1, cut.MusicName.view())
+              .Bind(2, cut.Singers.view())
+              .Bind(3, cut.Disc.view())
+              .Bind(4, cut.Pop.view())
+              .Bind(5, song_path)
+              .Run();
+          changed += static_cast<int>(db.Changes());
+        }
+        step.Commit();
+        return changed;
+      },
+      Showing("数据处理失败！", -1));
 }
 
 bool TDm::UpdateSongLength(std::string_view song_path, std::int32_t seconds) {
@@ -892,124 +885,104 @@ bool TDm::UpdateSongLength(std::string_view song_path, std::int32_t seconds) {
 bool TDm::UpdateSongLengths(const std::vector<std::pair<std::string, std::int32_t>>& lengths) {
   if (lengths.empty())
     return true;
-  std::lock_guard lock(mutex_);
-  try {
-    SqlConnection& db = Connection();
-    SqlSavepoint step(db);
-    for (const auto& [path, seconds] : lengths) {
-      db.Query("UPDATE MusicListDetail SET MusicLength = ?1 WHERE FilePath = ?2")
-          .Bind(1, seconds)
-          .Bind(2, path)
-          .Run();
-    }
-    step.Commit();
-    return true;
-  } catch (const std::exception& e) {
-    ShowError("数据处理失败！", e.what());
-    return false;
-  }
+  return Guarded(
+      [&](SqlConnection& db) {
+        SqlSavepoint step(db);
+        for (const auto& [path, seconds] : lengths) {
+          db.Query("UPDATE MusicListDetail SET MusicLength = ?1 WHERE FilePath = ?2")
+              .Bind(1, seconds)
+              .Bind(2, path)
+              .Run();
+        }
+        step.Commit();
+        return true;
+      },
+      Showing("数据处理失败！", false));
 }
 
 TRows<TDownloadRow> TDm::LoadDownloadTasks() {
-  std::lock_guard lock(mutex_);
   TRows<TDownloadRow> result;
-  try {
-    SqlQuery query = Connection().Query(
-        "SELECT id, Url, FileID, FileSize, Download, FileName, FileSave, FileType, LrcFile, "
-        "LrcUrl, State FROM download ORDER BY id");
-    while (query.Step()) {
-      TDownloadRow row;
-      row.id = query.Int32(0);
-      row.Url = query.Text(1);
-      row.FileID = query.Int32(2);
-      row.FileSize = query.Int64(3);
-      row.Download = query.Int64(4);
-      row.FileName = query.Text(5);
-      row.FileSave = query.Text(6);
-      row.FileType = query.Text(7);
-      row.LrcFile = query.Text(8);
-      row.LrcUrl = query.Text(9);
-      row.State = query.Int32(10);
-      result.rows.push_back(std::move(row));
-    }
-  } catch (const std::exception& e) {
-    result.ok = false;
-    ShowError("读取待下载文件信息失败！！！", e.what());
-  }
+  Guarded(
+      [&](SqlConnection& db) {
+        SqlQuery query = db.Query(
+            "SELECT id, Url, FileID, FileSize, Download, FileName, FileSave, FileType, LrcFile, "
+            "LrcUrl, State FROM download ORDER BY id");
+        while (query.Step()) {
+          TDownloadRow row;
+          row.id = query.Int32(0);
+          row.Url = query.Text(1);
+          row.FileID = query.Int32(2);
+          row.FileSize = query.Int64(3);
+          row.Download = query.Int64(4);
+          row.FileName = query.Text(5);
+          row.FileSave = query.Text(6);
+          row.FileType = query.Text(7);
+          row.LrcFile = query.Text(8);
+          row.LrcUrl = query.Text(9);
+          row.State = query.Int32(10);
+          result.rows.push_back(std::move(row));
+        }
+      },
+      [&](const std::exception& e) {
+        result.ok = false;
+        ShowError("读取待下载文件信息失败！！！", e.what());
+      });
   return result;
 }
 
 bool TDm::MarkDownloadState(std::int32_t task_id, std::int32_t state) {
-  std::lock_guard lock(mutex_);
-  try {
-    Connection()
-        .Query("UPDATE download SET State = ?2 WHERE id = ?1")
-        .Bind(1, task_id)
-        .Bind(2, state)
-        .Run();
-    return true;
-  } catch (const std::exception& e) {
-    ShowError("无法执行SQL！", e.what());
-    return false;
-  }
+  return Guarded(
+      [&](SqlConnection& db) {
+        db.Query("UPDATE download SET State = ?2 WHERE id = ?1")
+            .Bind(1, task_id)
+            .Bind(2, state)
+            .Run();
+        return true;
+      },
+      Showing("无法执行SQL！", false));
 }
 
 bool TDm::MarkDownloadState(std::int32_t task_id, std::int32_t state, std::int64_t file_size,
                             std::int64_t done) {
-  std::lock_guard lock(mutex_);
-  try {
-    Connection()
-        .Query("UPDATE download SET State = ?2, FileSize = ?3, Download = ?4 WHERE id = ?1")
-        .Bind(1, task_id)
-        .Bind(2, state)
-        .Bind(3, file_size)
-        .Bind(4, done)
-        .Run();
-    return true;
-  } catch (const std::exception& e) {
-    ShowError("无法执行SQL！", e.what());
-    return false;
-  }
+  return StoreDownloadProgress(task_id, state, file_size, done, "无法执行SQL！");
 }
 
 TDm::FileResult TDm::FileFinishedSong(const TFinishedSong& song) {
-  std::lock_guard lock(mutex_);
-  try {
-    SqlConnection& db = Connection();
-    // The song's values as the record fields that later read the row can hold them.
-    TSongRecord record;
-    const std::size_t dot = song.FileName.rfind('.');
-    record.MusicType = song.FileType;
-    record.MusicName = dot == std::string::npos ? std::string_view()
-                                                : std::string_view(song.FileName).substr(0, dot);
-    record.MusicLength = song.MusicLength;
-    record.Singers = song.Singers;
-    record.Pop = song.Pop;
-    record.Disc = song.Disc;
-    record.FileName = song.FileName;
-    record.FilePath = song.FileSave;
-    record.LrcFile = song.LrcFile;
+  return Guarded(
+      [&](SqlConnection& db) {
+        // The song's values as the record fields that later read the row can hold them.
+        TSongRecord record;
+        const std::size_t dot = song.FileName.rfind('.');
+        record.MusicType = song.FileType;
+        record.MusicName = dot == std::string::npos
+                               ? std::string_view()
+                               : std::string_view(song.FileName).substr(0, dot);
+        record.MusicLength = song.MusicLength;
+        record.Singers = song.Singers;
+        record.Pop = song.Pop;
+        record.Disc = song.Disc;
+        record.FileName = song.FileName;
+        record.FilePath = song.FileSave;
+        record.LrcFile = song.LrcFile;
 
-    SqlSavepoint step(db);
-    const std::int32_t id = NextListSongId(db);
-    const bool filed = db.Query(
-                             "SELECT Id FROM MusicListDetail WHERE FileName = ?1 AND "
-                             "FilePath = ?2 LIMIT 1")
-                           .Bind(1, record.FileName)
-                           .Bind(2, record.FilePath)
-                           .Step();
-    if (filed)
-      return FileResult::kAlreadyFiled;
-    SqlQuery insert = db.Query(kInsertListSong);
-    insert.Bind(1, id).Bind(2, kDownloadedListId);
-    BindSongValues(insert, record);
-    insert.Run();
-    step.Commit();
-    return FileResult::kFiled;
-  } catch (const std::exception& e) {
-    ShowError("无法读取数据！", e.what());
-    return FileResult::kFailed;
-  }
+        SqlSavepoint step(db);
+        const std::int32_t id = NextListSongId(db);
+        const bool filed = db.Query(
+                                 "SELECT Id FROM MusicListDetail WHERE FileName = ?1 AND "
+                                 "FilePath = ?2 LIMIT 1")
+                               .Bind(1, record.FileName)
+                               .Bind(2, record.FilePath)
+                               .Step();
+        if (filed)
+          return FileResult::kAlreadyFiled;
+        SqlQuery insert = db.Query(kInsertListSong);
+        insert.Bind(1, id).Bind(2, kDownloadedListId);
+        BindSongValues(insert, record);
+        insert.Run();
+        step.Commit();
+        return FileResult::kFiled;
+      },
+      Showing("无法读取数据！", FileResult::kFailed));
 }
 
 }  // namespace miravon

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -256,7 +257,18 @@ class TDm {
   bool SetAsideDamaged(std::string* error);
   SqlConnection& Connection();
   void ShowError(std::string_view message, std::string_view engine_text) const;
+  // The shape of every operation: under the lock, work(connection) runs on the open database;
+  // whatever it throws (a database that is not open included) goes to on_failure(exception),
+  // whose value is returned instead.
+  template <class Work, class OnFailure>
+  auto Guarded(Work&& work, OnFailure&& on_failure) -> std::invoke_result_t<Work&, SqlConnection&>;
+  // The usual on_failure: message shown with the engine's text, then failure_value.
+  template <class Value>
+  auto Showing(const char* message, Value failure_value) const;
   void ShowOpenError(std::string_view engine_text) const;
+  // A download task's state, size and bytes done; failure_message is the one shown.
+  bool StoreDownloadProgress(std::int32_t task_id, std::int32_t state, std::int64_t file_size,
+                             std::int64_t done, const char* failure_message);
   // The songs of a list in the given order; failure_message is the one the reader shows.
   TRows<TSongRecord> LoadSongsOfList(std::int32_t list_id, const char* order,
                                      const char* failure_message);
