@@ -90,16 +90,6 @@ TSongRecord ContainerRecord(const std::string& path, std::int32_t id, const std:
   return song;
 }
 
-// A track's lyric file: the one a song named by the track's title beside its album file would
-// have ("<title>.lrc" there, then in the lyrics folder).
-std::string TrackLyrics(const std::string& album_file, std::string title) {
-  std::replace(title.begin(), title.end(), '/', '_');
-  const std::size_t slash = album_file.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? std::string() : album_file.substr(0, slash + 1);
-  return FindLocalLyrics(folder + title + ".cue");
-}
-
 // A record for a track of a CUE sheet: the sheet's title, performer and album, and the track's
 // own length; a track its sheet no longer lists gets the album file's title.
 TSongRecord CueTrackRecord(const std::string& path, std::int32_t id) {
@@ -116,7 +106,7 @@ TSongRecord CueTrackRecord(const std::string& path, std::int32_t id) {
   if (const std::optional<CueAlbumTrack> track = ResolveCueTrack(path)) {
     if (!track->title.empty()) {
       song.MusicName = track->title;
-      song.LrcFile = TrackLyrics(track->file, track->title);
+      song.LrcFile = FindCueTrackLyrics(track->file, track->title);
     }
     song.Singers = track->performer;
     song.Disc = track->album;

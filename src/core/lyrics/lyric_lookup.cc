@@ -119,4 +119,18 @@ std::string FindLocalLyrics(const std::string& song_path, LyricFolderCache& cach
   return FindLocalLyrics(song_path, Paths().LrcDir, cache);
 }
 
+std::string FindCueTrackLyrics(const std::string& album_file, std::string title,
+                               const std::string& lyrics_folder) {
+  if (title.empty())
+    return {};
+  std::replace(title.begin(), title.end(), '/', '_');
+  const std::size_t name = NameStart(album_file);
+  // Any extension stands in for the track's: only the name before it is looked up.
+  return FindLocalLyrics(album_file.substr(0, name) + title + ".cue", lyrics_folder);
+}
+
+std::string FindCueTrackLyrics(const std::string& album_file, std::string title) {
+  return FindCueTrackLyrics(album_file, std::move(title), Paths().LrcDir);
+}
+
 }  // namespace miravon

@@ -46,4 +46,12 @@ std::string FindLocalLyrics(const std::string& song_path, const std::string& lyr
                             LyricFolderCache& cache);
 std::string FindLocalLyrics(const std::string& song_path, LyricFolderCache& cache);
 
+// A track of a CUE sheet's lyric file: the one a song named by the track's title beside its
+// album file would have ("<title>.lrc" there, then in lyrics_folder; a "/" in the title is read
+// as "_"). Empty when the title is empty or neither exists.
+std::string FindCueTrackLyrics(const std::string& album_file, std::string title,
+                               const std::string& lyrics_folder);
+// The same with the program's lyrics folder.
+std::string FindCueTrackLyrics(const std::string& album_file, std::string title);
+
 }  // namespace miravon

@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
+#include "core/lyrics/lyric_lookup.h"
 #include "core/metadata/container_tags.h"
+#include "core/metadata/cue_album.h"
+#include "core/metadata/cue_track_path.h"
 #include "core/metadata/mp3_info.h"
 #include "core/metadata/song_formats.h"
 #include "core/text/encoding.h"
@@ -40,7 +44,7 @@ std::size_t ExtensionDot(std::string_view path) {
 
 std::int64_t FileSize(const std::string& path) {
   struct stat st {};
-  if (IsServicePath(path) || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+  if (IsServicePath(path) || ::stat(SyncSourceFile(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     return 0;
   return static_cast<std::int64_t>(st.st_size);
 }
@@ -71,10 +75,14 @@ std::string SyncSizeText(std::int64_t bytes) {
 
 SelectionSummary Summarize(const std::vector<SyncEntry>& entries) {
   SelectionSummary summary;
+  std::set<std::string> albums;
   for (const SyncEntry& e : entries) {
     if (!e.checked)
       continue;
     ++summary.count;
+    const std::string source = SyncSourceFile(e.path);
+    if (source != e.path && !albums.insert(source).second)
+      continue;  // another track of an album already counted
     summary.total += e.size;
   }
   return summary;
@@ -103,10 +111,48 @@ bool IsServicePath(std::string_view path) noexcept {
   return StartsWithIgnoreCase(path, "HTTP");
 }
 
+std::string SyncSourceFile(const std::string& path) {
+  if (IsServicePath(path))
+    return path;
+  const std::optional<CueTrackRef> ref = SplitCueTrackPath(path);
+  return ref ? ref->file : path;
+}
+
 std::string ListedStatus(const std::string& path) {
   if (IsServicePath(path))
     return kSyncServiceSong;
-  return IsRegularFile(path) ? kSyncReady : kSyncSourceMissing;
+  return IsRegularFile(SyncSourceFile(path)) ? kSyncReady : kSyncSourceMissing;
+}
+
+SyncFiles FilesToSync(const std::string& path, const std::string& lyric_path,
+                      const std::string& lyrics_folder) {
+  SyncFiles files;
+  files.source = SyncSourceFile(path);
+  if (files.source == path) {
+    files.lyric = lyric_path;
+    files.lyric_name = std::string(NamePart(LyricPathBeside(path)));
+    return files;
+  }
+  std::optional<CueAlbum> album;
+  try {
+    album = ReadCueAlbum(files.source);
+  } catch (const std::exception&) {
+    // an unreadable sheet: the album file goes alone
+  }
+  std::string title;
+  if (album) {
+    files.sheet = album->sheet_path;
+    const int number = SplitCueTrackPath(path)->number;
+    for (const CueAlbumTrack& track : album->tracks) {
+      if (track.number == number)
+        title = track.title;
+    }
+  }
+  files.lyric = !lyric_path.empty() && !IsServicePath(lyric_path) && IsRegularFile(lyric_path)
+                    ? lyric_path
+                    : FindCueTrackLyrics(files.source, title, lyrics_folder);
+  files.lyric_name = std::string(NamePart(files.lyric));
+  return files;
 }
 
 std::string LyricPathBeside(const std::string& song_path) {
@@ -229,7 +275,24 @@ TSongRecord SyncedSongRecord(const std::string& source, const std::string& targe
   song.FilePath = target;
   song.LrcFile = lyric;
   song.MusicLength = 0;
-  if (EndsWithIgnoreCase(source, ".MP3")) {
+  if (const std::optional<CueTrackRef> ref = SplitCueTrackPath(target)) {
+    song.FileName = LocalBytesToUtf8(std::string(NamePart(ref->file)));
+    song.MusicName = song.FileName.str() + " " + target.substr(target.size() - 2);
+    if (const SongFormat* format = SongFormatOf(ref->file))
+      song.MusicType = std::string(format->name);
+    try {
+      if (const std::optional<CueAlbumTrack> track = ResolveCueTrack(target)) {
+        if (!track->title.empty())
+          song.MusicName = track->title;
+        song.Singers = track->performer;
+        song.Disc = track->album;
+        if (track->length_ms > 0)
+          song.MusicLength = static_cast<std::int32_t>(track->length_ms / 1000);
+      }
+    } catch (const std::exception&) {
+      // an unreadable sheet: listed by the album's name and the track's number
+    }
+  } else if (EndsWithIgnoreCase(source, ".MP3")) {
     TMp3Info info(target);
     info.ReadInfo();  // a file without tags (or unreadable) gives empty texts
     const SongTexts& t = info.texts();

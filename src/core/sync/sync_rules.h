@@ -40,7 +40,8 @@ struct SyncEntry {
 // "0.0Kb" below 1001 whole kilobytes, else "0.0Mb".
 std::string SyncSizeText(std::int64_t bytes);
 
-// The number and total size of the checked entries, and its text:
+// The number and total size of the checked entries (an album file that several checked tracks
+// share counted once in the size, as it is copied once), and its text:
 // count + " 个项目，共计 " + "0.00 Mb" (above 1000 KB) or "0.00 Kb".
 struct SelectionSummary {
   int count = 0;
@@ -55,8 +56,27 @@ std::int64_t FreeSpaceOf(const std::string& folder);
 std::string FreeSpaceText(std::int64_t free_bytes);
 
 bool IsServicePath(std::string_view path) noexcept;  // begins with "HTTP", any case
-// The status of a source row when it is listed.
+// The file a row's copy is made from: for a track of a CUE sheet ("…/album.flac/03") its album
+// file, else the path itself.
+std::string SyncSourceFile(const std::string& path);
+// The status of a source row when it is listed (a track is ready when its album file is there).
 std::string ListedStatus(const std::string& path);
+
+// What one row copies: its song file (a track's album file), the sheet that goes with it (the
+// album's ".cue" when the sheet was found beside the file; empty for a plain song or a sheet
+// kept in the file's tag), and its lyric file with the name its copy takes.
+struct SyncFiles {
+  std::string source;
+  std::string sheet;
+  std::string lyric;       // empty: no lyric to copy
+  std::string lyric_name;  // the copy's file name in the target folder
+};
+// For a track, reads its album's sheet and looks its lyric up as the player does for a track
+// (lyric_path when it is a file, else "<title>.lrc" beside the album or in lyrics_folder); the
+// lyric keeps its name, so the track finds it beside the album's copy. For any other row
+// nothing is read: the song, no sheet, lyric_path named after the song.
+SyncFiles FilesToSync(const std::string& path, const std::string& lyric_path,
+                      const std::string& lyrics_folder);
 
 // The lyric file beside a song: its path with the extension replaced by ".lrc" (the whole
 // path + ".lrc" when the name has no extension).
@@ -99,7 +119,8 @@ std::string EndOfSyncText(int checked, int done);
 std::string OverwriteQuestion(const std::string& file_name);
 
 // The record stored in a list for a song copied to target: tags read from target for an MP3
-// file, the file name as title otherwise.
+// file or a container format, the file name as title otherwise; for a track path target
+// ("…/album.flac/03") the track's title, performer, album and length from the copied sheet.
 TSongRecord SyncedSongRecord(const std::string& source, const std::string& target,
                              const std::string& lyric);
 

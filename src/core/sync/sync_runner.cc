@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "core/app/app_paths.h"
 #include "core/ports/prompter.h"
 
 namespace miravon {
@@ -44,6 +45,8 @@ void SyncRunner::Start(const std::vector<SyncEntry>& entries, const std::string&
   handled_ = 0;
   done_ = 0;
   checked_ = Summarize(entries_).count;
+  lyrics_folder_ = Paths().LrcDir;
+  albums_.clear();
   Next();
 }
 
@@ -56,81 +59,167 @@ void SyncRunner::Cancel() {
 
 void SyncRunner::Next() {
   while (index_ < entries_.size() && !cancel_) {
-    const SyncEntry& e = entries_[index_];
-    if (!e.checked) {
+    if (!entries_[index_].checked) {
       ++index_;
       continue;
     }
-    auto set_status = [&](const char* status) {
-      if (hooks_.status)
-        hooks_.status(e.id, status);
-    };
-    set_status(kSyncRunning);
-    target_ = folder_ + NameOf(e.path);
-    overwrite_ = false;
-    // A file synced onto itself is found by its identity, before anyone is asked to
-    // overwrite it with itself.
-    if (IsSameFile(e.path, target_)) {
-      set_status(kSyncSameFile);
-      EntryDone();
-      continue;
-    }
-    if (Exists(target_)) {
-      const int answer = CurrentPrompter().Ask({"确认信息", OverwriteQuestion(DisplayName(target_)),
-                                                PromptIcon::kQuestion, PromptButtons::kYesNo});
-      // The answer may have taken a while: a cancel given meanwhile ends the sync here.
-      if (cancel_)
-        break;
-      // The file is left as it was: the entry is finished but nothing was copied, so the
-      // summary ("同步了 N 个项目") does not count it.
-      if (answer != kAnswerYes) {
-        set_status(kSyncSkipped);
-        EntryDone();
-        continue;
-      }
-      overwrite_ = true;
-    }
-    if (hooks_.file_line)
-      hooks_.file_line("正在同步 " + e.name);
-    file_percent_ = -1;
-    CopyJob job;
-    job.source = e.path;
-    job.target = target_;
-    job.overwrite = overwrite_;
-    job.on_progress = [this](int percent, std::int64_t, std::int64_t) { file_percent_ = percent; };
-    job.on_done = [this](CopyResult result, int) { SongCopied(result); };
-    worker_->Submit(std::move(job));
-    return;  // on with SongCopied
+    if (StartEntry())
+      return;  // on when its step ends
   }
   Finish();
 }
 
-void SyncRunner::SongCopied(CopyResult result) {
+bool SyncRunner::StartEntry() {
   const SyncEntry& e = entries_[index_];
-  if (result != CopyResult::kCopied) {
+  if (hooks_.status)
+    hooks_.status(e.id, kSyncRunning);
+  overwrite_ = false;
+  const std::string source = SyncSourceFile(e.path);
+  track_ = source != e.path;
+  target_ = folder_ + NameOf(source);
+  target_song_ = track_ ? target_ + e.path.substr(source.size()) : target_;
+  if (!track_) {
+    files_ = FilesToSync(e.path, e.lyric_path, lyrics_folder_);  // reads nothing for a song
+    return BeginCopy();
+  }
+  // A track's sheet and lyric are read off the main thread.
+  tasks_->Run<SyncFiles>([path = e.path, lyric = e.lyric_path,
+                          lyrics = lyrics_folder_] { return FilesToSync(path, lyric, lyrics); },
+                         [this](SyncFiles files) {
+                           files_ = std::move(files);
+                           if (cancel_) {
+                             Next();  // ends the sync
+                             return;
+                           }
+                           const auto known = albums_.find(files_.source);
+                           if (known != albums_.end()) {
+                             TrackOfKnownAlbum(known->second);
+                             return;
+                           }
+                           if (!BeginCopy())
+                             Next();
+                         });
+  return true;
+}
+
+bool SyncRunner::BeginCopy() {
+  const SyncEntry& e = entries_[index_];
+  auto set_status = [&](const char* status) {
     if (hooks_.status)
-      hooks_.status(e.id, kSyncFailed);
+      hooks_.status(e.id, status);
+  };
+  // A file synced onto itself is found by its identity, before anyone is asked to
+  // overwrite it with itself.
+  if (IsSameFile(files_.source, target_)) {
+    set_status(kSyncSameFile);
+    if (track_)
+      albums_[files_.source] = {kSyncSameFile, false, false};
+    EntryDone();
+    return false;
+  }
+  if (Exists(target_)) {
+    const int answer = CurrentPrompter().Ask({"确认信息", OverwriteQuestion(DisplayName(target_)),
+                                              PromptIcon::kQuestion, PromptButtons::kYesNo});
+    // The answer may have taken a while: a cancel given meanwhile ends the sync here.
+    if (cancel_)
+      return false;
+    // The file is left as it was: the entry is finished but nothing was copied, so the
+    // summary ("同步了 N 个项目") does not count it.
+    if (answer != kAnswerYes) {
+      set_status(kSyncSkipped);
+      if (track_)
+        albums_[files_.source] = {kSyncSkipped, false, false};
+      EntryDone();
+      return false;
+    }
+    overwrite_ = true;
+  }
+  if (hooks_.file_line)
+    hooks_.file_line("正在同步 " + e.name);
+  file_percent_ = -1;
+  CopyJob job;
+  job.source = files_.source;
+  job.target = target_;
+  job.overwrite = overwrite_;
+  job.on_progress = [this](int percent, std::int64_t, std::int64_t) { file_percent_ = percent; };
+  job.on_done = [this](CopyResult result, int) { SongCopied(result); };
+  worker_->Submit(std::move(job));
+  return true;  // on with SongCopied
+}
+
+void SyncRunner::TrackOfKnownAlbum(const AlbumOutcome& outcome) {
+  // The album file was dealt with for an earlier track: this one shares its outcome.
+  if (!outcome.copied) {
+    if (hooks_.status)
+      hooks_.status(entries_[index_].id, outcome.status);
+    EntryDone();
+    Next();
+    return;
+  }
+  overwrite_ = outcome.overwrite;
+  SongPlaced();
+}
+
+void SyncRunner::SongCopied(CopyResult result) {
+  if (result != CopyResult::kCopied) {
+    if (track_)
+      albums_[files_.source] = {kSyncFailed, false, false};
+    if (hooks_.status)
+      hooks_.status(entries_[index_].id, kSyncFailed);
     AfterCopy({});
     return;
   }
+  if (!track_ || files_.sheet.empty()) {
+    if (track_)
+      albums_[files_.source] = {kSyncDone, true, overwrite_};
+    SongPlaced();
+    return;
+  }
+  // The sheet belongs to the album copied just now: a sheet of that name in the target folder
+  // would describe another file, so it is replaced without a second question.
+  CopyJob job;
+  job.source = files_.sheet;
+  job.target = folder_ + NameOf(files_.sheet);
+  job.overwrite = true;
+  job.on_done = [this](CopyResult r, int) { SheetCopied(r); };
+  worker_->Submit(std::move(job));
+}
+
+void SyncRunner::SheetCopied(CopyResult result) {
+  if (result != CopyResult::kCopied) {
+    // Without its sheet the album's copy would not list its tracks.
+    albums_[files_.source] = {kSyncFailed, false, false};
+    if (hooks_.status)
+      hooks_.status(entries_[index_].id, kSyncFailed);
+    AfterCopy({});
+    return;
+  }
+  albums_[files_.source] = {kSyncDone, true, overwrite_};
+  SongPlaced();
+}
+
+void SyncRunner::SongPlaced() {
   ++done_;
   if (hooks_.status)
-    hooks_.status(e.id, kSyncDone);
-  if (e.lyric_path.empty() || IsServicePath(e.lyric_path) || cancel_) {
+    hooks_.status(entries_[index_].id, kSyncDone);
+  CopyLyric();
+}
+
+void SyncRunner::CopyLyric() {
+  if (files_.lyric.empty() || IsServicePath(files_.lyric) || cancel_) {
     AfterCopy({});
     return;
   }
   CopyJob job;
-  job.source = e.lyric_path;
-  job.target = TargetLyricPath(folder_, e.path);
+  job.source = files_.lyric;
+  job.target = folder_ + files_.lyric_name;
   job.overwrite = overwrite_;
   job.on_done = [this](CopyResult r, int) { LyricCopied(r); };
   worker_->Submit(std::move(job));
 }
 
 void SyncRunner::LyricCopied(CopyResult result) {
-  const SyncEntry& e = entries_[index_];
-  AfterCopy(result == CopyResult::kCopied ? TargetLyricPath(folder_, e.path) : std::string());
+  AfterCopy(result == CopyResult::kCopied ? folder_ + files_.lyric_name : std::string());
 }
 
 void SyncRunner::AfterCopy(const std::string& lyric) {
@@ -142,7 +231,7 @@ void SyncRunner::AfterCopy(const std::string& lyric) {
     return;
   }
   const std::string source = entries_[index_].path;
-  const std::string target = target_;
+  const std::string target = target_song_;
   tasks_->Run<TSongRecord>(
       [source, target, lyric] { return SyncedSongRecord(source, target, lyric); },
       [this](TSongRecord song) {

@@ -1,6 +1,10 @@
 // One sync of the sync window: the checked entries of the source side are copied, one after
 // the other, into the target folder with their lyric files, asking before a file is
 // overwritten; in the direction device to computer each copied song is also stored in a list.
+// A track of a CUE sheet ("…/album.flac/03") copies its album file, once per sync whatever the
+// number of its tracks checked, with the album's sheet when it lies beside the file, and each
+// track's lyric; the later tracks share the first one's outcome (copied, left or failed), and
+// every track whose album reached the target counts as a song synced.
 // The copies run on the copy worker's thread; each step's result comes back on the main
 // thread, where the next step starts, so the window stays live and its cancel works.
 //
@@ -10,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,8 +61,23 @@ class SyncRunner {
   int file_percent() const noexcept { return file_percent_; }
 
  private:
+  // What became of an album file in this sync, for its later tracks.
+  struct AlbumOutcome {
+    const char* status = kSyncFailed;
+    bool copied = false;
+    bool overwrite = false;
+  };
+
   void Next();
+  // Starts the current entry; false when it was finished at once (nothing to copy).
+  bool StartEntry();
+  // With files_ known: asks, then copies the song. false when it was finished at once.
+  bool BeginCopy();
+  void TrackOfKnownAlbum(const AlbumOutcome& outcome);
   void SongCopied(CopyResult result);
+  void SheetCopied(CopyResult result);
+  void SongPlaced();
+  void CopyLyric();
   void LyricCopied(CopyResult result);
   void AfterCopy(const std::string& lyric);
   void EntryDone();
@@ -74,8 +94,13 @@ class SyncRunner {
   int handled_ = 0;  // checked entries dealt with, whatever the outcome
   int done_ = 0;     // songs copied
   int file_percent_ = -1;
-  std::string target_;
+  std::string target_;       // where the song file goes
+  std::string target_song_;  // the path the copied song is listed by (a track path for tracks)
   bool overwrite_ = false;
+  bool track_ = false;  // the current entry is a track of a CUE sheet
+  SyncFiles files_;
+  std::string lyrics_folder_;
+  std::map<std::string, AlbumOutcome> albums_;  // album file -> its outcome in this sync
   // Last: they go first, so no callback reaches a runner being destroyed.
   std::unique_ptr<BackgroundTasks> tasks_;
   std::unique_ptr<CopyWorker> worker_;

@@ -85,6 +85,76 @@ TEST(SyncListing, StatusOfSourceRows) {
   EXPECT_EQ(ListedStatus("HTTPS://host/song.mp3"), kSyncServiceSong);
 }
 
+// Rows of tracks of an album file ("…/album.wav/02") show the album file's size and state, and
+// the selection counts the album's size once however many of its tracks are checked.
+TEST(SyncListing, TrackRowsStandForTheirAlbumFile) {
+  test::TempDir dir;
+  test::WriteFile(dir / "album.wav", std::string(5000, 'w'));
+  test::WriteFile(dir / "other.wav", std::string(100, 'o'));
+  EXPECT_EQ(SyncSourceFile(dir / "album.wav/02"), dir / "album.wav");
+  EXPECT_EQ(SyncSourceFile(dir / "album.wav"), dir / "album.wav");
+  EXPECT_EQ(SyncSourceFile("http://host/a.mp3/02"), "http://host/a.mp3/02");
+  std::vector<SyncEntry> entries(5);
+  entries[0] = {1, dir / "album.wav/01", "一", "", 0, true, ""};
+  entries[1] = {2, dir / "album.wav/02", "二", "", 0, true, ""};
+  entries[2] = {3, dir / "other.wav/01", "三", "", 0, false, ""};
+  entries[3] = {4, dir / "gone.wav/01", "四", "", 0, true, ""};
+  entries[4] = {5, dir / "other.wav", "other.wav", "", 0, true, ""};
+  SizesAndStatus(entries, true);
+  EXPECT_EQ(entries[0].size, 5000);
+  EXPECT_EQ(entries[1].size, 5000);
+  EXPECT_EQ(entries[0].status, kSyncReady);
+  EXPECT_EQ(entries[3].size, 0);
+  EXPECT_EQ(entries[3].status, kSyncSourceMissing);
+  const SelectionSummary summary = Summarize(entries);
+  EXPECT_EQ(summary.count, 4);
+  EXPECT_EQ(summary.total, 5000 + 100);
+}
+
+// What a row copies: a song goes with the lyric beside it; a track goes as its album file with
+// the sheet beside it and the lyric its list recorded, or else the one found by its title
+// beside the album or in the lyrics folder.
+TEST(SyncListing, FilesToSyncForSongsAndTracks) {
+  test::TempDir dir;
+  const std::string lyrics = dir / "lrc/";
+  std::filesystem::create_directories(lyrics);
+  test::WriteFile(dir / "album.flac", "fLaC");
+  test::WriteFile(dir / "album.cue",
+                  "FILE \"album.flac\" WAVE\n TRACK 01 AUDIO\n  TITLE \"Vol.1 A/B\"\n"
+                  "  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  TITLE \"两\"\n  INDEX 01 00:01:00\n"
+                  " TRACK 03 AUDIO\n  TITLE \"无词\"\n  INDEX 01 00:02:00\n");
+  test::WriteFile(dir / "Vol.1 A_B.lrc", "beside");
+  test::WriteFile(lyrics + "两.lrc", "in the folder");
+  test::WriteFile(dir / "recorded.lrc", "recorded");
+  const struct {
+    std::string path;
+    std::string recorded;
+    std::string source, sheet, lyric, lyric_name;
+  } cases[] = {
+      {dir / "s.mp3", dir / "s.lrc", dir / "s.mp3", "", dir / "s.lrc", "s.lrc"},
+      {dir / "album.flac/01", "", dir / "album.flac", dir / "album.cue", dir / "Vol.1 A_B.lrc",
+       "Vol.1 A_B.lrc"},
+      {dir / "album.flac/02", "", dir / "album.flac", dir / "album.cue", lyrics + "两.lrc",
+       "两.lrc"},
+      {dir / "album.flac/02", dir / "recorded.lrc", dir / "album.flac", dir / "album.cue",
+       dir / "recorded.lrc", "recorded.lrc"},
+      // A recorded lyric that is gone: looked up again.
+      {dir / "album.flac/02", dir / "gone.lrc", dir / "album.flac", dir / "album.cue",
+       lyrics + "两.lrc", "两.lrc"},
+      {dir / "album.flac/03", "", dir / "album.flac", dir / "album.cue", "", ""},
+      // A track its sheet no longer lists: the album file, its sheet, no lyric.
+      {dir / "album.flac/09", "", dir / "album.flac", dir / "album.cue", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.recorded);
+    const SyncFiles files = FilesToSync(c.path, c.recorded, lyrics);
+    EXPECT_EQ(files.source, c.source);
+    EXPECT_EQ(files.sheet, c.sheet);
+    EXPECT_EQ(files.lyric, c.lyric);
+    EXPECT_EQ(files.lyric_name, c.lyric_name);
+  }
+}
+
 TEST(SyncListing, FolderScanTakesAudioNamesWithSizesAndDecodesGb18030) {
   test::TempDir dir;
   const std::string gb_name = Utf8ToGb18030("歌曲") + ".mp3";  // not valid UTF-8 on disk

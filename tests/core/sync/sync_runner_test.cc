@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -370,6 +371,139 @@ TEST_F(SyncRunnerTest, FillingAListStoresOnlySongsThatArrived) {
   EXPECT_EQ(stored[0].LrcFile, dev + "a.lrc");
   EXPECT_EQ(stored[0].MusicName, "a.mp3");
   EXPECT_EQ(status[2], kSyncFailed);
+}
+
+// A silent 8 kHz 16-bit mono WAV file of the given length.
+std::string SilentWave(int milliseconds) {
+  const auto le = [](std::uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+      out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+  };
+  const std::uint32_t data = 16 * static_cast<std::uint32_t>(milliseconds);
+  return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
+         le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(data, 4) + std::string(data, '\0');
+}
+
+constexpr char kAlbumSheet[] =
+    "PERFORMER \"陈奕迅\"\nTITLE \"黑白灰\"\nFILE \"album.wav\" WAVE\n"
+    "  TRACK 01 AUDIO\n    TITLE \"十年\"\n    INDEX 01 00:00:00\n"
+    "  TRACK 02 AUDIO\n    TITLE \"明年今日\"\n    INDEX 01 00:02:00\n"
+    "  TRACK 03 AUDIO\n    TITLE \"夕阳无限好\"\n    INDEX 01 00:03:00\n";
+
+class SyncAlbumTest : public SyncRunnerTest {
+ protected:
+  SyncAlbumTest() {
+    test::WriteFile(pc + "album.wav", wave);
+    test::WriteFile(pc + "album.cue", kAlbumSheet);
+    test::WriteFile(pc + "十年.lrc", "[00:00.50]十年之前");
+    test::WriteFile(pc + "明年今日.lrc", "[00:00.10]明年今日");
+  }
+
+  // A row of a stored list for a track: its title as name, the lyric the list recorded.
+  SyncEntry Track(int number, const std::string& title, const std::string& lyric) {
+    SyncEntry e = Entry("album.wav/0" + std::to_string(number));
+    e.name = title;
+    e.lyric_path = lyric;
+    return e;
+  }
+
+  const std::string wave = SilentWave(4000);
+};
+
+// Two tracks of one album file: the file goes once, with its sheet and each track's lyric
+// (the one the list recorded, or looked up by the track's title when none was); each track
+// counts as a song synced, and a list filled from the copy lists the tracks by their titles.
+TEST_F(SyncAlbumTest, TracksCopyTheirAlbumOnceWithTheSheetAndLyrics) {
+  test::WriteFile(pc + "c.mp3", "c");
+  test::ScriptedPrompter prompter(kAnswerNo);
+  SyncRunner runner(main, Hooks());
+  Run(runner, {Track(1, "十年", ""), Track(2, "明年今日", pc + "明年今日.lrc"), Entry("c.mp3")},
+      true);
+  EXPECT_EQ(checked, 3);
+  EXPECT_EQ(done, 3);
+  EXPECT_EQ(status[1], kSyncDone);
+  EXPECT_EQ(status[2], kSyncDone);
+  EXPECT_EQ(status[3], kSyncDone);
+  EXPECT_EQ(test::ReadFile(dev + "album.wav"), wave);
+  EXPECT_EQ(test::ReadFile(dev + "album.cue"), kAlbumSheet);
+  EXPECT_EQ(test::ReadFile(dev + "十年.lrc"), "[00:00.50]十年之前");
+  EXPECT_EQ(test::ReadFile(dev + "明年今日.lrc"), "[00:00.10]明年今日");
+  EXPECT_TRUE(fs::exists(dev + "c.mp3"));
+  // Nothing named after the track paths, and the album copied once.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dev))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"album.cue", "album.wav", "c.mp3", "十年.lrc",
+                                             "明年今日.lrc"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"正在同步 十年", "正在同步 c.mp3"}));
+  EXPECT_TRUE(prompter.asked().empty());
+  EXPECT_EQ(positions, (std::vector<int>{33, 67, 100}));
+
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[0].FilePath, dev + "album.wav/01");
+  EXPECT_EQ(stored[0].MusicName, "十年");
+  EXPECT_EQ(stored[0].Singers, "陈奕迅");
+  EXPECT_EQ(stored[0].Disc, "黑白灰");
+  EXPECT_EQ(stored[0].MusicLength, 2);
+  EXPECT_EQ(stored[0].LrcFile, dev + "十年.lrc");
+  EXPECT_EQ(stored[1].FilePath, dev + "album.wav/02");
+  EXPECT_EQ(stored[1].MusicName, "明年今日");
+  EXPECT_EQ(stored[1].LrcFile, dev + "明年今日.lrc");
+}
+
+// An album already on the device is asked about once for all its tracks; the answer holds for
+// each of them, and for the sheet and lyrics that come with it.
+TEST_F(SyncAlbumTest, OneOverwriteQuestionPerAlbum) {
+  const struct {
+    const char* name;
+    int answer;
+    const char* status;
+    bool replaced;
+    int done;
+  } cases[] = {
+      {"yes", kAnswerYes, kSyncDone, true, 2},
+      {"no", kAnswerNo, kSyncSkipped, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    finished = false;
+    status.clear();
+    test::WriteFile(dev + "album.wav", "old album");
+    test::WriteFile(dev + "album.cue", "old sheet");
+    test::WriteFile(dev + "十年.lrc", "old lyric");
+    test::ScriptedPrompter prompter;
+    prompter.QueueAnswer(c.answer);
+    SyncRunner runner(main, Hooks());
+    const SyncEntry one = Track(1, "十年", pc + "十年.lrc"), three = Track(3, "夕阳无限好", "");
+    Run(runner, {one, three});
+    ASSERT_EQ(prompter.asked().size(), 1u);
+    EXPECT_EQ(prompter.asked()[0].text, OverwriteQuestion("album.wav"));
+    EXPECT_EQ(status[one.id], c.status);
+    EXPECT_EQ(status[three.id], c.status);
+    EXPECT_EQ(done, c.done);
+    EXPECT_EQ(test::ReadFile(dev + "album.wav"), c.replaced ? wave : "old album");
+    EXPECT_EQ(test::ReadFile(dev + "album.cue"), c.replaced ? kAlbumSheet : "old sheet");
+    EXPECT_EQ(test::ReadFile(dev + "十年.lrc"), c.replaced ? "[00:00.50]十年之前" : "old lyric");
+  }
+}
+
+// An album file that is gone fails every one of its tracks, and the rest goes on; an album
+// whose sheet is kept in its tag (or nowhere) goes alone.
+TEST_F(SyncAlbumTest, AMissingAlbumFailsItsTracksAndAnAlbumWithoutASheetGoesAlone) {
+  test::WriteFile(pc + "solo.wav", wave);
+  test::ScriptedPrompter prompter(kAnswerNo);
+  SyncRunner runner(main, Hooks());
+  SyncEntry gone1 = Entry("gone.wav/01"), gone2 = Entry("gone.wav/02");
+  Run(runner, {gone1, gone2, Entry("solo.wav/01")});
+  EXPECT_EQ(status[gone1.id], kSyncFailed);
+  EXPECT_EQ(status[gone2.id], kSyncFailed);
+  EXPECT_EQ(done, 1);
+  EXPECT_FALSE(fs::exists(dev + "gone.wav"));
+  EXPECT_EQ(test::ReadFile(dev + "solo.wav"), wave);
+  EXPECT_FALSE(fs::exists(dev + "solo.cue"));
 }
 
 TEST_F(SyncRunnerTest, DestroyedWhileCopyingRunsNoCallback) {
