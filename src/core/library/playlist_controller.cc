@@ -144,9 +144,10 @@ std::string PlaylistController::LoadNowPlaying(const std::string& command_line_f
   for (const TSongRecord& song : dm_.LoadHistory().rows)
     now_playing_.Add(song);
   const std::string argument(TrimBlanks(command_line_file));
-  if (argument.empty() || !IsAudioFile(argument))
+  if (argument.empty() || !(IsAudioFile(argument) || IsCueSheetFile(argument)))
     return {};
-  // An album file with a CUE sheet is queued as its tracks, and its first track plays.
+  // An album file with a CUE sheet (or the sheet itself) is queued as its tracks, and its first
+  // track plays; a sheet that brings no track queues nothing.
   const std::vector<std::string> songs = ExpandCueAlbums({argument});
   for (const std::string& song : songs)
     now_playing_.Add(CommandLineRecord(song));

@@ -295,10 +295,118 @@ bool SongPathExists(const std::string& path) noexcept {
   }
 }
 
+bool IsCueSheetFile(std::string_view path) noexcept {
+  return path.size() > 4 && EqualsIgnoreCase(path.substr(path.size() - 4), ".cue");
+}
+
+namespace {
+
+// The song file of folder a sheet's FILE name means: the name itself in any letter case, else
+// (for a sheet naming one file only) the first song file, by name, of the same stem as that
+// name or as the sheet ("album.cue" for "album.flac"; "album.flac.cue" for "album.flac"), the
+// files the player finds such a sheet for.
+std::optional<std::string> SheetFileInFolder(const std::string& folder, std::string_view name,
+                                             bool only_file, std::string_view sheet_stem) {
+  const std::string file_name(NamePart(name));
+  if (file_name.empty())
+    return std::nullopt;
+  if (std::optional<std::string> found = FindIgnoringCase(folder, file_name, EntryKind::kFile))
+    return found;
+  if (!only_file)
+    return std::nullopt;
+  std::vector<std::string> candidates;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr)
+    return std::nullopt;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view entry_name = entry->d_name;
+    if (SongFormatOf(entry_name) != nullptr &&
+        (EqualsIgnoreCase(StemOf(entry_name), StemOf(file_name)) ||
+         EqualsIgnoreCase(StemOf(entry_name), sheet_stem) ||
+         EqualsIgnoreCase(entry_name, sheet_stem)))
+      candidates.push_back(WithTrailingSlash(folder) + std::string(entry_name));
+  }
+  ::closedir(dir);
+  std::sort(candidates.begin(), candidates.end());
+  for (const std::string& candidate : candidates) {
+    if (FileExists(candidate))
+      return candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> CueSheetTrackPaths(const std::string& sheet_path, CueError* error) {
+  std::vector<std::string> paths;
+  const auto fail = [&](std::string why) {
+    if (error != nullptr)
+      *error = {std::move(why)};
+  };
+  const std::optional<std::string> bytes = ReadSheetBytes(sheet_path);
+  if (!bytes) {
+    fail(sheet_path + ": not readable, or too large for a sheet");
+    return paths;
+  }
+  CueError why;
+  const std::optional<CueSheet> sheet = ParseCueSheet(*bytes, &why);
+  if (!sheet) {
+    fail(sheet_path + ": " + why.message);
+    return paths;
+  }
+  std::vector<std::string> names;  // the FILE names in the sheet's order, each once
+  for (const CueTrack& track : sheet->tracks) {
+    if (std::find(names.begin(), names.end(), track.file) == names.end())
+      names.push_back(track.file);
+  }
+  if (names.empty()) {
+    fail(sheet_path + ": lists no track");
+    return paths;
+  }
+  const std::string folder = FolderOf(sheet_path);
+  std::string missing;
+  for (const std::string& name : names) {
+    const std::optional<std::string> file =
+        SheetFileInFolder(folder, name, names.size() == 1, StemOf(NamePart(sheet_path)));
+    std::optional<CueAlbum> album;
+    CueError refused;
+    if (file)
+      album = ReadCueAlbum(*file, &refused);
+    if (!album) {
+      missing += (missing.empty() ? "" : "; ") +
+                 (file ? *file + (refused.message.empty() ? " lists no track"
+                                                          : " refused: " + refused.message)
+                       : "\"" + name + "\" is not in " + folder);
+      continue;
+    }
+    for (const CueAlbumTrack& track : album->tracks)
+      paths.push_back(track.path);
+  }
+  if (!missing.empty())
+    fail(sheet_path + ": " + missing);
+  return paths;
+}
+
 std::vector<std::string> ExpandCueAlbums(const std::vector<std::string>& paths) {
   std::vector<std::string> out;
   std::set<std::string> added_tracks;
   for (const std::string& path : paths) {
+    if (IsCueSheetFile(path)) {
+      CueError error;
+      std::vector<std::string> tracks;
+      try {
+        tracks = CueSheetTrackPaths(path, &error);
+      } catch (const std::exception& e) {
+        error = {e.what()};
+      }
+      if (!error.message.empty())
+        WriteLogQuietly("CUE sheet added: " + error.message);
+      for (const std::string& track : tracks) {
+        if (added_tracks.insert(track).second)
+          out.push_back(track);
+      }
+      continue;
+    }
     if (SongFormatOf(path) == nullptr || !FileExists(path)) {
       if (added_tracks.insert(path).second || !SplitCueTrackPath(path))
         out.push_back(path);

@@ -54,10 +54,22 @@ std::optional<CueAlbumTrack> ResolveCueTrack(std::string_view track_path);
 // is not read: a drive that is there keeps its tracks listed).
 bool SongPathExists(const std::string& path) noexcept;
 
+// True for a name ending in ".cue", any letter case.
+bool IsCueSheetFile(std::string_view path) noexcept;
+
+// The track paths a sheet file brings: each file its FILE lines name, found in the sheet's
+// folder (any letter case; a sheet naming one file also finds a song file of the same stem, as
+// a sheet written for a WAV and kept beside the compressed copy), listed as its tracks, the ones
+// that play. Empty when the sheet cannot be read or parsed or no file it names is there (then
+// *error says why); a file of several that is missing is left out, and told in *error.
+std::vector<std::string> CueSheetTrackPaths(const std::string& sheet_path,
+                                            CueError* error = nullptr);
+
 // The paths to add for these: an audio file with a sheet becomes its track paths, in the
-// sheet's order; a file whose sheet is refused stays as it is, with a log line; every other
-// path stays as it is. A file named again as a track of a sheet already expanded is not added
-// twice.
+// sheet's order; a file whose sheet is refused stays as it is, with a log line; a sheet file
+// (".cue") becomes the track paths of the files it names, or nothing, with a log line, when it
+// is broken or they are missing; every other path stays as it is. A file named again as a
+// track of a sheet already expanded is not added twice.
 std::vector<std::string> ExpandCueAlbums(const std::vector<std::string>& paths);
 
 // The length of an audio file in milliseconds from its headers (container, MP3 frames or a

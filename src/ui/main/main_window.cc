@@ -16,6 +16,7 @@
 #include "core/app/utilities.h"
 #include "core/library/list_file.h"
 #include "core/library/play_queue.h"
+#include "core/metadata/cue_album.h"
 #include "core/metadata/cue_track_path.h"
 #include "core/playback/player_session.h"
 #include "core/service/url_encode.h"
@@ -525,7 +526,8 @@ void TFrmMain::DropFiles(const std::vector<std::string>& paths) {
   std::vector<std::string> audio;
   std::vector<std::string> video;
   for (const std::string& path : paths) {
-    if (IsAudioFile(path) || IsListFile(path))  // a song list file brings its songs
+    // A song list file brings its songs, a CUE sheet its album's tracks.
+    if (IsAudioFile(path) || IsListFile(path) || IsCueSheetFile(path))
       audio.push_back(path);
     if (IsVideoFile(path))
       video.push_back(path);

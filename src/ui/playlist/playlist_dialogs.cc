@@ -24,12 +24,13 @@ QStringList ChooseFiles(QWidget* parent, const QString& title, const QString& fi
 
 std::vector<std::string> ChooseSongFilesDialog(QWidget* parent) {
   std::vector<std::string> files;
-  const QStringList chosen =
-      ChooseFiles(parent, QStringLiteral("添加"),
-                  QStringLiteral("音乐文件 (%1);;播放列表 (*.m3u *.M3U *.m3u8 *.M3U8 *.pls "
-                                 "*.PLS);;MP3文件 (*.mp3 *.MP3 *.Mp3);;WMA文件 (*.wma *.WMA *.Wma)")
-                      .arg(QString::fromStdString(SongFilePatterns())),
-                  QFileDialog::ExistingFiles);
+  const QStringList chosen = ChooseFiles(
+      parent, QStringLiteral("添加"),
+      QStringLiteral(
+          "音乐文件 (%1 *.cue *.CUE);;播放列表 (*.m3u *.M3U *.m3u8 *.M3U8 *.pls "
+          "*.PLS);;CUE文件 (*.cue *.CUE);;MP3文件 (*.mp3 *.MP3 *.Mp3);;WMA文件 (*.wma *.WMA *.Wma)")
+          .arg(QString::fromStdString(SongFilePatterns())),
+      QFileDialog::ExistingFiles);
   for (const QString& file : chosen)
     files.push_back(file.toStdString());
   return files;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/app/app_paths.h"
+#include "core/app/command_line.h"
 #include "core/app/files.h"
 #include "core/app/utilities.h"
 #include "core/library/database.h"
@@ -274,6 +275,62 @@ TEST_F(PlaylistControllerTest, AnAlbumFileWithItsSheetComesAsItsTracks) {
   EXPECT_EQ(second.LoadNowPlaying(music + "live.flac"), music + "live.flac/01");
   EXPECT_EQ(second.PlayingRecord(), other.Find(music + "live.flac/01"));
   EXPECT_NE(other.Find(music + "live.flac/02"), nullptr);
+}
+
+// A sheet file itself, added, dropped or given on the command line, brings its album's tracks
+// (its FILE found from the sheet's folder); a broken sheet or one whose album file is missing
+// brings nothing and leaves a log line.
+TEST_F(PlaylistControllerTest, ASheetFileAddedDroppedOrGivenBringsItsAlbumsTracks) {
+  test::WriteFile(music + "album.wav", SilentWave(4000));
+  // A sheet of another name, in GBK, naming the file with a Windows path.
+  test::WriteFile(music + "黑白灰.cue",
+                  Utf8ToGb18030("TITLE \"黑白灰\"\nFILE \"D:\\rip\\ALBUM.WAV\" WAVE\n"
+                                "  TRACK 01 AUDIO\n    TITLE \"十年\"\n    INDEX 01 00:00:00\n"
+                                "  TRACK 02 AUDIO\n    TITLE \"明年今日\"\n"
+                                "    INDEX 01 00:02:00\n"));
+  test::WriteFile(music + "broken.cue", "FILE \"album.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 9\n");
+  test::WriteFile(music + "lost.cue",
+                  "FILE \"lost.flac\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n");
+  const std::vector<std::string> tracks = {music + "album.wav/01", music + "album.wav/02"};
+
+  // Added through the add-files dialog.
+  TMusicFileList added;
+  ASSERT_TRUE(controller->AddFiles({music + "broken.cue", music + "黑白灰.cue", music + "lost.cue"},
+                                   added, -1, {}));
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(Paths(added), tracks);
+  EXPECT_EQ(added.At(1)->MusicName.str(), "明年今日");
+  EXPECT_EQ(added.At(1)->Disc.str(), "黑白灰");
+  const std::string log = test::TodaysLogText(home.path());
+  EXPECT_NE(log.find("broken.cue"), std::string::npos) << log;
+  EXPECT_NE(log.find("lost.flac"), std::string::npos) << log;
+
+  // Dropped, with its album file beside it: the tracks once.
+  controller->AddDroppedFiles({music + "黑白灰.cue", music + "album.wav"}, -1, {});
+  ASSERT_TRUE(Idle());
+  EXPECT_EQ(Paths(now_playing), tracks);
+
+  // Given on the command line: its tracks are queued and the first plays; a sheet that brings
+  // nothing queues nothing.
+  const struct {
+    const char* sheet;
+    std::string plays;
+    std::vector<std::string> queued;
+  } cases[] = {
+      {"黑白灰.cue", music + "album.wav/01", tracks},
+      {"broken.cue", "", {}},
+      {"lost.cue", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    TMusicFileList other;
+    PlaylistController second(*dm, other, observer, loop.Poster());
+    EXPECT_EQ(second.LoadNowPlaying(music + c.sheet), c.plays);
+    for (const std::string& track : tracks)
+      EXPECT_EQ(other.Find(track) != nullptr, !c.queued.empty()) << track;
+    EXPECT_EQ(other.Find(music + c.sheet), nullptr);
+  }
+  EXPECT_EQ(CommandLineFileProblem(music + "黑白灰.cue"), "");
 }
 
 TEST_F(PlaylistControllerTest, AFolderShowsItsAudioFilesInNaturalOrder) {

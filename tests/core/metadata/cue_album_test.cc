@@ -190,6 +190,59 @@ TEST_F(CueAlbumTest, ExpandsAlbumFilesIntoTheirTracksOnce) {
                                                 dir_ / "gone.wav"}));
 }
 
+// A sheet file given itself brings the tracks of the files it names, found from its folder; a
+// sheet that is broken or whose files are missing brings nothing and says why.
+TEST_F(CueAlbumTest, ASheetFileBringsTheTracksOfTheFilesItNames) {
+  WriteFile(dir_ / "album.wav", Wave(8000, 3000));  // the sheet names album.flac
+  WriteFile(dir_ / "album.cue", kSheet);
+  WriteFile(dir_ / "a.wav", Wave(8000, 2000));
+  WriteFile(dir_ / "b.wav", Wave(8000, 2000));
+  const std::string two_files =
+      "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+      " TRACK 02 AUDIO\n  INDEX 01 00:01:00\nFILE \"sub\\B.WAV\" WAVE\n TRACK 03 AUDIO\n"
+      "  INDEX 01 00:00:00\n";
+  WriteFile(dir_ / "disc.cue", two_files);
+  WriteFile(dir_ / "c.wav", Wave(8000, 2000));
+  WriteFile(dir_ / "half.cue",
+            "FILE \"c.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+            "FILE \"lost.wav\" WAVE\n TRACK 02 AUDIO\n  INDEX 01 00:00:00\n");
+  WriteFile(dir_ / "broken.cue", "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 1:2\n");
+  WriteFile(dir_ / "nothing.cue",
+            "FILE \"gone.flac\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n");
+  WriteFile(dir_ / "binary.CUE", std::string("\x00\x01\xff\xfe garbage", 14));
+  const struct {
+    const char* sheet;
+    std::vector<std::string> tracks;
+    const char* told;  // a part of the error; nullptr for none
+  } cases[] = {
+      {"album.cue", {dir_ / "album.wav/01", dir_ / "album.wav/02", dir_ / "album.wav/03"}, nullptr},
+      {"disc.cue", {dir_ / "a.wav/01", dir_ / "a.wav/02", dir_ / "b.wav/03"}, nullptr},
+      {"half.cue", {dir_ / "c.wav/01"}, "lost.wav"},
+      {"broken.cue", {}, "broken.cue"},
+      {"nothing.cue", {}, "gone.flac"},
+      {"binary.CUE", {}, "binary.CUE"},
+      {"absent.cue", {}, "absent.cue"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    CueError error;
+    EXPECT_EQ(CueSheetTrackPaths(dir_ / c.sheet, &error), c.tracks);
+    if (c.told == nullptr)
+      EXPECT_EQ(error.message, "");
+    else
+      EXPECT_NE(error.message.find(c.told), std::string::npos) << error.message;
+  }
+  EXPECT_TRUE(IsCueSheetFile("/m/Album.CUE"));
+  EXPECT_FALSE(IsCueSheetFile("/m/album.cue.txt"));
+  EXPECT_FALSE(IsCueSheetFile(".cue"));
+
+  // Among other paths: the sheet's tracks in its place, once, and a broken sheet drops out.
+  EXPECT_EQ(ExpandCueAlbums(
+                {dir_ / "broken.cue", dir_ / "album.cue", dir_ / "album.wav", dir_ / "b.wav"}),
+            (std::vector<std::string>{dir_ / "album.wav/01", dir_ / "album.wav/02",
+                                      dir_ / "album.wav/03", dir_ / "b.wav/03"}));
+}
+
 TEST_F(CueAlbumTest, ATrackIsThereWhileItsAlbumFileIs) {
   WriteFile(dir_ / "album.wav", Wave(8000, 3000));
   WriteFile(dir_ / "album.cue", kSheet);
