@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,6 +61,18 @@ std::string ReadFile(const std::string& path) {
 std::string TodaysLogText(const std::string& folder) {
   const std::string file = DailyLog(folder).FileFor(std::chrono::system_clock::now());
   return FileExists(file) ? ReadFile(file) : std::string();
+}
+
+std::string SilentWave(int milliseconds) {
+  const auto le = [](std::uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+      out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+  };
+  const std::uint32_t data = 16 * static_cast<std::uint32_t>(milliseconds);
+  return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
+         le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(data, 4) + std::string(data, '\0');
 }
 
 }  // namespace miravon::test

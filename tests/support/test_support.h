@@ -46,6 +46,9 @@ class ScriptedPrompter final : public Prompter {
 
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
+
+// A silent 8 kHz 16-bit mono WAV file of the given length.
+std::string SilentWave(int milliseconds);
 // What today's daily log in folder holds (empty when there is none yet).
 std::string TodaysLogText(const std::string& folder);
 

@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QSizeGrip>
 #include <QStackedLayout>
@@ -14,6 +13,7 @@
 #include "ui/common/plain_text.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_image.h"
+#include "ui/main/window_drag.h"
 #include "ui/skin/skin.h"
 
 namespace miravon {
@@ -29,7 +29,7 @@ TFrmPage::TFrmPage(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
   // The page's title is the service's text: shown as plain text.
   title_ = NewPlainLabel(QStringLiteral(" Miravon"), this);
   title_->setTextFormat(Qt::PlainText);
-  title_->installEventFilter(this);
+  (new WindowDrag(*this))->AddHandle(title_);
 
   close_ = new TVxImage(this);
   close_->setToolTip(QStringLiteral("关闭"));
@@ -96,34 +96,6 @@ void TFrmPage::changeEvent(QEvent* event) {
   if (event->type() == QEvent::WindowTitleChange && title_)
     title_->setText(QLatin1Char(' ') + windowTitle());
   QWidget::changeEvent(event);
-}
-
-bool TFrmPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == title_) {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
-          dragging_ = true;
-          drag_offset_ = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
-          return true;
-        }
-        break;
-      }
-      case QEvent::MouseMove:
-        if (dragging_) {
-          move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - drag_offset_);
-          return true;
-        }
-        break;
-      case QEvent::MouseButtonRelease:
-        dragging_ = false;
-        break;
-      default:
-        break;
-    }
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace miravon

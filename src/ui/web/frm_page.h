@@ -5,7 +5,6 @@
 // area; the window goes (with the view) when it is closed.
 #pragma once
 
-#include <QPoint>
 #include <QWidget>
 
 #include "ui/controls/bg_bmp.h"
@@ -43,7 +42,6 @@ class TFrmPage : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void PlaceParts();
@@ -53,8 +51,6 @@ class TFrmPage : public QWidget {
   QWidget* content_ = nullptr;
   QSizeGrip* grip_ = nullptr;
   TBGBmp background_{kWidth, kHeight};
-  QPoint drag_offset_;
-  bool dragging_ = false;
 };
 
 }  // namespace miravon

@@ -219,31 +219,18 @@ TEST_F(PlaylistControllerTest, AddedFilesArriveInBatchesInTheChosenOrderAndAreSt
   }
 }
 
-// A silent 8 kHz 16-bit mono WAV file.
-std::string SilentWave(int milliseconds) {
-  const auto le = [](std::uint32_t value, int bytes) {
-    std::string out;
-    for (int i = 0; i < bytes; ++i)
-      out += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return out;
-  };
-  const std::uint32_t data = 16 * static_cast<std::uint32_t>(milliseconds);
-  return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
-         le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(data, 4) + std::string(data, '\0');
-}
-
 // An album kept as one file with its sheet (in GBK, as Chinese rips often are) comes as its
 // tracks, named and timed by the sheet; a file whose sheet is broken comes as one song.
 TEST_F(PlaylistControllerTest, AnAlbumFileWithItsSheetComesAsItsTracks) {
   CreateFolderPath(music);
-  test::WriteFile(music + "album.wav", SilentWave(4000));
+  test::WriteFile(music + "album.wav", test::SilentWave(4000));
   test::WriteFile(music + "album.cue",
                   Utf8ToGb18030("PERFORMER \"陈奕迅\"\nTITLE \"黑白灰\"\n"
                                 "FILE \"album.ape\" WAVE\n"
                                 "  TRACK 01 AUDIO\n    TITLE \"十年\"\n    INDEX 01 00:00:00\n"
                                 "  TRACK 02 AUDIO\n    TITLE \"明年今日\"\n"
                                 "    INDEX 00 00:02:00\n    INDEX 01 00:02:30\n"));
-  test::WriteFile(music + "broken.wav", SilentWave(1000));
+  test::WriteFile(music + "broken.wav", test::SilentWave(1000));
   test::WriteFile(music + "broken.cue", "TRACK 01 AUDIO\n");
   const std::string single = Song("single.mp3");
 
@@ -281,7 +268,7 @@ TEST_F(PlaylistControllerTest, AnAlbumFileWithItsSheetComesAsItsTracks) {
 // (its FILE found from the sheet's folder); a broken sheet or one whose album file is missing
 // brings nothing and leaves a log line.
 TEST_F(PlaylistControllerTest, ASheetFileAddedDroppedOrGivenBringsItsAlbumsTracks) {
-  test::WriteFile(music + "album.wav", SilentWave(4000));
+  test::WriteFile(music + "album.wav", test::SilentWave(4000));
   // A sheet of another name, in GBK, naming the file with a Windows path.
   test::WriteFile(music + "黑白灰.cue",
                   Utf8ToGb18030("TITLE \"黑白灰\"\nFILE \"D:\\rip\\ALBUM.WAV\" WAVE\n"

@@ -449,23 +449,10 @@ TEST_F(PlayObjectTest, StreamEventsReachTheListenerOnlyWhileOpen) {
 namespace miravon {
 namespace {
 
-// A silent 8 kHz 16-bit mono WAV file of the given length.
-std::string SilentWave(int milliseconds) {
-  const auto le = [](std::uint32_t value, int bytes) {
-    std::string out;
-    for (int i = 0; i < bytes; ++i)
-      out += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return out;
-  };
-  const std::uint32_t data = 16 * static_cast<std::uint32_t>(milliseconds);
-  return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
-         le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(data, 4) + std::string(data, '\0');
-}
-
 // A track of a CUE sheet opens its album file over the track's span; a track the sheet does not
 // list, or whose album file is gone, does not open.
 TEST_F(PlayObjectTest, ATrackOfACueSheetPlaysItsSpanOfTheAlbumFile) {
-  test::WriteFile(dir / "album.wav", SilentWave(3000));
+  test::WriteFile(dir / "album.wav", test::SilentWave(3000));
   test::WriteFile(dir / "album.cue",
                   "FILE \"album.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
                   " TRACK 02 AUDIO\n  INDEX 01 00:01:01\n TRACK 03 AUDIO\n  INDEX 01 00:02:00\n");
@@ -485,7 +472,7 @@ TEST_F(PlayObjectTest, ATrackOfACueSheetPlaysItsSpanOfTheAlbumFile) {
     EXPECT_EQ(player->media_path(), dir / "album.wav");
     EXPECT_FALSE(player->mp3_mode());
     // A track is never prepared to be followed without a gap: the next song opens as usual.
-    test::WriteFile(dir / "next.wav", SilentWave(100));
+    test::WriteFile(dir / "next.wav", test::SilentWave(100));
     player->SetNext(dir / "next.wav");
     EXPECT_EQ(player->next(), "");
   }
@@ -498,12 +485,12 @@ TEST_F(PlayObjectTest, ATrackOfACueSheetPlaysItsSpanOfTheAlbumFile) {
 // The tracks that follow a track straight on in its file are handed to the graph with it, and
 // the object moves through them as they start; a track out of order ends the run.
 TEST_F(PlayObjectTest, FollowingTracksOfTheSameFilePlayOnWithoutAnOpen) {
-  test::WriteFile(dir / "album.wav", SilentWave(5000));
+  test::WriteFile(dir / "album.wav", test::SilentWave(5000));
   test::WriteFile(dir / "album.cue",
                   "FILE \"album.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
                   " TRACK 02 AUDIO\n  INDEX 01 00:01:00\n TRACK 03 AUDIO\n  INDEX 01 00:02:00\n"
                   " TRACK 04 AUDIO\n  INDEX 01 00:03:00\n");
-  test::WriteFile(dir / "other.wav", SilentWave(100));
+  test::WriteFile(dir / "other.wav", test::SilentWave(100));
   auto player = Make("album.wav/01");
   player->SetFollowing(
       {dir / "album.wav/02", dir / "album.wav/03", dir / "album.wav/01", dir / "album.wav/04"});
@@ -536,7 +523,7 @@ TEST_F(PlayObjectTest, FollowingTracksOfTheSameFilePlayOnWithoutAnOpen) {
 // The next song given to a whole file reaches the graph, and when it starts the object plays it:
 // its name, its own MP3 clock from zero.
 TEST_F(PlayObjectTest, TheNextSongBecomesTheObjectsSong) {
-  test::WriteFile(dir / "a.wav", SilentWave(100));
+  test::WriteFile(dir / "a.wav", test::SilentWave(100));
   test::WriteFile(dir / "b.mp3", Mp3Bytes(100, false));
   auto player = Make("a.wav");
   player->SetNext(dir / "b.mp3");

@@ -373,19 +373,6 @@ TEST_F(SyncRunnerTest, FillingAListStoresOnlySongsThatArrived) {
   EXPECT_EQ(status[2], kSyncFailed);
 }
 
-// A silent 8 kHz 16-bit mono WAV file of the given length.
-std::string SilentWave(int milliseconds) {
-  const auto le = [](std::uint32_t value, int bytes) {
-    std::string out;
-    for (int i = 0; i < bytes; ++i)
-      out += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return out;
-  };
-  const std::uint32_t data = 16 * static_cast<std::uint32_t>(milliseconds);
-  return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
-         le(16000, 4) + le(2, 2) + le(16, 2) + "data" + le(data, 4) + std::string(data, '\0');
-}
-
 constexpr char kAlbumSheet[] =
     "PERFORMER \"陈奕迅\"\nTITLE \"黑白灰\"\nFILE \"album.wav\" WAVE\n"
     "  TRACK 01 AUDIO\n    TITLE \"十年\"\n    INDEX 01 00:00:00\n"
@@ -409,7 +396,7 @@ class SyncAlbumTest : public SyncRunnerTest {
     return e;
   }
 
-  const std::string wave = SilentWave(4000);
+  const std::string wave = test::SilentWave(4000);
 };
 
 // Two tracks of one album file: the file goes once, with its sheet and each track's lyric
