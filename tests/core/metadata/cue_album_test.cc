@@ -209,7 +209,7 @@ TEST_F(CueAlbumTest, ASheetFileBringsTheTracksOfTheFilesItNames) {
   WriteFile(dir_ / "broken.cue", "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 1:2\n");
   WriteFile(dir_ / "nothing.cue",
             "FILE \"gone.flac\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n");
-  WriteFile(dir_ / "binary.CUE", std::string("\x00\x01\xff\xfe garbage", 14));
+  WriteFile(dir_ / "binary.CUE", std::string("\x00\x01\xff\xfe garbage", 12));
   const struct {
     const char* sheet;
     std::vector<std::string> tracks;
