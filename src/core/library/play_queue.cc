@@ -52,6 +52,8 @@ TSongRecord* TMusicFileList::Add(std::int32_t Id, std::string_view FileName,
   entries_.push_back(std::move(record));
   pending_.push_back(added);
   IndexPath(*added);
+  // The new entry is a candidate of the cycle: a draw made without it is made again.
+  ahead_ = nullptr;
   return added;
 }
 
@@ -75,6 +77,7 @@ void TMusicFileList::Remove(TSongRecord* record) {
   }
   pending_.erase(std::remove(pending_.begin(), pending_.end(), record), pending_.end());
   UnindexPath(*record);
+  ahead_ = nullptr;
   entries_.erase(entries_.begin() + position);
 }
 
@@ -118,33 +121,83 @@ TSongRecord* TMusicFileList::PeekNext() const noexcept {
     case kLoop:
       return entries_[static_cast<std::size_t>(from < last ? from + 1 : 0)].get();
     case kRandom:
-      return nullptr;
+      return AheadValid() ? ahead_ : nullptr;
     case kRepeatOne:
     default:
       return current_ != nullptr ? current_ : entries_.front().get();
   }
 }
 
+TSongRecord* TMusicFileList::DrawNext() {
+  if (mode_ != kRandom)
+    return PeekNext();
+  if (!AheadValid()) {
+    ahead_ = DrawRandom();
+    ahead_after_ = current_;
+  }
+  return ahead_;
+}
+
+TSongRecord* TMusicFileList::AdvanceTo(TSongRecord* record) {
+  if (PositionOf(record) < 0)
+    return nullptr;
+  if (mode_ != kRandom)
+    return record == PeekNext() ? Next() : nullptr;
+  if (!(AheadValid() && record == ahead_) && !RandomCandidate(record))
+    return nullptr;
+  return CommitRandom(record);
+}
+
+bool TMusicFileList::AheadValid() const noexcept {
+  return mode_ == kRandom && ahead_ != nullptr && ahead_after_ == current_;
+}
+
 TSongRecord* TMusicFileList::NextRandom() {
+  // The entry drawn ahead (and perhaps already playing on from the song before) is the one.
+  TSongRecord* record = AheadValid() ? ahead_ : DrawRandom();
+  return record != nullptr ? CommitRandom(record) : nullptr;
+}
+
+TSongRecord* TMusicFileList::DrawRandom() {
+  if (entries_.empty())
+    return nullptr;
+  // The pending entries; once the cycle is over, every entry (the new cycle's).
+  std::vector<TSongRecord*> candidates = pending_;
+  if (candidates.empty()) {
+    for (const auto& entry : entries_)
+      candidates.push_back(entry.get());
+  }
+  std::size_t chosen = 0;
+  if (candidates.size() > 1) {
+    // Draws among the candidates other than the current one. This is the distribution of
+    // drawing again while the current one comes up, without a loop that a poor source could
+    // keep going.
+    const auto current = std::find(candidates.begin(), candidates.end(), current_);
+    const bool skip = current != candidates.end();
+    const std::size_t skipped = static_cast<std::size_t>(current - candidates.begin());
+    const std::size_t count = candidates.size() - (skip ? 1 : 0);
+    chosen = count > 1 ? random_(count) % count : 0;
+    if (skip && chosen >= skipped)
+      ++chosen;
+  }
+  return candidates[chosen];
+}
+
+bool TMusicFileList::RandomCandidate(const TSongRecord* record) const noexcept {
+  const std::size_t count = pending_.empty() ? entries_.size() : pending_.size();
+  if (!pending_.empty() && !IsPending(record))
+    return false;
+  // Only the last entry of a cycle (or of a one-entry list) may follow itself.
+  return count == 1 || record != current_;
+}
+
+TSongRecord* TMusicFileList::CommitRandom(TSongRecord* record) {
   if (pending_.empty()) {
     for (const auto& entry : entries_)
       pending_.push_back(entry.get());
   }
-  std::size_t chosen = 0;
-  if (pending_.size() > 1) {
-    // Draws among the pending entries other than the current one. This is the distribution of
-    // drawing again while the current one comes up, without a loop that a poor source could
-    // keep going.
-    const auto current = std::find(pending_.begin(), pending_.end(), current_);
-    const bool skip = current != pending_.end();
-    const std::size_t skipped = static_cast<std::size_t>(current - pending_.begin());
-    const std::size_t candidates = pending_.size() - (skip ? 1 : 0);
-    chosen = candidates > 1 ? random_(candidates) % candidates : 0;
-    if (skip && chosen >= skipped)
-      ++chosen;
-  }
-  TSongRecord* record = pending_[chosen];
-  pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(chosen));
+  pending_.erase(std::remove(pending_.begin(), pending_.end(), record), pending_.end());
+  ahead_ = nullptr;
   current_ = record;
   index_ = PositionOf(record);
   return record;
@@ -216,6 +269,7 @@ void TMusicFileList::Fill(TSongRecord* record, const TSongRecord& values) {
 
 void TMusicFileList::Clear() {
   current_ = nullptr;
+  ahead_ = nullptr;
   index_ = -1;
   pending_.clear();
   entries_.clear();
@@ -239,8 +293,10 @@ TSongRecord* TMusicFileList::FindByPath(std::string_view path) const noexcept {
 }
 
 void TMusicFileList::SetMode(std::int16_t mode) noexcept {
-  if (mode >= kSequential && mode <= kRepeatOne)
+  if (mode >= kSequential && mode <= kRepeatOne && mode != mode_) {
     mode_ = mode;
+    ahead_ = nullptr;
+  }
 }
 
 TSongRecord* TMusicFileList::At(std::size_t position) const noexcept {

@@ -49,9 +49,18 @@ class TMusicFileList {
   TSongRecord* Next();
   TSongRecord* Previous();
   // The entry Next would make current, without moving: the player prepares it to follow the
-  // current song without a gap. nullptr at the end of a sequential queue, and in random mode,
-  // whose next entry is drawn only when it is wanted.
+  // current song without a gap. nullptr at the end of a sequential queue; in random play the
+  // entry drawn ahead by DrawNext, or nullptr while none is.
   TSongRecord* PeekNext() const noexcept;
+  // In random play, draws the next entry ahead by Next's rules (once; later calls give the same
+  // entry): Next then gives that entry, so the song prepared to follow is the one that follows.
+  // A change of the entries, of the current entry or of the mode drops the draw, and the next
+  // one is made under the new state. In the other modes the same as PeekNext.
+  TSongRecord* DrawNext();
+  // The song that follows began to play: the queue moves on to record as Next would have, when
+  // Next could have given it (in random play: the entry drawn ahead, or any entry the draw could
+  // have chosen), and returns it; nullptr, and nothing changes, when it could not.
+  TSongRecord* AdvanceTo(TSongRecord* record);
 
   // Makes an entry current and moves the cursor to it; nullptr, or a record that is not an entry
   // of this queue, changes nothing.
@@ -91,6 +100,14 @@ class TMusicFileList {
 
  private:
   TSongRecord* NextRandom();
+  // A draw among the entries random play may go to next; nullptr for an empty queue.
+  TSongRecord* DrawRandom();
+  // Whether a random draw could choose record now.
+  bool RandomCandidate(const TSongRecord* record) const noexcept;
+  // Makes a drawn entry current and takes it out of the cycle (starting a new cycle first when
+  // every entry has been played).
+  TSongRecord* CommitRandom(TSongRecord* record);
+  bool AheadValid() const noexcept;
   TSongRecord* MakeCurrentAt(std::int32_t position) noexcept;
   void IndexPath(const TSongRecord& record);
   void UnindexPath(const TSongRecord& record);
@@ -101,6 +118,10 @@ class TMusicFileList {
   std::vector<std::unique_ptr<TSongRecord>> entries_;
   std::int16_t mode_ = kSequential;
   TSongRecord* current_ = nullptr;
+  // The entry drawn ahead in random play, and the current entry it was drawn after: it stands
+  // while the mode, the entries and the current entry stay as they were.
+  TSongRecord* ahead_ = nullptr;
+  TSongRecord* ahead_after_ = nullptr;
   // How many entries have each trimmed path, so that Add stays fast on long lists. A count,
   // because Fill may give two entries the same path.
   std::unordered_map<std::string, int> paths_;

@@ -326,21 +326,28 @@ void PlaybackControl::PrepareNext() {
     return;
   TMusicFileList* queue = deps_.now_playing ? deps_.now_playing() : nullptr;
   const TSongRecord* current = PlayingEntry();
-  // Only while the song playing is the queue's: a file played on its own has no next song.
-  const TSongRecord* next = current != nullptr ? queue->PeekNext() : nullptr;
+  // Only while the song playing is the queue's: a file played on its own has no next song. In
+  // random play the next entry is drawn now, and the same draw is taken when the song ends.
+  const TSongRecord* next = current != nullptr ? queue->DrawNext() : nullptr;
   player_->SetNext(next != nullptr ? next->FilePath.str() : std::string());
 }
 
-std::vector<std::string> PlaybackControl::FollowingPaths() const {
+std::vector<std::string> PlaybackControl::FollowingPaths() {
   // A run of tracks of one album file is at most a sheet's 99 tracks.
   constexpr std::size_t kMostFollowing = 99;
   std::vector<std::string> paths;
   TMusicFileList* queue = deps_.now_playing ? deps_.now_playing() : nullptr;
   const TSongRecord* current = PlayingEntry();
-  if (current == nullptr ||
-      (queue->Mode() != TMusicFileList::kSequential && queue->Mode() != TMusicFileList::kLoop)) {
+  if (current == nullptr)
+    return paths;
+  if (queue->Mode() == TMusicFileList::kRandom) {
+    // Only the entry drawn ahead is known.
+    if (const TSongRecord* next = queue->DrawNext())
+      paths.push_back(next->FilePath.str());
     return paths;
   }
+  if (queue->Mode() != TMusicFileList::kSequential && queue->Mode() != TMusicFileList::kLoop)
+    return paths;
   const auto count = static_cast<std::int64_t>(queue->Count());
   const std::int64_t position = queue->PositionOf(current);
   for (std::int64_t step = 1; step < count && paths.size() < kMostFollowing; ++step) {
@@ -357,13 +364,17 @@ std::vector<std::string> PlaybackControl::FollowingPaths() const {
 
 void PlaybackControl::MoveToPreparedSong() {
   TMusicFileList* queue = deps_.now_playing ? deps_.now_playing() : nullptr;
-  TSongRecord* expected = queue != nullptr ? queue->PeekNext() : nullptr;
-  if (expected == nullptr || expected->FilePath.str() != player_->file_name()) {
-    // The queue changed after the song was prepared: its own next entry opens as usual.
+  // The entry of the song that began: the one prepared, else (the queue changed meanwhile) an
+  // entry of its path that the queue may still go on to, such as another random draw's.
+  TSongRecord* started = queue != nullptr ? queue->PeekNext() : nullptr;
+  if (queue != nullptr && (started == nullptr || started->FilePath.str() != player_->file_name()))
+    started = queue->Find(player_->file_name());
+  TSongRecord* next = started != nullptr ? queue->AdvanceTo(started) : nullptr;
+  if (next == nullptr) {
+    // It is not a song the queue goes on to now: its own next entry opens as usual.
     PlayNext();
     return;
   }
-  TSongRecord* next = queue->Next();
   if (deps_.on_entry_started)
     deps_.on_entry_started(next);
   current_path_ = next->FilePath.str();

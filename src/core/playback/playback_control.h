@@ -206,9 +206,10 @@ class PlaybackControl {
   void OnStreamEvent(const MediaEvent& event);
   // Hands the queue's next entry to the player to follow without a gap (or none).
   void PrepareNext();
-  // The paths of the queue's entries after the current one, in the order they will play (none
-  // in random and repeat-one play, and when the song is not the queue's current entry).
-  std::vector<std::string> FollowingPaths() const;
+  // The paths of the queue's entries after the current one, in the order they will play (in
+  // random play the entry drawn ahead only; none in repeat-one play, and when the song is not
+  // the queue's current entry).
+  std::vector<std::string> FollowingPaths();
   // The prepared song began to sound: the queue moves on to it, without a new open.
   void MoveToPreparedSong();
   LoudnessMode CurrentLoudness() const;

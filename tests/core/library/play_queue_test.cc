@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -243,6 +244,145 @@ TEST(PlayQueueTest, RandomPlaysEveryEntryExactlyOncePerCycle) {
       EXPECT_EQ(seen.size(), static_cast<std::size_t>(n));
     }
   }
+}
+
+// Random play drawn ahead (so the next song can be prepared): the draw is one draw, and Next
+// takes exactly that entry, without drawing again.
+TEST(PlayQueueTest, RandomDrawnAheadIsWhatNextGives) {
+  ScriptedRandom random;
+  TMusicFileList queue(random.Source());
+  AddSongs(queue, 4);
+  queue.SetMode(TMusicFileList::kRandom);
+  random.answers = {2, 0, 1};
+  EXPECT_EQ(Number(queue, queue.Next()), 2);  // pending 0 1 2 3
+  EXPECT_EQ(queue.PeekNext(), nullptr) << "nothing drawn ahead yet";
+  TSongRecord* ahead = queue.DrawNext();  // pending 0 1 3, current 2: candidates 0 1 3
+  EXPECT_EQ(Number(queue, ahead), 0);
+  EXPECT_EQ(queue.DrawNext(), ahead) << "a second ask gives the same draw";
+  EXPECT_EQ(queue.PeekNext(), ahead);
+  EXPECT_EQ(Number(queue, queue.Current()), 2) << "drawing ahead moves nothing";
+  EXPECT_EQ(queue.PendingCount(), 3u);
+  EXPECT_EQ(queue.Next(), ahead);
+  EXPECT_EQ(queue.Index(), 0);
+  EXPECT_FALSE(queue.IsPending(ahead));
+  EXPECT_EQ((std::vector<std::size_t>{4, 3}), random.bounds) << "Next took the draw";
+  EXPECT_EQ(queue.PeekNext(), nullptr) << "the draw is used up";
+  EXPECT_EQ(Number(queue, queue.DrawNext()), 3);  // candidates 1 3: position 1
+  EXPECT_EQ(Number(queue, queue.Next()), 3);
+}
+
+// Drawn ahead every time, as the player does for every song, random play still plays every entry
+// once per cycle and never starts a cycle with the song that ended the last one.
+TEST(PlayQueueTest, RandomDrawnAheadPlaysEveryEntryOncePerCycle) {
+  for (int n : {1, 2, 3, 7, 25}) {
+    TMusicFileList queue;  // the real generator
+    AddSongs(queue, n);
+    queue.SetMode(TMusicFileList::kRandom);
+    const TSongRecord* last = nullptr;
+    for (int cycle = 0; cycle < 4; ++cycle) {
+      std::set<const TSongRecord*> seen;
+      for (int i = 0; i < n; ++i) {
+        TSongRecord* drawn = queue.DrawNext();
+        ASSERT_NE(drawn, nullptr);
+        // Drawing at the end of a cycle starts nothing: the new cycle begins with Next.
+        EXPECT_EQ(queue.PendingCount(), static_cast<std::size_t>(cycle == 0 || i > 0 ? n - i : 0));
+        const TSongRecord* r = i % 2 == 0 ? queue.Next() : queue.AdvanceTo(drawn);
+        ASSERT_EQ(r, drawn);
+        if (i == 0 && n > 1) {
+          EXPECT_NE(r, last) << "n=" << n << " cycle " << cycle;
+        }
+        EXPECT_TRUE(seen.insert(r).second) << "repeated within a cycle, n=" << n;
+        last = r;
+      }
+      EXPECT_EQ(seen.size(), static_cast<std::size_t>(n));
+    }
+  }
+}
+
+// A draw made ahead stands only while the state it was made in does: a change of the entries,
+// of the current entry or of the mode makes the next draw under the new state.
+TEST(PlayQueueTest, RandomDrawnAheadIsDroppedWhenTheQueueChanges) {
+  struct Case {
+    const char* change;
+    std::function<void(TMusicFileList&, TSongRecord* ahead)> apply;
+  };
+  const Case cases[] = {
+      {"an entry added",
+       [](TMusicFileList& q, TSongRecord*) {
+         q.Add(9, "", "", "/music/new.mp3", "", "", "", "", "", 0, 0);
+       }},
+      {"the drawn entry removed", [](TMusicFileList& q, TSongRecord* ahead) { q.Remove(ahead); }},
+      {"another entry removed", [](TMusicFileList& q, TSongRecord*) { q.Remove(q.At(3)); }},
+      {"another entry selected", [](TMusicFileList& q, TSongRecord*) { q.Select(q.At(1)); }},
+      {"a step back", [](TMusicFileList& q, TSongRecord*) { q.Previous(); }},
+      {"the mode changed and back",
+       [](TMusicFileList& q, TSongRecord*) {
+         q.SetMode(TMusicFileList::kLoop);
+         q.SetMode(TMusicFileList::kRandom);
+       }},
+      {"cleared and filled again",
+       [](TMusicFileList& q, TSongRecord*) {
+         q.Clear();
+         AddSongs(q, 4);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    ScriptedRandom random;
+    TMusicFileList queue(random.Source());
+    AddSongs(queue, 4);
+    queue.SetMode(TMusicFileList::kRandom);
+    random.answers = {2, 0};
+    queue.Next();                           // entry 2
+    TSongRecord* ahead = queue.DrawNext();  // entry 0
+    ASSERT_EQ(Number(queue, ahead), 0);
+    c.apply(queue, ahead);
+    EXPECT_EQ(queue.PeekNext(), nullptr);
+    random.bounds.clear();
+    queue.Next();
+    EXPECT_EQ(random.bounds.size(), 1u) << "Next drew afresh";
+  }
+  // Selecting the current entry again, or reordering the list, keeps the draw.
+  ScriptedRandom random;
+  TMusicFileList queue(random.Source());
+  AddSongs(queue, 3);
+  queue.SetMode(TMusicFileList::kRandom);
+  random.answers = {1, 0};
+  queue.Next();
+  TSongRecord* ahead = queue.DrawNext();
+  queue.Select(queue.Current());
+  ASSERT_TRUE(queue.SetOrder({queue.At(2), queue.At(1), queue.At(0)}));
+  EXPECT_EQ(queue.PeekNext(), ahead);
+  EXPECT_EQ(queue.Next(), ahead);
+}
+
+// The song that began after the current one is taken by the queue when Next could have given
+// it: in random play the draw, or (the queue changed after it was handed over) any entry a draw
+// could have chosen; never one played in this cycle, nor the current one; in the other modes
+// only the entry Next gives.
+TEST(PlayQueueTest, AdvanceToTakesOnlyAnEntryNextCouldHaveGiven) {
+  ScriptedRandom random;
+  TMusicFileList queue(random.Source());
+  AddSongs(queue, 4);
+  queue.SetMode(TMusicFileList::kRandom);
+  random.answers = {0, 1};
+  queue.Next();                                                      // entry 0; pending 1 2 3
+  EXPECT_EQ(Number(queue, queue.DrawNext()), 2);                     // candidates 1 2 3
+  queue.Add(9, "", "", "/music/new.mp3", "", "", "", "", "", 0, 0);  // the draw is dropped
+  EXPECT_EQ(queue.AdvanceTo(queue.At(0)), nullptr) << "the current entry";
+  EXPECT_EQ(queue.AdvanceTo(nullptr), nullptr);
+  TSongRecord foreign;
+  EXPECT_EQ(queue.AdvanceTo(&foreign), nullptr);
+  EXPECT_EQ(Number(queue, queue.AdvanceTo(queue.At(2))), 2) << "still pending: taken";
+  EXPECT_EQ(queue.Index(), 2);
+  EXPECT_FALSE(queue.IsPending(queue.At(2)));
+  EXPECT_EQ(queue.AdvanceTo(queue.At(0)), nullptr) << "played in this cycle";
+  EXPECT_EQ(queue.PendingCount(), 3u);
+
+  queue.SetMode(TMusicFileList::kSequential);
+  EXPECT_EQ(queue.AdvanceTo(queue.At(1)), nullptr);
+  EXPECT_EQ(Number(queue, queue.AdvanceTo(queue.At(3))), 3);
+  EXPECT_EQ(queue.Index(), 3);
 }
 
 TEST(PlayQueueTest, RandomIgnoresAnOutOfRangeAnswer) {

@@ -571,13 +571,40 @@ TEST_F(PlaybackControlTest, AQueueChangedAfterThePreparationOpensItsOwnNextSong)
   EXPECT_EQ(framework.script.rendered.back(), third);
 }
 
-// Random play draws its next song only when it is wanted: nothing is prepared.
-TEST_F(PlaybackControlTest, RandomPlayPreparesNoNextSong) {
-  AddSongs(3);
+// Random play draws its next song ahead: the draw is handed to the player, and when it starts
+// sounding the queue takes that same song without a new open. A press of the next button plays
+// the song drawn, opened as before.
+TEST_F(PlaybackControlTest, RandomPlayPreparesTheSongItDrawsAhead) {
+  AddSongs(5);  // the fixture's source answers 0: the first candidate each time
   queue.SetMode(TMusicFileList::kRandom);
   control.PlayNext();
-  ASSERT_NE(control.player(), nullptr);
-  EXPECT_EQ(framework.script.next, "");
+  ASSERT_EQ(control.current_path(), queue.At(0)->FilePath.str());
+  EXPECT_EQ(framework.script.next, queue.At(1)->FilePath.str());
+  TPlayObject* player = control.player();
+  const std::size_t renders = framework.script.rendered.size();
+  framework.Emit(MediaEvent::Kind::kNextStarted);
+  EXPECT_EQ(control.player(), player);
+  EXPECT_EQ(framework.script.rendered.size(), renders);
+  EXPECT_EQ(queue.Current(), queue.At(1));
+  EXPECT_FALSE(queue.IsPending(queue.At(1)));
+  EXPECT_EQ(control.current_path(), queue.At(1)->FilePath.str());
+  EXPECT_EQ(framework.script.next, queue.At(2)->FilePath.str());
+
+  // The user's next press: the song drawn opens.
+  control.PlayNext();
+  EXPECT_EQ(control.current_path(), queue.At(2)->FilePath.str());
+  EXPECT_EQ(framework.script.rendered.size(), renders + 1);
+  EXPECT_EQ(framework.script.next, queue.At(3)->FilePath.str());
+
+  // The queue changed after the graph took the song drawn: the song that began is still one
+  // the cycle had not played, so the queue takes it rather than cutting it off.
+  queue.Add(-9, "late.mp3", "", dir / "late.mp3", "MP3", "", "", "", "", 0, 0);
+  ASSERT_EQ(queue.PeekNext(), nullptr);
+  framework.Emit(MediaEvent::Kind::kNextStarted);
+  EXPECT_EQ(framework.script.rendered.size(), renders + 1);
+  EXPECT_EQ(queue.Current(), queue.At(3));
+  EXPECT_EQ(control.current_path(), queue.At(3)->FilePath.str());
+  EXPECT_EQ(queue.PendingCount(), 2u);  // entry 4 and the late one
 }
 
 // A song with a next one prepared is not cut at its last second: it ends with its stream (or at
