@@ -155,6 +155,18 @@ SyncFiles FilesToSync(const std::string& path, const std::string& lyric_path,
   return files;
 }
 
+std::string AlbumSheetOf(const std::string& path) {
+  if (IsServicePath(path) || SplitCueTrackPath(path))
+    return {};
+  try {
+    if (const std::optional<CueAlbum> album = ReadCueAlbum(path))
+      return album->sheet_path;
+  } catch (const std::exception&) {
+    // an unreadable sheet: the file goes alone
+  }
+  return {};
+}
+
 std::string LyricPathBeside(const std::string& song_path) {
   const std::size_t dot = ExtensionDot(song_path);
   return (dot == std::string::npos ? song_path : song_path.substr(0, dot)) + ".lrc";

@@ -78,6 +78,12 @@ struct SyncFiles {
 SyncFiles FilesToSync(const std::string& path, const std::string& lyric_path,
                       const std::string& lyrics_folder);
 
+// The sheet that goes with a song file listed whole (as the player's files are) when it is an
+// album file: the sheet found for it beside it or in its folder; empty for a song, a track
+// path, an address, or a sheet kept in the file's tag (which travels with the file). Reads
+// files: run it off the main thread.
+std::string AlbumSheetOf(const std::string& path);
+
 // The lyric file beside a song: its path with the extension replaced by ".lrc" (the whole
 // path + ".lrc" when the name has no extension).
 std::string LyricPathBeside(const std::string& song_path);

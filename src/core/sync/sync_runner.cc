@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "core/app/app_paths.h"
+#include "core/metadata/cue_album.h"
 #include "core/ports/prompter.h"
 
 namespace miravon {
@@ -169,12 +170,29 @@ void SyncRunner::SongCopied(CopyResult result) {
     AfterCopy({});
     return;
   }
-  if (!track_ || files_.sheet.empty()) {
-    if (track_)
-      albums_[files_.source] = {kSyncDone, true, overwrite_};
+  if (!track_) {
+    // A song file listed whole may be an album file: its sheet, looked for off the main thread,
+    // goes with it (without it the copy would be one long song).
+    tasks_->Run<std::string>([source = files_.source] { return AlbumSheetOf(source); },
+                             [this](std::string sheet) {
+                               files_.sheet = std::move(sheet);
+                               if (files_.sheet.empty() || cancel_) {
+                                 SongPlaced();
+                                 return;
+                               }
+                               CopySheet();
+                             });
+    return;
+  }
+  if (files_.sheet.empty()) {
+    albums_[files_.source] = {kSyncDone, true, overwrite_};
     SongPlaced();
     return;
   }
+  CopySheet();
+}
+
+void SyncRunner::CopySheet() {
   // The sheet belongs to the album copied just now: a sheet of that name in the target folder
   // would describe another file, so it is replaced without a second question.
   CopyJob job;
@@ -188,13 +206,15 @@ void SyncRunner::SongCopied(CopyResult result) {
 void SyncRunner::SheetCopied(CopyResult result) {
   if (result != CopyResult::kCopied) {
     // Without its sheet the album's copy would not list its tracks.
-    albums_[files_.source] = {kSyncFailed, false, false};
+    if (track_)
+      albums_[files_.source] = {kSyncFailed, false, false};
     if (hooks_.status)
       hooks_.status(entries_[index_].id, kSyncFailed);
     AfterCopy({});
     return;
   }
-  albums_[files_.source] = {kSyncDone, true, overwrite_};
+  if (track_)
+    albums_[files_.source] = {kSyncDone, true, overwrite_};
   SongPlaced();
 }
 
@@ -232,10 +252,21 @@ void SyncRunner::AfterCopy(const std::string& lyric) {
   }
   const std::string source = entries_[index_].path;
   const std::string target = target_song_;
-  tasks_->Run<TSongRecord>(
-      [source, target, lyric] { return SyncedSongRecord(source, target, lyric); },
-      [this](TSongRecord song) {
-        hooks_.store_song(song);
+  // An album file copied whole (with its sheet beside it, or one in its tag) goes into the list
+  // as its tracks, as it would when added there.
+  const bool album = !track_;
+  tasks_->Run<std::vector<TSongRecord>>(
+      [source, target, lyric, album] {
+        std::vector<TSongRecord> songs;
+        const std::vector<std::string> paths =
+            album ? ExpandCueAlbums({target}) : std::vector<std::string>{target};
+        for (const std::string& path : paths)
+          songs.push_back(SyncedSongRecord(source, path, path == target ? lyric : std::string()));
+        return songs;
+      },
+      [this](std::vector<TSongRecord> songs) {
+        for (const TSongRecord& song : songs)
+          hooks_.store_song(song);
         EntryDone();
         Next();
       });

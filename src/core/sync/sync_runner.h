@@ -4,7 +4,9 @@
 // A track of a CUE sheet ("…/album.flac/03") copies its album file, once per sync whatever the
 // number of its tracks checked, with the album's sheet when it lies beside the file, and each
 // track's lyric; the later tracks share the first one's outcome (copied, left or failed), and
-// every track whose album reached the target counts as a song synced.
+// every track whose album reached the target counts as a song synced. An album file listed whole
+// (as the player's files are) takes its sheet along too, and goes into a filled list as its
+// tracks.
 // The copies run on the copy worker's thread; each step's result comes back on the main
 // thread, where the next step starts, so the window stays live and its cancel works.
 //
@@ -75,6 +77,7 @@ class SyncRunner {
   bool BeginCopy();
   void TrackOfKnownAlbum(const AlbumOutcome& outcome);
   void SongCopied(CopyResult result);
+  void CopySheet();
   void SheetCopied(CopyResult result);
   void SongPlaced();
   void CopyLyric();

@@ -493,6 +493,58 @@ TEST_F(SyncAlbumTest, AMissingAlbumFailsItsTracksAndAnAlbumWithoutASheetGoesAlon
   EXPECT_FALSE(fs::exists(dev + "solo.cue"));
 }
 
+// From the player back to the computer: the player's side lists an album file itself, not its
+// tracks. It is copied with its sheet (else the copy would be one long song), and a list filled
+// from the copy lists its tracks; a file without a sheet goes alone, as one song.
+TEST_F(SyncAlbumTest, AnAlbumFileListedWholeTakesItsSheetAlong) {
+  const std::string player = dir / "device/", computer = dir / "music/";
+  fs::create_directories(player);
+  fs::create_directories(computer);
+  test::WriteFile(player + "album.wav", wave);
+  test::WriteFile(player + "album.cue", kAlbumSheet);
+  test::WriteFile(player + "album.lrc", "[00:00.00]整张");
+  test::WriteFile(player + "solo.wav", wave);
+  std::vector<SyncEntry> entries = ListScannedFiles(ScanSyncFolder(player));
+  ASSERT_EQ(entries.size(), 2u);  // the sheet and the lyric are no rows
+  for (SyncEntry& e : entries) {
+    e.id = next_id++;
+    e.checked = true;
+  }
+  test::ScriptedPrompter prompter(kAnswerNo);
+  SyncRunner runner(main, Hooks());
+  runner.Start(entries, computer, true);
+  ASSERT_TRUE(main.RunUntil([&] { return finished; }));
+  EXPECT_EQ(done, 2);
+  EXPECT_EQ(status[entries[0].id], kSyncDone);
+  EXPECT_EQ(test::ReadFile(computer + "album.wav"), wave);
+  EXPECT_EQ(test::ReadFile(computer + "album.cue"), kAlbumSheet);
+  EXPECT_EQ(test::ReadFile(computer + "album.lrc"), "[00:00.00]整张");
+  EXPECT_EQ(test::ReadFile(computer + "solo.wav"), wave);
+  EXPECT_FALSE(fs::exists(computer + "solo.cue"));
+  EXPECT_TRUE(prompter.asked().empty());
+
+  ASSERT_EQ(stored.size(), 4u);
+  const char* const titles[] = {"十年", "明年今日", "夕阳无限好"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(stored[i].FilePath, computer + "album.wav/0" + std::to_string(i + 1));
+    EXPECT_EQ(stored[i].MusicName, titles[i]);
+    EXPECT_EQ(stored[i].Disc, "黑白灰");
+  }
+  EXPECT_EQ(stored[3].FilePath, computer + "solo.wav");
+
+  // The sheet already there beside an album of that name describes the file copied over it:
+  // once the file is replaced, so is its sheet.
+  finished = false;
+  stored.clear();
+  test::WriteFile(computer + "album.cue", "old sheet");
+  test::ScriptedPrompter yes(kAnswerYes);
+  SyncRunner again(main, Hooks());
+  again.Start({entries[0]}, computer, false);
+  ASSERT_TRUE(main.RunUntil([&] { return finished; }));
+  EXPECT_EQ(test::ReadFile(computer + "album.cue"), kAlbumSheet);
+}
+
 TEST_F(SyncRunnerTest, DestroyedWhileCopyingRunsNoCallback) {
   test::WriteFile(pc + "big.mp3", std::string(2 * TVxCopyFile::kChunkSize, 'b'));
   test::GatedFileSystem gated;
