@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "core/app/utilities.h"
+#include "core/library/list_file.h"
 #include "core/metadata/cue_album.h"
 #include "core/text/strings.h"
 
@@ -18,7 +19,8 @@ std::string CommandLineFileProblem(const std::string& argument) {
     return "要播放的文件：" + path + " 已经不存在，无法播放！";  // the player's own words
   if (S_ISDIR(info.st_mode))
     return quoted + "是一个文件夹，不是歌曲文件。请在播放列表中用“添加”加入其中的歌曲。";
-  if (!S_ISREG(info.st_mode) || !(IsAudioFile(path) || IsVideoFile(path) || IsCueSheetFile(path)))
+  if (!S_ISREG(info.st_mode) ||
+      !(IsAudioFile(path) || IsVideoFile(path) || IsCueSheetFile(path) || IsListFile(path)))
     return quoted + "不是可以播放的歌曲文件（MP3、WMA、WAV、FLAC、APE、WV、OGG、OPUS、M4A）。";
   return {};
 }

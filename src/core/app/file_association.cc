@@ -140,8 +140,7 @@ std::string DesktopExecArgument(std::string_view argument) {
   return value;
 }
 
-std::string DesktopEntryText(const std::string& program, const std::string& icon) {
-  // Every song format opens with the player; only kAssociatedExtensions are made its default.
+std::string DesktopMimeTypes() {
   std::string mime_types;
   for (const SongFormat& format : SongFormats()) {
     for (const std::string& type : MimeTypesFor(format.extension)) {
@@ -149,6 +148,13 @@ std::string DesktopEntryText(const std::string& program, const std::string& icon
         mime_types += type + ";";
     }
   }
+  return mime_types + kSheetAndListMimeTypes;
+}
+
+std::string DesktopEntryText(const std::string& program, const std::string& icon) {
+  // Every song format, sheet and song list opens with the player; only kAssociatedExtensions
+  // are made its default.
+  const std::string mime_types = DesktopMimeTypes();
   const std::string exec = DesktopExecArgument(program) + " %F";
   std::string icon_value;
   for (const char c : icon)

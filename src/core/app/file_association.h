@@ -39,6 +39,13 @@ struct AssociationPlaces {
 
 // The MIME types of an extension (".mp3", any case); empty for any other.
 std::vector<std::string> MimeTypesFor(std::string_view extension);
+// The types the player opens besides its song formats: CUE sheets and song list files (".m3u",
+// ".m3u8", ".pls").
+inline constexpr char kSheetAndListMimeTypes[] =
+    "application/x-cue;audio/x-mpegurl;application/vnd.apple.mpegurl;audio/x-scpls;";
+// The desktop entry's MimeType value: every song format's types, then the sheet and list types,
+// each once and each followed by ";". The installed entry lists the same.
+std::string DesktopMimeTypes();
 
 // One argument of a desktop entry's Exec line, quoted when it needs to be.
 std::string DesktopExecArgument(std::string_view argument);

@@ -144,11 +144,21 @@ std::string PlaylistController::LoadNowPlaying(const std::string& command_line_f
   for (const TSongRecord& song : dm_.LoadHistory().rows)
     now_playing_.Add(song);
   const std::string argument(TrimBlanks(command_line_file));
-  if (argument.empty() || !(IsAudioFile(argument) || IsCueSheetFile(argument)))
+  if (argument.empty() ||
+      !(IsAudioFile(argument) || IsCueSheetFile(argument) || IsListFile(argument)))
     return {};
+  // A song list file brings the songs (and sheets) it names, in its order.
+  std::vector<std::string> named{argument};
+  if (IsListFile(argument)) {
+    named.clear();
+    for (const std::string& path : OpenListFiles({argument})) {
+      if (IsAudioFile(path) || SongFormatOf(path) != nullptr || IsCueSheetFile(path))
+        named.push_back(path);
+    }
+  }
   // An album file with a CUE sheet (or the sheet itself) is queued as its tracks, and its first
   // track plays; a sheet that brings no track queues nothing.
-  const std::vector<std::string> songs = ExpandCueAlbums({argument});
+  const std::vector<std::string> songs = ExpandCueAlbums(named);
   for (const std::string& song : songs)
     now_playing_.Add(CommandLineRecord(song));
   const std::string& first = songs.empty() ? argument : songs.front();

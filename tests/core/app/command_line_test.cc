@@ -13,6 +13,8 @@ TEST(CommandLineFile, OneMessageNamesTheRealProblem) {
   test::WriteFile(dir / "song.mp3", "ID3");
   test::WriteFile(dir / "clip.wav", "RIFF");
   test::WriteFile(dir / "notes.txt", "text");
+  test::WriteFile(dir / "list.m3u8", "#EXTM3U\n");
+  test::WriteFile(dir / "album.cue", "FILE \"a.wav\" WAVE\n");
   CreateFolderPath(dir / "album.mp3/");
   struct Case {
     std::string argument;
@@ -23,6 +25,8 @@ TEST(CommandLineFile, OneMessageNamesTheRealProblem) {
       {dir / "song.mp3", nullptr},
       {"  " + (dir / "song.mp3") + " ", nullptr},
       {dir / "clip.wav", nullptr},
+      {dir / "list.m3u8", nullptr},  // a song list: the songs it names
+      {dir / "album.cue", nullptr},
       {"http://127.0.0.1/a.mp3", nullptr},
       {dir / "gone.mp3", "已经不存在"},
       {dir / "album.mp3", "是一个文件夹"},  // a folder, whatever its name says

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <optional>
+#include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,44 @@ TEST(DesktopEntryText, HasTheOpenCommandThePlayVerbTheTypesAndTheIcon) {
         "Exec=\"/opt/mira von/miravon\" %F\n"}) {
     EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
   }
+}
+
+// The installed desktop entry offers the player for every type it opens, as the entry it
+// writes itself does: each song format, CUE sheets and song list files.
+TEST(DesktopEntryText, TheInstalledEntryListsEveryTypeThePlayerOpens) {
+  const auto split = [](std::string_view value) {
+    std::set<std::string> types;
+    while (!value.empty()) {
+      const std::size_t end = value.find(';');
+      if (end != 0)
+        types.emplace(value.substr(0, end));
+      value = end == std::string_view::npos ? std::string_view() : value.substr(end + 1);
+    }
+    return types;
+  };
+  const std::set<std::string> types = split(DesktopMimeTypes());
+  for (const char* type : {"audio/mpeg", "audio/flac", "audio/x-ape", "audio/x-wavpack",
+                           "audio/ogg", "audio/x-opus+ogg", "audio/mp4", "application/x-cue",
+                           "audio/x-mpegurl", "application/vnd.apple.mpegurl", "audio/x-scpls"}) {
+    EXPECT_EQ(types.count(type), 1u) << type;
+  }
+  for (const char* extension :
+       {".mp3", ".wma", ".wav", ".flac", ".ape", ".wv", ".ogg", ".oga", ".opus", ".m4a"}) {
+    ASSERT_FALSE(MimeTypesFor(extension).empty()) << extension;
+    for (const std::string& type : MimeTypesFor(extension))
+      EXPECT_EQ(types.count(type), 1u) << extension << " " << type;
+  }
+  const std::string text = DesktopEntryText("/usr/bin/miravon", "miravon");
+  EXPECT_NE(text.find("\nMimeType=" + DesktopMimeTypes() + "\n"), std::string::npos) << text;
+
+  const char* source = std::getenv("MIRAVON_TEST_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::string installed = test::ReadFile(std::string(source) + "/data/miravon.desktop");
+  const std::size_t key = installed.find("\nMimeType=");
+  ASSERT_NE(key, std::string::npos);
+  const std::size_t start = key + std::string_view("\nMimeType=").size();
+  EXPECT_EQ(split(std::string_view(installed).substr(start, installed.find('\n', start) - start)),
+            types);
 }
 
 TEST(MimeAppsList, EditsOnlyTheKeyItSets) {

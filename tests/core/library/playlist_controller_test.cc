@@ -448,6 +448,31 @@ TEST_F(PlaylistControllerTest, ADroppedListFileBringsItsSongsAndTheFirstOfThemPl
   EXPECT_EQ(playback.played.size(), 1u);
 }
 
+// A song list given on the command line (the desktop opens one with the player) queues the
+// local songs it names, an album among them as its tracks, and the first of them plays; a list
+// that names no song queues nothing.
+TEST_F(PlaylistControllerTest, AListFileOnTheCommandLineQueuesItsSongs) {
+  const std::string a = Song("a.mp3");
+  test::WriteFile(music + "album.wav", test::SilentWave(4000));
+  test::WriteFile(music + "album.cue",
+                  "FILE \"album.wav\" WAVE\n TRACK 01 AUDIO\n"
+                  "  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  INDEX 01 00:02:00\n");
+  test::WriteFile(music + "notes.txt", "x");
+  test::WriteFile(music + "mix.m3u",
+                  "#EXTM3U\nalbum.wav\nnotes.txt\nhttp://host/s.mp3\n" + a + "\n");
+  EXPECT_EQ(controller->LoadNowPlaying(music + "mix.m3u"), music + "album.wav/01");
+  EXPECT_EQ(Paths(now_playing),
+            (std::vector<std::string>{music + "album.wav/01", music + "album.wav/02", a}));
+  EXPECT_EQ(controller->PlayingRecord(), now_playing.Find(music + "album.wav/01"));
+
+  test::WriteFile(music + "empty.pls", "[playlist]\nFile1=notes.txt\n");
+  TMusicFileList other;
+  PlaylistController second(*dm, other, observer, loop.Poster());
+  EXPECT_EQ(second.LoadNowPlaying(music + "empty.pls"), "");
+  EXPECT_EQ(other.Count(), 0u);
+  EXPECT_EQ(second.PlayingRecord(), nullptr);
+}
+
 TEST_F(PlaylistControllerTest, APathWithBlanksPlaysItsQueuedSong) {
   // A path that differs only by blanks from a queued one is not queued again; trimmed, it is
   // found.
