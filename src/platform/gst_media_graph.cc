@@ -28,9 +28,17 @@
 //  - The graph's own members (the span and the following spans given for a render, the spans
 //    not reached yet, the loudness element) are the main thread's; so is the passing into a
 //    following span, noticed when the position is asked.
-//  - Under next_mutex: next_uri (the song to follow, set on the main thread, taken by
-//    about-to-finish on a streaming thread) and next_taken (set there, cleared by the bus
-//    handler at the stream start of that song, which then tells the main thread).
+//  - Under next_mutex: next_uri and next_span (the song to follow and its part, set on the main
+//    thread, taken by about-to-finish on a streaming thread), next_taken and taken_span (set
+//    there, cleared by the bus handler at the stream start of that song, which then tells the
+//    main thread and makes taken_span the current span), and armed_span with seek_armed (set
+//    there for a song that starts inside its file, taken by element-setup on the same thread
+//    when playbin adds the new source's uridecodebin).
+//  - A SpanStart per such source: made by element-setup, handed to the uridecodebin's
+//    pad-added (its streaming thread) and then to a probe on the new pad, which drops what comes
+//    before the seek to the span's start (flushes included, so the end of the song before,
+//    still sounding, is never flushed) and asks the state thread for that seek once; its
+//    fields are atomic, and it lives as long as the signal handler or the probe holds it.
 //  - Under overlay_mutex: overlay (the video sink's overlay, a reference of ours), window (the
 //    owner's native window once resolved, 0 before), owner_asked / owner_answered (the main
 //    thread has been asked / has answered), cancelled (deactivated: stop waiting), rect and
@@ -56,6 +64,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -65,6 +74,10 @@ namespace miravon {
 namespace {
 
 constexpr auto kOwnerWait = std::chrono::seconds(5);
+// How often, and how far apart, the seek to a following track's start is asked when its source
+// refuses it.
+constexpr int kSpanSeekAttempts = 25;
+constexpr auto kSpanSeekPause = std::chrono::milliseconds(20);
 
 enum SpanPhase : int { kSpanNone = 0, kSpanAwait = 1, kSpanSought = 2 };
 
@@ -84,19 +97,36 @@ std::string UriOf(const std::string& path, std::string* error) {
   return out;
 }
 
+// Where a span that ends at stop (100 ns units, rounded up from the sheet's frames) ends in
+// nanoseconds: just after the 100 ns step below it. The sample that starts at stop is the next
+// track's, and its timestamp (rounded down to the nanosecond by the decoders) lies anywhere in
+// that step: a stop at the step's top would let it through, and the next song would begin
+// with it again.
+gint64 SpanStopNs(std::int64_t stop) {
+  return stop * 100 - 99;
+}
+
 // A flushing, sample-accurate seek to start, ending the stream at stop (-1: the file's end).
-// The stop goes a nanosecond early: the sample that starts exactly at stop is the next track's,
-// and a decoder whose timestamps round down (FLAC's) would otherwise let it through.
+GstEvent* SpanSeekEvent(std::int64_t start, std::int64_t stop) {
+  return gst_event_new_seek(
+      1.0, GST_FORMAT_TIME, static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+      GST_SEEK_TYPE_SET, start * 100, stop >= 0 ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
+      stop >= 0 ? SpanStopNs(stop) : GST_CLOCK_TIME_NONE);
+}
+
 bool SeekSpan(GstElement* pipeline, std::int64_t start, std::int64_t stop) {
-  return gst_element_seek(pipeline, 1.0, GST_FORMAT_TIME,
-                          static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                          GST_SEEK_TYPE_SET, start * 100,
-                          stop >= 0 ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
-                          stop >= 0 ? stop * 100 - 1 : GST_CLOCK_TIME_NONE) != FALSE;
+  return gst_element_send_event(pipeline, SpanSeekEvent(start, stop)) != FALSE;
 }
 
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
+};
+
+// A part of a file, in 100 ns units; stop -1 is the file's end.
+struct Span {
+  std::int64_t start = 0;
+  std::int64_t stop = -1;
+  bool whole() const noexcept { return start <= 0 && stop < 0; }
 };
 
 struct Session {
@@ -125,7 +155,11 @@ struct Session {
 
   std::mutex next_mutex;
   std::string next_uri;
+  Span next_span;
   bool next_taken = false;
+  Span taken_span;
+  bool seek_armed = false;
+  Span armed_span;
 
   std::mutex overlay_mutex;
   std::condition_variable owner_answer;
@@ -296,15 +330,18 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
       }
       case GST_MESSAGE_STREAM_START: {
         bool next_started = false;
+        Span span;
         {
           std::lock_guard lock(session->next_mutex);
           next_started = std::exchange(session->next_taken, false);
+          span = session->taken_span;
         }
         if (next_started) {
-          // The next song sounds now: it is played whole, and its length is asked again.
-          session->span_start = 0;
-          session->span_stop = -1;
-          session->stream_stop = -1;
+          // The next song sounds now: its span (the whole file, or its track) is the current one,
+          // and its length is asked again.
+          session->span_start = std::max<std::int64_t>(span.start, 0);
+          session->span_stop = span.stop;
+          session->stream_stop = span.stop;
           session->duration_stale = true;
           Post(session, {MediaEvent::Kind::kNextStarted, {}, {}});
         }
@@ -341,7 +378,8 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
 }
 
 // On a streaming thread: the current stream is about to run out. The next song, when there is
-// one, is handed to playbin now, which plays it on without a gap.
+// one, is handed to playbin now, which plays it on without a gap. A song that starts inside its
+// file is sought there as its source comes up (OnElementSetup).
 void OnAboutToFinish(GstElement* playbin, gpointer data) {
   const SessionPtr session = SessionOf(data);
   std::string uri;
@@ -351,8 +389,136 @@ void OnAboutToFinish(GstElement* playbin, gpointer data) {
       return;
     uri = std::exchange(session->next_uri, std::string());
     session->next_taken = true;
+    session->taken_span = session->next_span;
+    session->seek_armed = !session->next_span.whole();
+    session->armed_span = session->next_span;
   }
   g_object_set(playbin, "uri", uri.c_str(), nullptr);
+}
+
+// The start of a span for the source of the next song: handed from element-setup to the
+// uridecodebin's first new pad, then to the probe on that pad.
+struct SpanStart {
+  SpanStart(SessionPtr s, Span sp) : session(std::move(s)), span(sp) {}
+  SessionPtr session;
+  const Span span;
+  std::atomic<bool> pad_taken{false};
+  std::atomic<bool> seek_asked{false};
+  std::atomic<bool> flushed{false};
+};
+using SpanStartPtr = std::shared_ptr<SpanStart>;
+
+gpointer NewSpanRef(const SpanStartPtr& start) {
+  std::lock_guard lock(HandoffMutex());
+  return new SpanStartPtr(start);
+}
+
+SpanStartPtr SpanOf(gpointer data) {
+  std::lock_guard lock(HandoffMutex());
+  return *static_cast<SpanStartPtr*>(data);
+}
+
+void DeleteSpanRef(gpointer data) {
+  std::lock_guard lock(HandoffMutex());
+  delete static_cast<SpanStartPtr*>(data);
+}
+
+// Asks, on the state thread, for the seek of the new source to its span: sent up from its pad,
+// it reaches that source alone.
+void AskSpanSeek(const SpanStartPtr& start, GstPad* pad) {
+  if (start->seek_asked.exchange(true))
+    return;
+  auto held = GstPtr<GstPad>::Share(pad);
+  RunOnStateThread([start, held] {
+    if (!start->session->alive)
+      return;
+    // A source still starting may refuse it: it is asked again a few times, a moment apart.
+    for (int attempt = 0; attempt < kSpanSeekAttempts; ++attempt) {
+      if (attempt > 0)
+        std::this_thread::sleep_for(kSpanSeekPause);
+      if (!start->session->alive)
+        return;
+      if (gst_pad_send_event(held.get(), SpanSeekEvent(start->span.start, start->span.stop)))
+        return;
+    }
+    Post(start->session,
+         {MediaEvent::Kind::kStreamError, {}, "the track's start could not be sought"});
+  });
+}
+
+// On the new source's streaming thread: until the seek to the span's start has taken, nothing
+// but the stream's start, its format and its tags goes on. The flushes the seek makes stay
+// here: downstream the song before is still sounding.
+GstPadProbeReturn OnSpanStartData(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+  const SpanStartPtr start = SpanOf(data);
+  if ((GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) != 0) {
+    AskSpanSeek(start, pad);
+    return GST_PAD_PROBE_DROP;
+  }
+  GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+  if (event == nullptr)
+    return GST_PAD_PROBE_OK;
+  switch (GST_EVENT_TYPE(event)) {
+    case GST_EVENT_FLUSH_START:
+      return GST_PAD_PROBE_DROP;
+    case GST_EVENT_FLUSH_STOP:
+      start->flushed = true;
+      return GST_PAD_PROBE_DROP;
+    case GST_EVENT_SEGMENT:
+      // The seek's segment starts the span: it and all after it go on, and the probe goes.
+      if (start->flushed)
+        return GST_PAD_PROBE_REMOVE;
+      AskSpanSeek(start, pad);
+      return GST_PAD_PROBE_DROP;
+    case GST_EVENT_STREAM_START:
+    case GST_EVENT_CAPS:
+    case GST_EVENT_TAG:
+      return GST_PAD_PROBE_OK;
+    default:
+      // The end of what was read before the seek (a short file is read whole at once): the
+      // seek starts the stream again, and its end comes after the span.
+      AskSpanSeek(start, pad);
+      return GST_PAD_PROBE_DROP;
+  }
+}
+
+// On the new source's streaming thread: its first pad (an album file holds one stream) gets the
+// probe before anything flows through it.
+void OnSpanSourcePad(GstElement* element, GstPad* pad, gpointer data) {
+  const SpanStartPtr start = SpanOf(data);
+  if (start->pad_taken.exchange(true))
+    return;
+  // A uridecodebin playbin reuses for a later song must not seek that one.
+  g_signal_handlers_disconnect_by_func(element, reinterpret_cast<gpointer>(&OnSpanSourcePad), data);
+  gst_pad_add_probe(
+      pad,
+      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                   GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+      &OnSpanStartData, NewSpanRef(start), &DeleteSpanRef);
+}
+
+// playbin added an element (deep): the uridecodebin of the next song's source, when that song
+// was armed to start inside its file by about-to-finish, is watched for its pad.
+void OnElementSetup(GstElement*, GstElement* element, gpointer data) {
+  GstElementFactory* factory = gst_element_get_factory(element);
+  if (factory == nullptr || g_strcmp0(GST_OBJECT_NAME(factory), "uridecodebin") != 0)
+    return;
+  // playbin reuses its sources: a watch left from a song whose pad never came goes.
+  g_signal_handlers_disconnect_matched(element, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                       reinterpret_cast<gpointer>(&OnSpanSourcePad), nullptr);
+  const SessionPtr session = SessionOf(data);
+  Span span;
+  {
+    std::lock_guard lock(session->next_mutex);
+    if (!std::exchange(session->seek_armed, false))
+      return;
+    span = session->armed_span;
+  }
+  const auto start = std::make_shared<SpanStart>(session, span);
+  g_signal_connect_data(
+      element, "pad-added", G_CALLBACK(&OnSpanSourcePad), NewSpanRef(start),
+      reinterpret_cast<GClosureNotify>(+[](gpointer ref, GClosure*) { DeleteSpanRef(ref); }),
+      GConnectFlags{});
 }
 
 gboolean OnRenderTimeout(GstClock*, GstClockTime, GstClockID, gpointer data) {
@@ -389,6 +555,10 @@ class GstMediaGraph final : public MediaGraph {
     gst_bus_set_sync_handler(bus.get(), &OnBusMessage, NewSessionRef(session_), &DeleteSessionRef);
     g_signal_connect_data(
         pipeline_.get(), "about-to-finish", G_CALLBACK(&OnAboutToFinish), NewSessionRef(session_),
+        reinterpret_cast<GClosureNotify>(+[](gpointer data, GClosure*) { DeleteSessionRef(data); }),
+        GConnectFlags{});
+    g_signal_connect_data(
+        pipeline_.get(), "element-setup", G_CALLBACK(&OnElementSetup), NewSessionRef(session_),
         reinterpret_cast<GClosureNotify>(+[](gpointer data, GClosure*) { DeleteSessionRef(data); }),
         GConnectFlags{});
     AddLoudnessFilter();
@@ -430,6 +600,7 @@ class GstMediaGraph final : public MediaGraph {
       std::lock_guard lock(session->next_mutex);
       session->next_uri.clear();
       session->next_taken = false;
+      session->seek_armed = false;
     }
     session->span_start = span_start_;
     session->span_stop = span_stop_;
@@ -472,16 +643,20 @@ class GstMediaGraph final : public MediaGraph {
     following_ = std::move(stops);
   }
 
-  void SetNext(const std::string& path) override {
+  void SetNext(const std::string& path, std::int64_t start, std::int64_t stop) override {
     if (!session_)
       return;
     std::string uri;
-    if (!path.empty() && session_->span_start == 0 && session_->span_stop < 0) {
+    if (!path.empty()) {
       std::string error;
       uri = UriOf(path, &error);
     }
+    Span span;
+    span.start = std::max<std::int64_t>(start, 0);
+    span.stop = stop > span.start ? stop : -1;
     std::lock_guard lock(session_->next_mutex);
     session_->next_uri = std::move(uri);
+    session_->next_span = span;
   }
 
   void SetLoudness(LoudnessMode mode) override {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -157,11 +158,12 @@ class HeardGraphTest : public ::testing::Test {
     return main.RunUntil([&] { return Count(kind) > 0; }, 60s);
   }
   // Renders path, runs it and waits for the end of the stream.
-  void PlayToEnd(const std::string& path, const std::string& next = {}) {
+  void PlayToEnd(const std::string& path, const std::string& next = {}, std::int64_t next_start = 0,
+                 std::int64_t next_stop = -1) {
     graph->Render(path);
     // At once: a short file may be read whole while it prerolls.
     if (!next.empty())
-      graph->SetNext(next);
+      graph->SetNext(next, next_start, next_stop);
     ASSERT_TRUE(WaitFor(Kind::kRendered));
     ASSERT_EQ(events.front().result, MediaGraph::RenderResult::kSuccess) << events.front().text;
     ASSERT_TRUE(graph->Run());
@@ -209,8 +211,8 @@ TEST_F(HeardGraphTest, ANextSongGivenUpIsNotPlayed) {
   test::WriteFile(dir / "b.wav", Wave(sine, 0, sine.size()));
   MakeGraph();
   graph->Render(dir / "a.wav");
-  graph->SetNext(dir / "b.wav");
-  graph->SetNext("");
+  graph->SetNext(dir / "b.wav", 0, -1);
+  graph->SetNext("", 0, -1);
   ASSERT_TRUE(WaitFor(Kind::kRendered));
   ASSERT_TRUE(graph->Run());
   ASSERT_TRUE(WaitFor(Kind::kEndOfStream));
@@ -310,6 +312,63 @@ TEST_F(HeardGraphTest, ASeekInATrackStaysInsideIt) {
   ASSERT_GE(heard.size(), kRate / 2u);
   const std::vector<std::int16_t> tail(heard.end() - kRate / 2, heard.end());
   EXPECT_EQ(FirstMismatch(tail, sine, kRate * 3 / 2, kRate * 2), std::nullopt);
+}
+
+// A track of an album file follows the song before it without a gap, whatever that song is:
+// the next file is started at the track's first sample, and what was still to sound of the
+// song before is heard whole. Each case cuts one sine into the two songs (the second file
+// holding another tone before its track), so what is heard must be the sine from the first
+// song's start to the second song's end, sample for sample.
+TEST_F(HeardGraphTest, ATrackOfAnotherFileJoinsWithoutAGap) {
+  const std::vector<std::int16_t> sine = Sine(kRate * 4);
+  const std::vector<std::int16_t> other = Sine(kRate * 2, 1234.5);
+  // Spans in 100 ns units, rounded up as the sheet reader gives them.
+  const auto units = [](std::size_t samples) {
+    return static_cast<std::int64_t>((samples * 10'000'000 + kRate - 1) / kRate);
+  };
+  constexpr std::size_t kEnd = 0;      // no stop: to the file's end
+  constexpr std::size_t kFrame = 588;  // 1/75 s
+  struct Case {
+    const char* name;
+    const char* extension;
+    std::size_t a_length;                 // file a holds sine[0, a_length)
+    std::size_t first_start, first_stop;  // the first song's span of it, in samples
+    std::size_t lead;                     // file b: this much of the other tone, then the sine
+    std::size_t b_length;                 // ... for this long
+    std::size_t second_stop;              // the second song's end in file b (its start: lead)
+  };
+  const Case cases[] = {
+      {"file then track", ".wav", 40'001, 0, kEnd, 75 * kFrame, 60'000, kEnd},
+      {"track then track", ".flac", 100'000, 10 * kFrame, 100 * kFrame, 75 * kFrame, 80'000,
+       75 * kFrame + 50'000},
+      {"track then file", ".flac", 100'000, 0, 120 * kFrame, 0, 30'000, kEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    const std::string a = dir / (std::string("a") + c.extension);
+    const std::string b = dir / (std::string("b") + c.extension);
+    const std::size_t join = c.first_stop != kEnd ? c.first_stop : c.a_length;
+    std::vector<std::int16_t> b_samples(other.begin(),
+                                        other.begin() + static_cast<std::ptrdiff_t>(c.lead));
+    b_samples.insert(b_samples.end(), sine.begin() + static_cast<std::ptrdiff_t>(join),
+                     sine.begin() + static_cast<std::ptrdiff_t>(join + c.b_length));
+    WriteSong(a, sine, 0, c.a_length);
+    WriteSong(b, b_samples, 0, b_samples.size());
+    MakeGraph();
+    if (c.first_start != 0 || c.first_stop != kEnd)
+      graph->SetPlaySpan(units(c.first_start), c.first_stop != kEnd ? units(c.first_stop) : -1);
+    PlayToEnd(a, b, units(c.lead), c.second_stop != kEnd ? units(c.second_stop) : -1);
+    EXPECT_EQ(Count(Kind::kNextStarted), 1);
+    EXPECT_EQ(Count(Kind::kEndOfStream), 1);
+    // In the sine's numbering: from the first song's first sample to the second's last.
+    const std::size_t from = c.first_start;
+    const std::size_t to = join + (c.second_stop != kEnd ? c.second_stop - c.lead : c.b_length);
+    const std::vector<std::int16_t> heard = ReadSamples(dir / "heard.raw");
+    EXPECT_EQ(heard.size(), to - from);
+    EXPECT_LT(LongestSilence(heard), 3u);
+    EXPECT_EQ(FirstMismatch(heard, sine, from, to), std::nullopt);
+  }
 }
 
 // A FLAC file with loudness tags, made by GStreamer's encoder.

@@ -269,7 +269,7 @@ void TPlayObject::StartRender(const std::string& path) {
   // At once: a short file may be read to its end while it prerolls, and its next song must be
   // known by then.
   if (!next_.empty())
-    graph_->SetNext(next_);
+    graph_->SetNext(next_media_, next_start_, next_stop_);
 }
 
 void TPlayObject::OnGraphEvent(std::uint64_t generation, const MediaEvent& event) {
@@ -429,18 +429,41 @@ void TPlayObject::SetLoudness(LoudnessMode mode) {
 }
 
 void TPlayObject::SetNext(const std::string& path) {
-  // Only whole local files follow without a gap: a track starts with a seek into its file, and a
-  // tagged MP3 the framework refuses needs the stripped copy.
+  // Addresses are opened as usual (a stream may need its own time to connect), and so is
+  // anything after a song whose file still has tracks to play on into.
   std::string next;
-  if (!path.empty() && span_start_ == 0 && span_stop_ < 0 && !IsAddress(path) &&
-      !IsAddress(file_name_) && !SplitCueTrackPath(path) && FileExists(path)) {
-    next = path;
+  std::string media;
+  std::int64_t start = 0;
+  std::int64_t stop = -1;
+  if (!path.empty() && run_.empty() && !IsAddress(path) && !IsAddress(file_name_)) {
+    if (SplitCueTrackPath(path)) {
+      if (path != asked_track_) {
+        asked_track_ = path;
+        try {
+          asked_track_span_ = ResolveCueTrack(path);
+        } catch (const std::exception&) {
+          asked_track_span_.reset();  // an unreadable sheet: the track opens as usual
+        }
+      }
+      if (asked_track_span_) {
+        next = path;
+        media = asked_track_span_->file;
+        start = asked_track_span_->start_units;
+        stop = asked_track_span_->stop_units;
+      }
+    } else if (FileExists(path)) {
+      next = path;
+      media = path;
+    }
   }
   if (next == next_)
     return;
   next_ = next;
+  next_media_ = media;
+  next_start_ = start;
+  next_stop_ = stop;
   if (graph_->active())
-    graph_->SetNext(next_);
+    graph_->SetNext(next_media_, next_start_, next_stop_);
 }
 
 void TPlayObject::OnNextStarted() {
@@ -454,7 +477,9 @@ void TPlayObject::OnNextStarted() {
     return;
   }
   file_name_ = std::exchange(next_, std::string());
-  media_path_ = file_name_;
+  media_path_ = std::exchange(next_media_, std::string());
+  span_start_ = std::exchange(next_start_, 0);
+  span_stop_ = std::exchange(next_stop_, -1);
   if (!copy_path_.empty()) {
     std::remove(copy_path_.c_str());
     copy_path_.clear();

@@ -25,13 +25,13 @@
 #include <string>
 #include <vector>
 
+#include "core/metadata/cue_album.h"
 #include "core/ports/media_graph.h"
 #include "core/ports/timer.h"
 
 namespace miravon {
 
 class TMP3Read;
-struct CueAlbum;
 
 struct OpenOutcome {
   enum class Kind {
@@ -76,10 +76,11 @@ class TPlayObject {
 
   // How the stream's loudness tags set the level; given before Open, and for a next song.
   void SetLoudness(LoudnessMode mode);
-  // The song to play straight after this one without a gap (see MediaGraph::SetNext), or empty.
-  // Only a whole local file is prepared so; a track of a CUE sheet (or anything after one)
-  // opens as usual when this one ends. When it starts, the object plays it: file_name() is the
-  // new song's, and the stream listener hears kNextStarted.
+  // The song to play straight after this one without a gap (see MediaGraph::SetNext), or empty:
+  // a local file, or a track of a CUE sheet (its album file from the track's start), after a
+  // whole file or after a track. Nothing is prepared while tracks of this one's file still play
+  // on in its stream, nor for addresses. When it starts, the object plays it: file_name() is
+  // the new song's, and the stream listener hears kNextStarted.
   void SetNext(const std::string& path);
   const std::string& next() const noexcept { return next_; }
   // The songs that follow this one in play order, given before Open. When this is a track of a
@@ -150,6 +151,13 @@ class TPlayObject {
   std::int64_t span_start_ = 0;  // 100 ns units, for a track of a CUE sheet
   std::int64_t span_stop_ = -1;
   std::string next_;
+  std::string next_media_;  // the file next_ plays: its album file for a track
+  std::int64_t next_start_ = 0;
+  std::int64_t next_stop_ = -1;
+  // The last track path asked for as the next song, and its track as its sheet gave it (read
+  // once per song, not each time the player asks again).
+  std::string asked_track_;
+  std::optional<CueAlbumTrack> asked_track_span_;
   std::vector<std::string> following_paths_;
   struct RunTrack {
     std::string path;

@@ -76,10 +76,12 @@ class MediaGraph {
   // asked: the player asks ten times a second), the next span becomes the current one and a
   // kNextStarted event tells.
   virtual void SetFollowingSpans(std::vector<std::int64_t> stops) = 0;
-  // The file to play straight after the current one (a whole file), or empty for none: it is
-  // opened before the current stream runs out and follows it without a gap; kNextStarted says
-  // when. A render forgets it. Ignored while a span is played.
-  virtual void SetNext(const std::string& path) = 0;
+  // The file to play straight after the current stream, or empty for none, and the part of it
+  // to play, from start to stop (-1: its end; a track of an album file) as SetPlaySpan gives it:
+  // it is opened before the current stream runs out, started at its start without a flush of
+  // what still sounds, and follows without a gap; kNextStarted says when (positions and the
+  // length are then the new span's). A render forgets it.
+  virtual void SetNext(const std::string& path, std::int64_t start, std::int64_t stop) = 0;
   // Given before Activate; kAlbum and kTrack may be swapped while the graph plays.
   virtual void SetLoudness(LoudnessMode mode) = 0;
   // Each asks and returns at once: false only when the request could not even be made.

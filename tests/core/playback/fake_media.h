@@ -42,6 +42,7 @@ struct GraphScript {
   std::vector<std::pair<std::int64_t, std::int64_t>> spans;  // every SetPlaySpan
   std::vector<std::int64_t> following;                       // the last SetFollowingSpans
   std::string next;                                          // the last SetNext
+  std::pair<std::int64_t, std::int64_t> next_span{0, -1};    // and its span
   LoudnessMode loudness = LoudnessMode::kOff;
   int owner_resolved = 0;  // how often the video owner was asked for its window
   std::uintptr_t video_owner = 0;
@@ -96,7 +97,10 @@ class FakeGraph final : public MediaGraph {
   void SetFollowingSpans(std::vector<std::int64_t> stops) override {
     s_.following = std::move(stops);
   }
-  void SetNext(const std::string& path) override { s_.next = path; }
+  void SetNext(const std::string& path, std::int64_t start, std::int64_t stop) override {
+    s_.next = path;
+    s_.next_span = {start, stop};
+  }
   void SetLoudness(LoudnessMode mode) override { s_.loudness = mode; }
   bool Run() override { return ++s_.runs, s_.run_ok; }
   bool Pause() override { return true; }

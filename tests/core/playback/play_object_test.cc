@@ -471,10 +471,12 @@ TEST_F(PlayObjectTest, ATrackOfACueSheetPlaysItsSpanOfTheAlbumFile) {
     EXPECT_EQ(framework.script.spans.back(), std::make_pair(c.start, c.stop));
     EXPECT_EQ(player->media_path(), dir / "album.wav");
     EXPECT_FALSE(player->mp3_mode());
-    // A track is never prepared to be followed without a gap: the next song opens as usual.
+    // A track is followed by the next song without a gap too: the whole file, from its start.
     test::WriteFile(dir / "next.wav", test::SilentWave(100));
     player->SetNext(dir / "next.wav");
-    EXPECT_EQ(player->next(), "");
+    EXPECT_EQ(player->next(), dir / "next.wav");
+    EXPECT_EQ(framework.script.next, dir / "next.wav");
+    EXPECT_EQ(framework.script.next_span, std::make_pair(std::int64_t{0}, std::int64_t{-1}));
   }
   auto unlisted = Make("album.wav/04");
   EXPECT_EQ(OpenAndRun(*unlisted)->kind, Kind::kUnsupported);
@@ -541,6 +543,53 @@ TEST_F(PlayObjectTest, TheNextSongBecomesTheObjectsSong) {
   EXPECT_EQ(player->next(), "");
   EXPECT_TRUE(player->mp3_mode());
   EXPECT_EQ(player->Position(), 0);
+}
+
+// A track of an album file follows the song before without a gap, whatever that song is: the
+// graph is given its album file and its span, and when it starts the object plays the track
+// (its name, its file, no MP3 clock). Tracks that still play on in this stream, addresses and
+// tracks the sheet does not list prepare nothing.
+TEST_F(PlayObjectTest, ATrackOfAnotherFileIsPreparedWithItsSpan) {
+  test::WriteFile(dir / "a.mp3", Mp3Bytes(100, false));
+  test::WriteFile(dir / "album.wav", test::SilentWave(3000));
+  test::WriteFile(dir / "album.cue",
+                  "FILE \"album.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n"
+                  " TRACK 02 AUDIO\n  INDEX 01 00:01:01\n TRACK 03 AUDIO\n  INDEX 01 00:02:00\n");
+  auto player = Make("a.mp3");
+  ASSERT_EQ(OpenAndRun(*player)->kind, Kind::kOpened);
+  struct Case {
+    std::string path;
+    std::string media;  // empty: nothing prepared
+    std::int64_t start, stop;
+  };
+  const Case cases[] = {
+      {dir / "album.wav/04", "", 0, -1},
+      {"http://host/album.wav/02", "", 0, -1},
+      {dir / "album.wav/03", dir / "album.wav", 20'000'000, -1},
+      {dir / "album.wav/02", dir / "album.wav", 10'133'334, 20'000'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    player->SetNext(c.path);
+    EXPECT_EQ(player->next(), c.media.empty() ? "" : c.path);
+    EXPECT_EQ(framework.script.next, c.media);
+    if (!c.media.empty()) {
+      EXPECT_EQ(framework.script.next_span, std::make_pair(c.start, c.stop));
+    }
+  }
+  framework.Emit(MediaEvent::Kind::kNextStarted);
+  EXPECT_EQ(player->file_name(), dir / "album.wav/02");
+  EXPECT_EQ(player->media_path(), dir / "album.wav");
+  EXPECT_FALSE(player->mp3_mode());
+  EXPECT_EQ(player->next(), "");
+
+  // A track with the next track of its file still to play on in its stream prepares nothing.
+  auto first = Make("album.wav/01");
+  first->SetFollowing({dir / "album.wav/02"});
+  ASSERT_EQ(OpenAndRun(*first)->kind, Kind::kOpened);
+  first->SetNext(dir / "album.wav/02");
+  EXPECT_EQ(first->next(), "");
+  EXPECT_EQ(framework.script.next, "");
 }
 
 }  // namespace
