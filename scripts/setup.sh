@@ -22,6 +22,8 @@ packages=(
   libtag1-dev ffmpeg imagemagick xdotool python3-mutagen
   # the encoders the format tests make their songs with
   flac opus-tools vorbis-tools wavpack
+  # Monkey's Audio (APE): its encoder in Java (the graph test makes an album file with it)
+  libjmac-java
   # a window manager, to try the windows' stacking as a desktop does
   openbox x11-utils
   # fonts

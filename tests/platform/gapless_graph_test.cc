@@ -113,8 +113,16 @@ bool RunPipeline(const std::string& description) {
   return ok;
 }
 
-// Writes samples[from, to) as path, in the format its extension names (WAV, or FLAC made by
-// GStreamer's encoder from the WAV: both lossless).
+// Monkey's Audio's encoder as Debian packages it (libjmac-java), run by Java.
+constexpr char kApeEncoder[] = "/usr/share/java/jmac.jar";
+
+bool CanMakeApe() {
+  return std::system(
+             (std::string("command -v java >/dev/null && test -r ") + kApeEncoder).c_str()) == 0;
+}
+
+// Writes samples[from, to) as path, in the format its extension names (WAV, FLAC made by
+// GStreamer's encoder from the WAV, or APE made by Monkey's Audio's: all lossless).
 void WriteSong(const std::string& path, const std::vector<std::int16_t>& samples, std::size_t from,
                std::size_t to) {
   if (path.ends_with(".wav")) {
@@ -123,6 +131,13 @@ void WriteSong(const std::string& path, const std::vector<std::int16_t>& samples
   }
   const std::string wave = path + ".source.wav";
   test::WriteFile(wave, Wave(samples, from, to));
+  if (path.ends_with(".ape")) {
+    ASSERT_EQ(std::system(("java -jar " + std::string(kApeEncoder) + " c2 '" + wave + "' '" + path +
+                           "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    return;
+  }
   ASSERT_TRUE(RunPipeline("filesrc location=" + wave +
                           " ! wavparse ! audioconvert ! flacenc ! filesink location=" + path));
 }
@@ -369,6 +384,29 @@ TEST_F(HeardGraphTest, ATrackOfAnotherFileJoinsWithoutAGap) {
     EXPECT_LT(LongestSilence(heard), 3u);
     EXPECT_EQ(FirstMismatch(heard, sine, from, to), std::nullopt);
   }
+}
+
+// Monkey's Audio: a file made by its encoder plays sample for sample, whole and as a track of
+// an album file (its span sought as for the other formats).
+TEST_F(HeardGraphTest, AnApeFilePlaysSampleForSample) {
+  if (!CanMakeApe())
+    GTEST_SKIP() << "no APE encoder (scripts/setup.sh installs libjmac-java)";
+  const std::vector<std::int16_t> sine = Sine(kRate * 3);
+  WriteSong(dir / "album.ape", sine, 0, sine.size());
+  MakeGraph();
+  PlayToEnd(dir / "album.ape");
+  std::vector<std::int16_t> heard = ReadSamples(dir / "heard.raw");
+  EXPECT_EQ(heard.size(), sine.size());
+  EXPECT_EQ(FirstMismatch(heard, sine, 0, sine.size()), std::nullopt);
+
+  events.clear();
+  MakeGraph();
+  graph->SetPlaySpan(10'133'334, 20'000'000);  // 00:01:01 to 00:02:00
+  PlayToEnd(dir / "album.ape");
+  heard = ReadSamples(dir / "heard.raw");
+  const std::size_t first = 76 * 588, end = 150 * 588;
+  EXPECT_EQ(heard.size(), end - first);
+  EXPECT_EQ(FirstMismatch(heard, sine, first, end), std::nullopt);
 }
 
 // A FLAC file with loudness tags, made by GStreamer's encoder.
