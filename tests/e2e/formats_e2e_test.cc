@@ -3,9 +3,9 @@
 // tag, opened in the running program through MPRIS OpenUri and followed from outside: it plays,
 // with its tag's title and the length of its stream.
 //
-// Monkey's Audio (.ape) is not in the table: no encoder for it is packaged in Debian (ffmpeg
-// only decodes it), and a valid compressed frame cannot be made by hand here. Its tag reading is
-// the APEv2 path WavPack shares.
+// Monkey's Audio (.ape) is not in the table yet: its one Debian encoder is Java's (libjmac-java,
+// which the graph test uses to hear an APE file sample for sample); its tag reading is the
+// APEv2 path WavPack shares.
 #include <regex>
 #include <string>
 

@@ -257,14 +257,15 @@ void SyncRunner::AfterCopy(const std::string& lyric) {
   const bool album = !track_;
   tasks_->Run<std::vector<TSongRecord>>(
       [source, target, lyric, album] {
-        std::vector<TSongRecord> songs;
         const std::vector<std::string> paths =
             album ? ExpandCueAlbums({target}) : std::vector<std::string>{target};
+        std::vector<TSongRecord> songs;
+        songs.reserve(paths.size());
         for (const std::string& path : paths)
           songs.push_back(SyncedSongRecord(source, path, path == target ? lyric : std::string()));
         return songs;
       },
-      [this](std::vector<TSongRecord> songs) {
+      [this](const std::vector<TSongRecord>& songs) {
         for (const TSongRecord& song : songs)
           hooks_.store_song(song);
         EntryDone();
