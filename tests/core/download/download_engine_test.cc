@@ -166,6 +166,24 @@ class EngineTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
   }
   std::string Part() const { return PartFileName(target_); }
+  // Starts a download of url that the server cuts short (it must fail), then starts it again
+  // from the partial file and runs it to its end.
+  void FailThenResume(const std::string& url) {
+    Engine().Start(url, target_);
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(errors_, 1);
+    errors_ = 0;
+    engine_->Start(url, target_);
+    ASSERT_TRUE(RunToEnd());
+  }
+  // Serves body (which outlives the server) as "/song.mp3" and starts the server; false when it
+  // did not start.
+  static bool ServeSong(test::LocalHttpServer& server, const std::string& body) {
+    server.server().Get("/song.mp3", [&body](const httplib::Request&, httplib::Response& response) {
+      response.set_content(body, "audio/mpeg");
+    });
+    return server.Start();
+  }
 
   ManualMainThread main_thread_;
   std::unique_ptr<TDownLoad> engine_;
@@ -263,10 +281,7 @@ TEST_F(EngineTest, AUrlWithoutPortUsesSrvPortAndOneWithoutPathAsksForTheRoot) {
 TEST_F(EngineTest, DownloadsANewFileUnderItsPartNameThenRenamesIt) {
   const std::string body = FileBytes(0, 3'000'000);
   test::LocalHttpServer server;
-  server.server().Get("/song.mp3", [&](const httplib::Request&, httplib::Response& response) {
-    response.set_content(body, "audio/mpeg");
-  });
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(ServeSong(server, body));
   Engine({.progress_interval = std::chrono::milliseconds(0)})
       .Start(server.Url("/song.mp3"), target_);
   ASSERT_TRUE(RunToEnd());
@@ -289,10 +304,7 @@ TEST_F(EngineTest, DownloadsANewFileUnderItsPartNameThenRenamesIt) {
 TEST_F(EngineTest, ResumesAPartialFileFromItsSize) {
   const std::string body = FileBytes(0, 200'000);
   test::LocalHttpServer server;
-  server.server().Get("/song.mp3", [&](const httplib::Request&, httplib::Response& response) {
-    response.set_content(body, "audio/mpeg");
-  });
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(ServeSong(server, body));
   WriteFile(Part(), body.substr(0, 1000));
   Engine().Start(server.Url("/song.mp3"), target_);
   ASSERT_TRUE(RunToEnd());
@@ -473,12 +485,7 @@ TEST_F(EngineTest, AnInterruptedTransferResumesToAnIdenticalFile) {
     }
     ServeWell(request, connection, 100'000);
   });
-  Engine().Start(server.Url("/a.mp3"), target_);
-  ASSERT_TRUE(RunToEnd());
-  ASSERT_EQ(errors_, 1);
-  errors_ = 0;
-  engine_->Start(server.Url("/a.mp3"), target_);
-  ASSERT_TRUE(RunToEnd());
+  ASSERT_NO_FATAL_FAILURE(FailThenResume(server.Url("/a.mp3")));
   ASSERT_EQ(done_, 1);
   EXPECT_EQ(test::RequestedStart(server.Requests().back()), 30'000);
   EXPECT_EQ(ReadFile(target_), FileBytes(0, 100'000));
@@ -801,12 +808,7 @@ TEST_F(EngineTest, AnUnchangedFileResumesWithItsValidatorAsIfRange) {
   RawHttpServer server([&](const std::string& request, RawConnection& connection) {
     file.Serve(request, connection);
   });
-  Engine().Start(server.Url("/a.mp3"), target_);
-  ASSERT_TRUE(RunToEnd());
-  ASSERT_EQ(errors_, 1);
-  errors_ = 0;
-  engine_->Start(server.Url("/a.mp3"), target_);
-  ASSERT_TRUE(RunToEnd());
+  ASSERT_NO_FATAL_FAILURE(FailThenResume(server.Url("/a.mp3")));
   ASSERT_EQ(done_, 1);
   EXPECT_EQ(done_body_, 25'000) << "only the rest was fetched";
   EXPECT_EQ(ReadFile(target_), file.bytes);

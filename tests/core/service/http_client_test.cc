@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "core/service/http_page_browser.h"
+#include "refused_replies.h"
 #include "support/local_http_server.h"
 #include "support/raw_http_server.h"
 #include "support/test_support.h"
@@ -43,14 +44,7 @@ class HttpClientTest : public ::testing::Test {
     });
     http.Get("/redirect",
              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/binary"); });
-    http.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
-      res.status = 404;
-      res.set_content("not here", "text/plain");
-    });
-    http.Get("/big", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string(256 * 1024, 'x'), "text/plain");
-    });
-    http.Get("/endless", server_.Endless("text/plain"));
+    test::AddRefusedReplies(server_);
     http.Post("/add", [this](const httplib::Request& req, httplib::Response& res) {
       {
         std::lock_guard lock(mutex_);

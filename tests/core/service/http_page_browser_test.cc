@@ -11,6 +11,7 @@
 
 #include "core/lib/xml/xml_tree.h"
 #include "core/playback/manual_main_thread.h"
+#include "refused_replies.h"
 #include "support/local_http_server.h"
 #include "support/raw_http_server.h"
 
@@ -62,14 +63,7 @@ class HttpPageBrowserTest : public ::testing::Test {
              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/text"); });
     http.Get("/loop",
              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
-    http.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
-      res.status = 404;
-      res.set_content("not here", "text/plain");
-    });
-    http.Get("/big", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string(256 * 1024, 'x'), "text/plain");
-    });
-    http.Get("/endless", server_.Endless("text/plain"));
+    test::AddRefusedReplies(server_);
     http.Get("/gate", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock lock(gate_mutex_);
       gate_changed_.wait(lock, [this] { return gate_open_ || stopping_; });
