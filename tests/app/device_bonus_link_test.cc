@@ -27,6 +27,7 @@
 #include "core/service/fake_browser.h"
 #include "core/skin/skin_loader.h"
 #include "support/gui_test_support.h"
+#include "support/local_http_server.h"
 #include "support/test_support.h"
 #include "ui/charge/frm_charge.h"
 #include "ui/skin/skin.h"
@@ -56,17 +57,11 @@ class DeviceBonusLinkTest : public ::testing::Test {
                                      {"Skin.ini", "[Skin]\r\nSkinName=device's\r\n"}});
     archive_ = test::ReadFile(home_ / "m7.zip");
     std::filesystem::remove(home_ / "m7.zip");
-    server_.Get("/skins/m7.zip", [this](const httplib::Request&, httplib::Response& res) {
+    server_.server().Get("/skins/m7.zip", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(archive_, "application/zip");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port_, 0);
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    const auto ready = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!server_.is_running() && std::chrono::steady_clock::now() < ready)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(server_.is_running());
-    host_ = "127.0.0.1:" + std::to_string(port_);
+    ASSERT_TRUE(server_.Start());
+    host_ = server_.host();
     AppSettings().ServiceHost = host_;
     AppSettings().KeyPageKey = "4242";
     AppSettings().WebTimeout = 3000;
@@ -101,9 +96,7 @@ class DeviceBonusLinkTest : public ::testing::Test {
     link_.reset();
     main_window_.reset();
     service_.reset();
-    server_.stop();
-    if (thread_.joinable())
-      thread_.join();
+    server_.Stop();
   }
 
   test::FakeBrowser& queue() { return browsers_[ServiceLink::kQueueBrowserName]; }
@@ -127,9 +120,7 @@ class DeviceBonusLinkTest : public ::testing::Test {
   test::TempDir home_;
   test::ScriptedPrompter prompter_{kAnswerOk};
   test::ManualClock clock_;
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
+  test::LocalHttpServer server_;
   std::string host_;
   std::string archive_;
   std::map<std::string, test::FakeBrowser> browsers_;

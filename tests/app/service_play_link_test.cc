@@ -21,6 +21,7 @@
 #include "core/playback/manual_main_thread.h"
 #include "core/playback/player_session.h"
 #include "core/service/reply_parsers.h"
+#include "support/local_http_server.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -169,39 +170,26 @@ TEST_F(ServicePlayLinkTest, AFailedFetchTellsTheAlbumHasNothingToPlay) {
   EXPECT_EQ(session.state(), PlayState::kStopped);
 }
 
-// A server on the loopback at a port of the system's choice, stopped at the end.
-class LoopbackServer {
+// A local server with a reply, an error status, a redirect to the reply and a reply too large,
+// started at once (the test fails when it cannot start); stopped at the end.
+class LoopbackServer : public test::LocalHttpServer {
  public:
   LoopbackServer() {
-    server_.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+    server().Get("/ok", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<Root/>", "text/xml");
     });
-    server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+    server().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
       res.status = 404;
       res.set_content("no", "text/plain");
     });
-    server_.Get("/moved",
-                [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
-    server_.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
+    server().Get("/moved",
+                 [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
+    server().Get("/huge", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(kMaxReplyBytes + 1, 'x'), "text/plain");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running())
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!Start())
+      ADD_FAILURE() << "the local server did not start";
   }
-  ~LoopbackServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
 };
 
 TEST(PlainHttpGetTest, BodiesAndFailures) {

@@ -23,6 +23,7 @@
 #include "core/library/database.h"
 #include "mpris_e2e_support.h"
 #include "stand_in_service.h"
+#include "support/private_x_server.h"
 
 namespace miravon {
 namespace {
@@ -30,56 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test;
 
-// An X server of the test's own on a display it picks; stopped at the end.
-class PrivateXServer {
- public:
-  PrivateXServer() {
-    int fds[2];
-    if (::pipe(fds) != 0)
-      return;
-    const std::string fd_text = std::to_string(fds[1]);
-    std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", fd_text, "-screen", "0",
-                                     "1280x800x24",   "-nolisten",  "tcp"};
-    std::vector<char*> argv;
-    for (auto& arg : args)
-      argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-      pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (pid_ > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-      number += c;
-    ::close(fds[0]);
-    if (!number.empty())
-      display_ = ":" + number;
-  }
-  ~PrivateXServer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  PrivateXServer(const PrivateXServer&) = delete;
-  PrivateXServer& operator=(const PrivateXServer&) = delete;
-
-  // ":N", or empty when the server did not start.
-  const std::string& display() const { return display_; }
-  // Runs xdotool on this display, for 30 seconds at most; what it printed.
-  std::string XDoTool(const std::string& arguments) const {
-    return Run("DISPLAY=" + display_ + " timeout 30 /usr/bin/xdotool " + arguments);
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+// Runs xdotool on display, for 30 seconds at most; what it printed.
+std::string XDoTool(const PrivateXServer& x, const std::string& arguments) {
+  return Run("DISPLAY=" + x.display() + " timeout 30 /usr/bin/xdotool " + arguments);
+}
 
 // Bytes that look like nothing in particular, the same for the same seed.
 std::string Padding(std::size_t size, unsigned seed) {
@@ -216,15 +171,15 @@ TEST_F(DownloadE2eTest, ADownloadKilledHalfWayResumesToTheSameBytesAfterARestart
   const auto main_window = [&] {
     std::smatch id;
     const std::string found =
-        x.XDoTool("search --sync --onlyvisible --pid " + std::to_string(pid) + " --name Miravon");
+        XDoTool(x, "search --sync --onlyvisible --pid " + std::to_string(pid) + " --name Miravon");
     return std::regex_search(found, id, std::regex(R"(\d+)")) ? id.str() : std::string();
   };
   ASSERT_FALSE(main_window().empty());
-  x.XDoTool("mousemove --window " + main_window() + " 53 365 click 1");
+  XDoTool(x, "mousemove --window " + main_window() + " 53 365 click 1");
   // The view's promotion page loads when a web engine is there; give it time to settle.
   WaitFor([&] { return service.Count(R"(GET /promotion/pelo100\.jsp)") > 0; }, 20s);
   std::this_thread::sleep_for(2s);
-  x.XDoTool("mousemove --window " + main_window() + " 360 220 click --repeat 2 --delay 80 1");
+  XDoTool(x, "mousemove --window " + main_window() + " 360 220 click --repeat 2 --delay 80 1");
 
   // The download goes on from where it stopped and ends with the service's bytes.
   ASSERT_TRUE(WaitFor([&] { return FileExists(target); }, 60s))

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -24,6 +23,7 @@
 #include "core/app/files.h"
 #include "demo_service.h"
 #include "mpris_e2e_support.h"
+#include "support/local_http_server.h"
 
 namespace miravon::test {
 
@@ -35,23 +35,16 @@ class SlowProxy {
  public:
   SlowProxy(int service_port, std::size_t bytes_per_tick)
       : service_port_(service_port), bytes_per_tick_(bytes_per_tick) {
-    server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-      Forward(request, response);
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running())
-      std::this_thread::sleep_for(1ms);
+    server_.server().Get(".*", [this](const httplib::Request& request,
+                                      httplib::Response& response) { Forward(request, response); });
+    if (!server_.Start())
+      ADD_FAILURE() << "the proxy did not start";
   }
-  ~SlowProxy() {
-    stopping_ = true;
-    server_.stop();
-    thread_.join();
-  }
+  ~SlowProxy() { server_.Stop(); }
   SlowProxy(const SlowProxy&) = delete;
   SlowProxy& operator=(const SlowProxy&) = delete;
 
-  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string host() const { return server_.host(); }
   // The Range header of every GET of a download ("" when it had none).
   std::vector<std::string> DownloadRanges() {
     std::lock_guard lock(mutex_);
@@ -94,7 +87,7 @@ class SlowProxy {
     response.set_content_provider(
         body->size(), type,
         [this, body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-          if (stopping_)
+          if (server_.stopping())
             return false;
           std::this_thread::sleep_for(50ms);
           const std::size_t n = std::min(length, bytes_per_tick_);
@@ -104,10 +97,7 @@ class SlowProxy {
 
   int service_port_;
   std::size_t bytes_per_tick_;
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
+  LocalHttpServer server_;
   std::mutex mutex_;
   std::vector<std::string> ranges_;
 };

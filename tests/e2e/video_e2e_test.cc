@@ -3,12 +3,6 @@
 // there, before and after full screen, with no window manager and under one (openbox), which
 // moves and resizes top-level windows itself. Files that cannot be played (corrupt, no decoder)
 // give the program's message, and a file with sound only plays without a picture.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -27,6 +21,7 @@
 #include "core/playback/play_object.h"
 #include "core/playback/player_session.h"
 #include "platform/gst_media_graph.h"
+#include "support/private_x_server.h"
 #include "support/test_support.h"
 #include "ui/common/qt_main_thread.h"
 #include "ui/common/qt_timer.h"
@@ -36,96 +31,7 @@
 namespace miravon {
 namespace {
 
-// A private X server started for the test program, ended with it.
-class PrivateXServer {
- public:
-  bool Start() {
-    int fds[2];
-    if (::pipe(fds) != 0)
-      return false;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      // The server ends with the test program, however that ends, and keeps its words to itself.
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      const int quiet = ::open("/dev/null", O_WRONLY);
-      ::dup2(quiet, STDOUT_FILENO);
-      ::dup2(quiet, STDERR_FILENO);
-      ::close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    if (pid_ < 0) {
-      ::close(fds[0]);
-      return false;
-    }
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n')
-      number += c;
-    ::close(fds[0]);
-    if (number.empty())
-      return false;
-    display_ = ":" + number;
-    return true;
-  }
-  ~PrivateXServer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-// A window manager (openbox) on the private server, for one test; ended with it.
-class WindowManager {
- public:
-  // False when openbox is not installed or did not take the screen.
-  bool Start(const std::string& display) {
-    if (::access("/usr/bin/openbox", X_OK) != 0 || ::access("/usr/bin/xprop", X_OK) != 0)
-      return false;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      const int quiet = ::open("/dev/null", O_WRONLY);
-      ::dup2(quiet, STDOUT_FILENO);
-      ::dup2(quiet, STDERR_FILENO);
-      ::setenv("DISPLAY", display.c_str(), 1);
-      ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    if (pid_ < 0)
-      return false;
-    // A window manager says it has the screen with a property on the root window.
-    const std::string check =
-        "DISPLAY=" + display +
-        " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
-    for (int i = 0; i < 200; ++i) {
-      if (std::system(check.c_str()) == 0)
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  ~WindowManager() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-PrivateXServer* server = nullptr;
+test::PrivateXServer* server = nullptr;  // for the test program, ended with it
 QApplication* app = nullptr;
 
 bool RunCommand(const std::string& command) {
@@ -158,8 +64,8 @@ class VideoE2E : public ::testing::Test {
   static void SetUpTestSuite() {
     if (app)
       return;
-    server = new PrivateXServer();
-    if (!server->Start())
+    server = new test::PrivateXServer("1024x768x24");
+    if (server->display().empty())
       return;
     ::setenv("DISPLAY", server->display().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -322,11 +228,15 @@ class VideoUnderWindowManagerE2E : public VideoE2E {
   void SetUp() override {
     if (!app)
       GTEST_SKIP() << "no X server could be started";
-    if (!manager.Start(server->display()))
+    if (!server->StartWindowManager())
       GTEST_SKIP() << "openbox could not be started (scripts/setup.sh installs it)";
     VideoE2E::SetUp();
   }
-  WindowManager manager;
+  void TearDown() override {
+    VideoE2E::TearDown();
+    if (server)
+      server->StopWindowManager();
+  }
 };
 
 TEST_F(VideoUnderWindowManagerE2E, FramesReachTheVideoAreaBeforeAndAfterFullScreen) {

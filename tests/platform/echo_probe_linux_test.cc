@@ -2,11 +2,7 @@
 // refused, the automatic choice against the loopback host, and one probe at a time.
 #include "platform/echo_probe_linux.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -14,52 +10,13 @@
 #include <vector>
 
 #include "core/playback/manual_main_thread.h"
+#include "support/raw_http_server.h"
 
 namespace miravon {
 namespace {
 
 using namespace std::chrono_literals;
 using test::ManualMainThread;
-
-// A TCP socket bound on 127.0.0.1; listening or not (a port that refuses connections).
-class LoopbackPort {
- public:
-  LoopbackPort(bool listening, int backlog = 16) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-    port_ = ntohs(address.sin_port);
-    if (listening)
-      listen(fd_, backlog);
-  }
-  ~LoopbackPort() {
-    for (int client : clients_)
-      close(client);
-    close(fd_);
-  }
-  int port() const { return port_; }
-  // Connections nobody accepts, to fill the queue of a listener with a tiny backlog.
-  void FillQueue(int count) {
-    for (int i = 0; i < count; ++i) {
-      const int client = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      address.sin_port = htons(static_cast<std::uint16_t>(port_));
-      connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
-      clients_.push_back(client);
-    }
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::vector<int> clients_;
-};
 
 struct Outcomes {
   std::vector<bool> seen;
@@ -77,7 +34,7 @@ TEST(EchoProbeTest, TcpConnectionStandsForTheEcho) {
   for (const Case c : {Case{"listening", true, true}, Case{"closed port", false, false}}) {
     SCOPED_TRACE(c.name);
     ManualMainThread main_thread;
-    LoopbackPort port(c.listening);
+    test::RawListener port(c.listening);
     LinuxEchoProbe probe(main_thread, "127.0.0.1", port.port(), LinuxEchoProbe::Method::kTcpOnly);
     Outcomes outcomes;
     probe.Send("echo.example", 1000, outcomes.Record());
@@ -100,7 +57,7 @@ TEST(EchoProbeTest, TheLoopbackHostAnswers) {
   // Whichever way this machine allows (datagram or raw ICMP socket, or the TCP fallback to a
   // listening port), the loopback host gives an echo reply.
   ManualMainThread main_thread;
-  LoopbackPort port(true);
+  test::RawListener port(true);
   LinuxEchoProbe probe(main_thread, "127.0.0.1", port.port());
   Outcomes outcomes;
   for (int round = 0; round < 2; ++round) {
@@ -113,7 +70,7 @@ TEST(EchoProbeTest, TheLoopbackHostAnswers) {
 TEST(EchoProbeTest, OneProbeAtATime) {
   ManualMainThread main_thread;
   // A listener whose queue is full: further connections are never completed.
-  LoopbackPort port(true, 0);
+  test::RawListener port(true, 0);
   port.FillQueue(8);
   LinuxEchoProbe probe(main_thread, "127.0.0.1", port.port(), LinuxEchoProbe::Method::kTcpOnly);
   Outcomes first;
@@ -132,7 +89,7 @@ TEST(EchoProbeTest, OneProbeAtATime) {
 
 TEST(EchoProbeTest, AProbeDestroyedWhileWaitingReportsNothing) {
   ManualMainThread main_thread;
-  LoopbackPort port(true, 0);
+  test::RawListener port(true, 0);
   port.FillQueue(8);
   Outcomes outcomes;
   auto probe = std::make_unique<LinuxEchoProbe>(main_thread, "127.0.0.1", port.port(),

@@ -1,12 +1,9 @@
 #include "platform/gst_media_graph.h"
 #include "platform/playbin_factory.h"
 
-#include <arpa/inet.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +18,7 @@
 #include "core/playback/fake_media.h"
 #include "core/playback/manual_main_thread.h"
 #include "core/playback/play_object.h"
+#include "support/raw_http_server.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -77,70 +75,13 @@ void warning_sink_init(WarningSink* self) {
   gst_object_unref(pad);
 }
 
-// A listening socket on 127.0.0.1 with a port of the system's choosing.
-class LocalServer {
- public:
-  LocalServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::listen(fd_, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-  }
-  ~LocalServer() {
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    if (thread_.joinable())
-      thread_.join();
-    for (int client : clients_)
-      ::close(client);
-  }
-  std::string Url(const std::string& name) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
-  }
-  // Accepts connections and never answers them.
-  void Silent() {
-    thread_ = std::thread([this] {
-      for (;;) {
-        const int client = ::accept(fd_, nullptr, nullptr);
-        if (client < 0)
-          return;
-        clients_.push_back(client);
-      }
-    });
-  }
-  // Answers every request with body, without a length, and closes: a stream that just ends.
-  void Serve(std::string body) {
-    thread_ = std::thread([this, body = std::move(body)] {
-      for (;;) {
-        const int client = ::accept(fd_, nullptr, nullptr);
-        if (client < 0)
-          return;
-        char request[4096];
-        (void)::recv(client, request, sizeof request, 0);
-        const std::string reply =
-            "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n" + body;
-        for (std::size_t sent = 0; sent < reply.size();) {
-          const ssize_t n = ::send(client, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-          if (n <= 0)
-            break;
-          sent += static_cast<std::size_t>(n);
-        }
-        ::close(client);
-      }
-    });
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::thread thread_;
-  std::vector<int> clients_;
-};
+// A stream that just ends: every request gets body without a length, and the connection closes.
+test::RawHttpServer::Handler StreamThatEnds(std::string body) {
+  return [body = std::move(body)](const std::string&, test::RawConnection& connection) {
+    connection.Send("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n" +
+                    body);
+  };
+}
 
 class GstGraphTest : public ::testing::Test {
  protected:
@@ -386,8 +327,8 @@ TEST_F(GstGraphTest, UndecodableFilesFailWithTheEnginesWords) {
 // A network song where nothing answers: the source itself could not be reached.
 TEST_F(GstGraphTest, AnAddressWhereNothingListensIsAnUnreachableSource) {
   const std::string address = [] {
-    LocalServer gone;
-    return gone.Url("song.mp3");
+    test::RawListener gone(false);
+    return gone.Url("/song.mp3");
   }();  // the socket is closed: nothing listens at its port any more
   MakeGraph();
   graph->Render(address);
@@ -397,11 +338,10 @@ TEST_F(GstGraphTest, AnAddressWhereNothingListensIsAnUnreachableSource) {
 }
 
 TEST_F(GstGraphTest, ASourceThatNeverPrerollsFailsAfterTheTimeOutWithoutHoldingTheCaller) {
-  LocalServer server;
-  server.Silent();
+  test::RawListener server(true);  // accepts connections and never answers them
   framework.set_render_timeout(1500ms);
   MakeGraph();
-  graph->Render(server.Url("x.mp3"));
+  graph->Render(server.Url("/x.mp3"));
   // Render came back at once: nothing can be known yet, since the server never answers and
   // the time-out is still ahead (a render that waited would have its answer queued by now).
   main.RunPending();
@@ -412,10 +352,9 @@ TEST_F(GstGraphTest, ASourceThatNeverPrerollsFailsAfterTheTimeOutWithoutHoldingT
 }
 
 TEST_F(GstGraphTest, AnHttpStreamPlaysToItsEnd) {
-  LocalServer server;
-  server.Serve(SilentFrames(60));  // about 1.6 s
+  test::RawHttpServer server(StreamThatEnds(SilentFrames(60)));  // about 1.6 s
   MakeGraph();
-  graph->Render(server.Url("stream.mp3"));
+  graph->Render(server.Url("/stream.mp3"));
   ASSERT_TRUE(WaitFor(Kind::kRendered));
   ASSERT_EQ(First(Kind::kRendered)->result, MediaGraph::RenderResult::kSuccess)
       << First(Kind::kRendered)->text;

@@ -5,22 +5,23 @@
 // It counts the requests for each path, so a test can wait for a hostile reply to have been
 // taken and then check that the next request still arrives.
 //
-// Threads: httplib serves each request on its own pool thread; the table of replies and the
-// counts are guarded by mutex_. A reply function runs on a pool thread and must not block
-// except in the body it sends (an endless body ends when the client goes or the service stops).
+// Threads: httplib serves each request on one of its pool threads (support/local_http_server.h);
+// the table of replies and the counts are guarded by mutex_. A reply function runs on a pool thread
+// and must not block except in the body it sends (an endless body ends when the client goes or the
+// service stops).
 #pragma once
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/local_http_server.h"
 
 namespace miravon::test {
 
@@ -40,26 +41,20 @@ class HostileService {
     Answer("/servlet/PlayerInfo", Xml("<PlayerInfo><space/><info/></PlayerInfo>"));
     Answer("/servlet/PlayerIdServlet", Text("HOSTILE01"));
     Answer("/guanggao.jsp", Page("<p>banner</p>"));
-    server_.Get(".*",
-                [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); });
-    server_.Post(".*",
-                 [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running())
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server_.server().Get(
+        ".*", [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); });
+    server_.server().Post(
+        ".*", [this](const httplib::Request& req, httplib::Response& res) { Serve(req, res); });
+    if (!server_.Start())
+      ADD_FAILURE() << "the hostile service did not start";
   }
-  ~HostileService() {
-    stopping_ = true;
-    server_.stop();
-    thread_.join();
-  }
+  ~HostileService() { server_.Stop(); }
   HostileService(const HostileService&) = delete;
   HostileService& operator=(const HostileService&) = delete;
 
   // "127.0.0.1:port".
-  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
-  std::string Url(const std::string& path) const { return "http://" + host() + path; }
+  std::string host() const { return server_.host(); }
+  std::string Url(const std::string& path) const { return server_.Url(path); }
 
   // The reply for every request of path (the part before "?"), from now on.
   void Answer(const std::string& path, Reply reply) {
@@ -77,7 +72,7 @@ class HostileService {
     std::lock_guard lock(mutex_);
     return log_;
   }
-  bool stopping() const { return stopping_; }
+  bool stopping() const { return server_.stopping(); }
 
   // ---- Replies ------------------------------------------------------------------------------
 
@@ -98,12 +93,7 @@ class HostileService {
   }
   // A body that never ends: chunk after chunk, until the client goes or the service stops.
   Reply Endless(std::string content_type) {
-    return [this, content_type](const httplib::Request&, httplib::Response& res) {
-      res.set_chunked_content_provider(content_type, [this](std::size_t, httplib::DataSink& sink) {
-        static const std::string chunk(64 * 1024, 'A');
-        return !stopping_ && sink.write(chunk.data(), chunk.size());
-      });
-    };
+    return server_.Endless(std::move(content_type), 64 * 1024, 'A');
   }
   // A body announced and sent as size bytes of filler.
   Reply Huge(std::size_t size, std::string content_type) {
@@ -111,7 +101,7 @@ class HostileService {
       res.set_content_provider(
           size, content_type, [this](std::size_t, std::size_t length, httplib::DataSink& sink) {
             static const std::string chunk(64 * 1024, '<');
-            return !stopping_ && sink.write(chunk.data(), std::min(length, chunk.size()));
+            return !stopping() && sink.write(chunk.data(), std::min(length, chunk.size()));
           });
     };
   }
@@ -145,10 +135,7 @@ class HostileService {
     }
   }
 
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
+  LocalHttpServer server_;
   std::mutex mutex_;
   std::map<std::string, Reply> replies_;
   std::map<std::string, int> counts_;

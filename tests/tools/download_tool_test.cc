@@ -14,7 +14,7 @@
 #include <thread>
 #include <utility>
 
-#include "core/download/raw_http.h"
+#include "support/raw_http_server.h"
 #include "support/test_support.h"
 
 namespace miravon {

@@ -15,12 +15,12 @@
 #include "core/device_bonus/device_bonus_replies.h"
 #include "core/service/fake_browser.h"
 #include "core/service/request_channel.h"
-#include "core/service/stand_in_browser.h"
 #include "core/service/url_encode.h"
 #include "demo_seed.h"
 #include "service.h"
 #include "store.h"
 #include "support/drain_channel.h"
+#include "support/stand_in_browser.h"
 #include "support/stand_in_server.h"
 #include "support/test_support.h"
 

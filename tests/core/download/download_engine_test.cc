@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/download/raw_http.h"
 #include "core/playback/manual_main_thread.h"
-#include "core/service/local_http.h"
+#include "support/local_http_server.h"
+#include "support/raw_http_server.h"
 
 namespace miravon {
 namespace {
@@ -166,6 +166,24 @@ class EngineTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
   }
   std::string Part() const { return PartFileName(target_); }
+  // Starts a download of url that the server cuts short (it must fail), then starts it again
+  // from the partial file and runs it to its end.
+  void FailThenResume(const std::string& url) {
+    Engine().Start(url, target_);
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(errors_, 1);
+    errors_ = 0;
+    engine_->Start(url, target_);
+    ASSERT_TRUE(RunToEnd());
+  }
+  // Serves body (which outlives the server) as "/song.mp3" and starts the server; false when it
+  // did not start.
+  static bool ServeSong(test::LocalHttpServer& server, const std::string& body) {
+    server.server().Get("/song.mp3", [&body](const httplib::Request&, httplib::Response& response) {
+      response.set_content(body, "audio/mpeg");
+    });
+    return server.Start();
+  }
 
   ManualMainThread main_thread_;
   std::unique_ptr<TDownLoad> engine_;
@@ -192,12 +210,40 @@ void ServeWell(const std::string& request, RawConnection& connection, std::int64
   connection.Send(FileBytes(start, size));
 }
 
+// A server of a file of size bytes, served well.
+RawHttpServer::Handler ServingWell(std::int64_t size) {
+  return [size](const std::string& request, RawConnection& connection) {
+    ServeWell(request, connection, size);
+  };
+}
+
+// The head of a 200 reply with the file's size, as a HEAD is answered.
+std::string SizeHead(std::int64_t size) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n";
+}
+
+// The head of a 206 reply from first to the end of a file of size bytes.
+std::string PartialHead(std::int64_t first, std::int64_t size) {
+  return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-" +
+         std::to_string(size - 1) + "/" + std::to_string(size) +
+         "\r\nContent-Length: " + std::to_string(size - first) + "\r\n\r\n";
+}
+
+// A server of a file of size bytes whose HEAD is answered with SizeHead(size) and every other
+// request by get.
+RawHttpServer::Handler HeadThen(std::int64_t size, RawHttpServer::Handler get) {
+  return [size, get = std::move(get)](const std::string& request, RawConnection& connection) {
+    if (test::IsHead(request))
+      connection.Send(SizeHead(size));
+    else
+      get(request, connection);
+  };
+}
+
 // ---------------------------------------------------------------- the wire
 
 TEST_F(EngineTest, SendsTheHeadAndRangedGetLinesExactly) {
-  RawHttpServer server([](const std::string& request, RawConnection& connection) {
-    ServeWell(request, connection, 3000);
-  });
+  RawHttpServer server(ServingWell(3000));
   WriteFile(Part(), FileBytes(0, 1000));
   Engine().Start(server.Url("/music/a%20b.mp3"), target_);
   ASSERT_TRUE(RunToEnd());
@@ -219,9 +265,7 @@ TEST_F(EngineTest, SendsTheHeadAndRangedGetLinesExactly) {
 }
 
 TEST_F(EngineTest, AUrlWithoutPortUsesSrvPortAndOneWithoutPathAsksForTheRoot) {
-  RawHttpServer server([](const std::string& request, RawConnection& connection) {
-    ServeWell(request, connection, 10);
-  });
+  RawHttpServer server(ServingWell(10));
   TDownLoad& engine = Engine();
   engine.SrvPort = server.port();
   engine.Start("  HTTP://127.0.0.1  ", target_);
@@ -236,11 +280,8 @@ TEST_F(EngineTest, AUrlWithoutPortUsesSrvPortAndOneWithoutPathAsksForTheRoot) {
 
 TEST_F(EngineTest, DownloadsANewFileUnderItsPartNameThenRenamesIt) {
   const std::string body = FileBytes(0, 3'000'000);
-  test::LocalServer server;
-  server.server().Get("/song.mp3", [&](const httplib::Request&, httplib::Response& response) {
-    response.set_content(body, "audio/mpeg");
-  });
-  server.Start();
+  test::LocalHttpServer server;
+  ASSERT_TRUE(ServeSong(server, body));
   Engine({.progress_interval = std::chrono::milliseconds(0)})
       .Start(server.Url("/song.mp3"), target_);
   ASSERT_TRUE(RunToEnd());
@@ -262,11 +303,8 @@ TEST_F(EngineTest, DownloadsANewFileUnderItsPartNameThenRenamesIt) {
 
 TEST_F(EngineTest, ResumesAPartialFileFromItsSize) {
   const std::string body = FileBytes(0, 200'000);
-  test::LocalServer server;
-  server.server().Get("/song.mp3", [&](const httplib::Request&, httplib::Response& response) {
-    response.set_content(body, "audio/mpeg");
-  });
-  server.Start();
+  test::LocalHttpServer server;
+  ASSERT_TRUE(ServeSong(server, body));
   WriteFile(Part(), body.substr(0, 1000));
   Engine().Start(server.Url("/song.mp3"), target_);
   ASSERT_TRUE(RunToEnd());
@@ -279,9 +317,7 @@ TEST_F(EngineTest, ResumesAPartialFileFromItsSize) {
 }
 
 TEST_F(EngineTest, ATargetAlreadyCompleteFinishesWithoutFetchingTheBody) {
-  RawHttpServer server([](const std::string& request, RawConnection& connection) {
-    ServeWell(request, connection, 500);
-  });
+  RawHttpServer server(ServingWell(500));
   WriteFile(target_, FileBytes(0, 500));
   Engine().Start(server.Url("/a.mp3"), target_);
   ASSERT_TRUE(RunToEnd());
@@ -293,9 +329,7 @@ TEST_F(EngineTest, ATargetAlreadyCompleteFinishesWithoutFetchingTheBody) {
 }
 
 TEST_F(EngineTest, APartFileLongerThanTheFileStartsAgainFromZero) {
-  RawHttpServer server([](const std::string& request, RawConnection& connection) {
-    ServeWell(request, connection, 400);
-  });
+  RawHttpServer server(ServingWell(400));
   WriteFile(Part(), std::string(900, 'x'));
   Engine().Start(server.Url("/a.mp3"), target_);
   ASSERT_TRUE(RunToEnd());
@@ -308,9 +342,7 @@ TEST_F(EngineTest, SizesBeyondTwoGibibytesResumeAndReportRight) {
   // A sparse partial file just past 2 GiB; the server sends the last 300 bytes.
   const std::int64_t size = (std::int64_t{1} << 31) + 400;
   const std::int64_t have = size - 300;
-  RawHttpServer server([&](const std::string& request, RawConnection& connection) {
-    ServeWell(request, connection, size);
-  });
+  RawHttpServer server(ServingWell(size));
   {
     std::ofstream part(Part(), std::ios::binary);
     part.seekp(have - 100);
@@ -337,13 +369,9 @@ TEST_F(EngineTest, SizesBeyondTwoGibibytesResumeAndReportRight) {
 // ---------------------------------------------------------------- misbehaving servers
 
 TEST_F(EngineTest, AWholeFileInsteadOfARangeReplacesThePartialFile) {
-  RawHttpServer server([](const std::string& request, RawConnection& connection) {
-    if (test::IsHead(request)) {
-      connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n");
-      return;
-    }
-    connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + FileBytes(0, 2000));
-  });
+  RawHttpServer server(HeadThen(2000, [](const std::string&, RawConnection& connection) {
+    connection.Send(SizeHead(2000) + FileBytes(0, 2000));
+  }));
   // A partial file that a naive append would keep in front of the whole file.
   WriteFile(Part(), FileBytes(0, 700));
   Engine().Start(server.Url("/a.mp3"), target_);
@@ -371,15 +399,12 @@ TEST_F(EngineTest, AWrongContentRangeRestartsFromZero) {
     SCOPED_TRACE(c.what);
     progress_.clear();
     done_ = errors_ = 0;
-    RawHttpServer server([&](const std::string& request, RawConnection& connection) {
-      if (test::IsHead(request)) {
-        connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n");
-      } else if (test::RequestedStart(request) > 0) {
+    RawHttpServer server(HeadThen(2000, [&](const std::string& request, RawConnection& connection) {
+      if (test::RequestedStart(request) > 0)
         connection.Send(c.wrong_reply);
-      } else {
+      else
         ServeWell(request, connection, 2000);
-      }
-    });
+    }));
     fs::remove(target_);
     WriteFile(Part(), FileBytes(0, 700));
     Engine().Start(server.Url("/a.mp3"), target_);
@@ -396,69 +421,37 @@ TEST_F(EngineTest, AWrongContentRangeRestartsFromZero) {
 TEST_F(EngineTest, FailuresRaiseOnErrorAndKeepWhatWasWritten) {
   struct Case {
     const char* what;
-    std::function<void(const std::string&, RawConnection&)> serve;
+    RawHttpServer::Handler serve;
     std::int64_t kept;  // bytes of the file in the partial file afterwards
   };
-  const auto head_2000 = "HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n";
+  // A server that gives the file's size to HEAD and reply to every GET.
+  const auto get_reply = [](std::string reply) {
+    return HeadThen(2000,
+                    [reply = std::move(reply)](const std::string&, RawConnection& connection) {
+                      connection.Send(reply);
+                    });
+  };
+  // A server that gives reply to every request.
+  const auto every_reply = [](std::string reply) -> RawHttpServer::Handler {
+    return [reply = std::move(reply)](const std::string&, RawConnection& connection) {
+      connection.Send(reply);
+    };
+  };
   const Case cases[] = {
-      {"the connection closes half way",
-       [&](const std::string& request, RawConnection& connection) {
-         if (test::IsHead(request))
-           connection.Send(head_2000);
-         else
-           connection.Send(
-               "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-1999/2000\r\n"
-               "Content-Length: 2000\r\n\r\n" +
-               FileBytes(0, 1200));
-       },
+      {"the connection closes half way", get_reply(PartialHead(0, 2000) + FileBytes(0, 1200)),
        1200},
       {"a reply without a length closes early",
-       [&](const std::string& request, RawConnection& connection) {
-         if (test::IsHead(request))
-           connection.Send(head_2000);
-         else
-           connection.Send("HTTP/1.1 200 OK\r\n\r\n" + FileBytes(0, 800));
-       },
-       800},
-      {"the GET's length disagrees with the HEAD's",
-       [&](const std::string& request, RawConnection& connection) {
-         if (test::IsHead(request))
-           connection.Send(head_2000);
-         else
-           connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + FileBytes(0, 5000));
-       },
+       get_reply("HTTP/1.1 200 OK\r\n\r\n" + FileBytes(0, 800)), 800},
+      {"the GET's length disagrees with the HEAD's", get_reply(SizeHead(5000) + FileBytes(0, 5000)),
        0},
-      {"the reply runs on past the size",
-       [&](const std::string& request, RawConnection& connection) {
-         if (test::IsHead(request))
-           connection.Send(head_2000);
-         else
-           connection.Send("HTTP/1.1 200 OK\r\n\r\n" + FileBytes(0, 5000));
-       },
+      {"the reply runs on past the size", get_reply("HTTP/1.1 200 OK\r\n\r\n" + FileBytes(0, 5000)),
        0},
-      {"HEAD gives no size",
-       [&](const std::string&, RawConnection& connection) {
-         connection.Send("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n");
-       },
-       0},
+      {"HEAD gives no size", every_reply("HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n"), 0},
       {"404 to the HEAD",
-       [&](const std::string&, RawConnection& connection) {
-         connection.Send("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found");
-       },
-       0},
-      {"500 to the GET",
-       [&](const std::string& request, RawConnection& connection) {
-         if (test::IsHead(request))
-           connection.Send(head_2000);
-         else
-           connection.Send("HTTP/1.1 500 Oops\r\nContent-Length: 4\r\n\r\noops");
-       },
-       0},
+       every_reply("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found"), 0},
+      {"500 to the GET", get_reply("HTTP/1.1 500 Oops\r\nContent-Length: 4\r\n\r\noops"), 0},
       {"a redirect loop",
-       [&](const std::string&, RawConnection& connection) {
-         connection.Send("HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\n\r\n");
-       },
-       0},
+       every_reply("HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\n\r\n"), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -487,37 +480,22 @@ TEST_F(EngineTest, AnInterruptedTransferResumesToAnIdenticalFile) {
   int gets = 0;
   RawHttpServer server([&](const std::string& request, RawConnection& connection) {
     if (!test::IsHead(request) && gets++ == 0) {
-      connection.Send(
-          "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99999/100000\r\n"
-          "Content-Length: 100000\r\n\r\n" +
-          FileBytes(0, 30'000));
+      connection.Send(PartialHead(0, 100'000) + FileBytes(0, 30'000));
       return;  // closed early
     }
     ServeWell(request, connection, 100'000);
   });
-  Engine().Start(server.Url("/a.mp3"), target_);
-  ASSERT_TRUE(RunToEnd());
-  ASSERT_EQ(errors_, 1);
-  errors_ = 0;
-  engine_->Start(server.Url("/a.mp3"), target_);
-  ASSERT_TRUE(RunToEnd());
+  ASSERT_NO_FATAL_FAILURE(FailThenResume(server.Url("/a.mp3")));
   ASSERT_EQ(done_, 1);
   EXPECT_EQ(test::RequestedStart(server.Requests().back()), 30'000);
   EXPECT_EQ(ReadFile(target_), FileBytes(0, 100'000));
 }
 
 TEST_F(EngineTest, AStalledServerFailsAfterTheStallTime) {
-  RawHttpServer server([](const std::string& request, RawConnection& connection) {
-    if (test::IsHead(request)) {
-      connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n");
-      return;
-    }
-    connection.Send(
-        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-1999/2000\r\n"
-        "Content-Length: 2000\r\n\r\n" +
-        FileBytes(0, 100));
+  RawHttpServer server(HeadThen(2000, [](const std::string&, RawConnection& connection) {
+    connection.Send(PartialHead(0, 2000) + FileBytes(0, 100));
     connection.StallUntilClosed();
-  });
+  }));
   Engine({.stall_timeout = std::chrono::seconds(1)}).Start(server.Url("/a.mp3"), target_);
   ASSERT_TRUE(RunToEnd());
   EXPECT_EQ(errors_, 1);
@@ -552,9 +530,7 @@ TEST_F(EngineTest, TargetsThatCannotBeWrittenAreFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     done_ = errors_ = 0;
-    RawHttpServer server([](const std::string& request, RawConnection& connection) {
-      ServeWell(request, connection, 5000);
-    });
+    RawHttpServer server(ServingWell(5000));
     const std::string target = c.target();
     Engine().Start(server.Url("/a.mp3"), target);
     ASSERT_TRUE(RunToEnd());
@@ -572,9 +548,7 @@ TEST_F(EngineTest, TargetsThatCannotBeWrittenAreFailures) {
 TEST_F(EngineTest, AFullDiskIsAFailureThatKeepsTheBytesWritten) {
   // A file size limit stands for a full disk: writes past it fail (EFBIG) as they would with
   // ENOSPC.
-  RawHttpServer server([](const std::string& request, RawConnection& connection) {
-    ServeWell(request, connection, 300'000);
-  });
+  RawHttpServer server(ServingWell(300'000));
   rlimit old_limit{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
   const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
@@ -595,19 +569,12 @@ TEST_F(EngineTest, AFullDiskIsAFailureThatKeepsTheBytesWritten) {
 
 TEST_F(EngineTest, ADownloadFolderRemovedWhileRunningIsAFailure) {
   std::atomic<bool> release{false};
-  RawHttpServer server([&](const std::string& request, RawConnection& connection) {
-    if (test::IsHead(request)) {
-      connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n");
-      return;
-    }
-    connection.Send(
-        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-1999/2000\r\n"
-        "Content-Length: 2000\r\n\r\n" +
-        FileBytes(0, 1000));
+  RawHttpServer server(HeadThen(2000, [&](const std::string&, RawConnection& connection) {
+    connection.Send(PartialHead(0, 2000) + FileBytes(0, 1000));
     for (int i = 0; i < 2000 && !release.load(); ++i)  // at most 10 s, should the test fail
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     connection.Send(FileBytes(1000, 2000));
-  });
+  }));
   const fs::path inner = folder_ / "inner";
   fs::create_directories(inner);
   const std::string target = (inner / "a.mp3").string();
@@ -624,17 +591,10 @@ TEST_F(EngineTest, ADownloadFolderRemovedWhileRunningIsAFailure) {
 // ---------------------------------------------------------------- stopping
 
 TEST_F(EngineTest, StopReturnsAtOnceAndNoEventOfTheStoppedWorkerFollows) {
-  RawHttpServer server([](const std::string& request, RawConnection& connection) {
-    if (test::IsHead(request)) {
-      connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n");
-      return;
-    }
-    connection.Send(
-        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-1999/2000\r\n"
-        "Content-Length: 2000\r\n\r\n" +
-        FileBytes(0, 500));
+  RawHttpServer server(HeadThen(2000, [](const std::string&, RawConnection& connection) {
+    connection.Send(PartialHead(0, 2000) + FileBytes(0, 500));
     connection.StallUntilClosed();
-  });
+  }));
   TDownLoad& engine = Engine({.progress_interval = std::chrono::milliseconds(0)});
   engine.Start(server.Url("/a.mp3"), target_);
   ASSERT_TRUE(main_thread_.RunUntil([this] { return !progress_.empty(); }));
@@ -642,16 +602,14 @@ TEST_F(EngineTest, StopReturnsAtOnceAndNoEventOfTheStoppedWorkerFollows) {
   EXPECT_TRUE(engine.IsStop);
   const std::size_t seen = progress_.size();
   // The stopped worker leaves its transfer; nothing of it reaches the owner.
-  test::RunFor(main_thread_, std::chrono::milliseconds(400));
+  main_thread_.RunUntil([] { return false; }, std::chrono::milliseconds(400));
   EXPECT_EQ(progress_.size(), seen);
   EXPECT_EQ(done_ + errors_, 0);
   EXPECT_EQ(ReadFile(Part()), FileBytes(0, 500));
 }
 
 TEST_F(EngineTest, EventsAlreadyPostedAreDroppedWhenStopComesFirst) {
-  RawHttpServer server([](const std::string& request, RawConnection& connection) {
-    ServeWell(request, connection, 1000);
-  });
+  RawHttpServer server(ServingWell(1000));
   TDownLoad& engine = Engine();
   engine.Start(server.Url("/a.mp3"), target_);
   // The worker finishes and posts its events; the owner stops the engine before they run.
@@ -671,9 +629,7 @@ TEST_F(EngineTest, EventsAlreadyPostedAreDroppedWhenStopComesFirst) {
 }
 
 TEST_F(EngineTest, NoEventReachesAnEngineThatIsGone) {
-  RawHttpServer server([](const std::string& request, RawConnection& connection) {
-    ServeWell(request, connection, 1000);
-  });
+  RawHttpServer server(ServingWell(1000));
   Engine().Start(server.Url("/a.mp3"), target_);
   for (int i = 0; i < 3000 && main_thread_.pending() < 2; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -684,20 +640,13 @@ TEST_F(EngineTest, NoEventReachesAnEngineThatIsGone) {
 
 TEST_F(EngineTest, ProgressComesAtMostEveryIntervalAndOnceAtTheEnd) {
   // The body arrives in 40 slices over about a second.
-  RawHttpServer server([](const std::string& request, RawConnection& connection) {
-    const std::int64_t size = 40'000;
-    if (test::IsHead(request)) {
-      connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 40000\r\n\r\n");
-      return;
-    }
-    connection.Send(
-        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-39999/40000\r\n"
-        "Content-Length: 40000\r\n\r\n");
-    for (std::int64_t at = 0; at < size; at += 1000) {
+  RawHttpServer server(HeadThen(40'000, [](const std::string&, RawConnection& connection) {
+    connection.Send(PartialHead(0, 40'000));
+    for (std::int64_t at = 0; at < 40'000; at += 1000) {
       connection.Send(FileBytes(at, at + 1000));
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-  });
+  }));
   const auto began = std::chrono::steady_clock::now();
   Engine().Start(server.Url("/a.mp3"), target_);
   ASSERT_TRUE(RunToEnd());
@@ -711,9 +660,7 @@ TEST_F(EngineTest, ProgressComesAtMostEveryIntervalAndOnceAtTheEnd) {
 }
 
 TEST_F(EngineTest, DownStateFollowsTheWorker) {
-  RawHttpServer server([](const std::string& request, RawConnection& connection) {
-    ServeWell(request, connection, 100);
-  });
+  RawHttpServer server(ServingWell(100));
   TDownLoad& engine = Engine();
   EXPECT_EQ(engine.DownState(), TDownState::dsDone);  // idle, never failed
   engine.Start(server.Url("/a.mp3"), target_);
@@ -861,12 +808,7 @@ TEST_F(EngineTest, AnUnchangedFileResumesWithItsValidatorAsIfRange) {
   RawHttpServer server([&](const std::string& request, RawConnection& connection) {
     file.Serve(request, connection);
   });
-  Engine().Start(server.Url("/a.mp3"), target_);
-  ASSERT_TRUE(RunToEnd());
-  ASSERT_EQ(errors_, 1);
-  errors_ = 0;
-  engine_->Start(server.Url("/a.mp3"), target_);
-  ASSERT_TRUE(RunToEnd());
+  ASSERT_NO_FATAL_FAILURE(FailThenResume(server.Url("/a.mp3")));
   ASSERT_EQ(done_, 1);
   EXPECT_EQ(done_body_, 25'000) << "only the rest was fetched";
   EXPECT_EQ(ReadFile(target_), file.bytes);

@@ -9,9 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "core/playback/manual_main_thread.h"
 #include "core/service/http_page_browser.h"
 #include "core/service/request_channel.h"
-#include "local_http.h"
+#include "support/local_http_server.h"
+#include "support/raw_http_server.h"
 
 namespace miravon {
 namespace {
@@ -36,13 +38,8 @@ class ChannelHttpTest : public ::testing::Test {
     http.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(20u << 20, 'x'), "text/plain");
     });
-    http.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
-      res.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
-        const std::string block(64 * 1024, 'y');
-        return sink.write(block.data(), block.size());
-      });
-    });
-    server_.Start();
+    http.Get("/endless", server_.Endless("text/plain", 64 * 1024));
+    ASSERT_TRUE(server_.Start());
   }
 
   // Runs the main thread as the program's loop would: posted work, and the 100 ms wait timer
@@ -58,7 +55,7 @@ class ChannelHttpTest : public ::testing::Test {
   }
 
   test::ManualMainThread main_;
-  test::LocalServer server_;
+  test::LocalHttpServer server_;
   SystemSteadyClock clock_;
 };
 

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/download/raw_http.h"
 #include "core/service/fetch_worker.h"
 #include "core/service/http_client.h"
+#include "support/raw_http_server.h"
 #include "support/test_support.h"
 
 namespace miravon {

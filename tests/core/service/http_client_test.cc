@@ -9,14 +9,16 @@
 #include <mutex>
 
 #include "core/service/http_page_browser.h"
-#include "local_http.h"
+#include "refused_replies.h"
+#include "support/local_http_server.h"
+#include "support/raw_http_server.h"
 #include "support/test_support.h"
 
 namespace miravon {
 namespace {
 
 namespace fs = std::filesystem;
-using test::LocalServer;
+using test::LocalHttpServer;
 using test::RawListener;
 
 std::string Binary() {
@@ -42,19 +44,7 @@ class HttpClientTest : public ::testing::Test {
     });
     http.Get("/redirect",
              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/binary"); });
-    http.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
-      res.status = 404;
-      res.set_content("not here", "text/plain");
-    });
-    http.Get("/big", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string(256 * 1024, 'x'), "text/plain");
-    });
-    http.Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
-        const std::string block(16 * 1024, 'y');
-        return !stopping_ && sink.write(block.data(), block.size());
-      });
-    });
+    test::AddRefusedReplies(server_);
     http.Post("/add", [this](const httplib::Request& req, httplib::Response& res) {
       {
         std::lock_guard lock(mutex_);
@@ -76,12 +66,9 @@ class HttpClientTest : public ::testing::Test {
       }
       res.set_content("landed", "text/plain");
     });
-    server_.Start();
+    ASSERT_TRUE(server_.Start());
   }
-  void TearDown() override {
-    stopping_ = true;
-    server_.Stop();
-  }
+  void TearDown() override { server_.Stop(); }
 
   static HttpLimits SmallLimits() {
     HttpLimits limits;
@@ -90,8 +77,7 @@ class HttpClientTest : public ::testing::Test {
     return limits;
   }
 
-  LocalServer server_;
-  std::atomic<bool> stopping_{false};
+  LocalHttpServer server_;
   std::mutex mutex_;
   std::string post_type_;
   std::string post_body_ = "unset";

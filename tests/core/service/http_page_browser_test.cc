@@ -10,16 +10,23 @@
 #include <optional>
 
 #include "core/lib/xml/xml_tree.h"
-#include "local_http.h"
+#include "core/playback/manual_main_thread.h"
+#include "refused_replies.h"
+#include "support/local_http_server.h"
+#include "support/raw_http_server.h"
 
 namespace miravon {
 namespace {
 
 using namespace std::chrono_literals;
-using test::LocalServer;
+using test::LocalHttpServer;
 using test::ManualMainThread;
 using test::RawListener;
-using test::RunFor;
+
+// Runs whatever the main thread is given during the span.
+void RunFor(ManualMainThread& main_thread, std::chrono::milliseconds span) {
+  main_thread.RunUntil([] { return false; }, span);
+}
 
 constexpr char kXmlReply[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -56,26 +63,14 @@ class HttpPageBrowserTest : public ::testing::Test {
              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/text"); });
     http.Get("/loop",
              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
-    http.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
-      res.status = 404;
-      res.set_content("not here", "text/plain");
-    });
-    http.Get("/big", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string(256 * 1024, 'x'), "text/plain");
-    });
-    http.Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
-        const std::string block(16 * 1024, 'y');
-        return !stopping_ && sink.write(block.data(), block.size());
-      });
-    });
+    test::AddRefusedReplies(server_);
     http.Get("/gate", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock lock(gate_mutex_);
       gate_changed_.wait(lock, [this] { return gate_open_ || stopping_; });
       res.set_content("late", "text/plain");
       ++gate_answers_;
     });
-    server_.Start();
+    ASSERT_TRUE(server_.Start());
   }
 
   void TearDown() override {
@@ -108,7 +103,7 @@ class HttpPageBrowserTest : public ::testing::Test {
   }
 
   ManualMainThread queue_;
-  LocalServer server_;
+  LocalHttpServer server_;
   std::mutex gate_mutex_;
   std::condition_variable gate_changed_;
   bool gate_open_ = false;

@@ -5,21 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include "core/playback/manual_main_thread.h"
 #include "core/service/http_page_browser.h"
-#include "local_http.h"
+#include "support/local_http_server.h"
 
 namespace miravon {
 namespace {
 
-using test::LocalServer;
+using test::LocalHttpServer;
 using test::ManualMainThread;
 
 TEST(LibcurlOnDemand, TheFirstTransferOpensTheLibraryAndNothingBefore) {
-  LocalServer server;
+  LocalHttpServer server;
   server.server().Get("/hello", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("你好", "text/plain; charset=utf-8");
   });
-  server.Start();
+  ASSERT_TRUE(server.Start());
   ManualMainThread queue;
   ASSERT_FALSE(LibcurlLoaded()) << "something linked libcurl into the program again";
 

@@ -15,9 +15,9 @@
 #include "core/service/url_encode.h"
 #include "demo_seed.h"
 #include "service.h"
-#include "stand_in_browser.h"
 #include "store.h"
 #include "support/drain_channel.h"
+#include "support/stand_in_browser.h"
 #include "support/stand_in_server.h"
 #include "support/test_support.h"
 

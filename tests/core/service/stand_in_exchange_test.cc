@@ -20,8 +20,8 @@
 #include "core/service/request_channel.h"
 #include "core/service/url_encode.h"
 #include "service.h"
-#include "stand_in_browser.h"
 #include "store.h"
+#include "support/stand_in_browser.h"
 #include "support/stand_in_server.h"
 #include "support/test_support.h"
 

@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "core/text/encoding.h"
@@ -165,13 +167,18 @@ TEST(SkinDefaults, OnlyASkinNameGivesEveryDefault) {
   SkinValues v;
   // Start from values that differ from every default, so nothing passes by accident.
   for (const auto& info : SkinKeyTable()) {
-    if (std::holds_alternative<SkinTextField>(info.field)) {
-      std::get<SkinTextField>(info.field)(v) = "stale";
-    } else if (std::holds_alternative<SkinColorField>(info.field)) {
-      std::get<SkinColorField>(info.field)(v) = 0x123456;
-    } else {
-      std::get<SkinIntegerField>(info.field)(v) = -777;
-    }
+    std::visit(
+        [&](const auto& field) {
+          auto& value = field(v);
+          using Value = std::decay_t<decltype(value)>;
+          if constexpr (std::is_same_v<Value, std::string>)
+            value = "stale";
+          else if constexpr (std::is_same_v<Value, SkinColor>)
+            value = 0x123456;
+          else
+            value = -777;
+        },
+        info.field);
   }
   ReadSkinValues(IniFile::Parse("[Skin]\nSkinName=夜色\n"), dir, v);
 
@@ -250,17 +257,8 @@ TEST(SkinDefaults, DefaultValuesEqualAnEmptyFile) {
   ReadSkinValues(IniFile::Parse(""), "/d/", b);
   for (const auto& info : SkinKeyTable()) {
     SkinValues& left = const_cast<SkinValues&>(a);
-    if (std::holds_alternative<SkinTextField>(info.field)) {
-      EXPECT_EQ(std::get<SkinTextField>(info.field)(left), std::get<SkinTextField>(info.field)(b))
-          << info.key;
-    } else if (std::holds_alternative<SkinColorField>(info.field)) {
-      EXPECT_EQ(std::get<SkinColorField>(info.field)(left), std::get<SkinColorField>(info.field)(b))
-          << info.key;
-    } else {
-      EXPECT_EQ(std::get<SkinIntegerField>(info.field)(left),
-                std::get<SkinIntegerField>(info.field)(b))
-          << info.key;
-    }
+    std::visit([&](const auto& field) { EXPECT_EQ(field(left), field(b)) << info.key; },
+               info.field);
   }
   EXPECT_EQ(a.Skin.SkinName, "经典");
 }

@@ -2,11 +2,7 @@
 // web engine; the banner switches between the local page and the service's; the second tab
 // loads its page once; the search asks the service with the encoded keyword; a command link
 // met by a page runs and is never loaded; the community page posts the session values.
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QBuffer>
@@ -32,6 +28,8 @@
 #include "core/app/run_state.h"
 #include "core/app/settings.h"
 #include "platform/device_identity.h"
+#include "support/local_http_server.h"
+#include "support/raw_http_server.h"
 #include "support/test_support.h"
 #include "ui/controls/vx_image.h"
 #include "ui/main/banner.h"
@@ -51,7 +49,8 @@ constexpr int kWebWaitMs = 30000;  // the web engine's first start is slow on a 
 class PageServer {
  public:
   PageServer() {
-    server_.Get("/index.jsp", [this](const httplib::Request&, httplib::Response& res) {
+    httplib::Server& http = local_.server();
+    http.Get("/index.jsp", [this](const httplib::Request&, httplib::Response& res) {
       ++chart_loads;
       // The page sends itself to a command link as soon as it has loaded.
       res.set_content(
@@ -59,7 +58,7 @@ class PageServer {
           "location.href='peloplayer///play/album/12';},50);</script></body></html>",
           "text/html; charset=utf-8");
     });
-    server_.Get("/servlet/Search", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Get("/servlet/Search", [this](const httplib::Request& req, httplib::Response& res) {
       {
         std::lock_guard lock(mutex_);
         searches.emplace_back(req.get_param_value("kw"), req.get_param_value("type"));
@@ -70,14 +69,14 @@ class PageServer {
           "'mousedown',function(e){fetch('/button?b='+e.button);});</script></body></html>",
           "text/html; charset=utf-8");
     });
-    server_.Get("/button", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Get("/button", [this](const httplib::Request& req, httplib::Response& res) {
       {
         std::lock_guard lock(mutex_);
         buttons.push_back(req.get_param_value("b"));
       }
       res.set_content("", "text/plain");
     });
-    server_.Get("/guanggao.jsp", [this](const httplib::Request&, httplib::Response& res) {
+    http.Get("/guanggao.jsp", [this](const httplib::Request&, httplib::Response& res) {
       std::lock_guard lock(mutex_);
       res.set_content(banner_html.empty()
                           ? "<html><body><p>banner <img src=\"/pic.png\"> "
@@ -85,7 +84,7 @@ class PageServer {
                           : banner_html,
                       "text/html; charset=utf-8");
     });
-    server_.Get("/pic.png", [this](const httplib::Request&, httplib::Response& res) {
+    http.Get("/pic.png", [this](const httplib::Request&, httplib::Response& res) {
       ++picture_loads;
       QImage image(4, 3, QImage::Format_RGB32);
       image.fill(Qt::red);
@@ -95,21 +94,20 @@ class PageServer {
       image.save(&buffer, "PNG");
       res.set_content(png.toStdString(), "image/png");
     });
-    server_.Post("/servlet/PlayerCookie",
-                 [this](const httplib::Request& req, httplib::Response& res) {
-                   {
-                     std::lock_guard lock(mutex_);
-                     for (const char* name : {"c", "h", "pid", "url"})
-                       posted[name] = req.get_param_value(name);
-                   }
-                   ++cookie_posts;
-                   // The page the community window shows: its title and a wide orange field.
-                   res.set_content(
-                       "<html><head><meta charset=\"utf-8\"><title>心情日记</title></head>"
-                       "<body style=\"background:#ff6600;margin:0\">signed in</body></html>",
-                       "text/html");
-                 });
-    server_.Get("/cookies", [this](const httplib::Request& req, httplib::Response& res) {
+    http.Post("/servlet/PlayerCookie", [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard lock(mutex_);
+        for (const char* name : {"c", "h", "pid", "url"})
+          posted[name] = req.get_param_value(name);
+      }
+      ++cookie_posts;
+      // The page the community window shows: its title and a wide orange field.
+      res.set_content(
+          "<html><head><meta charset=\"utf-8\"><title>心情日记</title></head>"
+          "<body style=\"background:#ff6600;margin:0\">signed in</body></html>",
+          "text/html");
+    });
+    http.Get("/cookies", [this](const httplib::Request& req, httplib::Response& res) {
       {
         std::lock_guard lock(mutex_);
         cookie_header = req.get_header_value("Cookie");
@@ -117,20 +115,15 @@ class PageServer {
       ++cookie_pages;
       res.set_content("<html><body>cookies</body></html>", "text/html");
     });
-    server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+    http.set_logger([this](const httplib::Request& req, const httplib::Response&) {
       if (req.path.find("peloplayer") != std::string::npos)
         ++command_link_requests;
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running())
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!local_.Start())
+      ADD_FAILURE() << "the page server did not start";
   }
-  ~PageServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+  ~PageServer() { local_.Stop(); }
+  std::string host() const { return local_.host(); }
   std::vector<std::pair<std::string, std::string>> Searches() {
     std::lock_guard lock(mutex_);
     return searches;
@@ -160,9 +153,7 @@ class PageServer {
   std::atomic<int> command_link_requests{0};
 
  private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
+  test::LocalHttpServer local_;
   std::mutex mutex_;
   std::vector<std::pair<std::string, std::string>> searches;
   std::map<std::string, std::string> posted;
@@ -290,18 +281,9 @@ TEST_F(WebPagesTest, SecondTabLoadsItsPageOnceAndACommandLinkOnItRunsWithoutLoad
 // A service that is not there: the page says so in Chinese, in the skin's colours, instead of
 // the engine's own error page.
 TEST_F(WebPagesTest, UnreachableServiceShowsOurOwnPage) {
-  // A port that was free a moment ago: nothing listens there.
-  const int closed_port = [] {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return static_cast<int>(ntohs(address.sin_port));
-  }();
+  // A port held bound without listening: connections to it are refused.
+  const test::RawListener refusing(false);
+  const int closed_port = refusing.port();
   ASSERT_GT(closed_port, 0);
   AppSettings().ServiceHost = "127.0.0.1:" + std::to_string(closed_port);
   ShowWindow();

@@ -1,4 +1,5 @@
-// A page browser over cpp-httplib for the tests against the stand-in service.
+// A page browser over cpp-httplib for the tests against the stand-in service (tests that link
+// miravon_httplib).
 #pragma once
 
 #include <httplib.h>

@@ -5,9 +5,10 @@
 
 #include <QtTest/QTest>
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
-#include "main_window_support.h"
+#include "support/gui_test_support.h"
 
 namespace miravon {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(QtTimer, TicksOnlyWhileEnabled) {
-  test::MainWindowApp();
+  test::TestApplication("ui_common_test");
   int ticks = 0;
   std::unique_ptr<RepeatingTimer> timer = QtTimerFactory()(20ms, [&ticks] { ++ticks; });
   auto* qt_timer = dynamic_cast<QtRepeatingTimer*>(timer.get());
@@ -43,7 +44,7 @@ TEST(QtTimer, TicksOnlyWhileEnabled) {
 }
 
 TEST(QtTimer, TimersOfOneIntervalStartedApartComeToTickTogether) {
-  test::MainWindowApp();
+  test::TestApplication("ui_common_test");
   using Clock = std::chrono::steady_clock;
   std::vector<Clock::time_point> first_ticks;
   std::vector<Clock::time_point> second_ticks;
