@@ -10,8 +10,8 @@
 #include <cstring>
 #include <thread>
 
-#include "core/app/files.h"
-#include "core/app/log.h"
+#include "core/base/files.h"
+#include "core/base/log.h"
 #include "core/lib/curl/curl_easy.h"
 #include "core/service/http_transfer.h"
 

@@ -9,10 +9,10 @@
 #include <system_error>
 #include <utility>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
-#include "core/app/log.h"
-#include "core/app/utilities.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
+#include "core/base/log.h"
+#include "core/base/utilities.h"
 #include "core/library/database.h"
 #include "core/library/list_file.h"
 #include "core/lyrics/lyric_lookup.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "core/app/files.h"
-#include "core/app/utilities.h"
+#include "core/base/files.h"
+#include "core/base/utilities.h"
 #include "core/library/database.h"
 #include "core/library/play_queue.h"
 #include "core/lyrics/lyric_lookup.h"

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <set>
 
-#include "core/app/files.h"
-#include "core/app/log.h"
+#include "core/base/files.h"
+#include "core/base/log.h"
 #include "core/metadata/byte_source.h"
 #include "core/metadata/container_tags.h"
 #include "core/metadata/cue_track_path.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/metadata/byte_source.h"
 #include "core/metadata/cue_track_path.h"
 #include "core/metadata/metadata_error.h"

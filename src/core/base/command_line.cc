@@ -1,8 +1,8 @@
-#include "core/app/command_line.h"
+#include "core/base/command_line.h"
 
 #include <sys/stat.h>
 
-#include "core/app/utilities.h"
+#include "core/base/utilities.h"
 #include "core/metadata/cue_album.h"
 #include "core/text/strings.h"
 

@@ -1,4 +1,4 @@
-#include "core/app/utilities.h"
+#include "core/base/utilities.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/ports/event_pump.h"
 #include "support/test_support.h"
 

@@ -1,4 +1,4 @@
-#include "core/app/utilities.h"
+#include "core/base/utilities.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <iterator>
 #include <thread>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/metadata/song_formats.h"
 #include "core/ports/event_pump.h"
 #include "core/ports/prompter.h"
