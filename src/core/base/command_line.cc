@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "core/base/song_formats.h"
 #include "core/base/utilities.h"
-#include "core/metadata/cue_album.h"
 #include "core/text/strings.h"
 
 namespace miravon {

@@ -5,7 +5,7 @@
 #include "core/base/files.h"
 #include "core/base/ini_file.h"
 #include "core/base/settings.h"
-#include "core/metadata/song_formats.h"
+#include "core/base/song_formats.h"
 #include "core/text/strings.h"
 
 namespace miravon {

@@ -17,7 +17,7 @@
 #include "core/library/list_file.h"
 #include "core/lyrics/lyric_lookup.h"
 #include "core/metadata/cue_album.h"
-#include "core/metadata/song_formats.h"
+#include "core/base/song_formats.h"
 #include "core/playback/play_object.h"
 #include "core/playback/playback_control.h"
 #include "core/ports/prompter.h"

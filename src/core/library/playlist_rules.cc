@@ -17,7 +17,7 @@
 #include "core/metadata/id3v1.h"
 #include "core/metadata/id3v2.h"
 #include "core/metadata/mp3_info.h"
-#include "core/metadata/song_formats.h"
+#include "core/base/song_formats.h"
 #include "core/metadata/tag_presence.h"
 #include "core/text/strings.h"
 

@@ -12,7 +12,7 @@
 #include "core/metadata/cue_track_path.h"
 #include "core/metadata/metadata_error.h"
 #include "core/metadata/replacement_file.h"
-#include "core/metadata/song_formats.h"
+#include "core/base/song_formats.h"
 #include "core/text/strings.h"
 
 namespace miravon {

@@ -296,4 +296,13 @@ void DownloadUrlToFile(const std::string& url, const std::string& path, const Ht
   }
 }
 
+bool DownloadToFile(const std::string& url, const std::string& path) noexcept {
+  try {
+    DownloadUrlToFile(url, path, LimitsFor(FetchKind::kFile));
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace miravon

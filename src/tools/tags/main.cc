@@ -17,7 +17,7 @@
 #include "core/metadata/metadata_error.h"
 #include "core/metadata/mp3_info.h"
 #include "core/metadata/mp3_read.h"
-#include "core/metadata/song_formats.h"
+#include "core/base/song_formats.h"
 #include "core/metadata/tag_edit.h"
 #include "core/text/encoding.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/base/files.h"
 #include "core/base/user_dirs.h"
-#include "core/metadata/song_formats.h"
+#include "core/base/song_formats.h"
 #include "ui/common/folder_dialog.h"
 
 namespace miravon {

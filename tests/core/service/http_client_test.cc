@@ -8,6 +8,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "core/base/files.h"
 #include "core/service/http_page_browser.h"
 #include "local_http.h"
 #include "support/test_support.h"
@@ -179,6 +180,26 @@ TEST_F(HttpClientTest, DownloadReplacesTheFileOnlyWhenComplete) {
   EXPECT_THROW(DownloadUrlToFile(server_.Url("/binary"), (folder / "none" / "x").string()),
                std::runtime_error)
       << "a folder that does not exist";
+}
+
+TEST(Download, LocalAddressesAndFailuresLeaveNoFile) {
+  test::TempDir dir;
+  test::WriteFile(dir / "src.bin", std::string(100000, 'z'));
+  // A local file is never copied, whatever the address looks like.
+  const std::string urls[] = {"file://" + (dir / "src.bin"), dir / "src.bin",
+                              "FILE://" + (dir / "src.bin"), "ftp://127.0.0.1/x",
+                              "http://127.0.0.1:1/x"};
+  for (const std::string& url : urls) {
+    SCOPED_TRACE(url);
+    EXPECT_FALSE(DownloadToFile(url, dir / "out.bin"));
+    EXPECT_FALSE(FileExists(dir / "out.bin"));
+  }
+  std::size_t left = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename(), "src.bin");
+    ++left;
+  }
+  EXPECT_EQ(left, 1u) << "only the source stays";
 }
 
 }  // namespace

@@ -51,4 +51,8 @@ bool UsesContainerTags(std::string_view path) noexcept;
 // a file dialog's filter.
 std::string SongFilePatterns();
 
+// True for a name ending in ".cue", any letter case: a CUE sheet, which names songs of an album
+// file (core/metadata/cue_album.h reads it).
+bool IsCueSheetFile(std::string_view path) noexcept;
+
 }  // namespace miravon
