@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "core/base/files.h"
+#include "core/base/song_formats.h"
 #include "core/base/utilities.h"
 #include "core/library/database.h"
 #include "core/library/play_queue.h"
@@ -17,7 +18,6 @@
 #include "core/metadata/id3v1.h"
 #include "core/metadata/id3v2.h"
 #include "core/metadata/mp3_info.h"
-#include "core/base/song_formats.h"
 #include "core/metadata/tag_presence.h"
 #include "core/text/strings.h"
 

@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "core/base/files.h"
+#include "core/base/song_formats.h"
 #include "core/metadata/byte_source.h"
 #include "core/metadata/cue_track_path.h"
 #include "core/metadata/metadata_error.h"
 #include "core/metadata/replacement_file.h"
-#include "core/base/song_formats.h"
 #include "core/text/strings.h"
 
 namespace miravon {

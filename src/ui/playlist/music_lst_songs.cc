@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "core/base/files.h"
+#include "core/base/song_formats.h"
 #include "core/base/utilities.h"
 #include "core/library/list_export.h"
-#include "core/base/song_formats.h"
 #include "core/metadata/tag_presence.h"
 #include "core/ports/prompter.h"
 #include "ui/playlist/list_trees.h"

@@ -3,8 +3,8 @@
 #include <QFileDialog>
 
 #include "core/base/files.h"
-#include "core/base/user_dirs.h"
 #include "core/base/song_formats.h"
+#include "core/base/user_dirs.h"
 #include "ui/common/folder_dialog.h"
 
 namespace miravon {
