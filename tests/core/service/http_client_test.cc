@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "core/base/files.h"
+#include "core/lib/curl/curl_easy.h"
 #include "core/service/http_page_browser.h"
 #include "local_http.h"
 #include "support/test_support.h"
@@ -200,6 +201,17 @@ TEST(Download, LocalAddressesAndFailuresLeaveNoFile) {
     ++left;
   }
   EXPECT_EQ(left, 1u) << "only the source stays";
+}
+
+TEST(CurlOptions, ANumberGoesOnlyToAnOptionThatReadsOne) {
+  CurlEasy easy;
+  // A long option and a curl_off_t one take the number; a text option refuses it before curl
+  // reads a number as a pointer.
+  EXPECT_NO_THROW(easy.Set(CURLOPT_MAXREDIRS, 3L));
+  EXPECT_NO_THROW(easy.Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(1) << 40));
+  EXPECT_THROW(easy.Set(CURLOPT_URL, 1L), CurlError);
+  EXPECT_NO_THROW(easy.Set(CURLOPT_URL, "http://127.0.0.1:1/x"));
+  EXPECT_THROW(easy.Perform(), CurlError) << "nothing listens on port 1";
 }
 
 }  // namespace
