@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/app/ini_file.h"
+#include "core/base/ini_file.h"
 #include "core/skin/skin_color.h"
 #include "core/skin/skin_files.h"
 #include "core/skin/skin_keys.h"

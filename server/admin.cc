@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "backup.h"
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/metadata/mp3_info.h"
 #include "core/text/encoding.h"
 #include "crypto.h"

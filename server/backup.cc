@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "store.h"
 
 namespace miravon::service {

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/text/strings.h"
 
 namespace miravon::service {

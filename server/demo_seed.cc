@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/metadata/id3v2_write.h"
 #include "crypto.h"
 

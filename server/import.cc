@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/metadata/mp3_info.h"
 #include "core/text/encoding.h"
 #include "core/text/strings.h"

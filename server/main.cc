@@ -14,7 +14,7 @@
 
 #include "admin.h"
 #include "config_file.h"
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "demo_seed.h"
 #include "service.h"
 #include "store.h"

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/text/strings.h"
 #include "crypto.h"
 #include "forwarded.h"

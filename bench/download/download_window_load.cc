@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "core/app/app_paths.h"
+#include "core/base/app_paths.h"
 #include "core/download/download_engine.h"
 #include "core/download/download_queue.h"
 #include "core/library/database.h"

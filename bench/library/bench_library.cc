@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
 #include "core/library/database.h"
 #include "core/library/play_queue.h"
 #include "core/library/playlist_rules.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/sync/copy_worker.h"
 
 namespace {

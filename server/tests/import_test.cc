@@ -8,7 +8,7 @@
 
 #include "admin.h"
 #include "backup.h"
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/metadata/mp3_fixtures.h"
 #include "core/text/encoding.h"
 #include "import.h"

@@ -14,7 +14,7 @@
 #include <regex>
 #include <thread>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/metadata/mp3_info.h"
 #include "demo_seed.h"
 #include "support/test_support.h"

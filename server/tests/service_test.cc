@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "crypto.h"
 #include "http_util.h"
 #include "service.h"

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/app/log.h"
-#include "core/app/utilities.h"
+#include "core/base/log.h"
+#include "core/base/utilities.h"
 #include "core/service/http_client.h"
 #include "ui/account/account_view.h"
 #include "ui/account/login_window.h"

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "app/service_link.h"
-#include "core/app/log.h"
-#include "core/app/settings.h"
-#include "core/app/utilities.h"
+#include "core/base/log.h"
+#include "core/base/settings.h"
+#include "core/base/utilities.h"
 #include "core/download/download_engine.h"
 #include "core/ports/prompter.h"
 #include "core/service/account_session.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "core/app/install_places.h"
+#include "core/base/install_places.h"
 
 #ifndef MIRAVON_DATADIR_FROM_BINDIR
 #define MIRAVON_DATADIR_FROM_BINDIR ""

@@ -9,7 +9,7 @@
 #include "app/service_link.h"
 #include "app/service_play_link.h"
 #include "app/web_link.h"
-#include "core/app/settings.h"
+#include "core/base/settings.h"
 #include "core/service/http_client.h"
 #include "core/service/http_page_browser.h"
 #include "ui/web/service_pages.h"

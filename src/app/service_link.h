@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/app/run_state.h"
+#include "core/base/run_state.h"
 #include "core/ports/main_thread.h"
 #include "core/ports/page_browser.h"
 #include "core/ports/timer.h"

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/app/files.h"
-#include "core/app/log.h"
-#include "core/app/utilities.h"
+#include "core/base/files.h"
+#include "core/base/log.h"
+#include "core/base/utilities.h"
 #include "core/service/http_page_browser.h"
 #include "core/service/install_identity.h"
 #include "platform/echo_probe_linux.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/service_link.h"
-#include "core/app/settings.h"
+#include "core/base/settings.h"
 
 namespace miravon {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/app/run_state.h"
+#include "core/base/run_state.h"
 #include "core/library/database.h"
 #include "core/library/play_queue.h"
 #include "core/playback/player_session.h"

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
-#include "core/app/log.h"
-#include "core/app/run_state.h"
-#include "core/app/settings.h"
-#include "core/app/utilities.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
+#include "core/base/log.h"
+#include "core/base/run_state.h"
+#include "core/base/settings.h"
+#include "core/base/utilities.h"
 #include "platform/device_identity.h"
 #include "platform/process_launch.h"
 

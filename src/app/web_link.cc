@@ -1,7 +1,7 @@
 #include "app/web_link.h"
 
-#include "core/app/settings.h"
-#include "core/app/utilities.h"
+#include "core/base/settings.h"
+#include "core/base/utilities.h"
 #include "core/service/url_encode.h"
 #include "ui/controls/vx_img_label.h"
 #include "ui/main/click_label.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "core/app/install_places.h"
+#include "core/base/install_places.h"
 
 namespace miravon {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/app/install_places.h"
+#include "core/base/install_places.h"
 #include "platform/media_module.h"
 
 #ifndef MIRAVON_MEDIA_MODULE_BUILD_DIR

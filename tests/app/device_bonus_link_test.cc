@@ -19,9 +19,9 @@
 #include <thread>
 
 #include "app/service_link.h"
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
-#include "core/app/settings.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
+#include "core/base/settings.h"
 #include "core/device_bonus/device_bonus_replies.h"
 #include "core/device_bonus/zip_fixture.h"
 #include "core/service/fake_browser.h"

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
-#include "core/app/run_state.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
+#include "core/base/run_state.h"
 #include "core/playback/fake_media.h"
 #include "core/playback/manual_main_thread.h"
 #include "core/playback/player_session.h"

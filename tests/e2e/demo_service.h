@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "mpris_e2e_support.h"
 
 extern char** environ;

@@ -17,8 +17,8 @@
 #include <filesystem>
 #include <regex>
 
-#include "core/app/files.h"
-#include "core/app/password_cipher.h"
+#include "core/base/files.h"
+#include "core/base/password_cipher.h"
 #include "core/download/download_task.h"
 #include "core/library/database.h"
 #include "mpris_e2e_support.h"

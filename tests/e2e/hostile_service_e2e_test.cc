@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app/files.h"
-#include "core/app/password_cipher.h"
+#include "core/base/files.h"
+#include "core/base/password_cipher.h"
 #include "mpris_e2e_support.h"
 #include "support/hostile_service.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/app/file_association.h"
-#include "core/app/files.h"
-#include "core/app/ini_file.h"
+#include "core/base/file_association.h"
+#include "core/base/files.h"
+#include "core/base/ini_file.h"
 #include "core/playback/fake_media.h"
 #include "mpris_e2e_support.h"
 #include "support/test_support.h"

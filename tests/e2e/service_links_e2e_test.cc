@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <regex>
 
-#include "core/app/files.h"
-#include "core/app/password_cipher.h"
+#include "core/base/files.h"
+#include "core/base/password_cipher.h"
 #include "demo_service.h"
 #include "mpris_e2e_support.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/service/lyric_fetch.h"
 #include "demo_service.h"
 #include "mpris_e2e_support.h"

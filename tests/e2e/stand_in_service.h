@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "demo_service.h"
 #include "mpris_e2e_support.h"
 #include "support/local_http_server.h"

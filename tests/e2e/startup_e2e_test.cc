@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/app/files.h"
-#include "core/app/ini_file.h"
+#include "core/base/files.h"
+#include "core/base/ini_file.h"
 #include "support/test_support.h"
 
 extern char** environ;

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/sync/fake_devices.h"
 #include "support/test_support.h"
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "support/test_support.h"
 
 namespace miravon {

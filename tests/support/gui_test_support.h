@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/app/app_paths.h"
+#include "core/base/app_paths.h"
 #include "support/test_support.h"
 #include "ui/skin/skin.h"
 

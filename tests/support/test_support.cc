@@ -8,8 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/app/files.h"
-#include "core/app/log.h"
+#include "core/base/files.h"
+#include "core/base/log.h"
 
 namespace miravon::test {
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/app/files.h"
-#include "core/app/settings.h"
+#include "core/base/files.h"
+#include "core/base/settings.h"
 #include "core/device_bonus/device_bonus_replies.h"
 #include "core/ports/event_pump.h"
 #include "core/service/request_channel.h"

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <thread>
 
-#include "core/app/files.h"
-#include "core/app/log.h"
+#include "core/base/files.h"
+#include "core/base/log.h"
 #include "core/lib/curl/curl_easy.h"
 #include "core/service/http_transfer.h"
 
@@ -58,24 +58,13 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// A curl header list freed with its owner.
-class HeaderList {
+// A curl header list of these lines, freed with its owner.
+class HeaderList : public CurlList {
  public:
   explicit HeaderList(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) {
-      curl_slist* grown = curl_slist_append(list_, line.c_str());
-      if (!grown)
-        throw CurlError("out of memory for a request header");
-      list_ = grown;
-    }
+    for (const std::string& line : lines)
+      Append(line);
   }
-  ~HeaderList() { curl_slist_free_all(list_); }
-  HeaderList(const HeaderList&) = delete;
-  HeaderList& operator=(const HeaderList&) = delete;
-  curl_slist* get() const noexcept { return list_; }
-
- private:
-  curl_slist* list_ = nullptr;
 };
 
 // An open file descriptor closed with its owner.
@@ -433,17 +422,7 @@ TDownLoad::Worker::Outcome TDownLoad::Worker::Transfer() {
                 0};
     return Outcome::kError;
   }
-  bool has_port = false;
-  if (CURLU* parsed = curl_url()) {
-    if (curl_url_set(parsed, CURLUPART_URL, trimmed.c_str(), 0) == CURLUE_OK) {
-      char* port_text = nullptr;
-      if (curl_url_get(parsed, CURLUPART_PORT, &port_text, 0) == CURLUE_OK) {
-        has_port = true;
-        curl_free(port_text);
-      }
-    }
-    curl_url_cleanup(parsed);
-  }
+  const bool has_port = CurlUrl(trimmed).Part(CURLUPART_PORT).has_value();
 
   easy.Set(CURLOPT_URL, trimmed.c_str());
   if (!has_port && port != 80)
@@ -469,12 +448,12 @@ TDownLoad::Worker::Outcome TDownLoad::Worker::Transfer() {
     easy.Set(CURLOPT_HEADERFUNCTION, &ReadHeader);
     easy.Set(CURLOPT_HEADERDATA, static_cast<void*>(&head));
     easy.Set(CURLOPT_HTTPHEADER, head_headers.get());
-    const CURLcode code = curl_easy_perform(easy.get());
+    const CURLcode code = easy.TryPerform();
     easy.Set(CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
     if (stop.load())
       return Outcome::kStopped;
     if (code != CURLE_OK) {
-      failure_ = {curl_easy_strerror(code), 0};
+      failure_ = {CurlErrorText(code), 0};
       return Outcome::kError;
     }
     const long status = easy.ResponseCode();
@@ -482,8 +461,7 @@ TDownLoad::Worker::Outcome TDownLoad::Worker::Transfer() {
       failure_ = {"the server answered the size request with status " + std::to_string(status), 0};
       return Outcome::kError;
     }
-    curl_off_t length = -1;
-    curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    const curl_off_t length = easy.InfoSize(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T);
     if (length <= 0) {
       failure_ = {"the server gave no size", 0};
       return Outcome::kError;
@@ -557,7 +535,7 @@ TDownLoad::Worker::Outcome TDownLoad::Worker::Transfer() {
     easy.Set(CURLOPT_WRITEDATA, static_cast<void*>(&reply));
     easy.Set(CURLOPT_HTTPHEADER, get_headers.get());
     body_length_ = 0;
-    const CURLcode code = curl_easy_perform(easy.get());
+    const CURLcode code = easy.TryPerform();
     easy.Set(CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
     if (stop.load())
       return Outcome::kStopped;
@@ -589,7 +567,7 @@ TDownLoad::Worker::Outcome TDownLoad::Worker::Transfer() {
     if (reply.failed)
       return Outcome::kError;
     if (code != CURLE_OK) {
-      failure_ = {curl_easy_strerror(code), 0};
+      failure_ = {CurlErrorText(code), 0};
       return Outcome::kError;
     }
     const std::int64_t on_disk = start_ + received_;

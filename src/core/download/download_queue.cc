@@ -4,7 +4,7 @@
 #include <charconv>
 #include <filesystem>
 
-#include "core/app/log.h"
+#include "core/base/log.h"
 #include "core/download/download_engine.h"
 #include "core/library/database.h"
 #include "core/metadata/mp3_info.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/app/utilities.h"
+#include "core/base/utilities.h"
 #include "core/playback/player_session.h"
 
 namespace miravon {

@@ -15,8 +15,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "core/app/files.h"
-#include "core/app/log.h"
+#include "core/base/files.h"
+#include "core/base/log.h"
 #include "core/library/sqlite_connection.h"
 #include "core/metadata/cue_album.h"
 #include "core/metadata/cue_track_path.h"

@@ -1,6 +1,6 @@
 #include "core/library/list_export.h"
 
-#include "core/app/utilities.h"
+#include "core/base/utilities.h"
 #include "core/library/song_record.h"
 #include "core/text/strings.h"
 

@@ -192,11 +192,6 @@ std::string OneLine(std::string_view text) {
 
 }  // namespace
 
-bool IsListFile(std::string_view path) noexcept {
-  return EndsWithIgnoreCase(path, ".m3u") || EndsWithIgnoreCase(path, ".m3u8") ||
-         EndsWithIgnoreCase(path, ".pls");
-}
-
 std::vector<ListFileEntry> ParseListFile(std::string_view bytes, std::string_view list_path) {
   if (bytes.size() > kMaxListFileBytes)
     return {};

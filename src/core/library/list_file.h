@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/song_formats.h"
+
 namespace miravon {
 
 // A list file larger than this is not read.
@@ -23,9 +25,6 @@ struct ListFileEntry {
   std::string title;           // from #EXTINF or TitleN, else empty
   std::int64_t length_s = -1;  // from #EXTINF or LengthN; -1 unknown
 };
-
-// True for names ending in ".m3u", ".m3u8" or ".pls" (any case).
-bool IsListFile(std::string_view path) noexcept;
 
 // The entries of the list file at list_path holding bytes, in list order. A ".pls" name (or
 // bytes starting "[playlist]") is read as PLS, anything else as M3U.

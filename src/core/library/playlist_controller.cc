@@ -9,15 +9,15 @@
 #include <system_error>
 #include <utility>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
-#include "core/app/log.h"
-#include "core/app/utilities.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
+#include "core/base/log.h"
+#include "core/base/song_formats.h"
+#include "core/base/utilities.h"
 #include "core/library/database.h"
 #include "core/library/list_file.h"
 #include "core/lyrics/lyric_lookup.h"
 #include "core/metadata/cue_album.h"
-#include "core/metadata/song_formats.h"
 #include "core/playback/play_object.h"
 #include "core/playback/playback_control.h"
 #include "core/ports/prompter.h"

@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "core/app/files.h"
-#include "core/app/utilities.h"
+#include "core/base/files.h"
+#include "core/base/song_formats.h"
+#include "core/base/utilities.h"
 #include "core/library/database.h"
 #include "core/library/play_queue.h"
 #include "core/lyrics/lyric_lookup.h"
@@ -17,7 +18,6 @@
 #include "core/metadata/id3v1.h"
 #include "core/metadata/id3v2.h"
 #include "core/metadata/mp3_info.h"
-#include "core/metadata/song_formats.h"
 #include "core/metadata/tag_presence.h"
 #include "core/text/strings.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/text/encoding.h"
 #include "core/text/strings.h"
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
 #include "core/text/strings.h"
 
 namespace miravon {

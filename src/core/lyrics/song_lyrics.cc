@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/song_formats.h"
 #include "core/metadata/container_tags.h"
 #include "core/metadata/id3v2.h"
-#include "core/metadata/song_formats.h"
 
 namespace miravon {
 namespace {

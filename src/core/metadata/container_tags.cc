@@ -14,10 +14,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/base/song_formats.h"
 #include "core/metadata/byte_source.h"
 #include "core/metadata/metadata_error.h"
 #include "core/metadata/raw_tag_fields.h"
-#include "core/metadata/song_formats.h"
 #include "core/text/encoding.h"
 #include "core/text/strings.h"
 

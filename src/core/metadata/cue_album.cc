@@ -7,14 +7,14 @@
 #include <fstream>
 #include <set>
 
-#include "core/app/files.h"
-#include "core/app/log.h"
+#include "core/base/files.h"
+#include "core/base/log.h"
+#include "core/base/song_formats.h"
 #include "core/metadata/byte_source.h"
 #include "core/metadata/container_tags.h"
 #include "core/metadata/cue_track_path.h"
 #include "core/metadata/mp3_info.h"
 #include "core/metadata/raw_tag_fields.h"
-#include "core/metadata/song_formats.h"
 #include "core/text/strings.h"
 
 namespace miravon {
@@ -293,10 +293,6 @@ bool SongPathExists(const std::string& path) noexcept {
   } catch (...) {
     return false;
   }
-}
-
-bool IsCueSheetFile(std::string_view path) noexcept {
-  return path.size() > 4 && EqualsIgnoreCase(path.substr(path.size() - 4), ".cue");
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/song_formats.h"  // IsCueSheetFile
 #include "core/metadata/cue_sheet.h"
 
 namespace miravon {
@@ -53,9 +54,6 @@ std::optional<CueAlbumTrack> ResolveCueTrack(std::string_view track_path);
 // True for a regular file, and for a track path whose album file is a regular file (the sheet
 // is not read: a drive that is there keeps its tracks listed).
 bool SongPathExists(const std::string& path) noexcept;
-
-// True for a name ending in ".cue", any letter case.
-bool IsCueSheetFile(std::string_view path) noexcept;
 
 // The track paths a sheet file brings: each file its FILE lines name, found in the sheet's
 // folder (any letter case; a sheet naming one file also finds a song file of the same stem, as

@@ -1,6 +1,6 @@
 #include "core/metadata/cue_track_path.h"
 
-#include "core/metadata/song_formats.h"
+#include "core/base/song_formats.h"
 
 namespace miravon {
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <utility>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
+#include "core/base/song_formats.h"
 #include "core/metadata/byte_source.h"
 #include "core/metadata/cue_track_path.h"
 #include "core/metadata/metadata_error.h"
 #include "core/metadata/replacement_file.h"
-#include "core/metadata/song_formats.h"
 #include "core/text/strings.h"
 
 namespace miravon {

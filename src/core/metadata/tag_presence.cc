@@ -1,6 +1,6 @@
 #include "core/metadata/tag_presence.h"
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/metadata/apev2.h"
 #include "core/metadata/id3v1.h"
 #include "core/metadata/id3v2.h"

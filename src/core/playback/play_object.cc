@@ -14,9 +14,9 @@
 #include <thread>
 #include <utility>
 
-#include "core/app/files.h"
-#include "core/app/run_state.h"
-#include "core/app/utilities.h"
+#include "core/base/files.h"
+#include "core/base/run_state.h"
+#include "core/base/utilities.h"
 #include "core/metadata/cue_album.h"
 #include "core/metadata/cue_track_path.h"
 #include "core/metadata/mp3_read.h"

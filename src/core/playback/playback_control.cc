@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "core/app/files.h"
-#include "core/app/utilities.h"
+#include "core/base/files.h"
+#include "core/base/utilities.h"
 #include "core/library/play_queue.h"
 #include "core/playback/flash_bridge.h"
 #include "core/playback/play_object.h"

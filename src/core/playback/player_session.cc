@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "core/app/settings.h"
-#include "core/app/utilities.h"
+#include "core/base/settings.h"
+#include "core/base/utilities.h"
 #include "core/library/song_record.h"
 #include "core/playback/play_object.h"
 #include "core/ports/prompter.h"

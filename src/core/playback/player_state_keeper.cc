@@ -1,6 +1,6 @@
 #include "core/playback/player_state_keeper.h"
 
-#include "core/app/settings.h"
+#include "core/base/settings.h"
 #include "core/playback/player_session.h"
 
 namespace miravon {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/app/utilities.h"
+#include "core/base/utilities.h"
 #include "core/text/natural_order.h"
 
 namespace miravon {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/app/utilities.h"
+#include "core/base/utilities.h"
 #include "core/ports/prompter.h"
 #include "core/service/url_encode.h"
 #include "core/text/strings.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/settings.h"
+#include "core/base/settings.h"
 #include "core/ports/page_browser.h"
 #include "core/ports/timer.h"
 #include "core/service/reply_parsers.h"

@@ -70,7 +70,7 @@ std::string FailureText(CURLcode code, bool overflowed) {
     return "the reply is larger than allowed";
   if (code == CURLE_ABORTED_BY_CALLBACK)
     return "the transfer was stopped";
-  return curl_easy_strerror(code);
+  return CurlErrorText(code);
 }
 
 }  // namespace http_detail
@@ -90,7 +90,7 @@ void CheckStatus(const CurlEasy& easy) {
 std::string Transfer(CurlEasy& easy, const HttpLimits& limits) {
   BodySink sink(limits.max_body_bytes);
   sink.Attach(easy);
-  const CURLcode code = curl_easy_perform(easy.get());
+  const CURLcode code = easy.TryPerform();
   if (code != CURLE_OK)
     throw HttpError(FailureText(code, sink.overflowed));
   CheckStatus(easy);
@@ -227,15 +227,13 @@ std::string HttpPostEmptyForm(const std::string& url, const HttpLimits& limits,
   easy.Set(CURLOPT_POST, 1L);
   easy.Set(CURLOPT_POSTFIELDS, "");
   easy.Set(CURLOPT_POSTFIELDSIZE, 0L);
-  curl_slist* headers =
-      curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
-  if (!headers)
+  CurlList headers;
+  try {
+    headers.Append("Content-Type: application/x-www-form-urlencoded");
+  } catch (const CurlError&) {
     throw HttpError("out of memory");
-  struct ListFree {
-    curl_slist* list;
-    ~ListFree() { curl_slist_free_all(list); }
-  } free_headers{headers};
-  easy.Set(CURLOPT_HTTPHEADER, headers);
+  }
+  easy.Set(CURLOPT_HTTPHEADER, headers.get());
   return Transfer(easy, limits);
 }
 
@@ -277,7 +275,7 @@ void DownloadUrlToFile(const std::string& url, const std::string& path, const Ht
     easy.Set(CURLOPT_HTTPGET, 1L);
     easy.Set(CURLOPT_WRITEFUNCTION, &WriteToFile);
     easy.Set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
-    const CURLcode code = curl_easy_perform(easy.get());
+    const CURLcode code = easy.TryPerform();
     if (sink.write_failed)
       throw std::runtime_error("cannot write " + temp);
     if (code != CURLE_OK)
@@ -293,6 +291,15 @@ void DownloadUrlToFile(const std::string& url, const std::string& path, const Ht
   } catch (...) {
     discard();
     throw;
+  }
+}
+
+bool DownloadToFile(const std::string& url, const std::string& path) noexcept {
+  try {
+    DownloadUrlToFile(url, path, LimitsFor(FetchKind::kFile));
+    return true;
+  } catch (...) {
+    return false;
   }
 }
 

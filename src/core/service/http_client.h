@@ -86,4 +86,8 @@ std::string HttpPostEmptyForm(const std::string& url, const HttpLimits& limits =
 void DownloadUrlToFile(const std::string& url, const std::string& path,
                        const HttpLimits& limits = {}, const AbortToken* abort = nullptr);
 
+// DownloadUrlToFile with the limits of a file, every failure turned into false: true only when
+// the file at path is complete.
+bool DownloadToFile(const std::string& url, const std::string& path) noexcept;
+
 }  // namespace miravon

@@ -31,22 +31,11 @@ class HttpPageBrowser::Worker {
  public:
   using Post = std::function<void(std::uint64_t, Page)>;
 
-  Worker(HttpLimits limits, Post post) : limits_(limits), post_(std::move(post)) {
-    // A CurlEasy first, so the library is initialised before the share and the multi handle.
-    CurlEasy init;
-    share_ = curl_share_init();
-    multi_ = curl_multi_init();
-    if (!share_ || !multi_) {
-      Release();
-      throw CurlError("cannot create the browser's transfer handles");
-    }
-    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &Worker::Lock);
-    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &Worker::Unlock);
-    curl_share_setopt(share_, CURLSHOPT_USERDATA, static_cast<void*>(this));
-    if (curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK) {
-      Release();
-      throw CurlError("cannot create the browser's cookie store");
-    }
+  // Throws CurlError when the cookie store or the multi handle cannot be made.
+  Worker(HttpLimits limits, Post post)
+      : limits_(limits),
+        post_(std::move(post)),
+        share_(&Worker::Lock, &Worker::Unlock, static_cast<void*>(this)) {
     thread_ = std::thread([this] { Run(); });
   }
 
@@ -58,9 +47,8 @@ class HttpPageBrowser::Worker {
     }
     quitting_.store(true);
     wake_.notify_one();
-    curl_multi_wakeup(multi_);
+    multi_.Wakeup();
     thread_.join();
-    Release();
   }
 
   // Replaces any load waiting or in flight with this one.
@@ -71,7 +59,7 @@ class HttpPageBrowser::Worker {
       wanted_.store(generation);
     }
     wake_.notify_one();
-    curl_multi_wakeup(multi_);
+    multi_.Wakeup();
   }
 
   // Drops any load waiting or in flight.
@@ -81,12 +69,12 @@ class HttpPageBrowser::Worker {
       job_.reset();
       wanted_.store(generation);
     }
-    curl_multi_wakeup(multi_);
+    multi_.Wakeup();
   }
 
   // A handle on the calling thread that sees the shared cookie store.
   void AttachCookies(CurlEasy& easy) const {
-    easy.Set(CURLOPT_SHARE, share_);
+    easy.Set(CURLOPT_SHARE, share_.get());
     easy.Set(CURLOPT_COOKIEFILE, "");
   }
 
@@ -114,15 +102,6 @@ class HttpPageBrowser::Worker {
   static std::size_t Index(curl_lock_data data) {
     const auto index = static_cast<std::size_t>(data);
     return index < kLockCount ? index : 0;
-  }
-
-  void Release() {
-    if (multi_)
-      curl_multi_cleanup(multi_);
-    if (share_)
-      curl_share_cleanup(share_);
-    multi_ = nullptr;
-    share_ = nullptr;
   }
 
   bool Abandoned(std::uint64_t generation) const {
@@ -163,37 +142,31 @@ class HttpPageBrowser::Worker {
       easy.Set(CURLOPT_NOPROGRESS, 0L);
       easy.Set(CURLOPT_XFERINFOFUNCTION, &Worker::OnProgress);
       easy.Set(CURLOPT_XFERINFODATA, static_cast<void*>(&check));
-      if (curl_multi_add_handle(multi_, easy.get()) != CURLM_OK)
+      if (!multi_.Add(easy))
         return page;
       CURLcode result = CURLE_ABORTED_BY_CALLBACK;
       for (;;) {
         int running = 0;
-        if (curl_multi_perform(multi_, &running) != CURLM_OK)
+        if (!multi_.Perform(&running))
           break;
         if (running == 0) {
-          int left = 0;
-          while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == easy.get())
-              result = message->data.result;
-          }
+          if (const std::optional<CURLcode> done = multi_.Result(easy))
+            result = *done;
           break;
         }
         if (Abandoned(job.generation))
           break;
-        curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        multi_.Poll(1000);
         if (Abandoned(job.generation))
           break;
       }
-      curl_multi_remove_handle(multi_, easy.get());
+      multi_.Remove(easy);
       if (result != CURLE_OK || easy.ResponseCode() >= 400)
         return page;
-      char* effective = nullptr;
-      if (curl_easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
-          effective)
-        page.url = effective;
-      char* type = nullptr;
-      if (curl_easy_getinfo(easy.get(), CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
-        page.content_type = type;
+      if (std::optional<std::string> effective = easy.InfoText(CURLINFO_EFFECTIVE_URL))
+        page.url = std::move(*effective);
+      if (std::optional<std::string> type = easy.InfoText(CURLINFO_CONTENT_TYPE))
+        page.content_type = std::move(*type);
       page.body = std::move(sink.body);
     } catch (const std::exception&) {
       // An allocation or option failure: the page failed, and a failed page is empty.
@@ -207,9 +180,10 @@ class HttpPageBrowser::Worker {
 
   const HttpLimits limits_;
   const Post post_;
-  CURLSH* share_ = nullptr;
-  CURLM* multi_ = nullptr;
+  // The locks outlive the share that calls them; the multi handle goes before the share.
   std::array<std::mutex, kLockCount> locks_;
+  CurlShare share_;
+  CurlMulti multi_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::optional<Job> job_;
@@ -231,30 +205,17 @@ struct UrlParts {
 };
 
 std::optional<UrlParts> SplitUrl(const std::string& url) {
-  CURLU* handle = curl_url();
-  if (!handle)
+  const CurlUrl parsed(url);
+  std::optional<std::string> scheme = parsed.Part(CURLUPART_SCHEME);
+  std::optional<std::string> host = parsed.Part(CURLUPART_HOST);
+  if (!scheme || !host)
     return std::nullopt;
-  std::optional<UrlParts> parts;
-  if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-    auto get = [&](CURLUPart part, std::string& out) {
-      char* value = nullptr;
-      if (curl_url_get(handle, part, &value, 0) != CURLUE_OK || !value)
-        return false;
-      out = value;
-      curl_free(value);
-      return true;
-    };
-    UrlParts found;
-    if (get(CURLUPART_SCHEME, found.scheme) && get(CURLUPART_HOST, found.host)) {
-      if (!get(CURLUPART_PATH, found.path) || found.path.empty())
-        found.path = "/";
-      found.scheme = ToLowerAscii(found.scheme);
-      found.host = ToLowerAscii(found.host);
-      parts = std::move(found);
-    }
-  }
-  curl_url_cleanup(handle);
-  return parts;
+  std::optional<std::string> path = parsed.Part(CURLUPART_PATH);
+  UrlParts found;
+  found.scheme = ToLowerAscii(*scheme);
+  found.host = ToLowerAscii(*host);
+  found.path = path && !path->empty() ? std::move(*path) : "/";
+  return found;
 }
 
 bool HasControlCharacter(const std::string& text) {
@@ -441,19 +402,16 @@ std::vector<HttpCookie> HttpPageBrowser::Cookies() const {
     return {};  // nothing was loaded or set yet
   CurlEasy easy;
   worker_->AttachCookies(easy);
-  curl_slist* list = nullptr;
-  if (curl_easy_getinfo(easy.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK)
+  const std::optional<std::vector<std::string>> lines = easy.CookieLines();
+  if (!lines)
     return {};
   std::vector<HttpCookie> cookies;
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
-  for (const curl_slist* item = list; item; item = item->next) {
+  for (const std::string& line : *lines) {
     HttpCookie cookie;
-    if (item->data && ParseCookieLine(item->data, cookie) &&
-        (cookie.expires == 0 || cookie.expires > now)) {
+    if (ParseCookieLine(line, cookie) && (cookie.expires == 0 || cookie.expires > now))
       cookies.push_back(std::move(cookie));
-    }
   }
-  curl_slist_free_all(list);
   return cookies;
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/lib/nettle/digest.h"
 #include "core/service/reply_parsers.h"
 #include "core/service/url_encode.h"

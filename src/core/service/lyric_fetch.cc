@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/service/reply_parsers.h"
 #include "core/service/url_encode.h"
 #include "core/text/encoding.h"

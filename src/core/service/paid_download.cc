@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/app/files.h"
-#include "core/app/log.h"
+#include "core/base/files.h"
+#include "core/base/log.h"
 #include "core/download/download_task.h"
 #include "core/lib/xml/xml_tree.h"
 #include "core/ports/prompter.h"

@@ -21,12 +21,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app/run_state.h"
+#include "core/base/run_state.h"
 #include "core/ports/page_browser.h"
 
 namespace miravon {
 
-// NetState is the process-wide one of core/app/run_state.h.
+// NetState is the process-wide one of core/base/run_state.h.
 
 inline constexpr std::string_view kRequestMarker = "!@#$";
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "core/app/log.h"
-#include "core/app/utilities.h"
+#include "core/base/log.h"
+#include "core/base/utilities.h"
 #include "core/library/play_queue.h"
 #include "core/library/song_record.h"
 #include "core/playback/player_session.h"

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/app/files.h"
-#include "core/app/ini_file.h"
-#include "core/app/settings.h"
+#include "core/base/files.h"
+#include "core/base/ini_file.h"
+#include "core/base/settings.h"
 #include "core/text/strings.h"
 
 namespace miravon {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/skin/skin_files.h"
 #include "core/text/strings.h"
 

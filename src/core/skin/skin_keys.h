@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "core/app/ini_file.h"
+#include "core/base/ini_file.h"
 #include "core/skin/skin_values.h"
 
 namespace miravon {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <system_error>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
-#include "core/app/ini_file.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
+#include "core/base/ini_file.h"
 #include "core/skin/skin_files.h"
 #include "core/text/strings.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/settings.h"
+#include "core/base/settings.h"
 #include "core/skin/skin_keys.h"
 #include "core/skin/skin_values.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 
 namespace miravon {
 namespace {

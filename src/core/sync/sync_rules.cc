@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <set>
 
+#include "core/base/song_formats.h"
 #include "core/lyrics/lyric_lookup.h"
 #include "core/metadata/container_tags.h"
 #include "core/metadata/cue_album.h"
 #include "core/metadata/cue_track_path.h"
 #include "core/metadata/mp3_info.h"
-#include "core/metadata/song_formats.h"
 #include "core/text/encoding.h"
 #include "core/text/strings.h"
 

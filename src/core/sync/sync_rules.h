@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/library/song_record.h"
 
 namespace miravon {

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "core/app/app_paths.h"
+#include "core/base/app_paths.h"
 #include "core/metadata/cue_album.h"
 #include "core/ports/prompter.h"
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/song_formats.h"
 #include "core/metadata/apev2.h"
 #include "core/metadata/byte_source.h"
 #include "core/metadata/container_tags.h"
@@ -17,7 +18,6 @@
 #include "core/metadata/metadata_error.h"
 #include "core/metadata/mp3_info.h"
 #include "core/metadata/mp3_read.h"
-#include "core/metadata/song_formats.h"
 #include "core/metadata/tag_edit.h"
 #include "core/text/encoding.h"
 

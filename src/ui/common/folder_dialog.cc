@@ -4,8 +4,8 @@
 #include <QDialogButtonBox>
 #include <QIcon>
 
-#include "core/app/files.h"
-#include "core/app/user_dirs.h"
+#include "core/base/files.h"
+#include "core/base/user_dirs.h"
 #include "ui/common/dialog_layer.h"
 #include "ui/skin/dialog_dress.h"
 

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/skin/skin_loader.h"
 #include "ui/skin/skin.h"
 

@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "core/app/app_paths.h"
-#include "core/app/settings.h"
+#include "core/base/app_paths.h"
+#include "core/base/settings.h"
 #include "core/skin/skin_loader.h"
 #include "ui/common/folder_dialog.h"
 #include "ui/common/plain_text.h"

@@ -10,10 +10,10 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "core/app/app_paths.h"
-#include "core/app/log.h"
-#include "core/app/settings.h"
-#include "core/app/utilities.h"
+#include "core/base/app_paths.h"
+#include "core/base/log.h"
+#include "core/base/settings.h"
+#include "core/base/utilities.h"
 #include "core/library/database.h"
 #include "core/ports/prompter.h"
 #include "core/skin/skin_loader.h"

@@ -12,7 +12,7 @@
 #include <exception>
 #include <string>
 
-#include "core/app/settings.h"
+#include "core/base/settings.h"
 #include "core/service/banner_page.h"
 #include "core/service/command_link.h"
 #include "core/service/command_runner.h"
@@ -20,10 +20,10 @@
 #include "core/service/url_encode.h"
 #include "ui/web/service_pages.h"
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
-#include "core/app/log.h"
-#include "core/app/run_state.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
+#include "core/base/log.h"
+#include "core/base/run_state.h"
 #include "ui/main/edge_anchors.h"
 #include "ui/main/skin_part.h"
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/app/app_paths.h"
-#include "core/app/settings.h"
+#include "core/base/app_paths.h"
+#include "core/base/settings.h"
 #include "core/skin/skin_loader.h"
 #include "ui/controls/vx_image.h"
 #include "ui/main/click_label.h"

@@ -10,10 +10,10 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "core/app/log.h"
-#include "core/app/run_state.h"
-#include "core/app/settings.h"
-#include "core/app/utilities.h"
+#include "core/base/log.h"
+#include "core/base/run_state.h"
+#include "core/base/settings.h"
+#include "core/base/utilities.h"
 #include "core/library/list_file.h"
 #include "core/library/play_queue.h"
 #include "core/metadata/cue_album.h"

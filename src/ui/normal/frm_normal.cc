@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
 #include "core/faces/face_geometry.h"
 #include "core/playback/player_session.h"
 #include "core/skin/skin_loader.h"

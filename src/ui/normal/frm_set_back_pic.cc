@@ -13,11 +13,11 @@
 #include <QThreadPool>
 #include <memory>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
-#include "core/app/log.h"
-#include "core/app/user_dirs.h"
-#include "core/app/utilities.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
+#include "core/base/log.h"
+#include "core/base/user_dirs.h"
+#include "core/base/utilities.h"
 #include "ui/common/dialog_dress.h"
 #include "ui/common/folder_dialog.h"
 #include "ui/common/plain_text.h"

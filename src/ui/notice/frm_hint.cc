@@ -5,7 +5,7 @@
 #include <QRegion>
 #include <algorithm>
 
-#include "core/app/app_paths.h"
+#include "core/base/app_paths.h"
 #include "ui/common/plain_text.h"
 
 namespace miravon {

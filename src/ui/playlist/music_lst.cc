@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <QTreeWidgetItem>
 
-#include "core/app/settings.h"
-#include "core/app/utilities.h"
+#include "core/base/settings.h"
+#include "core/base/utilities.h"
 #include "core/library/database.h"
 #include "core/skin/skin_loader.h"
 #include "core/text/strings.h"

@@ -4,10 +4,10 @@
 #include <memory>
 #include <optional>
 
-#include "core/app/files.h"
-#include "core/app/utilities.h"
+#include "core/base/files.h"
+#include "core/base/song_formats.h"
+#include "core/base/utilities.h"
 #include "core/library/list_export.h"
-#include "core/metadata/song_formats.h"
 #include "core/metadata/tag_presence.h"
 #include "core/ports/prompter.h"
 #include "ui/playlist/list_trees.h"

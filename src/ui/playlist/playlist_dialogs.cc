@@ -2,9 +2,9 @@
 
 #include <QFileDialog>
 
-#include "core/app/files.h"
-#include "core/app/user_dirs.h"
-#include "core/metadata/song_formats.h"
+#include "core/base/files.h"
+#include "core/base/song_formats.h"
+#include "core/base/user_dirs.h"
 #include "ui/common/folder_dialog.h"
 
 namespace miravon {

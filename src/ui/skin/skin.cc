@@ -7,9 +7,9 @@
 #include <array>
 #include <unordered_map>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
-#include "core/app/settings.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
+#include "core/base/settings.h"
 #include "core/ports/prompter.h"
 
 namespace miravon {

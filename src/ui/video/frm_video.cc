@@ -11,7 +11,7 @@
 #include <system_error>
 #include <thread>
 
-#include "core/app/utilities.h"
+#include "core/base/utilities.h"
 #include "core/playback/play_object.h"
 #include "core/playback/player_session.h"
 #include "core/text/strings.h"

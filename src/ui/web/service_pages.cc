@@ -9,9 +9,9 @@
 #include <QTimer>
 #include <exception>
 
-#include "core/app/app_paths.h"
-#include "core/app/log.h"
-#include "core/app/settings.h"
+#include "core/base/app_paths.h"
+#include "core/base/log.h"
+#include "core/base/settings.h"
 #include "core/service/url_encode.h"
 #include "ui/web/frm_page.h"
 #include "ui/web/unreachable_page.h"

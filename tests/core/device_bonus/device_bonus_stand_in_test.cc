@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/device_bonus/device_bonus.h"
 #include "core/device_bonus/device_bonus_replies.h"
 #include "core/service/fake_browser.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/download/download_engine.h"
 #include "core/library/database.h"
 

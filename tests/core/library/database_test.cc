@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/app/app_paths.h"
+#include "core/base/app_paths.h"
 #include "core/text/encoding.h"
 #include "support/test_support.h"
 

@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/app/app_paths.h"
-#include "core/app/command_line.h"
-#include "core/app/files.h"
-#include "core/app/utilities.h"
+#include "core/base/app_paths.h"
+#include "core/base/command_line.h"
+#include "core/base/files.h"
+#include "core/base/utilities.h"
 #include "core/library/database.h"
 #include "core/text/encoding.h"
 #include "support/test_support.h"

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
 #include "support/test_support.h"
 
 namespace miravon {

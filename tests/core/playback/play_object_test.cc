@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/app/files.h"
-#include "core/app/run_state.h"
+#include "core/base/files.h"
+#include "core/base/run_state.h"
 #include "core/metadata/mp3_read.h"
 #include "fake_media.h"
 #include "support/test_support.h"

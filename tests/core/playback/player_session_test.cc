@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app/settings.h"
-#include "core/app/utilities.h"
+#include "core/base/settings.h"
+#include "core/base/utilities.h"
 #include "core/library/play_queue.h"
 #include "core/playback/flash_bridge.h"
 #include "core/playback/play_object.h"

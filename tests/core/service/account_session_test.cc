@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app/log.h"
-#include "core/app/settings.h"
+#include "core/base/log.h"
+#include "core/base/settings.h"
 #include "fake_browser.h"
 #include "support/test_support.h"
 

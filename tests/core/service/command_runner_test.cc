@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/text/strings.h"
 #include "support/test_support.h"
 

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <mutex>
 
+#include "core/base/files.h"
+#include "core/lib/curl/curl_easy.h"
 #include "core/service/http_page_browser.h"
 #include "refused_replies.h"
 #include "support/local_http_server.h"
@@ -165,6 +167,37 @@ TEST_F(HttpClientTest, DownloadReplacesTheFileOnlyWhenComplete) {
   EXPECT_THROW(DownloadUrlToFile(server_.Url("/binary"), (folder / "none" / "x").string()),
                std::runtime_error)
       << "a folder that does not exist";
+}
+
+TEST(Download, LocalAddressesAndFailuresLeaveNoFile) {
+  test::TempDir dir;
+  test::WriteFile(dir / "src.bin", std::string(100000, 'z'));
+  // A local file is never copied, whatever the address looks like.
+  const std::string urls[] = {"file://" + (dir / "src.bin"), dir / "src.bin",
+                              "FILE://" + (dir / "src.bin"), "ftp://127.0.0.1/x",
+                              "http://127.0.0.1:1/x"};
+  for (const std::string& url : urls) {
+    SCOPED_TRACE(url);
+    EXPECT_FALSE(DownloadToFile(url, dir / "out.bin"));
+    EXPECT_FALSE(FileExists(dir / "out.bin"));
+  }
+  std::size_t left = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename(), "src.bin");
+    ++left;
+  }
+  EXPECT_EQ(left, 1u) << "only the source stays";
+}
+
+TEST(CurlOptions, ANumberGoesOnlyToAnOptionThatReadsOne) {
+  CurlEasy easy;
+  // A long option and a curl_off_t one take the number; a text option refuses it before curl
+  // reads a number as a pointer.
+  EXPECT_NO_THROW(easy.Set(CURLOPT_MAXREDIRS, 3L));
+  EXPECT_NO_THROW(easy.Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(1) << 40));
+  EXPECT_THROW(easy.Set(CURLOPT_URL, 1L), CurlError);
+  EXPECT_NO_THROW(easy.Set(CURLOPT_URL, "http://127.0.0.1:1/x"));
+  EXPECT_THROW(easy.Perform(), CurlError) << "nothing listens on port 1";
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/service/install_identity.h"
 #include "core/service/url_encode.h"
 #include "support/test_support.h"

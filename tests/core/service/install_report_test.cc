@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/ports/event_pump.h"
 #include "core/service/fake_browser.h"
 #include "core/service/install_identity.h"

@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/service/lyric_fetch.h"
 #include "support/test_support.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "fake_browser.h"
 #include "support/drain_channel.h"
 #include "support/test_support.h"

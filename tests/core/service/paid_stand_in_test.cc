@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/service/paid_download.h"
 #include "core/service/request_channel.h"
 #include "core/service/url_encode.h"

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
 #include "core/playback/fake_media.h"
 #include "core/playback/manual_main_thread.h"
 #include "core/playback/player_session.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/playback/manual_main_thread.h"
 #include "core/service/account_session.h"
 #include "core/service/command_link.h"

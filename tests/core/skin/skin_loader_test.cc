@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
-#include "core/app/ini_file.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
+#include "core/base/ini_file.h"
 #include "core/skin/skin_files.h"
 #include "support/test_support.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "support/test_support.h"
 
 namespace miravon::test {

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "app/account_link.h"
-#include "core/app/app_paths.h"
-#include "core/app/settings.h"
+#include "core/base/app_paths.h"
+#include "core/base/settings.h"
 #include "core/service/fake_browser.h"
 #include "support/gui_test_support.h"
 #include "support/test_support.h"

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/app/app_paths.h"
+#include "core/base/app_paths.h"
 #include "support/gui_test_support.h"
 #include "support/test_support.h"
 #include "ui/charge/frm_charge.h"

@@ -20,7 +20,7 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "support/gui_test_support.h"
 #include "ui/common/dialog_dress.h"
 #include "ui/common/folder_dialog.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
 #include "core/library/database.h"
 #include "core/playback/fake_media.h"
 #include "core/playback/hand_ticked_session.h"

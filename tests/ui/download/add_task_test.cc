@@ -6,9 +6,9 @@
 
 #include <QTimer>
 
-#include "core/app/app_paths.h"
-#include "core/app/ini_file.h"
-#include "core/app/settings.h"
+#include "core/base/app_paths.h"
+#include "core/base/ini_file.h"
+#include "core/base/settings.h"
 #include "download_test_support.h"
 
 namespace miravon {

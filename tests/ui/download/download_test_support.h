@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/app_paths.h"
+#include "core/base/app_paths.h"
 #include "core/download/download_engine.h"
 #include "core/library/database.h"
 #include "core/skin/skin_loader.h"

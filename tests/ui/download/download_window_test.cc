@@ -13,7 +13,7 @@
 #include <map>
 #include <memory>
 
-#include "core/app/settings.h"
+#include "core/base/settings.h"
 #include "core/library/database.h"
 #include "download_test_support.h"
 #include "ui/controls/vx_image.h"

@@ -6,8 +6,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "core/app/app_paths.h"
-#include "core/app/settings.h"
+#include "core/base/app_paths.h"
+#include "core/base/settings.h"
 #include "main_window_support.h"
 #include "support/test_support.h"
 #include "ui/skin/skin.h"

@@ -7,10 +7,10 @@
 #include <QMenu>
 #include <ctime>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
-#include "core/app/run_state.h"
-#include "core/app/settings.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
+#include "core/base/run_state.h"
+#include "core/base/settings.h"
 #include "main_window_support.h"
 #include "platform/device_identity.h"
 #include "support/test_support.h"

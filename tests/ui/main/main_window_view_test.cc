@@ -13,9 +13,9 @@
 #include <QUrl>
 #include <QtTest/QTest>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
-#include "core/app/settings.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
+#include "core/base/settings.h"
 #include "core/library/play_queue.h"
 #include "core/playback/fake_media.h"
 #include "core/playback/fake_playback.h"

@@ -10,9 +10,9 @@
 #include <QtTest/QTest>
 #include <vector>
 
-#include "core/app/app_paths.h"
-#include "core/app/run_state.h"
-#include "core/app/settings.h"
+#include "core/base/app_paths.h"
+#include "core/base/run_state.h"
+#include "core/base/settings.h"
 #include "core/skin/skin_loader.h"
 #include "main_window_support.h"
 #include "support/test_support.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "core/app/app_paths.h"
+#include "core/base/app_paths.h"
 #include "core/library/play_queue.h"
 #include "core/playback/fake_media.h"
 #include "core/playback/play_object.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/app_paths.h"
+#include "core/base/app_paths.h"
 #include "core/library/play_queue.h"
 #include "core/playback/fake_media.h"
 #include "main_window_support.h"

@@ -14,8 +14,8 @@
 #include <QtTest/QTest>
 #include <filesystem>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
 #include "main_window_support.h"
 #include "support/test_support.h"
 #include "ui/controls/vx_image.h"

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QtTest/QTest>
 
-#include "core/app/app_paths.h"
+#include "core/base/app_paths.h"
 #include "platform/device_identity.h"
 #include "support/test_support.h"
 #include "ui/main/main_window.h"

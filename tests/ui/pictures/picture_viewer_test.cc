@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/app_paths.h"
+#include "core/base/app_paths.h"
 #include "core/skin/skin_loader.h"
 #include "core/text/encoding.h"
 #include "support/gui_test_support.h"

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
-#include "core/app/settings.h"
-#include "core/app/utilities.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
+#include "core/base/settings.h"
+#include "core/base/utilities.h"
 #include "core/library/database.h"
 #include "core/library/list_file.h"
 #include "core/metadata/mp3_info.h"

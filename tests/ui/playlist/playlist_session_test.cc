@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
-#include "core/app/settings.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
+#include "core/base/settings.h"
 #include "core/library/database.h"
 #include "core/playback/fake_media.h"
 #include "core/playback/hand_ticked_session.h"

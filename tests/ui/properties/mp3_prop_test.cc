@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
 #include "core/metadata/mp3_info.h"
 #include "core/metadata/replacement_file.h"
 #include "support/gui_test_support.h"

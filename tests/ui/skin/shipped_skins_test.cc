@@ -17,8 +17,8 @@
 
 #include "app/startup_steps.h"
 #include "app/window_startup.h"
-#include "core/app/app_paths.h"
-#include "core/app/settings.h"
+#include "core/base/app_paths.h"
+#include "core/base/settings.h"
 #include "core/playback/player_session.h"
 #include "core/skin/skin_files.h"
 #include "platform/device_identity.h"

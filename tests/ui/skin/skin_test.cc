@@ -8,8 +8,8 @@
 #include <QSignalSpy>
 #include <filesystem>
 
-#include "core/app/app_paths.h"
-#include "core/app/ini_file.h"
+#include "core/base/app_paths.h"
+#include "core/base/ini_file.h"
 #include "support/gui_test_support.h"
 #include "support/test_support.h"
 

@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <future>
 
-#include "core/app/settings.h"
+#include "core/base/settings.h"
 #include "core/library/database.h"
 #include "core/metadata/mp3_fixtures.h"
 #include "core/sync/copy_file.h"

@@ -12,7 +12,7 @@
 #include <QtTest/QTest>
 #include <filesystem>
 
-#include "core/app/app_paths.h"
+#include "core/base/app_paths.h"
 #include "core/playback/fake_media.h"
 #include "core/playback/play_object.h"
 #include "core/playback/player_session.h"

@@ -23,10 +23,10 @@
 #include <thread>
 
 #include "app/web_link.h"
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
-#include "core/app/run_state.h"
-#include "core/app/settings.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
+#include "core/base/run_state.h"
+#include "core/base/settings.h"
 #include "platform/device_identity.h"
 #include "support/local_http_server.h"
 #include "support/raw_http_server.h"

@@ -1,4 +1,7 @@
-// libcurl is opened on the program's first call into it (see libcurl_on_demand.cc).
+// libcurl, opened the first time the program makes a transfer (see core/lib/on_demand_library.h):
+// linked, it and the two dozen libraries behind it (TLS, Kerberos, LDAP, SSH) would cost every
+// start their loading time and several MiB of memory, also a start that never reaches the
+// network. Its functions are in libcurl_functions.h.
 #pragma once
 
 #include <string>

@@ -1,10 +1,9 @@
-#include "core/app/command_line.h"
+#include "core/base/command_line.h"
 
 #include <sys/stat.h>
 
-#include "core/app/utilities.h"
-#include "core/library/list_file.h"
-#include "core/metadata/cue_album.h"
+#include "core/base/song_formats.h"
+#include "core/base/utilities.h"
 #include "core/text/strings.h"
 
 namespace miravon {

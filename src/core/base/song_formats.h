@@ -51,4 +51,12 @@ bool UsesContainerTags(std::string_view path) noexcept;
 // a file dialog's filter.
 std::string SongFilePatterns();
 
+// True for a name ending in ".cue", any letter case: a CUE sheet, which names songs of an album
+// file (core/metadata/cue_album.h reads it).
+bool IsCueSheetFile(std::string_view path) noexcept;
+
+// True for names ending in ".m3u", ".m3u8" or ".pls" (any case): a playlist file
+// (core/library/list_file.h reads it).
+bool IsListFile(std::string_view path) noexcept;
+
 }  // namespace miravon

@@ -1,11 +1,11 @@
-#include "core/app/settings.h"
+#include "core/base/settings.h"
 
 #include <algorithm>
 
-#include "core/app/files.h"
-#include "core/app/ini_file.h"
-#include "core/app/log.h"
-#include "core/app/password_cipher.h"
+#include "core/base/files.h"
+#include "core/base/ini_file.h"
+#include "core/base/log.h"
+#include "core/base/password_cipher.h"
 #include "core/text/strings.h"
 
 namespace miravon {

@@ -1,8 +1,8 @@
-#include "core/app/command_line.h"
+#include "core/base/command_line.h"
 
 #include <gtest/gtest.h>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "support/test_support.h"
 
 namespace miravon {

@@ -1,4 +1,4 @@
-#include "core/app/utilities.h"
+#include "core/base/utilities.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,11 +14,10 @@
 #include <iterator>
 #include <thread>
 
-#include "core/app/files.h"
-#include "core/metadata/song_formats.h"
+#include "core/base/files.h"
+#include "core/base/song_formats.h"
 #include "core/ports/event_pump.h"
 #include "core/ports/prompter.h"
-#include "core/service/http_client.h"
 #include "core/text/encoding.h"
 #include "core/text/strings.h"
 
@@ -209,15 +208,6 @@ void ListVideoFiles(std::string folder, std::vector<std::string>& list) {
 
 std::string StripQuery(std::string_view url) {
   return std::string(url.substr(0, url.find('?')));
-}
-
-bool DownloadToFile(const std::string& url, const std::string& path) noexcept {
-  try {
-    DownloadUrlToFile(url, path, LimitsFor(FetchKind::kFile));
-    return true;
-  } catch (...) {
-    return false;
-  }
 }
 
 }  // namespace miravon

@@ -1,4 +1,4 @@
-#include "core/app/utilities.h"
+#include "core/base/utilities.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/ports/event_pump.h"
 #include "support/test_support.h"
 
@@ -183,26 +183,6 @@ TEST(Prompts, InfoAndQuestionUseTheProgramCaption) {
   EXPECT_EQ(prompter.asked()[0].buttons, PromptButtons::kOk);
   EXPECT_EQ(prompter.asked()[1].buttons, PromptButtons::kOkCancel);
   EXPECT_EQ(prompter.asked()[1].text, "sure?");
-}
-
-TEST(Download, LocalAddressesAndFailuresLeaveNoFile) {
-  test::TempDir dir;
-  test::WriteFile(dir / "src.bin", std::string(100000, 'z'));
-  // A local file is never copied, whatever the address looks like.
-  const std::string urls[] = {"file://" + (dir / "src.bin"), dir / "src.bin",
-                              "FILE://" + (dir / "src.bin"), "ftp://127.0.0.1/x",
-                              "http://127.0.0.1:1/x"};
-  for (const std::string& url : urls) {
-    SCOPED_TRACE(url);
-    EXPECT_FALSE(DownloadToFile(url, dir / "out.bin"));
-    EXPECT_FALSE(FileExists(dir / "out.bin"));
-  }
-  std::size_t left = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    EXPECT_EQ(entry.path().filename(), "src.bin");
-    ++left;
-  }
-  EXPECT_EQ(left, 1u) << "only the source stays";
 }
 
 TEST(Misc, WaitAndConnectivityDoNotFail) {

@@ -1,4 +1,4 @@
-#include "core/metadata/song_formats.h"
+#include "core/base/song_formats.h"
 
 #include <array>
 
@@ -65,6 +65,15 @@ std::string SongFilePatterns() {
     patterns += "*" + lower + " *" + ToUpperAscii(lower);
   }
   return patterns;
+}
+
+bool IsCueSheetFile(std::string_view path) noexcept {
+  return path.size() > 4 && EqualsIgnoreCase(path.substr(path.size() - 4), ".cue");
+}
+
+bool IsListFile(std::string_view path) noexcept {
+  return EndsWithIgnoreCase(path, ".m3u") || EndsWithIgnoreCase(path, ".m3u8") ||
+         EndsWithIgnoreCase(path, ".pls");
 }
 
 }  // namespace miravon

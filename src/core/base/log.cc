@@ -1,4 +1,4 @@
-#include "core/app/log.h"
+#include "core/base/log.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <memory>
 #include <utility>
 
-#include "core/app/app_paths.h"
+#include "core/base/app_paths.h"
 
 namespace miravon {
 namespace {

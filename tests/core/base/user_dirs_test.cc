@@ -1,8 +1,8 @@
-#include "core/app/user_dirs.h"
+#include "core/base/user_dirs.h"
 
 #include <gtest/gtest.h>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "support/test_support.h"
 
 namespace miravon {

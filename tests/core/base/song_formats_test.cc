@@ -1,4 +1,4 @@
-#include "core/metadata/song_formats.h"
+#include "core/base/song_formats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "core/app/ini_file.h"
+#include "core/base/ini_file.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 #include "core/text/encoding.h"
 #include "core/text/strings.h"
 

@@ -1,4 +1,4 @@
-#include "core/app/install_places.h"
+#include "core/base/install_places.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "core/app/settings.h"
+#include "core/base/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "core/app/app_paths.h"
-#include "core/app/ini_file.h"
-#include "core/app/log.h"
-#include "core/app/password_cipher.h"
+#include "core/base/app_paths.h"
+#include "core/base/ini_file.h"
+#include "core/base/log.h"
+#include "core/base/password_cipher.h"
 #include "support/test_support.h"
 
 namespace miravon {

@@ -1,10 +1,10 @@
-#include "core/app/user_dirs.h"
+#include "core/base/user_dirs.h"
 
 #include <cstdlib>
 #include <sstream>
 #include <string_view>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 
 namespace miravon {
 namespace {

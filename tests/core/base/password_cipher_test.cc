@@ -1,4 +1,4 @@
-#include "core/app/password_cipher.h"
+#include "core/base/password_cipher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // Small shared services: file-type tests by name and by content, folder listings, time
 // formatting and parsing, a timed pause, the two message boxes and a few text and file helpers.
+// (Downloading a file to a path, DownloadToFile, is the HTTP client's: core/service/http_client.h.)
 #pragma once
 
 #include <cstdint>
@@ -67,9 +68,5 @@ void ListVideoFiles(std::string folder, std::vector<std::string>& list);
 
 // The text before the first "?", or all of it.
 std::string StripQuery(std::string_view url);
-
-// Downloads url (http or https only) into path with the client's limits for a file (written
-// beside it and renamed when complete); true only on success.
-bool DownloadToFile(const std::string& url, const std::string& path) noexcept;
 
 }  // namespace miravon

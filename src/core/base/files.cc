@@ -1,4 +1,4 @@
-#include "core/app/files.h"
+#include "core/base/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,10 +1,10 @@
-#include "core/app/app_paths.h"
+#include "core/base/app_paths.h"
 
 #include <cstdlib>
 #include <mutex>
 #include <utility>
 
-#include "core/app/files.h"
+#include "core/base/files.h"
 
 namespace miravon {
 namespace {
@@ -45,7 +45,7 @@ void SetAppPaths(AppPaths paths) {
 
 }  // namespace miravon
 
-#include "core/app/run_state.h"
+#include "core/base/run_state.h"
 
 namespace miravon {
 RunState& AppRunState() noexcept {

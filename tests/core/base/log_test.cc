@@ -1,4 +1,4 @@
-#include "core/app/log.h"
+#include "core/base/log.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/app/app_paths.h"
-#include "core/app/files.h"
+#include "core/base/app_paths.h"
+#include "core/base/files.h"
 #include "support/test_support.h"
 
 namespace miravon {

@@ -1,4 +1,4 @@
-#include "core/app/file_association.h"
+#include "core/base/file_association.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/app/files.h"
-#include "core/app/ini_file.h"
-#include "core/app/settings.h"
+#include "core/base/files.h"
+#include "core/base/ini_file.h"
+#include "core/base/settings.h"
 #include "support/test_support.h"
 
 namespace miravon {

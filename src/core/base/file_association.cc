@@ -1,11 +1,11 @@
-#include "core/app/file_association.h"
+#include "core/base/file_association.h"
 
 #include <cstdlib>
 
-#include "core/app/files.h"
-#include "core/app/ini_file.h"
-#include "core/app/settings.h"
-#include "core/metadata/song_formats.h"
+#include "core/base/files.h"
+#include "core/base/ini_file.h"
+#include "core/base/settings.h"
+#include "core/base/song_formats.h"
 #include "core/text/strings.h"
 
 namespace miravon {
