@@ -13,17 +13,18 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/account_link.h"
 #include "app/background_answer.h"
 #include "app/device_bonus_link.h"
 #include "app/download_link.h"
+#include "app/installed_ports.h"
+#include "app/main_window_hookup.h"
 #include "app/resource_seed.h"
-#include "app/service_client_wiring.h"
+#include "app/service_client.h"
 #include "app/service_link.h"
-#include "app/service_link_parts.h"
 #include "app/service_play_link.h"
 #include "app/startup_prompts.h"
 #include "app/startup_steps.h"
+#include "app/view_windows.h"
 #include "app/web_link.h"
 #include "app/window_startup.h"
 #include "core/base/app_paths.h"
@@ -37,7 +38,6 @@
 #include "core/playback/player_session.h"
 #include "core/playback/player_state_keeper.h"
 #include "core/playback/session_playlist_playback.h"
-#include "core/ports/event_pump.h"
 #include "core/ports/prompter.h"
 #include "core/sync/drive_scan.h"
 #include "core/sync/drive_tracker.h"
@@ -50,7 +50,6 @@
 #include "ui/common/qt_translations.h"
 #include "ui/compact/compact_list_link.h"
 #include "ui/controls/cjk_font.h"
-#include "ui/download/frm_download.h"
 #include "ui/lyrics/lyric_display_provider.h"
 #include "ui/main/flash_play_window.h"
 #include "ui/main/main_window.h"
@@ -59,12 +58,10 @@
 #include "ui/mpris/playback_mpris.h"
 #include "ui/normal/frm_normal.h"
 #include "ui/normal/window_modes.h"
-#include "ui/pictures/frm_pic_view.h"
 #include "ui/playlist/music_lst.h"
 #include "ui/playlist/playlist_session_link.h"
 #include "ui/sync/frm_sync.h"
 #include "ui/video/frm_video.h"
-#include "ui/video/video_link.h"
 #include "ui/web/service_pages.h"
 
 namespace miravon {
@@ -97,10 +94,11 @@ Application::Application(int argc, char** argv) {
     command_line_file_ = argv[1];
   // Tests run the real program with answers on standard error instead of message boxes.
   const char* prompts = std::getenv("MIRAVON_PROMPTS");
-  if (!prompts || std::string(prompts) != "stderr") {
-    prompter_ = std::make_unique<QtPrompter>();
-    InstallPrompter(prompter_.get());
-  }
+  std::unique_ptr<Prompter> prompter;
+  if (!prompts || std::string(prompts) != "stderr")
+    prompter = std::make_unique<QtPrompter>();
+  prompter_ = std::make_unique<InstalledPrompter>(std::move(prompter));
+  event_pump_ = std::make_unique<InstalledEventPump>([] { QCoreApplication::processEvents(); });
   // Over it, the start-up messages wait for the main window to be shown.
   startup_prompts_ = std::make_unique<StartupPrompts>();
   // A name the program cannot play gives one message saying why, shown over the main window;
@@ -111,58 +109,14 @@ Application::Application(int argc, char** argv) {
   }
   if (!command_line_file_.empty())
     startup_prompts_->set_subject(command_line_file_);
-  InstallEventPump([] { QCoreApplication::processEvents(); });
   WatchTerminationSignals();
 }
 
-Application::~Application() {
-  // Shut-down: the desktop's controls, the playlist window (it stores the song lengths while the
-  // data module is still there), the main window, the data module, then the prompter.
-  // The volume and play mode as the user leaves them are kept for the next run.
-  player_state_.reset();
-  device_bonus_.reset();
-  mpris_.reset();
-  mpris_player_.reset();
-  open_batch_.reset();
-  if (main_window_)
-    main_window_->SetHooks({});
-  // The compact list goes before the normal window it follows.
-  compact_list_.reset();
-  window_modes_.reset();
-  // The watcher first: nothing it posted reaches the drive list after this.
-  device_watcher_.reset();
-  sync_window_.reset();
-  drives_.reset();
-  if (main_window_)
-    main_window_->SetCloseQuery(nullptr);
-  if (download_link_)
-    download_link_->SetView(nullptr);
-  if (download_window_)
-    download_window_->Attach(nullptr);
-  download_window_.reset();
-  download_link_.reset();
-  web_link_.reset();
-  service_play_.reset();
-  account_link_.reset();
-  playlist_link_.reset();
-  music_window_.reset();
-  video_window_.reset();  // it sits in the main window's content panel
-  main_window_.reset();
-  // The service's browsers and timers stop; pending requests are dropped.
-  service_link_.reset();
-  // The player stops and goes (with the lyric display), then the FLV movie window.
-  session_.reset();
-  flash_window_.reset();
-  lyric_displays_.reset();
-  framework_.reset();
-  // The shared block is unmapped with the main window's other start-up objects.
-  startup_steps_.reset();
-  dm_.reset();
-  startup_prompts_.reset();
-  InstallEventPump(nullptr);
-  if (prompter_)
-    InstallPrompter(nullptr);
-}
+// Shut-down is the reverse of the members' declaration (application.h): the kept volume and play
+// mode, the main window's hooks, the windows made on first use, the normal and mini windows, the
+// desktop's controls, the device watcher and the drive list, the service client, the playlist
+// window, the main window, the player, the data module and the shared block, the prompter.
+Application::~Application() = default;
 
 int Application::Run() {
   // The data folder is needed before the identity library loads from it.
@@ -197,17 +151,11 @@ int Application::Run() {
   };
   startup_steps_ = std::make_unique<StartupSteps>(identity_, std::move(startup_hooks));
   startup_steps_->Run();
-  // The service link: its echo test starts now, and the first requests wait in its queue.
-  service_link_ = std::make_unique<ServiceLink>(ProgramServiceLinkParts(AppSettings()));
-  service_link_->Start();
-  ConnectDeviceBonus();
-  if (startup_steps_->last_step() == StartupSteps::kLastStep) {
-    const Settings& s = AppSettings();
-    // "PlayerInfo" first; the remembered login follows once the account session exists.
-    service_link_->QueueStartupRequests(false, s.UserName, s.Password);
-  }
+  // The service client: the echo test starts now, and the start-up requests wait in its queue.
+  service_ = std::make_unique<ServiceClient>(
+      *main_window_, identity_, startup_steps_->last_step() == StartupSteps::kLastStep);
   connect(main_window_.get(), &TFrmMain::firstShown, this,
-          [this] { service_link_->OnMainWindowShown(); });
+          [this] { service_->service().OnMainWindowShown(); });
   connect(main_window_.get(), &TFrmMain::closing, this, [this] {
     // First of all: off the bus and the guard given up, so that a start made from here on is
     // the running copy (its files are not handed to this one, which is going).
@@ -215,7 +163,7 @@ int Application::Run() {
       mpris_->Unregister();
     if (release_guard_)
       std::exchange(release_guard_, nullptr)();
-    service_link_->OnMainWindowClose(AppRunState().StartTick);
+    service_->service().OnMainWindowClose(AppRunState().StartTick);
   });
   // The settings are read now: the player takes up the volume and mode of the last run.
   player_state_ = std::make_unique<PlayerStateKeeper>(*session_, Paths().AppDir + kSystemIni,
@@ -223,31 +171,17 @@ int Application::Run() {
   // A damaged library is offered to be set aside once the main window shows, in one question.
   dm_ = std::make_unique<TDm>(Paths().AppDir, TDm::DamagedFile::kOfferLater);
   ConnectMusicWindow();
-  // The video, picture and download views' windows are made when their view is first picked
-  // (or, for the video window, when a video is opened).
-  main_window_->hooks().make_view_window = [this](int view) {
-    if (view == 1)
-      MakeVideoWindow();
-    else if (view == 2)
-      MakePictureWindow();
-    else if (view == 3)
-      MakeDownloadWindow();
-  };
   ConnectServicePlay();
   ConnectDevices();
-  ConnectSyncWindow();
   ConnectMediaKeys();
-  // The service pages: command links, the community links and the registration page. The
-  // request channel, the play-list worker and the account session connect to it through its
-  // setters.
-  web_link_ = std::make_unique<WebLink>(*main_window_);
-  ConnectAccount();
   ConnectWindowModes();
-  ConnectCompactList();
+  ConnectViewWindows();
+  ConnectAccountAndDownloads();
+  HookUpMainWindow();
 
   // The messages held during start-up appear over the main window once it is on the screen.
   connect(main_window_.get(), &TFrmMain::firstShown, this, [this] {
-    service_play_->OnMainWindowShown();
+    service_->play()->OnMainWindowShown();
     // The window's first show runs before it is mapped: what opens GStreamer waits for the
     // event loop, so that its threads do not compete with the window for the two cores and the
     // dynamic linker's lock.
@@ -297,10 +231,10 @@ void Application::ShowStartupMessages() {
 void Application::CreatePlayer() {
   // The adapters the player plays with: chosen here, and only here.
   framework_ = MakeMediaFramework(QtMainThreadQueue::Instance());
+  lyric_displays_ = std::make_unique<LyricDisplayProvider>(SongFont(12));
   // The FLV movie window is made on the first FLV song: it costs a pipeline and most runs never
   // need it.
   flash_window_ = std::make_unique<FlashWindowProvider>(FlvMovieMaker());
-  lyric_displays_ = std::make_unique<LyricDisplayProvider>(SongFont(12));
 
   PlayerSessionParts parts;
   parts.framework = framework_.get();
@@ -311,13 +245,13 @@ void Application::CreatePlayer() {
   // Video goes to the main window's content panel; its native window is made only when a video
   // stream asks for it.
   parts.video_place.owner = [this]() -> std::uintptr_t {
-    return main_window_ ? static_cast<std::uintptr_t>(main_window_->controls().Panel1->winId()) : 0;
+    return main_window_ ? static_cast<std::uintptr_t>(main_window_->content_area()->winId()) : 0;
   };
   parts.video_place.width = [this] {
-    return main_window_ ? main_window_->controls().Panel1->width() : 0;
+    return main_window_ ? main_window_->content_area()->width() : 0;
   };
   parts.video_place.height = [this] {
-    return main_window_ ? main_window_->controls().Panel1->height() : 0;
+    return main_window_ ? main_window_->content_area()->height() : 0;
   };
   parts.lyric_display = [this](const std::string& lrc_path) {
     return lyric_displays_->Create(lrc_path);
@@ -346,56 +280,39 @@ void Application::ConnectMusicWindow() {
   TFrmMusicLst* music = music_window_.get();
   playlist_link_ = std::make_unique<PlaylistSessionLink>(*music, *session_);
   lyric_displays_->SetBoxSize([music] { return music->LyricBoxSize(); });
-
-  MainWindowHooks hooks;
-  hooks.on_add_and_play = [music](const std::vector<std::string>& files) {
-    music->AddAndPlay(files);
-  };
-  hooks.fit_lyric_bitmap = [this] { lyric_displays_->FitBitmapToBox(); };
-  m.SetHooks(std::move(hooks));
   m.SetMusicWindow(music, music->ServicePanel());
 }
 
-void Application::MakePictureWindow() {
-  TFrmMain& m = *main_window_;
-  PicViewHost host;
-  host.second_tab_shown = [&m] { return m.tab_index() == 1; };
-  host.show_first_tab = [&m] { m.LabelTab1Click(); };
-  // The main window owns the viewer; its folder tree is built when it is first shown.
-  auto* view = new TFrmPicView(std::move(host), &m);
-  view->hide();
-  m.SetPictureWindow(view, view->ServicePanel());
-}
-
-void Application::MakeVideoWindow() {
-  if (video_window_)
-    return;
-  TFrmMain& m = *main_window_;
-  VideoWindowHost host;
-  host.session = session_.get();
-  host.second_tab_shown = [&m] { return m.tab_index() == 1; };
-  host.show_first_tab = [&m] { m.LabelTab1Click(); };
-  video_window_ = std::make_unique<TFrmVideo>(std::move(host), command_line_file_);
-  LinkVideoWindow(m, *video_window_, *session_);
+void Application::ConnectServicePlay() {
+  // Play lists and lyrics of the service: after the playlist window, before the media keys.
+  ServicePlayLinkParts parts;
+  parts.session = session_.get();
+  parts.music_window = music_window_.get();
+  parts.dm = dm_.get();
+  parts.main_thread = &QtMainThreadQueue::Instance();
+  parts.timers = QtTimerFactory();
+  parts.get = [](const std::string& url) { return PlainHttpGet(url, FetchKind::kPlayList); };
+  parts.get_lyric = &PlainLyricGet;
+  parts.abort_transfers = &AbortPlainHttpGets;
+  parts.service_host = [] { return AppSettings().ServiceHost; };
+  parts.lyrics_folder = [] { return Paths().LrcDir; };
+  service_->MakePlayLink(std::move(parts));
 }
 
 void Application::ConnectDevices() {
   const std::string root = DeviceRoot();
   DriveTracker::Hooks hooks;
-  hooks.device_arrived = [this] {
-    if (device_bonus_)
-      device_bonus_->bonus().OnDeviceArrival();
-  };
+  hooks.device_arrived = [this] { service_->device_bonus().bonus().OnDeviceArrival(); };
   hooks.drives_changed = [this] {
     // The folder trees follow a short moment later, as the drives settle.
     QTimer::singleShot(10, this, [this] {
       if (music_window_)
         music_window_->RefreshFolderTree();
-      if (video_window_)
-        video_window_->RefreshFolderTree();
+      if (TFrmVideo* video = views_ ? views_->video_window() : nullptr)
+        video->RefreshFolderTree();
     });
-    if (sync_window_)
-      sync_window_->FillDeviceDrives();
+    if (TFrmSync* sync = views_ ? views_->sync_window() : nullptr)
+      sync->FillDeviceDrives();
   };
   drives_ = std::make_unique<DriveTracker>([root] { return ScanRemovableDrives(root); },
                                            QtTimerFactory(), std::move(hooks));
@@ -412,148 +329,6 @@ void Application::ConnectDevices() {
   // plugging and unplugging.
   device_watcher_->Start();
   drives_->Start();
-}
-
-void Application::ConnectSyncWindow() {
-  // The sync window is made when the sync button is first pressed and only hidden on close, so
-  // it keeps its folders and lists.
-  main_window_->hooks().open_sync_window = [this] {
-    if (!sync_window_) {
-      SyncWindowLinks links;
-      links.dm = dm_.get();
-      links.known_drives = [this] {
-        return drives_ ? drives_->known_drives() : std::vector<std::string>();
-      };
-      links.sync_device = [this] { return drives_ ? drives_->sync_device() : std::string(); };
-      sync_window_ = std::make_unique<TFrmSync>(std::move(links));
-    }
-    sync_window_->ShowOver(main_window_.get());
-  };
-}
-
-void Application::ConnectDeviceBonus() {
-  DeviceBonusLinkParts parts;
-  parts.service = service_link_.get();
-  parts.identity = &identity_;
-  parts.main_window = main_window_.get();
-  parts.account = [this]() -> AccountSession* {
-    return account_link_ ? &account_link_->session() : nullptr;
-  };
-  parts.rebuild_skin_menu = [this] { main_window_->RebuildSkinMenu(); };
-  parts.app_dir = Paths().AppDir;
-  device_bonus_ = std::make_unique<DeviceBonusLink>(std::move(parts));
-  // Start-up: with the identity read, the device's points and its key page go first in the
-  // queue, ahead of "PlayerInfo".
-  if (startup_steps_->last_step() == StartupSteps::kLastStep)
-    device_bonus_->bonus().QueueStartupRequests(AppRunState().DeviceId);
-}
-
-void Application::ConnectServicePlay() {
-  ServicePlayLinkParts parts;
-  parts.session = session_.get();
-  parts.music_window = music_window_.get();
-  parts.dm = dm_.get();
-  parts.main_thread = &QtMainThreadQueue::Instance();
-  parts.timers = QtTimerFactory();
-  parts.get = [](const std::string& url) { return PlainHttpGet(url, FetchKind::kPlayList); };
-  parts.get_lyric = &PlainLyricGet;
-  parts.abort_transfers = &AbortPlainHttpGets;
-  parts.service_host = [] { return AppSettings().ServiceHost; };
-  parts.lyrics_folder = [] { return Paths().LrcDir; };
-  service_play_ = std::make_unique<ServicePlayLink>(std::move(parts));
-}
-
-void Application::ConnectAccount() {
-  AccountLinkParts parts;
-  parts.channel = &service_link_->channel();
-  parts.logout_browser = &service_link_->page_browser();
-  parts.settings = &AppSettings();
-  parts.settings_path = Paths().AppDir + kSystemIni;
-  parts.face_dir = Paths().UserFaceDir;
-  parts.plate = &main_window_->account_plate();
-  parts.music_window = music_window_.get();
-  parts.open_community_page = [](const std::string& url) {
-    ServicePages::Instance().OpenCommunityPage(url, "");
-  };
-  parts.bonus_points = [this] { return device_bonus_ ? device_bonus_->bonus().BonusPoints() : 0; };
-  parts.offer_charge = [this] {
-    if (device_bonus_)
-      device_bonus_->ShowCharge();
-  };
-  account_link_ = std::make_unique<AccountLink>(std::move(parts));
-  WireServiceClient(*service_link_, *account_link_, *service_play_, *web_link_);
-  download_link_ = std::make_unique<DownloadLink>(
-      DownloadLinkParts{service_link_.get(), account_link_.get(), web_link_.get(), dm_.get(),
-                        [this] { return shutting_down_; }, nullptr});
-  main_window_->SetCloseQuery([this] { return download_link_->AllowClose(); });
-  // "下载歌曲 (n)" follows the songs filed as their downloads finish.
-  download_link_->SetDownloadedSongsListener([this](std::int32_t count) {
-    if (music_window_)
-      music_window_->SetDownloadedCaption(count);
-  });
-  // The queue is made now: unfinished tasks are read back and resume. The window that shows it
-  // is made with the download view, or by the first notice it has to give.
-  download_link_->queue();
-  download_link_->SetViewMaker([this] { MakeDownloadWindow(); });
-  if (startup_steps_->last_step() == StartupSteps::kLastStep)
-    account_link_->session().StartRememberedLogin();
-}
-
-void Application::MakeDownloadWindow() {
-  if (download_window_)
-    return;
-  TFrmMain& m = *main_window_;
-  DownloadWindowLinks links;
-  links.logged_in = [this] { return account_link_->session().LoggedIn(); };
-  links.net_state = [] { return static_cast<int>(AppRunState().Net.load()); };
-  links.showing_downloads = [&m] { return m.isVisible() && m.view_index() == 3; };
-  links.main_window_active = [] { return QApplication::activeWindow() != nullptr; };
-  links.hint_parent = &m;
-  links.hint_position = [&m] { return m.DownloadHintPosition(); };
-  download_window_ = std::make_unique<TFrmDownload>(nullptr, std::move(links));
-  download_link_->SetView(download_window_.get());
-  download_window_->Attach(&download_link_->queue());
-  m.SetDownloadWindow(download_window_.get());
-}
-
-void Application::ConnectWindowModes() {
-  TFrmMain& m = *main_window_;
-  TFrmMusicLst* music = music_window_.get();
-  WindowModesParts parts;
-  parts.main = &m;
-  parts.lyrics = lyric_displays_.get();
-  parts.playlist_lyric_box = [music] { return music->LyricBoxSize(); };
-  parts.add_lyrics = [music] { music->action_add_lyrics()->trigger(); };
-  parts.add_lyrics_shown = [music] { return music->add_lyrics_visible(); };
-  parts.open_star_page = [this](int tag) { web_link_->StarClick(tag); };
-  window_modes_ = std::make_unique<WindowModes>(std::move(parts));
-  m.hooks().show_normal_window = [this] { window_modes_->ShowNormal(); };
-  m.hooks().show_mini_window = [this] { window_modes_->ShowMini(); };
-  // Cancel on the close question shows the normal window again when it is in use.
-  m.SetCloseQuery([this] {
-    const bool allowed = download_link_->AllowClose();
-    if (!allowed)
-      window_modes_->OnCloseRefused();
-    return allowed;
-  });
-}
-
-void Application::ConnectCompactList() {
-  compact_list_ = std::make_unique<CompactListSlot>(
-      [this] { return MakeCompactList(*session_, *music_window_); });
-  // The normal window is made on first use: its compact-list buttons are connected then.
-  window_modes_->on_normal_created = [this](TFrmNormal& normal) {
-    CompactListSlot* slot = compact_list_.get();
-    normal.toggle_compact_list = [slot, &normal] {
-      slot->Toggle(normal.slit_bar_open(), normal.frameGeometry());
-    };
-    normal.hide_compact_list = [slot, &normal] {
-      slot->Hide();
-      normal.SetSlitBarOpen(false);
-    };
-    normal.compact_list_follow = [slot](const QRect& frame) { slot->Follow(frame); };
-    slot->on_close = [&normal] { normal.SetSlitBarOpen(false); };
-  };
 }
 
 void Application::ConnectMediaKeys() {
@@ -579,6 +354,82 @@ void Application::ConnectMediaKeys() {
   mpris_ = std::make_unique<MprisService>(*mpris_player_);
   // Without a session bus the program runs on; only the desktop's media controls are missing.
   mpris_->Register();
+}
+
+void Application::ConnectWindowModes() {
+  TFrmMusicLst* music = music_window_.get();
+  WindowModesParts parts;
+  parts.main = main_window_.get();
+  parts.lyrics = lyric_displays_.get();
+  parts.playlist_lyric_box = [music] { return music->LyricBoxSize(); };
+  parts.add_lyrics = [music] { music->action_add_lyrics()->trigger(); };
+  parts.add_lyrics_shown = [music] { return music->add_lyrics_visible(); };
+  parts.open_star_page = [this](int tag) {
+    if (WebLink* web = service_->web())
+      web->StarClick(tag);
+  };
+  window_modes_ = std::make_unique<WindowModes>(std::move(parts));
+}
+
+void Application::ConnectViewWindows() {
+  ViewWindowsParts parts;
+  parts.main = main_window_.get();
+  parts.session = session_.get();
+  parts.music = music_window_.get();
+  parts.dm = dm_.get();
+  parts.service = service_.get();
+  parts.command_line_file = command_line_file_;
+  parts.known_drives = [this] {
+    return drives_ ? drives_->known_drives() : std::vector<std::string>();
+  };
+  parts.sync_device = [this] { return drives_ ? drives_->sync_device() : std::string(); };
+  views_ = std::make_unique<ViewWindows>(std::move(parts));
+  // The normal window is made on first use: its compact-list buttons are connected then.
+  window_modes_->on_normal_created = [slot = &views_->compact_list()](TFrmNormal& normal) {
+    normal.toggle_compact_list = [slot, &normal] {
+      slot->Toggle(normal.slit_bar_open(), normal.frameGeometry());
+    };
+    normal.hide_compact_list = [slot, &normal] {
+      slot->Hide();
+      normal.SetSlitBarOpen(false);
+    };
+    normal.compact_list_follow = [slot](const QRect& frame) { slot->Follow(frame); };
+    slot->on_close = [&normal] { normal.SetSlitBarOpen(false); };
+  };
+}
+
+void Application::ConnectAccountAndDownloads() {
+  ServiceClient::AccountParts parts;
+  parts.dm = dm_.get();
+  parts.music_window = music_window_.get();
+  parts.shutting_down = [this] { return shutting_down_; };
+  parts.make_download_view = [this] { views_->MakeViewWindow(MainView::kDownload); };
+  service_->MakeAccountAndDownloads(std::move(parts));
+}
+
+void Application::HookUpMainWindow() {
+  TFrmMusicLst* music = music_window_.get();
+  MainWindowHooks hooks;
+  hooks.on_add_and_play = [music](const std::vector<std::string>& files) {
+    music->AddAndPlay(files);
+  };
+  hooks.fit_lyric_bitmap = [this] { lyric_displays_->FitBitmapToBox(); };
+  // The video, picture and download views' windows are made when their view is first picked
+  // (or, for the video window, when a video is opened).
+  hooks.make_view_window = [this](MainView view) { views_->MakeViewWindow(view); };
+  hooks.open_sync_window = [this] { views_->OpenSyncWindow(); };
+  hooks.show_normal_window = [this] { window_modes_->ShowNormal(); };
+  hooks.show_mini_window = [this] { window_modes_->ShowMini(); };
+  // The close question: unfinished downloads ask first; Cancel shows the normal window again
+  // when it is in use.
+  auto close_query = [this] {
+    const bool allowed = service_->downloads()->AllowClose();
+    if (!allowed)
+      window_modes_->OnCloseRefused();
+    return allowed;
+  };
+  main_window_hookup_ =
+      std::make_unique<MainWindowHookup>(*main_window_, std::move(hooks), std::move(close_query));
 }
 
 void Application::CatchTerminationSignals() {

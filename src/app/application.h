@@ -3,7 +3,9 @@
 // and takes them down in the shut-down order. The player session is the one player: the main
 // window's transport bar, the playlist window (through its link) and the desktop's media
 // controls observe it and call it; it reaches the windows only through the providers given
-// here (the video place, the lyric displays, the FLV movie window).
+// here (the video place, the lyric displays, the FLV movie window). The service client and
+// the windows made on first use each have an owner of their own (service_client.h,
+// view_windows.h).
 //
 // Threads: everything here runs on the main thread except OnTerminationSignal, the signal
 // handler, which only writes a byte to the non-blocking self-pipe; the pipe is read on the main
@@ -22,36 +24,29 @@ class QSocketNotifier;
 
 namespace miravon {
 
+class BackgroundAnswer;
+class DeviceWatcherLinux;
+class DriveTracker;
 class FlashWindowProvider;
-class MediaFramework;
 class LyricDisplayProvider;
+class InstalledEventPump;
+class InstalledPrompter;
+class MainWindowHookup;
+class MediaFramework;
+class MprisService;
+class OpenUriBatch;
+class PlaybackMpris;
 class PlayerSession;
 class PlayerStateKeeper;
 class PlaylistSessionLink;
-class AccountLink;
-class DownloadLink;
-class ServiceLink;
-class ServicePlayLink;
-class TFrmDownload;
-class TFrmVideo;
-class TFrmMain;
-class TFrmMusicLst;
-class TDm;
-class WebLink;
-class WindowModes;
-class CompactListSlot;
-class Prompter;
-class MprisService;
-class PlaybackMpris;
-class OpenUriBatch;
+class ServiceClient;
 class StartupPrompts;
 class StartupSteps;
-class BackgroundAnswer;
-
-class DeviceWatcherLinux;
-class DriveTracker;
-class TFrmSync;
-class DeviceBonusLink;
+class TDm;
+class TFrmMain;
+class TFrmMusicLst;
+class ViewWindows;
+class WindowModes;
 
 class Application : public QObject {
   Q_OBJECT
@@ -74,25 +69,18 @@ class Application : public QObject {
  private:
   void CreatePlayer();
   void ConnectMusicWindow();
-  void ConnectMediaKeys();
   void ConnectServicePlay();
-  void ConnectAccount();
+  // The device watcher and the drive list (KnownDrives, the arrival poll, SyncDevice).
+  void ConnectDevices();
+  void ConnectMediaKeys();
   // The normal window and the mini bar: the main window's switches to them, and the close
   // question's Cancel that shows the normal window again.
   void ConnectWindowModes();
-  // The compact playlist beside the normal window, made when first opened.
-  void ConnectCompactList();
-  // The windows of the video, picture and download views, made on first use; each is made once.
-  void MakeVideoWindow();
-  void MakePictureWindow();
-  void MakeDownloadWindow();
-  // The device watcher and the drive list (KnownDrives, the arrival poll, SyncDevice).
-  void ConnectDevices();
-  // The sync window, made on first use from the main window's sync button.
-  void ConnectSyncWindow();
-  // The device bonus points: the start-up key requests, the arrival check, the charge window
-  // and the device skin.
-  void ConnectDeviceBonus();
+  // The windows made on first use, and the compact playlist's buttons on the normal window.
+  void ConnectViewWindows();
+  void ConnectAccountAndDownloads();
+  // The main window's hooks and its close question, given once everything they reach exists.
+  void HookUpMainWindow();
   void WatchTerminationSignals();
   // A termination signal: any open box is dismissed, then the main window closes through the
   // shut-down order (at once when it is running, else as soon as start-up has made it).
@@ -105,38 +93,42 @@ class Application : public QObject {
   // opens GStreamer starts on its threads, then the held start-up messages follow.
   void StartBackgroundWork();
 
+  // Declared in creation order, so that teardown is the reverse; the exceptions say why.
   std::string command_line_file_;
-  std::unique_ptr<Prompter> prompter_;
-  std::unique_ptr<StartupPrompts> startup_prompts_;
   DeviceIdentityLibrary identity_;
+  std::unique_ptr<InstalledPrompter> prompter_;
+  std::unique_ptr<InstalledEventPump> event_pump_;
+  // Over the prompter: the start-up messages wait for the main window to be shown.
+  std::unique_ptr<StartupPrompts> startup_prompts_;
+  // Made after the main window, but kept to the end: the stored lists are written back as the
+  // playlist window and the download queue go, and the shared block that tells a second start
+  // this copy runs is given up once everything else has gone.
+  std::unique_ptr<TDm> dm_;
+  std::unique_ptr<StartupSteps> startup_steps_;
   // The player and what it plays with; they outlive every window that observes the player.
   std::unique_ptr<MediaFramework> framework_;
-  std::unique_ptr<FlashWindowProvider> flash_window_;
   std::unique_ptr<LyricDisplayProvider> lyric_displays_;
+  std::unique_ptr<FlashWindowProvider> flash_window_;
   std::unique_ptr<PlayerSession> session_;
-  std::unique_ptr<PlayerStateKeeper> player_state_;
   std::unique_ptr<TFrmMain> main_window_;
-  std::unique_ptr<StartupSteps> startup_steps_;
-  std::unique_ptr<ServiceLink> service_link_;
-  std::unique_ptr<TDm> dm_;
   std::unique_ptr<TFrmMusicLst> music_window_;
   std::unique_ptr<PlaylistSessionLink> playlist_link_;
-  // Play lists and lyrics of the service: after the playlist window, before the media keys.
-  std::unique_ptr<ServicePlayLink> service_play_;
+  // Made before the playlist window (its echo test and the start-up requests go first), but its
+  // links reach into the main and playlist windows and write to the data module: it goes before
+  // those windows.
+  std::unique_ptr<ServiceClient> service_;
   std::unique_ptr<DriveTracker> drives_;
+  // After the drive list, so that it goes first: nothing it posted reaches the list after this.
   std::unique_ptr<DeviceWatcherLinux> device_watcher_;
-  std::unique_ptr<TFrmSync> sync_window_;
+  std::unique_ptr<OpenUriBatch> open_batch_;  // the files handed over by OpenUri, as one drop
   std::unique_ptr<PlaybackMpris> mpris_player_;
   std::unique_ptr<MprisService> mpris_;
-  std::unique_ptr<OpenUriBatch> open_batch_;  // the files handed over by OpenUri, as one drop
-  std::unique_ptr<WebLink> web_link_;
-  std::unique_ptr<AccountLink> account_link_;
-  std::unique_ptr<TFrmDownload> download_window_;
-  std::unique_ptr<TFrmVideo> video_window_;
-  std::unique_ptr<DownloadLink> download_link_;
   std::unique_ptr<WindowModes> window_modes_;
-  std::unique_ptr<CompactListSlot> compact_list_;
-  std::unique_ptr<DeviceBonusLink> device_bonus_;
+  std::unique_ptr<ViewWindows> views_;
+  std::unique_ptr<MainWindowHookup> main_window_hookup_;
+  // Made before the data module, but it goes first of all: the volume and play mode are kept as
+  // the user leaves them, before any window that shows them goes.
+  std::unique_ptr<PlayerStateKeeper> player_state_;
   QSocketNotifier* signal_notifier_ = nullptr;
   bool running_ = false;
   std::function<void()> release_guard_;

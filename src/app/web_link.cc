@@ -4,6 +4,7 @@
 #include "core/base/utilities.h"
 #include "core/service/url_encode.h"
 #include "ui/controls/vx_img_label.h"
+#include "ui/main/account_plate.h"
 #include "ui/main/click_label.h"
 #include "ui/main/main_window.h"
 #include "ui/web/service_pages.h"
@@ -42,25 +43,25 @@ WebLink::WebLink(TFrmMain& window) : window_(window) {
   open_community_page = [](const std::string& address, const std::string& code) {
     ServicePages::Instance().OpenCommunityPage(address, code);
   };
-  const MainControls& ui = window.controls();
+  const TAccountPlate& plate = window.account_plate();
   for (int tag = 1; tag <= 6; ++tag) {
-    if (TVxImgLabel* info = ui.VxImgLabel[tag])
+    if (TVxImgLabel* info = plate.VxImgLabel[tag])
       QObject::connect(info, &TVxImgLabel::clicked, &window, [this, tag] { InfoLinkClick(tag); });
-    if (TVxImgLabel* space = ui.VxImgLabel[tag + 6])
+    if (TVxImgLabel* space = plate.VxImgLabel[tag + 6])
       QObject::connect(space, &TVxImgLabel::clicked, &window, [this, tag] { SpaceLinkClick(tag); });
   }
-  if (ui.Label4)
-    QObject::connect(ui.Label4, &TClickLabel::clicked, &window, [this] { RegisterClick(); });
+  if (plate.Label4)
+    QObject::connect(plate.Label4, &TClickLabel::clicked, &window, [this] { RegisterClick(); });
 }
 
 WebLink::~WebLink() {
   // The labels' connections go with this link; the runner's actions reach nothing after it.
-  const MainControls& ui = window_.controls();
-  for (TVxImgLabel* label : ui.VxImgLabel)
+  const TAccountPlate& plate = window_.account_plate();
+  for (TVxImgLabel* label : plate.VxImgLabel)
     if (label)
       QObject::disconnect(label, &TVxImgLabel::clicked, &window_, nullptr);
-  if (ui.Label4)
-    QObject::disconnect(ui.Label4, &TClickLabel::clicked, &window_, nullptr);
+  if (plate.Label4)
+    QObject::disconnect(plate.Label4, &TClickLabel::clicked, &window_, nullptr);
   ServicePages::Instance().runner().actions() = {};
 }
 

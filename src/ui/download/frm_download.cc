@@ -20,13 +20,13 @@
 #include "ui/common/plain_text.h"
 #include "ui/controls/vx_image.h"
 #include "ui/controls/vx_sharde_line.h"
+#include "ui/download/download_notices.h"
+#include "ui/download/download_promotion.h"
 #include "ui/download/frm_add_task.h"
 #include "ui/main/click_label.h"
 #include "ui/main/skin_part.h"
-#include "ui/notice/frm_hint.h"
 #include "ui/notice/msn_popup.h"
 #include "ui/skin/skin.h"
-#include "ui/web/service_pages.h"
 
 namespace miravon {
 
@@ -164,45 +164,24 @@ TFrmDownload::TFrmDownload(QWidget* parent, DownloadWindowLinks links)
   left_line_ = NewShardeLine(this, ssVor);
   right_line_ = NewShardeLine(this, ssVor);
 
-  tab1_ = new TVxImage(this);
-  tab2_ = new TVxImage(this);
-  tab_label1_ = new TClickLabel(this);
-  tab_label1_->setText(QStringLiteral("推荐"));
-  tab_label2_ = new TClickLabel(this);
-  tab_label2_->setText(QStringLiteral("专辑"));
-  for (TVxImage* tab : {tab1_, tab2_}) {
-    tab->resize(60, 22);
-    tab->setCursor(Qt::PointingHandCursor);
-  }
-  for (TClickLabel* label : {tab_label1_, tab_label2_}) {
-    label->adjustSize();
-    label->setCursor(Qt::PointingHandCursor);
-  }
-  connect(tab1_, &TVxImage::clicked, this, [this] { PromotionTab(0); });
-  connect(tab_label1_, &TClickLabel::clicked, this, [this] { PromotionTab(0); });
-  connect(tab2_, &TVxImage::clicked, this, [this] { PromotionTab(1); });
-  connect(tab_label2_, &TClickLabel::clicked, this, [this] { PromotionTab(1); });
-  web_area_ = new QWidget(this);
-  web_area_->setObjectName(QStringLiteral("WebBrowser1"));
+  promotion_ = new TDownloadPromotion(*this, {links_.net_state, links_.make_web_view});
 
-  menu_ = new QMenu(this);
-  n2_ = menu_->addAction(QStringLiteral("下载"), this, &TFrmDownload::N2Click);
-  n3_ = menu_->addAction(QStringLiteral("暂停"), this, &TFrmDownload::N3Click);
-  menu_->addSeparator();
-  n1_ = menu_->addAction(QStringLiteral("删除"), this, &TFrmDownload::N1Click);
-  menu_->addSeparator();
-  property_ = menu_->addAction(QStringLiteral("属性"), this, &TFrmDownload::pmPropertyClick);
-  connect(menu_, &QMenu::aboutToShow, this, &TFrmDownload::PopupMenu1Popup);
+  row_menu_ = new QMenu(this);
+  download_action_ = row_menu_->addAction(QStringLiteral("下载"), this, &TFrmDownload::N2Click);
+  pause_action_ = row_menu_->addAction(QStringLiteral("暂停"), this, &TFrmDownload::N3Click);
+  row_menu_->addSeparator();
+  delete_action_ = row_menu_->addAction(QStringLiteral("删除"), this, &TFrmDownload::N1Click);
+  row_menu_->addSeparator();
+  properties_action_ =
+      row_menu_->addAction(QStringLiteral("属性"), this, &TFrmDownload::pmPropertyClick);
+  connect(row_menu_, &QMenu::aboutToShow, this, &TFrmDownload::PopupMenu1Popup);
 
-  popup_ = std::make_unique<TMSNPopUp>();
-  popup_->GradientColor2 = Qt::white;
-  popup_->ScrollSpeed = 9;
-  popup_->CascadePopups = true;
-  popup_->AllowScroll = true;
-  popup_->TextAlignment = Qt::AlignHCenter;
-  popup_->PopupMarge = 2;
-  popup_->PopupStartX = 16;
-  popup_->PopupStartY = 2;
+  DownloadNotices::Links notices;
+  notices.showing_downloads = [this] { return ShowingDownloads(); };
+  notices.main_window_active = links_.main_window_active;
+  notices.hint_parent = links_.hint_parent;
+  notices.hint_position = links_.hint_position;
+  notices_ = std::make_unique<DownloadNotices>(std::move(notices));
 
   unfinished_->raise();
   FollowSkin(this, [this] { Dress(); });
@@ -227,7 +206,7 @@ QTreeWidget* TFrmDownload::NewList() {
   list->setContextMenuPolicy(Qt::CustomContextMenu);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   connect(list, &QWidget::customContextMenuRequested, this,
-          [this, list](const QPoint& at) { menu_->popup(list->viewport()->mapToGlobal(at)); });
+          [this, list](const QPoint& at) { row_menu_->popup(list->viewport()->mapToGlobal(at)); });
   connect(list, &QTreeWidget::itemDoubleClicked, this, [this, list] {
     if (list == unfinished_)
       DoubleClickRow();
@@ -429,13 +408,13 @@ void TFrmDownload::DoubleClickRow() {
 }
 
 void TFrmDownload::PopupMenu1Popup() {
-  for (QAction* action : {n2_, n3_, n1_, property_})
+  for (QAction* action : {download_action_, pause_action_, delete_action_, properties_action_})
     action->setEnabled(false);
   const std::vector<TDownTask*> tasks = SelectedTasks(false);
   if (tasks.empty())
     return;
-  n1_->setEnabled(true);
-  property_->setEnabled(true);
+  delete_action_->setEnabled(true);
+  properties_action_->setEnabled(true);
   if (showing_unfinished_) {
     // The row the menu is about: the current one when selected, else the last selected.
     TDownTask* task = tasks.front();
@@ -444,8 +423,8 @@ void TFrmDownload::PopupMenu1Popup() {
         task = t;
     }
     const bool running = task->State == kTaskWaiting || task->State == kTaskDownloading;
-    n2_->setEnabled(!running);
-    n3_->setEnabled(running);
+    download_action_->setEnabled(!running);
+    pause_action_->setEnabled(running);
   }
 }
 
@@ -529,64 +508,26 @@ void TFrmDownload::pmPropertyClick() {
 
 // ---------------------------------------------------------------- promotion pages
 
-void TFrmDownload::PromotionTabLook() {
-  const int tab = current_tab_;
-  const SkinValues& s = CurrentSkin();
-  tab_label1_->setStyleSheet(
-      QStringLiteral("color: %1; background: transparent;")
-          .arg(ToQColor(tab == 0 ? s.Colors.SelColor : s.Colors.LabelColor).name()));
-  tab_label2_->setStyleSheet(
-      QStringLiteral("color: %1; background: transparent;")
-          .arg(ToQColor(tab == 1 ? s.Colors.SelColor : s.Colors.LabelColor).name()));
-  tab1_->setImageStyle(tab == 0 ? 1 : 0);
-  tab2_->setImageStyle(tab == 1 ? 1 : 0);
+void TFrmDownload::PromotionTab(int tab) {
+  promotion_->ShowTab(tab);
 }
 
-void TFrmDownload::PromotionTab(int tab) {
-  current_tab_ = tab;
-  PromotionTabLook();
-  if (links_.net_state && links_.net_state() != 1)
-    return;
-  if (web_view_ == nullptr && !web_tried_) {
-    web_tried_ = true;
-    web_view_ = links_.make_web_view ? links_.make_web_view(web_area_)
-                                     : ServicePages::Instance().CreateView(web_area_);
-    if (web_view_ != nullptr) {
-      web_view_->widget()->setGeometry(web_area_->rect());
-      web_view_->widget()->show();
-    }
-  }
-  if (web_view_ == nullptr)
-    return;
-  const QString page =
-      tab == 0 ? QStringLiteral("/promotion/pelo100.jsp") : QStringLiteral("/promotion/album.jsp");
-  web_view_->Navigate(
-      QUrl(QStringLiteral("http://") + QString::fromStdString(AppSettings().ServiceHost) + page));
+TVxImage* TFrmDownload::promotionTab(int tab) const {
+  return promotion_->tab(tab);
+}
+
+TClickLabel* TFrmDownload::promotionLabel(int tab) const {
+  return promotion_->label(tab);
+}
+
+QWidget* TFrmDownload::webArea() const {
+  return promotion_->page_area();
 }
 
 // ---------------------------------------------------------------- notices
 
-void TFrmDownload::ShowSmallNotice(const QString& text) {
-  if (links_.hint_parent == nullptr)
-    return;
-  const QPoint at = links_.hint_position ? links_.hint_position() : QPoint(0, 0);
-  ShowHintWindow(links_.hint_parent, at, QStringLiteral("Miravon提示"), text, 500);
-}
-
-void TFrmDownload::ShowSlidingNotice(const std::string& file_name_part) {
-  const SkinValues& s = CurrentSkin();
-  popup_->Title = QStringLiteral("         Miravon提示");
-  popup_->Text =
-      QStringLiteral("\r\n") + QString::fromStdString(file_name_part) + QStringLiteral(" 下载完成");
-  popup_->GradientColor1 = ToQColor(s.Colors.SelColor);
-  popup_->GradientColor2 = Qt::white;
-  popup_->BackgroundImage = QPixmap();
-  if (!s.FrmHint.ImgHint.empty()) {
-    QPixmap picture;
-    if (LoadSkinPicture(Paths().AppDir + s.FrmHint.ImgHint, picture))
-      popup_->BackgroundImage = picture;
-  }
-  popup_->ShowNotice();
+TMSNPopUp* TFrmDownload::PopUpDownHint() const {
+  return notices_->sliding();
 }
 
 bool TFrmDownload::ShowingDownloads() const {
@@ -594,20 +535,11 @@ bool TFrmDownload::ShowingDownloads() const {
 }
 
 void TFrmDownload::AddedNotice(const std::string& file_name_part) {
-  if (ShowingDownloads())
-    return;
-  ShowSmallNotice(QString::fromStdString(file_name_part) + QStringLiteral(" 添加到下载列表"));
+  notices_->Added(file_name_part);
 }
 
 void TFrmDownload::DoneNotice(const std::string& file_name_part) {
-  const bool active = links_.main_window_active ? links_.main_window_active()
-                                                : QApplication::activeWindow() != nullptr;
-  if (active && links_.hint_parent != nullptr) {
-    if (!ShowingDownloads())
-      ShowSmallNotice(QString::fromStdString(file_name_part) + QStringLiteral(" 下载完成"));
-    return;
-  }
-  ShowSlidingNotice(file_name_part);
+  notices_->Done(file_name_part);
 }
 
 // ---------------------------------------------------------------- layout and skin
@@ -643,17 +575,8 @@ void TFrmDownload::FormResize() {
     list->setColumnWidth(kDownloadColumns - 1, std::max(40, rest));
   }
 
-  tab1_->move(top_line3_->x(), top_line3_->y() - tab1_->height());
-  tab2_->move(tab1_->x() + tab1_->width(), tab1_->y());
-  tab_label1_->move(tab1_->x() + (tab1_->width() - tab_label1_->width()) / 2,
-                    tab1_->y() + (tab1_->height() - tab_label1_->height()) / 2);
-  tab_label2_->move(tab2_->x() + (tab2_->width() - tab_label2_->width()) / 2,
-                    tab2_->y() + (tab2_->height() - tab_label2_->height()) / 2);
-  web_area_->setGeometry(top_line3_->x(), lists.y(), top_line3_->width(), lists.height());
-  if (web_view_ != nullptr)
-    web_view_->widget()->setGeometry(web_area_->rect());
-  tab_label1_->raise();
-  tab_label2_->raise();
+  promotion_->Place(top_line3_->x(), top_line3_->y(),
+                    QRect(top_line3_->x(), lists.y(), top_line3_->width(), lists.height()));
 }
 
 void TFrmDownload::Dress() {
@@ -686,24 +609,8 @@ void TFrmDownload::Dress() {
   }
   area_label_->setStyleSheet(
       QStringLiteral("color: %1; background: transparent;").arg(label.name()));
-  // The two tabs share the promotion area's 160 pixels: wider pictures are scaled to half.
-  auto fit = [](const QPixmap& picture) {
-    return picture.width() > 80 ? picture.scaledToWidth(80, Qt::SmoothTransformation) : picture;
-  };
-  QPixmap s1, s2;
-  if (LoadSkinPicture(s.DownFrm.s1, s1)) {
-    s1 = fit(s1);
-    tab1_->setVxPicture(s1);
-    tab2_->setVxPicture(s1);
-    tab1_->resize(s1.size());
-    tab2_->resize(s1.size());
-  }
-  if (LoadSkinPicture(s.DownFrm.s2, s2)) {
-    tab1_->setVxPicture1(fit(s2));
-    tab2_->setVxPicture1(fit(s2));
-  }
-  DressMenu(menu_, s);
-  PromotionTabLook();
+  promotion_->Dress();
+  DressMenu(row_menu_, s);
   FormResize();
   update();
 }
@@ -719,8 +626,8 @@ void TFrmDownload::showEvent(QShowEvent* event) {
   root_->setExpanded(true);
   Dress();
   ResumeTimer(true);  // the scheduler runs
-  if (!web_tried_)
-    PromotionTab(current_tab_);
+  if (!promotion_->view_tried())
+    PromotionTab(promotion_->current_tab());
 }
 
 bool TFrmDownload::eventFilter(QObject* watched, QEvent* event) {

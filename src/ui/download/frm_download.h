@@ -30,6 +30,8 @@ class TMSNPopUp;
 class TVxImage;
 class TVxShardeLine;
 class WebView;
+class DownloadNotices;
+class TDownloadPromotion;
 
 // What the window needs from the program; every entry may be left empty.
 struct DownloadWindowLinks {
@@ -94,17 +96,17 @@ class TFrmDownload : public QWidget, public DownloadView {
   QTreeWidget* LstView() const { return unfinished_; }
   QTreeWidget* ListView1() const { return finished_; }
   bool showingUnfinished() const { return showing_unfinished_; }
-  QAction* N2() const { return n2_; }
-  QAction* N3() const { return n3_; }
-  QAction* N1() const { return n1_; }
-  QAction* pmProperty() const { return property_; }
-  QMenu* PopupMenu1() const { return menu_; }
-  TMSNPopUp* PopUpDownHint() const { return popup_.get(); }
+  QAction* N2() const { return download_action_; }
+  QAction* N3() const { return pause_action_; }
+  QAction* N1() const { return delete_action_; }
+  QAction* pmProperty() const { return properties_action_; }
+  QMenu* PopupMenu1() const { return row_menu_; }
+  TMSNPopUp* PopUpDownHint() const;
   QLabel* header(int tag) const { return headers_[static_cast<std::size_t>(tag)]; }
   TVxImage* mark(int tag) const { return marks_[static_cast<std::size_t>(tag)]; }
-  TVxImage* promotionTab(int tab) const { return tab == 0 ? tab1_ : tab2_; }
-  TClickLabel* promotionLabel(int tab) const { return tab == 0 ? tab_label1_ : tab_label2_; }
-  QWidget* webArea() const { return web_area_; }
+  TVxImage* promotionTab(int tab) const;
+  TClickLabel* promotionLabel(int tab) const;
+  QWidget* webArea() const;
   const ColumnSort& sort() const { return sort_; }
 
  protected:
@@ -121,12 +123,9 @@ class TFrmDownload : public QWidget, public DownloadView {
   std::vector<TDownTask*> SelectedTasks(bool unfinished_only) const;
   void SortList(QTreeWidget* list);
   void SetCount(int node, std::size_t count);
-  void ShowSmallNotice(const QString& text);
-  void ShowSlidingNotice(const std::string& file_name_part);
   // Stops the queue's timer, saying whether it ran; ResumeTimer starts it again if so.
   bool PauseTimer();
   void ResumeTimer(bool was_enabled);
-  void PromotionTabLook();
   bool ShowingDownloads() const;
 
   DownloadWindowLinks links_;
@@ -134,6 +133,7 @@ class TFrmDownload : public QWidget, public DownloadView {
   std::recursive_mutex display_lock_;
   bool showing_unfinished_ = true;
 
+  // TV: "下载管理" with its "正在下载" and "完成下载" nodes; LstView and ListView1 the lists.
   QTreeWidget* tree_;
   QTreeWidgetItem* root_;
   QTreeWidgetItem* node_unfinished_;
@@ -148,21 +148,16 @@ class TFrmDownload : public QWidget, public DownloadView {
   TVxShardeLine* top_line3_;
   TVxShardeLine* left_line_;
   TVxShardeLine* right_line_;
-  TVxImage* tab1_;
-  TVxImage* tab2_;
-  TClickLabel* tab_label1_;
-  TClickLabel* tab_label2_;
-  int current_tab_ = 0;
-  QWidget* web_area_;
-  WebView* web_view_ = nullptr;
-  bool web_tried_ = false;
-  QMenu* menu_;
-  QAction* n2_;
-  QAction* n3_;
-  QAction* n1_;
-  QAction* property_;
+  // The promotion pages (download_promotion.h), beside the lists.
+  TDownloadPromotion* promotion_;
+  // PopupMenu1 with N2 "下载", N3 "暂停", N1 "删除" and pmProperty "属性".
+  QMenu* row_menu_;
+  QAction* download_action_;
+  QAction* pause_action_;
+  QAction* delete_action_;
+  QAction* properties_action_;
   ColumnSort sort_;
-  std::unique_ptr<TMSNPopUp> popup_;
+  std::unique_ptr<DownloadNotices> notices_;
 };
 
 }  // namespace miravon

@@ -73,9 +73,9 @@ TFrmMain::TFrmMain(std::string command_line_file, MainWindowParts parts, QWidget
 TFrmMain::~TFrmMain() {
   app_filter_.reset();
   // The playlist window is its owner's: hand it back rather than delete it with Panel1.
-  if (music_window_ && ui_.Panel1->isAncestorOf(music_window_))
+  if (music_window_ && content_area_->isAncestorOf(music_window_))
     music_window_->setParent(nullptr);
-  if (download_window_ && ui_.Panel1->isAncestorOf(download_window_))
+  if (download_window_ && content_area_->isAncestorOf(download_window_))
     download_window_->setParent(nullptr);
   FormDestroy();
 }
@@ -88,79 +88,24 @@ void TFrmMain::BuildControls() {
 
   // The parts of the window, in the order they lie one over the other.
   caption_bar_ = new TCaptionBar(this);
-  ui_.Label1 = caption_bar_->Label1;
-  ui_.Image1 = caption_bar_->Image1;
-  ui_.lbVersion = caption_bar_->lbVersion;
-  ui_.ImgMenu = caption_bar_->ImgMenu;
-  ui_.ImgXCh = caption_bar_->ImgXCh;
-  ui_.ImgMin = caption_bar_->ImgMin;
-  ui_.ImgMax = caption_bar_->ImgMax;
-  ui_.ImgClose = caption_bar_->ImgClose;
-  ui_.pmSkin = caption_bar_->pmSkin;
   account_plate_ = new TAccountPlate(this);
-  ui_.Image6 = account_plate_->Image6;
-  ui_.LbNick = account_plate_->LbNick;
-  ui_.LbSort = account_plate_->LbSort;
-  ui_.Label11 = account_plate_->Label11;
-  ui_.Label2 = account_plate_->Label2;
-  ui_.Label3 = account_plate_->Label3;
-  ui_.Label4 = account_plate_->Label4;
-  std::copy(std::begin(account_plate_->VxImgLabel), std::end(account_plate_->VxImgLabel),
-            std::begin(ui_.VxImgLabel));
   banner_ = new TBanner(this);
-  ui_.Panel2 = banner_;
-  ui_.WebBrowser1 = banner_->WebBrowser1;
-  ui_.pmFlash = banner_->pmFlash;
 
   // Content panel.
-  ui_.VxPanel1 = new TVxPanel(this);
-  ui_.ImgTab1 = NewButton(ui_.VxPanel1);
-  ui_.ImgTab2 = NewButton(ui_.VxPanel1);
-  ui_.LabelTab1 = NewLabel(ui_.VxPanel1, "我的音乐");
-  ui_.LabelTab2 = NewLabel(ui_.VxPanel1, "Miravon排行音榜");
-  ui_.Panel1 = new QWidget(ui_.VxPanel1);
-  ui_.Panel1->setAutoFillBackground(true);
-  search_bar_ = new TSearchBar(ui_.VxPanel1);
-  ui_.PanSearch = search_bar_;
-  ui_.Image2 = search_bar_->Image2;
-  ui_.Edit1 = search_bar_->Edit1;
-  ui_.ImgSearchType = search_bar_->ImgSearchType;
-  ui_.Label5 = search_bar_->Label5;
-  ui_.ImgMusicSch = search_bar_->ImgMusicSch;
-  ui_.PopupMenu1 = search_bar_->PopupMenu1;
-  ui_.N1 = search_bar_->N1;
-  ui_.N3 = search_bar_->N3;
-  ui_.N4 = search_bar_->N4;
+  content_panel_ = new TVxPanel(this);
+  first_tab_button_ = NewButton(content_panel_);
+  second_tab_button_ = NewButton(content_panel_);
+  first_tab_label_ = NewLabel(content_panel_, "我的音乐");
+  second_tab_label_ = NewLabel(content_panel_, "Miravon排行音榜");
+  content_area_ = new QWidget(content_panel_);
+  content_area_->setAutoFillBackground(true);
+  search_bar_ = new TSearchBar(content_panel_);
 
   // Media column.
   media_column_ = new TMediaColumn(this);
-  ui_.PanMusic = media_column_;
-  ui_.ImgMusic = media_column_->ImgMusic;
-  ui_.ImgVideo = media_column_->ImgVideo;
-  ui_.ImgPic = media_column_->ImgPic;
-  ui_.ImgDownload = media_column_->ImgDownload;
-  ui_.ImgSync = media_column_->ImgSync;
 
   // Bottom bar.
   transport_bar_ = new TTransportBar(*this, *anchors_, session_);
-  TTransportBar& bar = *transport_bar_;
-  ui_.ProBar = bar.ProBar;
-  ui_.BKPanel1 = bar.BKPanel1;
-  ui_.LbMusic = bar.LbMusic;
-  ui_.lbTime = bar.lbTime;
-  ui_.BKPanel2 = bar.BKPanel2;
-  ui_.ImgPre = bar.ImgPre;
-  ui_.ImgPlay = bar.ImgPlay;
-  ui_.ImgPause = bar.ImgPause;
-  ui_.ImgNext = bar.ImgNext;
-  ui_.BKPanel3 = bar.BKPanel3;
-  ui_.ImgPlayStop = bar.ImgPlayStop;
-  ui_.ImgPlayType = bar.ImgPlayType;
-  ui_.BKPanel4 = bar.BKPanel4;
-  ui_.ImgVoice = bar.ImgVoice;
-  ui_.VolBar = bar.VolBar;
-  ui_.VxImage1 = bar.VxImage1;
-  ui_.VxImage2 = bar.VxImage2;
 }
 
 void TFrmMain::ConnectControls() {
@@ -175,17 +120,17 @@ void TFrmMain::ConnectControls() {
   // once the account session and the service pages exist.
 
   // Content panel.
-  connect(ui_.ImgTab1, &TVxImage::clicked, this, &TFrmMain::LabelTab1Click);
-  connect(ui_.LabelTab1, &TClickLabel::clicked, this, &TFrmMain::LabelTab1Click);
-  connect(ui_.ImgTab2, &TVxImage::clicked, this, &TFrmMain::LabelTab2Click);
-  connect(ui_.LabelTab2, &TClickLabel::clicked, this, &TFrmMain::LabelTab2Click);
+  connect(first_tab_button_, &TVxImage::clicked, this, &TFrmMain::LabelTab1Click);
+  connect(first_tab_label_, &TClickLabel::clicked, this, &TFrmMain::LabelTab1Click);
+  connect(second_tab_button_, &TVxImage::clicked, this, &TFrmMain::LabelTab2Click);
+  connect(second_tab_label_, &TClickLabel::clicked, this, &TFrmMain::LabelTab2Click);
   connect(search_bar_, &TSearchBar::searchRequested, this, &TFrmMain::ImgMusicSchClick);
 
   // Media column.
   connect(media_column_, &TMediaColumn::viewClicked, this, &TFrmMain::MediaButtonClick);
   connect(media_column_, &TMediaColumn::syncClicked, this, &TFrmMain::ImgSyncClick);
-  connect(ui_.VxImage1, &TVxImage::clicked, this, &TFrmMain::VxImage1Click);
-  connect(ui_.VxImage2, &TVxImage::clicked, this, &TFrmMain::VxImage2Click);
+  connect(transport_bar_->VxImage1, &TVxImage::clicked, this, &TFrmMain::VxImage1Click);
+  connect(transport_bar_->VxImage2, &TVxImage::clicked, this, &TFrmMain::VxImage2Click);
 
   // A skin switch re-dresses the window, its background's top strip and the bottom panels;
   // the parts, made before this connection, have dressed themselves by then.
@@ -194,7 +139,8 @@ void TFrmMain::ConnectControls() {
     if (background_)
       background_->Reload();
     update();
-    for (TBKPanel* p : {ui_.BKPanel1, ui_.BKPanel2, ui_.BKPanel3, ui_.BKPanel4})
+    for (TBKPanel* p : {transport_bar_->BKPanel1, transport_bar_->BKPanel2,
+                        transport_bar_->BKPanel3, transport_bar_->BKPanel4})
       p->update();
   });
 }
@@ -236,10 +182,10 @@ void TFrmMain::DressAtStart() {
 }
 
 void TFrmMain::ResetView() {
-  view_index_ = 0;
+  view_ = MainView::kMusic;
   content_window_ = nullptr;
-  ui_.LbMusic->clear();
-  ui_.lbTime->clear();
+  transport_bar_->LbMusic->clear();
+  transport_bar_->lbTime->clear();
 }
 
 void TFrmMain::FinishStartup() {
@@ -268,8 +214,8 @@ void TFrmMain::FormShow() {
   // 5. A file named on the command line plays. A video name opens the video view and plays
   // there, in video mode.
   if (!TrimBlanks(command_line_file_).empty() && IsVideoFile(command_line_file_)) {
-    if (ViewWindow(1)) {
-      MediaButtonClick(1);
+    if (ViewWindow(MainView::kVideo)) {
+      MediaButtonClick(static_cast<int>(MainView::kVideo));
       if (hooks_.on_add_videos_and_play)
         hooks_.on_add_videos_and_play({command_line_file_});
     }
@@ -374,31 +320,31 @@ void TFrmMain::DressWindow() {
   SetTextColor(this, label);
 
   // 2. The content panel; its size is given against a 1024 x 768 reference.
-  ui_.VxPanel1->setGeometry(s.MP.Left, s.MP.top, w + s.MP.width - 1024, h + s.MP.height - 768);
-  anchors_->Anchor(ui_.VxPanel1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
-  ui_.VxPanel1->setColor(ToQColor(s.mp.Color));
-  ui_.VxPanel1->setBorderColor(ToQColor(s.mp.MPBorderColor));
+  content_panel_->setGeometry(s.MP.Left, s.MP.top, w + s.MP.width - 1024, h + s.MP.height - 768);
+  anchors_->Anchor(content_panel_, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+  content_panel_->setColor(ToQColor(s.mp.Color));
+  content_panel_->setBorderColor(ToQColor(s.mp.MPBorderColor));
   {
-    QPalette p = ui_.Panel1->palette();
+    QPalette p = content_area_->palette();
     p.setColor(QPalette::Window, ToQColor(s.mp.PanelColor));
-    ui_.Panel1->setPalette(p);
+    content_area_->setPalette(p);
   }
 
   // 3. The media column stands beside the content panel, as high.
-  ui_.PanMusic->setGeometry(s.ImgMusicBt.Left, ui_.VxPanel1->y(), ui_.PanMusic->width(),
-                            ui_.VxPanel1->height());
-  anchors_->Anchor(ui_.PanMusic, Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge);
+  media_column_->setGeometry(s.ImgMusicBt.Left, content_panel_->y(), media_column_->width(),
+                             content_panel_->height());
+  anchors_->Anchor(media_column_, Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge);
 
   // 4.
   DressTabs();
 
   // 5. The host of the content window, below the tabs.
-  const int panel_top = ui_.ImgTab1->y() + ui_.ImgTab1->height();
-  ui_.Panel1->setGeometry(kTabLeft, panel_top, ui_.VxPanel1->width() - 16,
-                          ui_.VxPanel1->height() - panel_top - 8);
-  anchors_->Anchor(ui_.Panel1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
-  if (content_window_ && ui_.Panel1->isAncestorOf(content_window_))
-    content_window_->setGeometry(ui_.Panel1->rect());
+  const int panel_top = first_tab_button_->y() + first_tab_button_->height();
+  content_area_->setGeometry(kTabLeft, panel_top, content_panel_->width() - 16,
+                             content_panel_->height() - panel_top - 8);
+  anchors_->Anchor(content_area_, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+  if (content_window_ && content_area_->isAncestorOf(content_window_))
+    content_window_->setGeometry(content_area_->rect());
 
   // 6. The caption bar along the top, with the logo and the window buttons.
   caption_bar_->setGeometry(0, 0, w, caption_bar_->height());
@@ -416,18 +362,19 @@ void TFrmMain::DressWindow() {
   // 17. The buttons to the normal and the mini window: the transport bar's (steps 7-12).
 
   // 20. The bars' fills show the selection colour whatever their pictures were.
-  ui_.VolBar->PaintFill(sel);
-  ui_.ProBar->PaintFill(sel);
+  transport_bar_->VolBar->PaintFill(sel);
+  transport_bar_->ProBar->PaintFill(sel);
 
   update();
 }
 
 void TFrmMain::DressTabs() {
   const SkinValues& s = CurrentSkin();
-  for (TVxImage* tab : {ui_.ImgTab1, ui_.ImgTab2})
+  for (TVxImage* tab : {first_tab_button_, second_tab_button_})
     tab->loadTriple(s.Tab.Normal, s.Tab.selected, s.Tab.Normal);
-  ui_.ImgTab1->move(kTabLeft, kTabTop);
-  ui_.ImgTab2->move(ui_.ImgTab1->x() + ui_.ImgTab1->width() + 2, ui_.ImgTab1->y());
+  first_tab_button_->move(kTabLeft, kTabTop);
+  second_tab_button_->move(first_tab_button_->x() + first_tab_button_->width() + 2,
+                           first_tab_button_->y());
   SetTabLook(tab_index_);
 }
 
@@ -435,13 +382,13 @@ void TFrmMain::SetTabLook(int selected) {
   const SkinValues& s = CurrentSkin();
   const QColor sel = ToQColor(s.Colors.SelColor);
   const QColor normal = ToQColor(s.mp.LabelColor);
-  ui_.ImgTab1->setImageStyle(selected == 0 ? 1 : 0);
-  ui_.ImgTab2->setImageStyle(selected == 1 ? 1 : 0);
-  SetTextColor(ui_.LabelTab1, selected == 0 ? sel : normal);
-  SetTextColor(ui_.LabelTab2, selected == 1 ? sel : normal);
+  first_tab_button_->setImageStyle(selected == 0 ? 1 : 0);
+  second_tab_button_->setImageStyle(selected == 1 ? 1 : 0);
+  SetTextColor(first_tab_label_, selected == 0 ? sel : normal);
+  SetTextColor(second_tab_label_, selected == 1 ? sel : normal);
   // Each label centred on its tab.
-  for (auto [tab, text] :
-       {std::pair{ui_.ImgTab1, ui_.LabelTab1}, std::pair{ui_.ImgTab2, ui_.LabelTab2}}) {
+  for (auto [tab, text] : {std::pair{first_tab_button_, first_tab_label_},
+                           std::pair{second_tab_button_, second_tab_label_}}) {
     text->adjustSize();
     text->move(tab->x() + (tab->width() - text->width()) / 2,
                tab->y() + (tab->height() - text->height()) / 2);
@@ -452,9 +399,9 @@ void TFrmMain::SetTabLook(int selected) {
 void TFrmMain::DressSearchBar() {
   // 13. The bar is as high as the tabs; it sits at the top right of the content panel, level
   // with them.
-  search_bar_->SetRowHeight(ui_.ImgTab1->height());
-  ui_.PanSearch->move(ui_.VxPanel1->width() - 8 - ui_.PanSearch->width(), ui_.ImgTab1->y());
-  anchors_->Anchor(ui_.PanSearch, Qt::TopEdge | Qt::RightEdge);
+  search_bar_->SetRowHeight(first_tab_button_->height());
+  search_bar_->move(content_panel_->width() - 8 - search_bar_->width(), first_tab_button_->y());
+  anchors_->Anchor(search_bar_, Qt::TopEdge | Qt::RightEdge);
 }
 
 // ---- Painting, resizing, moving ---------------------------------------------------------------
@@ -467,8 +414,8 @@ void TFrmMain::paintEvent(QPaintEvent*) {
     return;
   }
   background_->Paint(painter, size());
-  ui_.ProBar->setIsOnDragChanging(false);
-  ui_.VolBar->setIsOnDragChanging(true);
+  transport_bar_->ProBar->setIsOnDragChanging(false);
+  transport_bar_->VolBar->setIsOnDragChanging(true);
 }
 
 void TFrmMain::resizeEvent(QResizeEvent* event) {
@@ -539,8 +486,8 @@ void TFrmMain::DropFiles(const std::vector<std::string>& paths) {
     return;
   }
   // 3. Video files open the video view, join its list and the first plays.
-  if (!video.empty() && ViewWindow(1)) {
-    MediaButtonClick(1);
+  if (!video.empty() && ViewWindow(MainView::kVideo)) {
+    MediaButtonClick(static_cast<int>(MainView::kVideo));
     if (hooks_.on_add_videos_and_play)
       hooks_.on_add_videos_and_play(video);
   }
@@ -557,21 +504,21 @@ void TFrmMain::SpacePlayPause() {
 void TFrmMain::SetMusicWindow(QWidget* window, QWidget* service_panel) {
   music_window_ = window;
   music_service_panel_ = service_panel;
-  if (window && window->parentWidget() != ui_.Panel1) {
-    window->setParent(ui_.Panel1);
+  if (window && window->parentWidget() != content_area_) {
+    window->setParent(content_area_);
     window->hide();
   }
-  if (view_index_ == 0 && shown_once_)
-    MediaButtonClick(0);
+  if (view_ == MainView::kMusic && shown_once_)
+    MediaButtonClick(static_cast<int>(MainView::kMusic));
 }
 
 void TFrmMain::ShowContentWindow() {
   QWidget* window = content_window_;
   if (!window)
     return;
-  if (window->parentWidget() != ui_.Panel1)
-    window->setParent(ui_.Panel1);
-  window->setGeometry(ui_.Panel1->rect());
+  if (window->parentWidget() != content_area_)
+    window->setParent(content_area_);
+  window->setGeometry(content_area_->rect());
   anchors_->Anchor(window, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
   window->show();
 }
@@ -590,11 +537,22 @@ void TFrmMain::SetPictureWindow(QWidget* window, QWidget* service_panel) {
   picture_service_panel_ = service_panel;
 }
 
-QWidget* TFrmMain::ViewWindow(int view) {
-  QPointer<QWidget>* windows[] = {&video_window_, &picture_window_, &download_window_};
-  if (view < 1 || view > 3)
-    return nullptr;
-  QPointer<QWidget>& window = *windows[view - 1];
+QWidget* TFrmMain::ViewWindow(MainView view) {
+  QPointer<QWidget>* place = nullptr;
+  switch (view) {
+    case MainView::kMusic:
+      return nullptr;
+    case MainView::kVideo:
+      place = &video_window_;
+      break;
+    case MainView::kPicture:
+      place = &picture_window_;
+      break;
+    case MainView::kDownload:
+      place = &download_window_;
+      break;
+  }
+  QPointer<QWidget>& window = *place;
   if (!window && hooks_.make_view_window)
     hooks_.make_view_window(view);
   return window;
@@ -613,8 +571,8 @@ QWidget* TFrmMain::CurrentServicePanel() const {
 }
 
 QPoint TFrmMain::DownloadHintPosition() const {
-  return {ui_.ImgDownload->x() + ui_.ImgDownload->width() - 10,
-          ui_.PanMusic->y() + ui_.ImgDownload->y() + 10};
+  return {media_column_->ImgDownload->x() + media_column_->ImgDownload->width() - 10,
+          media_column_->y() + media_column_->ImgDownload->y() + 10};
 }
 
 void TFrmMain::SwitchContentWindow(QWidget* window) {
@@ -628,17 +586,17 @@ void TFrmMain::SwitchContentWindow(QWidget* window) {
 }
 
 void TFrmMain::MediaButtonClick(int tag) {
-  if (tag >= 1)
-    ViewWindow(tag);
-  if (tag == 3 && download_window_) {
+  if (tag >= 1 && tag <= 3)
+    ViewWindow(static_cast<MainView>(tag));
+  if (tag == static_cast<int>(MainView::kDownload) && download_window_) {
     media_column_->MarkView(tag);
-    view_index_ = 3;
-    ui_.LabelTab1->setText(QStringLiteral("我的下载"));
-    ui_.LabelTab2->hide();
-    ui_.ImgTab2->hide();
-    ui_.VxImage1->hide();
-    ui_.VxImage2->hide();
-    ui_.PanSearch->hide();
+    view_ = MainView::kDownload;
+    first_tab_label_->setText(QStringLiteral("我的下载"));
+    second_tab_label_->hide();
+    second_tab_button_->hide();
+    transport_bar_->VxImage1->hide();
+    transport_bar_->VxImage2->hide();
+    search_bar_->hide();
     // Filling Panel1 runs the window's resize handler.
     SwitchContentWindow(download_window_);
     LabelTab1Click();
@@ -669,17 +627,17 @@ void TFrmMain::MediaButtonClick(int tag) {
   // 2. The content window with its service panel hidden.
   if (row.service_panel)
     row.service_panel->hide();
-  view_index_ = tag;
-  ui_.LabelTab1->setText(QString::fromUtf8(row.tab1));
-  ui_.LabelTab2->setText(QString::fromUtf8(row.tab2));
-  ui_.LabelTab2->show();
-  ui_.ImgTab2->show();
-  ui_.VxImage1->setVisible(row.mode_buttons);
-  ui_.VxImage2->setVisible(row.mode_buttons);
+  view_ = static_cast<MainView>(tag);
+  first_tab_label_->setText(QString::fromUtf8(row.tab1));
+  second_tab_label_->setText(QString::fromUtf8(row.tab2));
+  second_tab_label_->show();
+  second_tab_button_->show();
+  transport_bar_->VxImage1->setVisible(row.mode_buttons);
+  transport_bar_->VxImage2->setVisible(row.mode_buttons);
   // The picture view leaves the play-mode button as it was.
   if (tag != 2)
-    ui_.ImgPlayType->setVisible(row.play_type);
-  ui_.PanSearch->show();
+    transport_bar_->ImgPlayType->setVisible(row.play_type);
+  search_bar_->show();
   // 3. The content window shows, on its first tab: the second tab's page would bring the web
   // engine into the start-up, so it is loaded only when that tab is clicked.
   SwitchContentWindow(row.window);
@@ -768,7 +726,7 @@ void TFrmMain::SearchTypeChosen(QAction* item) {
 void TFrmMain::ImgMusicSchClick() {
   // 1. The tabs as for the second tab, TabIndex unchanged.
   SetTabLook(1);
-  const std::string keyword = ui_.Edit1->text().toStdString();
+  const std::string keyword = search_bar_->Edit1->text().toStdString();
   const std::string type = search_bar_->search_type();
   if (hooks_.search)
     hooks_.search(keyword, type);
@@ -796,7 +754,7 @@ void TFrmMain::ImgMaxClick() {
   } else {
     showMaximized();
   }
-  ui_.ImgMax->setImageStyle(isMaximized() ? 1 : 0);
+  caption_bar_->ImgMax->setImageStyle(isMaximized() ? 1 : 0);
 }
 
 void TFrmMain::ImgMinClick() {

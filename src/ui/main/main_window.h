@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/main/main_view.h"
+
 class QAction;
 class QLineEdit;
 class QMenu;
@@ -66,10 +68,9 @@ struct MainWindowHooks {
   // window hides itself after the hook ran.
   std::function<void()> show_normal_window;
   std::function<void()> show_mini_window;
-  // The video (1), picture (2) and download (3) views' windows are made when a view first
-  // needs its window: this makes it and sets it with SetVideoWindow, SetPictureWindow or
-  // SetDownloadWindow.
-  std::function<void(int view)> make_view_window;
+  // The video, picture and download views' windows are made when a view first needs its
+  // window: this makes it and sets it with SetVideoWindow, SetPictureWindow or SetDownloadWindow.
+  std::function<void(MainView view)> make_view_window;
 };
 
 // What the window works with, chosen by the composition root (tests give fakes). The session is
@@ -80,76 +81,6 @@ struct MainWindowParts {
   // The same test asked without waiting for it (it may wait for GStreamer's first plugin scan):
   // the answer comes later, on the UI thread. When set, the first show asks this one instead.
   std::function<void(int, std::function<void(bool)>)> ask_flash_player;
-};
-
-// The window's controls under the names the window's design gives them.
-struct MainControls {
-  // Caption area.
-  TClickLabel* Label1 = nullptr;
-  TVxImage* Image1 = nullptr;
-  TClickLabel* lbVersion = nullptr;
-  TVxImage* ImgMenu = nullptr;
-  TVxImage* ImgXCh = nullptr;
-  TVxImage* ImgMin = nullptr;
-  TVxImage* ImgMax = nullptr;
-  TVxImage* ImgClose = nullptr;
-  // Account area.
-  TVxImage* Image6 = nullptr;
-  TClickLabel* LbNick = nullptr;
-  TClickLabel* LbSort = nullptr;
-  TClickLabel* Label11 = nullptr;
-  TClickLabel* Label2 = nullptr;
-  TClickLabel* Label3 = nullptr;
-  TClickLabel* Label4 = nullptr;
-  // VxImgLabel[1..6] the service links, [7..12] the community links; [0] is unused.
-  TVxImgLabel* VxImgLabel[13] = {};
-  QWidget* Panel2 = nullptr;
-  QTextBrowser* WebBrowser1 = nullptr;
-  // Content panel.
-  TVxPanel* VxPanel1 = nullptr;
-  TVxImage* ImgTab1 = nullptr;
-  TClickLabel* LabelTab1 = nullptr;
-  TVxImage* ImgTab2 = nullptr;
-  TClickLabel* LabelTab2 = nullptr;
-  QWidget* Panel1 = nullptr;
-  QWidget* PanSearch = nullptr;
-  QWidget* Image2 = nullptr;
-  QLineEdit* Edit1 = nullptr;
-  TVxImage* ImgSearchType = nullptr;
-  TClickLabel* Label5 = nullptr;
-  TVxImage* ImgMusicSch = nullptr;
-  // Media column.
-  TVxPanel* PanMusic = nullptr;
-  TVxImage* ImgMusic = nullptr;
-  TVxImage* ImgVideo = nullptr;
-  TVxImage* ImgPic = nullptr;
-  TVxImage* ImgDownload = nullptr;
-  TVxImage* ImgSync = nullptr;
-  // Bottom bar.
-  TVxDragBar* ProBar = nullptr;
-  TBKPanel* BKPanel1 = nullptr;
-  TClickLabel* LbMusic = nullptr;
-  TClickLabel* lbTime = nullptr;
-  TBKPanel* BKPanel2 = nullptr;
-  TVxImage* ImgPre = nullptr;
-  TVxImage* ImgPlay = nullptr;
-  TVxImage* ImgPause = nullptr;
-  TVxImage* ImgNext = nullptr;
-  TBKPanel* BKPanel3 = nullptr;
-  TVxImage* ImgPlayStop = nullptr;
-  TVxImage* ImgPlayType = nullptr;
-  TBKPanel* BKPanel4 = nullptr;
-  TVxImage* ImgVoice = nullptr;
-  TVxDragBar* VolBar = nullptr;
-  TVxImage* VxImage1 = nullptr;
-  TVxImage* VxImage2 = nullptr;
-  // Menus.
-  QMenu* pmSkin = nullptr;
-  QMenu* PopupMenu1 = nullptr;
-  QAction* N1 = nullptr;
-  QAction* N3 = nullptr;
-  QAction* N4 = nullptr;
-  QMenu* pmFlash = nullptr;
 };
 
 class TFrmMain : public QWidget {
@@ -166,9 +97,23 @@ class TFrmMain : public QWidget {
 
   // --- For the composition root ---
   PlayerSession& session() { return session_; }
-  TTransportBar& transport_bar() { return *transport_bar_; }
-  // The account area, which the account session's view follows.
+  // The window's parts; each holds its own controls under the names the design gives them.
+  TCaptionBar& caption_bar() { return *caption_bar_; }
+  // The account area, which the account session's view follows, with the service and
+  // community links.
   TAccountPlate& account_plate() { return *account_plate_; }
+  TBanner& banner() { return *banner_; }
+  TSearchBar& search_bar() { return *search_bar_; }
+  TMediaColumn& media_column() { return *media_column_; }
+  TTransportBar& transport_bar() { return *transport_bar_; }
+  // The content panel and its tabs (the design's VxPanel1, ImgTab1/LabelTab1, ImgTab2/LabelTab2)
+  // and the area that holds the content window (Panel1), where video plays too.
+  TVxPanel* content_panel() const { return content_panel_; }
+  TVxImage* first_tab_button() const { return first_tab_button_; }
+  TClickLabel* first_tab_label() const { return first_tab_label_; }
+  TVxImage* second_tab_button() const { return second_tab_button_; }
+  TClickLabel* second_tab_label() const { return second_tab_label_; }
+  QWidget* content_area() const { return content_area_; }
   void SetHooks(MainWindowHooks hooks) { hooks_ = std::move(hooks); }
   MainWindowHooks& hooks() { return hooks_; }
   // Asked before the window closes (the unfinished downloads' question); false keeps it open.
@@ -186,9 +131,9 @@ class TFrmMain : public QWidget {
   // the caller.
   void SetVideoWindow(QWidget* window, QWidget* service_panel);
   void SetPictureWindow(QWidget* window, QWidget* service_panel);
-  // The window of view 1, 2 or 3, made through the make_view_window hook when not set yet; null
-  // when there is none.
-  QWidget* ViewWindow(int view);
+  // The window of the video, picture or download view, made through the make_view_window hook
+  // when not set yet; null when there is none (and for the music view).
+  QWidget* ViewWindow(MainView view);
   // Where the small download notice goes, in the window's coordinates: beside the downloads
   // button.
   QPoint DownloadHintPosition() const;
@@ -235,7 +180,6 @@ class TFrmMain : public QWidget {
   void RebuildSkinMenu();
 
   // --- State, for the other windows and for tests ---
-  const MainControls& controls() const { return ui_; }
   int window_mode() const { return window_mode_; }
   // WindowMode is set by the faces themselves: 1 by the normal window, 2 by the mini bar, 0 on
   // the way back to this window.
@@ -243,11 +187,10 @@ class TFrmMain : public QWidget {
   // MiniOnRestore: restoring the application shows the mini bar.
   bool mini_on_restore() const { return mini_on_restore_; }
   void set_mini_on_restore(bool on) { mini_on_restore_ = on; }
-  int view_index() const { return view_index_; }
+  MainView view() const { return view_; }
   int tab_index() const { return tab_index_; }
   const std::string& search_type() const;
   bool banner_local() const;
-  TBanner& banner() { return *banner_; }
   // The search-results window, or nullptr before the first search.
   TFrmWeb* search_window() const { return frm_web_; }
   // The service page of the second tab for the content window, or an empty address for a
@@ -300,7 +243,6 @@ class TFrmMain : public QWidget {
   PlayerSession& session_;
   MainWindowHooks hooks_;
   std::function<bool()> close_query_;
-  MainControls ui_;
   EdgeAnchors* anchors_ = nullptr;
   WindowDrag* drag_ = nullptr;
   std::unique_ptr<MainAppFilter> app_filter_;
@@ -311,6 +253,12 @@ class TFrmMain : public QWidget {
   TSearchBar* search_bar_ = nullptr;
   TMediaColumn* media_column_ = nullptr;
   TTransportBar* transport_bar_ = nullptr;
+  TVxPanel* content_panel_ = nullptr;
+  TVxImage* first_tab_button_ = nullptr;
+  TVxImage* second_tab_button_ = nullptr;
+  TClickLabel* first_tab_label_ = nullptr;
+  TClickLabel* second_tab_label_ = nullptr;
+  QWidget* content_area_ = nullptr;
   TFrmWeb* frm_web_ = nullptr;
   QPointer<QWidget> music_window_;
   QPointer<QWidget> music_service_panel_;
@@ -321,7 +269,7 @@ class TFrmMain : public QWidget {
   QPointer<QWidget> picture_window_;
   QPointer<QWidget> picture_service_panel_;
   int window_mode_ = 0;
-  int view_index_ = 0;
+  MainView view_ = MainView::kMusic;
   int tab_index_ = 0;
   bool shown_once_ = false;
   bool login_busy_ = false;

@@ -12,6 +12,7 @@
 #include "ui/controls/vx_image.h"
 #include "ui/controls/vx_img_label.h"
 #include "ui/lyrics/lyric_display_provider.h"
+#include "ui/main/account_plate.h"
 #include "ui/main/click_label.h"
 #include "ui/main/main_window.h"
 #include "ui/main/transport_bar.h"
@@ -143,13 +144,13 @@ void WindowModes::ShowNormal() {
     mini_->hide();
   main_.set_window_mode(1);
   UseNormalLyricBox();
-  const MainControls& ui = main_.controls();
+  const TAccountPlate& plate = main_.account_plate();
   TFrmNormal::ShowInfo info;
   info.volume = main_.session().volume();
   for (int k = 1; k <= 6; ++k)
-    info.star_hints << (ui.VxImgLabel[k] ? ui.VxImgLabel[k]->toolTip() : QString());
-  if (ui.Image6)
-    info.user_picture = ui.Image6->picture();
+    info.star_hints << (plate.VxImgLabel[k] ? plate.VxImgLabel[k]->toolTip() : QString());
+  if (plate.Image6)
+    info.user_picture = plate.Image6->picture();
   normal.TakeShowInfo(info);
   normal.LrcBox->setVisible(LyricsShown());
   normal.Label2->setVisible(AddLyricsShown());

@@ -10,9 +10,7 @@
 // back on the main thread.
 #pragma once
 
-#include <QHash>
 #include <QWidget>
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,7 +23,6 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace miravon {
 
@@ -36,6 +33,8 @@ class SyncRunner;
 class DialogOwnerClaim;
 class TClickLabel;
 class TDm;
+class TSyncProgress;
+class TSyncSide;
 class TVxAlphaBmp;
 class TVxImage;
 class WindowDrag;
@@ -86,22 +85,26 @@ class TFrmSync : public QWidget {
   bool running() const;
   // True while a side's listing has not come back.
   bool listing() const;
-  QComboBox* pcCombo() const { return pc_.combo; }
-  QComboBox* deviceCombo() const { return dev_.combo; }
-  QTreeWidget* pcList() const { return pc_.list; }
-  QTreeWidget* deviceList() const { return dev_.list; }
-  QLabel* pcInfo() const { return pc_.info; }
-  QLabel* deviceInfo() const { return dev_.info; }
+  // The two sides and the progress strip are parts of their own (sync_side.h, sync_progress.h).
+  TSyncSide& computer_side() const { return *computer_; }
+  TSyncSide& device_side() const { return *device_; }
+  TSyncProgress& progress() const { return *progress_; }
+  QComboBox* pcCombo() const;
+  QComboBox* deviceCombo() const;
+  QTreeWidget* pcList() const;
+  QTreeWidget* deviceList() const;
+  QLabel* pcInfo() const;
+  QLabel* deviceInfo() const;
   QLabel* fileLine() const { return file_line_; }
-  QLabel* percentLabel() const { return percent_; }
-  QProgressBar* progressBar() const { return bar_; }
-  QWidget* progressPanel() const { return progress_panel_; }
-  TVxAlphaBmp* pulse() const { return pulse_; }
-  TVxImage* syncButton() const { return sync_bt_; }
+  QLabel* percentLabel() const;
+  QProgressBar* progressBar() const;
+  QWidget* progressPanel() const;
+  TVxAlphaBmp* pulse() const;
+  TVxImage* syncButton() const { return sync_button_; }
   TVxImage* checkAll() const { return check_all_; }
   TClickLabel* header(bool pc, int column) const;
-  const std::vector<SyncEntry>& pcEntries() const { return pc_.entries; }
-  const std::vector<SyncEntry>& deviceEntries() const { return dev_.entries; }
+  const std::vector<SyncEntry>& pcEntries() const;
+  const std::vector<SyncEntry>& deviceEntries() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -109,52 +112,22 @@ class TFrmSync : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct Side {
-    bool pc = false;
-    QWidget* panel = nullptr;
-    TVxImage* logo = nullptr;
-    QComboBox* combo = nullptr;
-    std::array<TClickLabel*, 3> headers{};
-    QTreeWidget* list = nullptr;
-    QLabel* info = nullptr;
-    std::vector<SyncEntry> entries;
-    std::vector<std::string> folders;    // folders chosen so far
-    std::vector<std::int32_t> list_ids;  // the stored lists (computer side)
-    QHash<int, QTreeWidgetItem*> rows;   // entry id → row
-    QHash<int, std::size_t> index;       // entry id → position in entries
-    SortState sort;
-    int generation = 0;
-    int last_index = 0;  // the choice before "浏览..." was opened
-    bool pending = false;
-  };
-  struct Listed {
-    std::vector<SyncEntry> entries;
-    std::int64_t free = -1;
-  };
-
-  void BuildSide(Side& side);
-  Side& Source() { return direction_ == 0 ? pc_ : dev_; }
-  Side& Target() { return direction_ == 0 ? dev_ : pc_; }
-  bool IsSource(const Side& side) const { return side.pc == (direction_ == 0); }
+  TSyncSide& Source() { return direction_ == 0 ? *computer_ : *device_; }
+  TSyncSide& Target() { return direction_ == 0 ? *device_ : *computer_; }
   void SetDirection(int direction);
   void FillPcCombo();
-  void FillCombo(Side& side, const std::vector<std::string>& first, int first_count);
-  void ChooseEntry(Side& side, int index);
+  void ChooseEntry(TSyncSide& side, int index);
   // Lists the side's current combo entry again.
-  void ListCurrent(Side& side);
-  void ListFolder(Side& side, const std::string& folder);
+  void ListCurrent(TSyncSide& side);
+  void ListFolder(TSyncSide& side, const std::string& folder);
   // The songs of a stored list (none for -1) and the free space where they would go.
-  void ListStored(Side& side, std::int32_t list_id);
-  void ShowListed(Side& side, Listed listed);
-  void ShowEntries(Side& side);
-  void WriteRow(Side& side, QTreeWidgetItem* item, const SyncEntry& entry, int index);
+  void ListStored(TSyncSide& side, std::int32_t list_id);
+  void ShowListed(TSyncSide& side, std::vector<SyncEntry> entries, std::int64_t free);
+  // Nothing listed on the side.
+  void ClearSide(TSyncSide& side);
   void UpdateSelectionSummary();
-  void ShowFreeSpace(Side& side, std::int64_t free);
-  // The folder of a combo entry, or "" for a list or "浏览...".
-  std::string FolderAt(const Side& side, int index) const;
   bool BrowseFolder(const std::string& start, std::string& folder);
   void RunSync(const std::string& folder, bool fill_list, std::int32_t list_id);
   void SyncStatus(int id, const std::string& status);
@@ -164,27 +137,27 @@ class TFrmSync : public QWidget {
 
   SyncWindowLinks links_;
   int direction_ = 0;
-  Side pc_;
-  Side dev_;
   bool all_checked_ = false;
   int next_id_ = 1;
   std::int32_t list_id_ = 0;
   bool refill_drives_after_sync_ = false;
 
+  // The design's title strip (ImgCaption) with its close button.
   QWidget* caption_ = nullptr;
-  TVxImage* caption_img_ = nullptr;
-  TClickLabel* close_ = nullptr;
-  TVxImage* img_pc_ = nullptr;
-  TVxImage* img_mp3_ = nullptr;
-  TVxImage* arrow_ = nullptr;
+  TVxImage* caption_picture_ = nullptr;
+  TClickLabel* close_button_ = nullptr;
+  // The direction: ImgPc, the arrow between, ImgMp3.
+  TVxImage* computer_button_ = nullptr;
+  TVxImage* device_button_ = nullptr;
+  TVxImage* direction_arrow_ = nullptr;
+  TSyncSide* computer_ = nullptr;
+  TSyncSide* device_ = nullptr;
   TVxImage* splitter_ = nullptr;
+  // ImgChkAll: sits on the sending side's header.
   TVxImage* check_all_ = nullptr;
   QLabel* file_line_ = nullptr;
-  QWidget* progress_panel_ = nullptr;
-  QProgressBar* bar_ = nullptr;
-  QLabel* percent_ = nullptr;
-  TVxAlphaBmp* pulse_ = nullptr;
-  TVxImage* sync_bt_ = nullptr;
+  TSyncProgress* progress_ = nullptr;
+  TVxImage* sync_button_ = nullptr;  // ImgSyncBt: sync, or cancel while one runs
   WindowDrag* drag_ = nullptr;
   // Last: they stop before the widgets their results would reach go.
   std::unique_ptr<BackgroundTasks> tasks_;

@@ -27,17 +27,17 @@ void LinkVideoWindow(TFrmMain& main, TFrmVideo& video_window, PlayerSession& ses
   place.owner = [in_video, video, m]() -> std::uintptr_t {
     if (in_video())
       return video->VideoOwner();
-    return m ? static_cast<std::uintptr_t>(m->controls().Panel1->winId()) : 0;
+    return m ? static_cast<std::uintptr_t>(m->content_area()->winId()) : 0;
   };
   place.width = [in_video, video, m] {
     if (in_video())
       return video->VideoWidth();
-    return m ? m->controls().Panel1->width() : 0;
+    return m ? m->content_area()->width() : 0;
   };
   place.height = [in_video, video, m] {
     if (in_video())
       return video->VideoHeight();
-    return m ? m->controls().Panel1->height() : 0;
+    return m ? m->content_area()->height() : 0;
   };
   session.SetVideoPlace(std::move(place));
 

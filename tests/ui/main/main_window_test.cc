@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <ctime>
 
+#include "app/main_window_hookup.h"
 #include "core/base/app_paths.h"
 #include "core/base/files.h"
 #include "core/base/run_state.h"
@@ -14,6 +15,7 @@
 #include "main_window_support.h"
 #include "platform/device_identity.h"
 #include "support/test_support.h"
+#include "ui/main/caption_bar.h"
 #include "ui/main/click_label.h"
 
 namespace miravon {
@@ -34,7 +36,7 @@ TEST_F(MainWindowTest, TheStartUpStepsDressTheWindow) {
   test::PlayerRig rig;
   TFrmMain window("", rig.Parts());
   // Before the steps the window exists but is not dressed.
-  EXPECT_TRUE(window.controls().lbVersion->text() == "版本：");
+  EXPECT_TRUE(window.caption_bar().lbVersion->text() == "版本：");
   auto steps = test::RunStartupSteps(window, identity);
   EXPECT_EQ(steps->last_step(), StartupSteps::kLastStep);
   EXPECT_EQ(window.size(), QSize(1024, 700));
@@ -47,12 +49,38 @@ TEST_F(MainWindowTest, TheStartUpStepsDressTheWindow) {
   }
   EXPECT_TRUE(FileExists(home / "Version.ini"));
   EXPECT_EQ(AppVersion(), "1.0.0.4");
-  EXPECT_EQ(window.controls().lbVersion->text(), "版本：1.0.0.4");
+  EXPECT_EQ(window.caption_bar().lbVersion->text(), "版本：1.0.0.4");
   EXPECT_EQ(AppSettings().CurrSkinFile, "Skin3.ini");
-  EXPECT_EQ(window.controls().pmSkin->actions().size(), 3) << "the skin menu is built";
+  EXPECT_EQ(window.caption_bar().pmSkin->actions().size(), 3) << "the skin menu is built";
   EXPECT_TRUE(steps->share_block_mapped());
   EXPECT_TRUE(AppRunState().DeviceId.empty());
   EXPECT_TRUE(test::TodaysLogText(home.path()).empty()) << test::TodaysLogText(home.path());
+}
+
+// The composition root gives the window its hooks and close question once, for as long as the
+// hookup lives; once it goes the window calls nothing of what the hooks reached.
+TEST_F(MainWindowTest, TheHookupGivesTheHooksAndTheCloseQuestionUntilItGoes) {
+  test::PlayerRig rig;
+  TFrmMain window("", rig.Parts());
+  int sync_opened = 0;
+  int asked = 0;
+  {
+    MainWindowHooks hooks;
+    hooks.open_sync_window = [&] { ++sync_opened; };
+    MainWindowHookup hookup(window, std::move(hooks), [&] {
+      ++asked;
+      return false;
+    });
+    window.ImgSyncClick();
+    EXPECT_EQ(sync_opened, 1);
+    EXPECT_FALSE(window.close()) << "the close question refused";
+    EXPECT_EQ(asked, 1);
+  }
+  window.ImgSyncClick();
+  EXPECT_EQ(sync_opened, 1) << "a hook ran after the hookup went";
+  EXPECT_FALSE(window.hooks().open_sync_window);
+  EXPECT_TRUE(window.close()) << "without a close question the window closes";
+  EXPECT_EQ(asked, 1);
 }
 
 TEST_F(MainWindowTest, AFailingStepIsLoggedAndTheWindowStillOpens) {

@@ -98,7 +98,6 @@ class MainWindowViewTest : public ::testing::Test {
     rig.session->RemoveObserver(&told);
   }
 
-  const MainControls& ui() const { return window->controls(); }
   const SkinValues& skin() const { return CurrentSkin(); }
   // Where a control lies in the window, whichever part holds it.
   QRect InWindow(const QWidget* control) const {
@@ -149,87 +148,111 @@ TEST_F(MainWindowViewTest, DressingPlacesTheControlsWhereTheSkinSays) {
   ASSERT_EQ(AppSettings().CurrSkinName, "经典");
   const SkinValues& s = skin();
   // The content panel: its size is given against 1024 x 768.
-  EXPECT_EQ(ui().VxPanel1->geometry(),
+  EXPECT_EQ(window->content_panel()->geometry(),
             QRect(s.MP.Left, s.MP.top, 1024 + s.MP.width - 1024, 700 + s.MP.height - 768));
-  EXPECT_EQ(ui().VxPanel1->borderColor(), ToQColor(s.mp.MPBorderColor));
+  EXPECT_EQ(window->content_panel()->borderColor(), ToQColor(s.mp.MPBorderColor));
   // The media column, its buttons stacked without gaps.
-  EXPECT_EQ(ui().PanMusic->geometry(),
-            QRect(s.ImgMusicBt.Left, s.MP.top, ui().ImgMusic->width(), ui().VxPanel1->height()));
-  EXPECT_EQ(ui().ImgMusic->pos(), QPoint(0, 0));
-  EXPECT_EQ(ui().ImgVideo->y(), ui().ImgMusic->height());
-  EXPECT_EQ(ui().ImgPic->y(), ui().ImgVideo->y() + ui().ImgVideo->height());
-  EXPECT_EQ(ui().ImgDownload->y(), ui().ImgPic->y() + ui().ImgPic->height());
-  EXPECT_EQ(ui().ImgSync->y(), ui().ImgDownload->y() + ui().ImgDownload->height());
+  EXPECT_EQ(window->media_column().geometry(),
+            QRect(s.ImgMusicBt.Left, s.MP.top, window->media_column().ImgMusic->width(),
+                  window->content_panel()->height()));
+  EXPECT_EQ(window->media_column().ImgMusic->pos(), QPoint(0, 0));
+  EXPECT_EQ(window->media_column().ImgVideo->y(), window->media_column().ImgMusic->height());
+  EXPECT_EQ(window->media_column().ImgPic->y(),
+            window->media_column().ImgVideo->y() + window->media_column().ImgVideo->height());
+  EXPECT_EQ(window->media_column().ImgDownload->y(),
+            window->media_column().ImgPic->y() + window->media_column().ImgPic->height());
+  EXPECT_EQ(window->media_column().ImgSync->y(),
+            window->media_column().ImgDownload->y() + window->media_column().ImgDownload->height());
   // The tabs side by side, each label centred on its tab, the host panel below them.
-  EXPECT_EQ(ui().ImgTab2->x(), ui().ImgTab1->x() + ui().ImgTab1->width() + 2);
-  for (auto [tab, label] :
-       {std::pair{ui().ImgTab1, ui().LabelTab1}, std::pair{ui().ImgTab2, ui().LabelTab2}}) {
+  EXPECT_EQ(window->second_tab_button()->x(),
+            window->first_tab_button()->x() + window->first_tab_button()->width() + 2);
+  for (auto [tab, label] : {std::pair{window->first_tab_button(), window->first_tab_label()},
+                            std::pair{window->second_tab_button(), window->second_tab_label()}}) {
     EXPECT_EQ(label->x(), tab->x() + (tab->width() - label->width()) / 2);
     EXPECT_EQ(label->y(), tab->y() + (tab->height() - label->height()) / 2);
   }
-  const int panel_top = ui().ImgTab1->y() + ui().ImgTab1->height();
-  EXPECT_EQ(ui().Panel1->geometry(), QRect(8, panel_top, ui().VxPanel1->width() - 16,
-                                           ui().VxPanel1->height() - panel_top - 8));
+  const int panel_top = window->first_tab_button()->y() + window->first_tab_button()->height();
+  EXPECT_EQ(window->content_area()->geometry(),
+            QRect(8, panel_top, window->content_panel()->width() - 16,
+                  window->content_panel()->height() - panel_top - 8));
   // The caption: logo, version after it, buttons counted from the right edge.
-  EXPECT_EQ(InWindow(ui().Image1).topLeft(), QPoint(s.ImgCation.Left, s.ImgCation.Top));
-  EXPECT_EQ(InWindow(ui().lbVersion).x(), InWindow(ui().Image1).right() + 1 + 10);
-  EXPECT_EQ(ui().lbVersion->text(), "版本：1.0.0.4");
-  EXPECT_EQ(InWindow(ui().ImgClose).topLeft(), QPoint(1024 + s.ImgCloseBt.Left, s.ImgCloseBt.Top));
-  EXPECT_EQ(InWindow(ui().ImgMax).topLeft(), QPoint(1024 + s.ImgMaxBt.Left, s.ImgMaxBt.Top));
-  EXPECT_EQ(InWindow(ui().ImgMin).topLeft(), QPoint(1024 + s.ImgMinBt.Left, s.ImgMinBt.Top));
-  EXPECT_EQ(InWindow(ui().ImgMenu).topLeft(), QPoint(1024 + s.ImgMenuBt.Left, s.ImgMenuBt.Top));
-  EXPECT_TRUE(ui().ImgXCh->isHidden());
-  EXPECT_EQ(InWindow(ui().Label1), QRect(0, 0, 1024, 34)) << "the caption strip";
+  EXPECT_EQ(InWindow(window->caption_bar().Image1).topLeft(),
+            QPoint(s.ImgCation.Left, s.ImgCation.Top));
+  EXPECT_EQ(InWindow(window->caption_bar().lbVersion).x(),
+            InWindow(window->caption_bar().Image1).right() + 1 + 10);
+  EXPECT_EQ(window->caption_bar().lbVersion->text(), "版本：1.0.0.4");
+  EXPECT_EQ(InWindow(window->caption_bar().ImgClose).topLeft(),
+            QPoint(1024 + s.ImgCloseBt.Left, s.ImgCloseBt.Top));
+  EXPECT_EQ(InWindow(window->caption_bar().ImgMax).topLeft(),
+            QPoint(1024 + s.ImgMaxBt.Left, s.ImgMaxBt.Top));
+  EXPECT_EQ(InWindow(window->caption_bar().ImgMin).topLeft(),
+            QPoint(1024 + s.ImgMinBt.Left, s.ImgMinBt.Top));
+  EXPECT_EQ(InWindow(window->caption_bar().ImgMenu).topLeft(),
+            QPoint(1024 + s.ImgMenuBt.Left, s.ImgMenuBt.Top));
+  EXPECT_TRUE(window->caption_bar().ImgXCh->isHidden());
+  EXPECT_EQ(InWindow(window->caption_bar().Label1), QRect(0, 0, 1024, 34)) << "the caption strip";
   // The banner, the face and the account texts on the user plate.
-  EXPECT_EQ(InWindow(ui().Panel2),
+  EXPECT_EQ(InWindow(&window->banner()),
             QRect(s.FlashCtrl.Left, s.FlashCtrl.Top, s.FlashCtrl.Width, s.FlashCtrl.Height));
-  EXPECT_EQ(InWindow(ui().Image6), QRect(s.ImgUserInfoDefault.Left, s.ImgUserInfoDefault.Top,
-                                         s.ImgUserInfoDefault.width, s.ImgUserInfoDefault.height));
+  EXPECT_EQ(InWindow(window->account_plate().Image6),
+            QRect(s.ImgUserInfoDefault.Left, s.ImgUserInfoDefault.Top, s.ImgUserInfoDefault.width,
+                  s.ImgUserInfoDefault.height));
   const QPoint plate(s.ImgUserInfo.Left, s.ImgUserInfo.Top);
-  EXPECT_EQ(InWindow(ui().LbNick).topLeft(), plate + QPoint(96, 12));
-  EXPECT_EQ(InWindow(ui().Label4).topLeft(), plate + QPoint(96 + ui().Label3->width() + 12, 60));
-  EXPECT_EQ(InWindow(ui().VxImgLabel[1]), QRect(plate + QPoint(490, 34), QSize(90, 20)));
-  EXPECT_EQ(InWindow(ui().VxImgLabel[12]), QRect(plate + QPoint(258 + 2 * 76, 58), QSize(76, 20)));
+  EXPECT_EQ(InWindow(window->account_plate().LbNick).topLeft(), plate + QPoint(96, 12));
+  EXPECT_EQ(InWindow(window->account_plate().Label4).topLeft(),
+            plate + QPoint(96 + window->account_plate().Label3->width() + 12, 60));
+  EXPECT_EQ(InWindow(window->account_plate().VxImgLabel[1]),
+            QRect(plate + QPoint(490, 34), QSize(90, 20)));
+  EXPECT_EQ(InWindow(window->account_plate().VxImgLabel[12]),
+            QRect(plate + QPoint(258 + 2 * 76, 58), QSize(76, 20)));
   // The bottom bar: four panels 3 pixels above the bottom edge, each after the one before, the
   // progress bar 5 pixels above them.
   const int bar_h = SkinPixmap(s.BP.BorderLeft).height();
   const int top = 700 - bar_h - 3;
-  EXPECT_EQ(ui().BKPanel1->geometry().topLeft(), QPoint(2, top));
-  EXPECT_EQ(ui().BKPanel2->x(), ui().BKPanel1->x() + ui().BKPanel1->width());
-  EXPECT_EQ(ui().BKPanel3->x(), ui().BKPanel2->x() + ui().BKPanel2->width());
-  EXPECT_EQ(ui().BKPanel4->x(), ui().BKPanel3->x() + ui().BKPanel3->width());
-  EXPECT_EQ(ui().BKPanel4->geometry().right(), 1024 - 3);
-  for (TBKPanel* p : {ui().BKPanel2, ui().BKPanel3, ui().BKPanel4})
+  EXPECT_EQ(window->transport_bar().BKPanel1->geometry().topLeft(), QPoint(2, top));
+  EXPECT_EQ(window->transport_bar().BKPanel2->x(),
+            window->transport_bar().BKPanel1->x() + window->transport_bar().BKPanel1->width());
+  EXPECT_EQ(window->transport_bar().BKPanel3->x(),
+            window->transport_bar().BKPanel2->x() + window->transport_bar().BKPanel2->width());
+  EXPECT_EQ(window->transport_bar().BKPanel4->x(),
+            window->transport_bar().BKPanel3->x() + window->transport_bar().BKPanel3->width());
+  EXPECT_EQ(window->transport_bar().BKPanel4->geometry().right(), 1024 - 3);
+  for (TBKPanel* p : {window->transport_bar().BKPanel2, window->transport_bar().BKPanel3,
+                      window->transport_bar().BKPanel4})
     EXPECT_EQ(p->y(), top);
   const int pro_h = SkinPixmap(s.MainProBar.ImgMainProBarBk).height();
-  EXPECT_EQ(ui().ProBar->geometry(), QRect(3, top - pro_h - 5, 1024 - 12, pro_h));
+  EXPECT_EQ(window->transport_bar().ProBar->geometry(),
+            QRect(3, top - pro_h - 5, 1024 - 12, pro_h));
   // Pause lies under play, at its place; the stop button shows its stopped look.
-  EXPECT_EQ(ui().ImgPause->pos(), ui().ImgPlay->pos());
-  EXPECT_FALSE(ui().ImgPlay->isHidden());
-  EXPECT_TRUE(ui().ImgPause->isHidden());
-  EXPECT_EQ(ui().ImgPlayStop->imageStyle(), 1u);
-  EXPECT_EQ(ui().VolBar->position(), 70);
-  EXPECT_EQ(ui().VxImage1->pos(), QPoint(s.BP.ImgNormalBtnLeft, s.BP.ImgNormalBtnTop));
-  EXPECT_EQ(ui().VxImage2->pos(), QPoint(s.BP.ImgMiniBtnLeft, s.BP.ImgMiniBtnTop));
+  EXPECT_EQ(window->transport_bar().ImgPause->pos(), window->transport_bar().ImgPlay->pos());
+  EXPECT_FALSE(window->transport_bar().ImgPlay->isHidden());
+  EXPECT_TRUE(window->transport_bar().ImgPause->isHidden());
+  EXPECT_EQ(window->transport_bar().ImgPlayStop->imageStyle(), 1u);
+  EXPECT_EQ(window->transport_bar().VolBar->position(), 70);
+  EXPECT_EQ(window->transport_bar().VxImage1->pos(),
+            QPoint(s.BP.ImgNormalBtnLeft, s.BP.ImgNormalBtnTop));
+  EXPECT_EQ(window->transport_bar().VxImage2->pos(),
+            QPoint(s.BP.ImgMiniBtnLeft, s.BP.ImgMiniBtnTop));
   // The search type's caption over its button.
-  EXPECT_EQ(ui().Label5->x(), ui().ImgSearchType->x() + 5);
-  EXPECT_EQ(ui().Label5->width(), ui().ImgSearchType->width() - 20);
-  EXPECT_EQ(ui().Label5->geometry().bottom() + 1,
-            ui().ImgSearchType->y() + ui().ImgSearchType->height() - 3);
+  EXPECT_EQ(window->search_bar().Label5->x(), window->search_bar().ImgSearchType->x() + 5);
+  EXPECT_EQ(window->search_bar().Label5->width(), window->search_bar().ImgSearchType->width() - 20);
+  EXPECT_EQ(
+      window->search_bar().Label5->geometry().bottom() + 1,
+      window->search_bar().ImgSearchType->y() + window->search_bar().ImgSearchType->height() - 3);
   // Colours: labels, titles, links, the bars' fill.
   const QColor label = ToQColor(s.Colors.LabelColor);
   const QColor sel = ToQColor(s.Colors.SelColor);
   EXPECT_EQ(TextColor(window.get()), label);
-  EXPECT_EQ(TextColor(ui().LbNick), label);
-  EXPECT_EQ(TextColor(ui().Label11), sel);
-  EXPECT_EQ(TextColor(ui().Label2), sel);
-  EXPECT_EQ(TextColor(ui().Label5), sel);
-  EXPECT_EQ(TextColor(ui().LabelTab1), sel);
-  EXPECT_EQ(TextColor(ui().LabelTab2), ToQColor(s.mp.LabelColor));
+  EXPECT_EQ(TextColor(window->account_plate().LbNick), label);
+  EXPECT_EQ(TextColor(window->account_plate().Label11), sel);
+  EXPECT_EQ(TextColor(window->account_plate().Label2), sel);
+  EXPECT_EQ(TextColor(window->search_bar().Label5), sel);
+  EXPECT_EQ(TextColor(window->first_tab_label()), sel);
+  EXPECT_EQ(TextColor(window->second_tab_label()), ToQColor(s.mp.LabelColor));
   for (int i = 1; i <= 12; ++i)
-    EXPECT_EQ(ui().VxImgLabel[i]->fontColor(), label) << i;
-  EXPECT_EQ(ui().VolBar->fillBmp().toImage().pixelColor(0, 0), sel);
-  EXPECT_EQ(ui().ProBar->fillBmp().toImage().pixelColor(0, 0), sel);
+    EXPECT_EQ(window->account_plate().VxImgLabel[i]->fontColor(), label) << i;
+  EXPECT_EQ(window->transport_bar().VolBar->fillBmp().toImage().pixelColor(0, 0), sel);
+  EXPECT_EQ(window->transport_bar().ProBar->fillBmp().toImage().pixelColor(0, 0), sel);
 
   // The pictures each control takes.
   struct Picture {
@@ -238,61 +261,73 @@ TEST_F(MainWindowViewTest, DressingPlacesTheControlsWhereTheSkinSays) {
     const std::string& path;
   };
   const Picture pictures[] = {
-      {"ImgMusic second", ui().ImgMusic->vxPicture1(), s.ImgMusicBt.ImgMusicBt2},
-      {"ImgVideo normal", ui().ImgVideo->vxPicture(), s.ImgMovieBt.ImgMovieBt1},
-      {"ImgSync hover", ui().ImgSync->vxPicture2(), s.ImgSyncBt.ImgSyncBt3},
-      {"ImgTab1 normal", ui().ImgTab1->vxPicture(), s.Tab.Normal},
-      {"ImgTab1 second", ui().ImgTab1->vxPicture1(), s.Tab.selected},
-      {"ImgPlay", ui().ImgPlay->vxPicture(), s.PlayBtn.bt1},
-      {"ImgPause", ui().ImgPause->vxPicture(), s.PlayPause.bt1},
-      {"ImgPlayStop shown", ui().ImgPlayStop->picture(), s.PlayStop.bt2},
-      {"ImgVoice", ui().ImgVoice->vxPicture(), s.MainFrmVoice.ImgVoice1},
-      {"ImgPlayType", ui().ImgPlayType->vxPicture(), s.MainFrmPlayType.ImgMainNormalPlay1},
-      {"ImgSearchType", ui().ImgSearchType->vxPicture(), s.ImgSearchStyle.ImgSearchStyle},
-      {"ImgMusicSch hover", ui().ImgMusicSch->vxPicture2(), s.ImgMusicSch.ImgMusicSch3},
-      {"ImgClose", ui().ImgClose->vxPicture(), s.ImgCloseBt.ImgCloseBt1},
-      {"VxImage1", ui().VxImage1->vxPicture(), s.BP.ImgNormalBtn},
-      {"VxImage2 hover", ui().VxImage2->vxPicture2(), s.BP.ImgMiniBtn1},
-      {"service link", ui().VxImgLabel[1]->activeBmp(), s.StarSpaceIco.Icon},
-      {"service link off", ui().VxImgLabel[6]->disActiveBMp(), s.StarSpaceIco.Icon1},
-      {"diary", ui().VxImgLabel[7]->activeBmp(), s.TP.diary},
-      {"board", ui().VxImgLabel[8]->activeBmp(), s.TP.MusicBox},
-      {"charge", ui().VxImgLabel[12]->activeBmp(), s.TP.repay},
-      {"volume handle", ui().VolBar->dragBmp(), s.MainVolBar.ImgMainVolBarDrag},
-      {"progress track", ui().ProBar->bgBmp(), s.MainProBar.ImgMainProBarBk},
-      {"bar left", ui().BKPanel3->leftBmp(), s.BP.BorderLeft},
+      {"ImgMusic second", window->media_column().ImgMusic->vxPicture1(), s.ImgMusicBt.ImgMusicBt2},
+      {"ImgVideo normal", window->media_column().ImgVideo->vxPicture(), s.ImgMovieBt.ImgMovieBt1},
+      {"ImgSync hover", window->media_column().ImgSync->vxPicture2(), s.ImgSyncBt.ImgSyncBt3},
+      {"ImgTab1 normal", window->first_tab_button()->vxPicture(), s.Tab.Normal},
+      {"ImgTab1 second", window->first_tab_button()->vxPicture1(), s.Tab.selected},
+      {"ImgPlay", window->transport_bar().ImgPlay->vxPicture(), s.PlayBtn.bt1},
+      {"ImgPause", window->transport_bar().ImgPause->vxPicture(), s.PlayPause.bt1},
+      {"ImgPlayStop shown", window->transport_bar().ImgPlayStop->picture(), s.PlayStop.bt2},
+      {"ImgVoice", window->transport_bar().ImgVoice->vxPicture(), s.MainFrmVoice.ImgVoice1},
+      {"ImgPlayType", window->transport_bar().ImgPlayType->vxPicture(),
+       s.MainFrmPlayType.ImgMainNormalPlay1},
+      {"ImgSearchType", window->search_bar().ImgSearchType->vxPicture(),
+       s.ImgSearchStyle.ImgSearchStyle},
+      {"ImgMusicSch hover", window->search_bar().ImgMusicSch->vxPicture2(),
+       s.ImgMusicSch.ImgMusicSch3},
+      {"ImgClose", window->caption_bar().ImgClose->vxPicture(), s.ImgCloseBt.ImgCloseBt1},
+      {"VxImage1", window->transport_bar().VxImage1->vxPicture(), s.BP.ImgNormalBtn},
+      {"VxImage2 hover", window->transport_bar().VxImage2->vxPicture2(), s.BP.ImgMiniBtn1},
+      {"service link", window->account_plate().VxImgLabel[1]->activeBmp(), s.StarSpaceIco.Icon},
+      {"service link off", window->account_plate().VxImgLabel[6]->disActiveBMp(),
+       s.StarSpaceIco.Icon1},
+      {"diary", window->account_plate().VxImgLabel[7]->activeBmp(), s.TP.diary},
+      {"board", window->account_plate().VxImgLabel[8]->activeBmp(), s.TP.MusicBox},
+      {"charge", window->account_plate().VxImgLabel[12]->activeBmp(), s.TP.repay},
+      {"volume handle", window->transport_bar().VolBar->dragBmp(), s.MainVolBar.ImgMainVolBarDrag},
+      {"progress track", window->transport_bar().ProBar->bgBmp(), s.MainProBar.ImgMainProBarBk},
+      {"bar left", window->transport_bar().BKPanel3->leftBmp(), s.BP.BorderLeft},
   };
   for (const Picture& p : pictures)
     EXPECT_TRUE(SamePicture(p.shown, p.path)) << p.what;
-  EXPECT_EQ(ui().ImgPlayType->toolTip(), "顺序播放");
+  EXPECT_EQ(window->transport_bar().ImgPlayType->toolTip(), "顺序播放");
 }
 
 TEST_F(MainWindowViewTest, ResizingKeepsTheAnchoredControlsAtTheirEdges) {
   ShowWindow();
-  const QRect panel = ui().VxPanel1->geometry();
-  const QRect search = ui().PanSearch->geometry();
-  const int search_right = ui().VxPanel1->width() - search.right();
+  const QRect panel = window->content_panel()->geometry();
+  const QRect search = window->search_bar().geometry();
+  const int search_right = window->content_panel()->width() - search.right();
   window->resize(1280, 800);
-  EXPECT_EQ(ui().VxPanel1->geometry(), panel.adjusted(0, 0, 256, 100));
-  EXPECT_EQ(ui().Panel1->width(), ui().VxPanel1->width() - 16);
-  EXPECT_EQ(ui().PanMusic->height(), ui().VxPanel1->height());
-  EXPECT_EQ(ui().VxPanel1->width() - ui().PanSearch->geometry().right(), search_right);
-  EXPECT_EQ(InWindow(ui().ImgClose).x(), 1280 + skin().ImgCloseBt.Left);
-  EXPECT_EQ(InWindow(ui().Label1).width(), 1280) << "the caption strip follows the width";
+  EXPECT_EQ(window->content_panel()->geometry(), panel.adjusted(0, 0, 256, 100));
+  EXPECT_EQ(window->content_area()->width(), window->content_panel()->width() - 16);
+  EXPECT_EQ(window->media_column().height(), window->content_panel()->height());
+  EXPECT_EQ(window->content_panel()->width() - window->search_bar().geometry().right(),
+            search_right);
+  EXPECT_EQ(InWindow(window->caption_bar().ImgClose).x(), 1280 + skin().ImgCloseBt.Left);
+  EXPECT_EQ(InWindow(window->caption_bar().Label1).width(), 1280)
+      << "the caption strip follows the width";
   // The face keeps its place at the left; the banner and the information links keep theirs
   // against the right edge, as far from it as in the 1024-wide window.
-  EXPECT_EQ(InWindow(ui().Panel2).topLeft(),
+  EXPECT_EQ(InWindow(&window->banner()).topLeft(),
             QPoint(skin().FlashCtrl.Left + 256, skin().FlashCtrl.Top));
-  EXPECT_EQ(InWindow(ui().Image6).topLeft(),
+  EXPECT_EQ(InWindow(window->account_plate().Image6).topLeft(),
             QPoint(skin().ImgUserInfoDefault.Left, skin().ImgUserInfoDefault.Top));
-  EXPECT_EQ(InWindow(ui().VxImgLabel[6]).x(), skin().ImgUserInfo.Left + 490 + 2 * 90 + 256);
-  EXPECT_EQ(ui().BKPanel4->geometry().right(), 1280 - 3);
-  EXPECT_EQ(ui().BKPanel1->x(), 2);
-  EXPECT_EQ(ui().BKPanel2->x(), ui().BKPanel1->x() + ui().BKPanel1->width());
-  EXPECT_EQ(ui().BKPanel1->y(), 800 - ui().BKPanel1->height() - 3);
-  EXPECT_EQ(ui().ProBar->geometry(), QRect(3, ui().BKPanel1->y() - ui().ProBar->height() - 5,
-                                           1280 - 12, ui().ProBar->height()));
-  EXPECT_EQ(content->geometry(), ui().Panel1->rect()) << "the content window fills its host";
+  EXPECT_EQ(InWindow(window->account_plate().VxImgLabel[6]).x(),
+            skin().ImgUserInfo.Left + 490 + 2 * 90 + 256);
+  EXPECT_EQ(window->transport_bar().BKPanel4->geometry().right(), 1280 - 3);
+  EXPECT_EQ(window->transport_bar().BKPanel1->x(), 2);
+  EXPECT_EQ(window->transport_bar().BKPanel2->x(),
+            window->transport_bar().BKPanel1->x() + window->transport_bar().BKPanel1->width());
+  EXPECT_EQ(window->transport_bar().BKPanel1->y(),
+            800 - window->transport_bar().BKPanel1->height() - 3);
+  EXPECT_EQ(
+      window->transport_bar().ProBar->geometry(),
+      QRect(3, window->transport_bar().BKPanel1->y() - window->transport_bar().ProBar->height() - 5,
+            1280 - 12, window->transport_bar().ProBar->height()));
+  EXPECT_EQ(content->geometry(), window->content_area()->rect())
+      << "the content window fills its host";
   EXPECT_TRUE(window->mask().contains(QPoint(0, 0)));
   EXPECT_TRUE(window->mask().contains(QPoint(640, 799)));
   EXPECT_FALSE(window->mask().contains(QPoint(0, 799))) << "round bottom corners";
@@ -331,24 +366,24 @@ TEST_F(MainWindowViewTest, TheCaptionMovesAndMaximisesTheWindow) {
   };
   // Pressing on the caption and moving drags the window along (by itself where the desktop
   // cannot move it).
-  QWidget* caption = ui().Label1;
+  QWidget* caption = window->caption_bar().Label1;
   send(caption, QEvent::MouseButtonPress, QPoint(300, 10), Qt::LeftButton);
   send(caption, QEvent::MouseMove, QPoint(350, 40), Qt::LeftButton);
   send(caption, QEvent::MouseButtonRelease, QPoint(350, 40), Qt::NoButton);
   EXPECT_EQ(window->pos(), start + QPoint(50, 30));
   // A click without moving leaves it where it is; so does moving without the button.
-  send(ui().lbVersion, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton);
-  send(ui().lbVersion, QEvent::MouseButtonRelease, QPoint(2, 2), Qt::NoButton);
+  send(window->caption_bar().lbVersion, QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton);
+  send(window->caption_bar().lbVersion, QEvent::MouseButtonRelease, QPoint(2, 2), Qt::NoButton);
   send(caption, QEvent::MouseMove, QPoint(500, 20), Qt::NoButton);
   EXPECT_EQ(window->pos(), start + QPoint(50, 30));
 
   // The maximise button, and a double-click on the caption, switch between the two sizes.
   window->ImgMaxClick();
   EXPECT_TRUE(window->isMaximized());
-  EXPECT_EQ(ui().ImgMax->imageStyle(), 1u);
+  EXPECT_EQ(window->caption_bar().ImgMax->imageStyle(), 1u);
   QTest::mouseDClick(caption, Qt::LeftButton);
   EXPECT_FALSE(window->isMaximized());
-  EXPECT_EQ(ui().ImgMax->imageStyle(), 0u);
+  EXPECT_EQ(window->caption_bar().ImgMax->imageStyle(), 0u);
 }
 
 TEST_F(MainWindowViewTest, TheLogoAndThePartsSurfacesMoveTheWindowButNotTheirControls) {
@@ -369,28 +404,29 @@ TEST_F(MainWindowViewTest, TheLogoAndThePartsSurfacesMoveTheWindowButNotTheirCon
     return window->pos() - before;
   };
   // The logo.
-  EXPECT_EQ(drag(ui().Image1, QPoint(2, 2)), QPoint(20, 10));
+  EXPECT_EQ(drag(window->caption_bar().Image1, QPoint(2, 2)), QPoint(20, 10));
   // The account plate's own surface between the face and the texts is the window's: the press
   // goes to the plate, which leaves it to the window.
-  QWidget* plate = ui().Image6->parentWidget();
+  QWidget* plate = window->account_plate().Image6->parentWidget();
   ASSERT_NE(qobject_cast<TAccountPlate*>(plate), nullptr);
-  const QPoint gap = ui().Image6->geometry().topRight() + QPoint(4, 10);
+  const QPoint gap = window->account_plate().Image6->geometry().topRight() + QPoint(4, 10);
   ASSERT_EQ(plate->childAt(gap), nullptr);
   EXPECT_EQ(drag(plate, gap), QPoint(20, 10));
   // A control on a part does not move the window.
-  EXPECT_EQ(drag(ui().VxImgLabel[2], QPoint(2, 2)), QPoint(0, 0));
-  EXPECT_EQ(drag(ui().WebBrowser1->viewport(), QPoint(5, 5)), QPoint(0, 0));
+  EXPECT_EQ(drag(window->account_plate().VxImgLabel[2], QPoint(2, 2)), QPoint(0, 0));
+  EXPECT_EQ(drag(window->banner().WebBrowser1->viewport(), QPoint(5, 5)), QPoint(0, 0));
   // A maximised window stays, and keeps its parts placed.
   window->ImgMaxClick();
   ASSERT_TRUE(window->isMaximized());
   const QPoint maximised_at = window->pos();
-  send(ui().Label1, QEvent::MouseButtonPress, QPoint(300, 10), Qt::LeftButton);
-  send(ui().Label1, QEvent::MouseMove, QPoint(350, 40), Qt::LeftButton);
-  send(ui().Label1, QEvent::MouseButtonRelease, QPoint(350, 40), Qt::NoButton);
+  send(window->caption_bar().Label1, QEvent::MouseButtonPress, QPoint(300, 10), Qt::LeftButton);
+  send(window->caption_bar().Label1, QEvent::MouseMove, QPoint(350, 40), Qt::LeftButton);
+  send(window->caption_bar().Label1, QEvent::MouseButtonRelease, QPoint(350, 40), Qt::NoButton);
   EXPECT_EQ(window->pos(), maximised_at);
-  EXPECT_EQ(InWindow(ui().ImgClose).x(), window->width() + skin().ImgCloseBt.Left);
-  EXPECT_EQ(InWindow(ui().Panel2).topLeft(), QPoint(skin().FlashCtrl.Left, skin().FlashCtrl.Top));
-  EXPECT_EQ(InWindow(ui().Image6).topLeft(),
+  EXPECT_EQ(InWindow(window->caption_bar().ImgClose).x(), window->width() + skin().ImgCloseBt.Left);
+  EXPECT_EQ(InWindow(&window->banner()).topLeft(),
+            QPoint(skin().FlashCtrl.Left, skin().FlashCtrl.Top));
+  EXPECT_EQ(InWindow(window->account_plate().Image6).topLeft(),
             QPoint(skin().ImgUserInfoDefault.Left, skin().ImgUserInfoDefault.Top));
   window->ImgMaxClick();
 }
@@ -402,37 +438,38 @@ TEST_F(MainWindowViewTest, EveryPartDressesItselfOnceOnASkinSwitch) {
     std::unique_ptr<QSignalSpy> dressed;
   };
   Part parts[] = {
-      {"caption bar",
-       std::make_unique<QSignalSpy>(qobject_cast<TCaptionBar*>(ui().Label1->parentWidget()),
-                                    &TCaptionBar::dressed)},
+      {"caption bar", std::make_unique<QSignalSpy>(
+                          qobject_cast<TCaptionBar*>(window->caption_bar().Label1->parentWidget()),
+                          &TCaptionBar::dressed)},
       {"account plate",
-       std::make_unique<QSignalSpy>(qobject_cast<TAccountPlate*>(ui().Image6->parentWidget()),
-                                    &TAccountPlate::dressed)},
-      {"banner",
-       std::make_unique<QSignalSpy>(qobject_cast<TBanner*>(ui().Panel2), &TBanner::dressed)},
-      {"search bar", std::make_unique<QSignalSpy>(qobject_cast<TSearchBar*>(ui().PanSearch),
-                                                  &TSearchBar::dressed)},
-      {"media column", std::make_unique<QSignalSpy>(qobject_cast<TMediaColumn*>(ui().PanMusic),
-                                                    &TMediaColumn::dressed)},
+       std::make_unique<QSignalSpy>(
+           qobject_cast<TAccountPlate*>(window->account_plate().Image6->parentWidget()),
+           &TAccountPlate::dressed)},
+      {"banner", std::make_unique<QSignalSpy>(&window->banner(), &TBanner::dressed)},
+      {"search bar", std::make_unique<QSignalSpy>(&window->search_bar(), &TSearchBar::dressed)},
+      {"media column",
+       std::make_unique<QSignalSpy>(&window->media_column(), &TMediaColumn::dressed)},
   };
   for (const Part& part : parts)
     ASSERT_TRUE(part.dressed->isValid()) << part.name;
-  ui().pmSkin->actions()[2]->trigger();  // "中国红"
+  window->caption_bar().pmSkin->actions()[2]->trigger();  // "中国红"
   ASSERT_NE(CurrentSkin().ImgCloseBt.ImgCloseBt1.find("skin3"), std::string::npos);
   for (const Part& part : parts)
     EXPECT_EQ(part.dressed->count(), 1) << part.name;
   // Each is then where the window puts it, in the new skin.
-  EXPECT_TRUE(SamePicture(ui().ImgClose->vxPicture(), CurrentSkin().ImgCloseBt.ImgCloseBt1));
-  EXPECT_EQ(InWindow(ui().ImgClose).x(), 1024 + CurrentSkin().ImgCloseBt.Left);
-  EXPECT_EQ(ui().PanSearch->height(),
-            std::max(ui().ImgTab1->height(), ui().ImgSearchType->height()));
-  EXPECT_EQ(ui().PanSearch->geometry().right(), ui().VxPanel1->width() - 9);
-  EXPECT_EQ(ui().PanMusic->width(), ui().ImgMusic->width());
-  EXPECT_TRUE(SamePicture(ui().VxImgLabel[8]->activeBmp(), CurrentSkin().TP.MusicBox));
+  EXPECT_TRUE(SamePicture(window->caption_bar().ImgClose->vxPicture(),
+                          CurrentSkin().ImgCloseBt.ImgCloseBt1));
+  EXPECT_EQ(InWindow(window->caption_bar().ImgClose).x(), 1024 + CurrentSkin().ImgCloseBt.Left);
+  EXPECT_EQ(window->search_bar().height(), std::max(window->first_tab_button()->height(),
+                                                    window->search_bar().ImgSearchType->height()));
+  EXPECT_EQ(window->search_bar().geometry().right(), window->content_panel()->width() - 9);
+  EXPECT_EQ(window->media_column().width(), window->media_column().ImgMusic->width());
+  EXPECT_TRUE(
+      SamePicture(window->account_plate().VxImgLabel[8]->activeBmp(), CurrentSkin().TP.MusicBox));
 }
 
 TEST_F(MainWindowViewTest, TheSkinMenuSwitchesAndTheWindowRedresses) {
-  const QList<QAction*> items = ui().pmSkin->actions();
+  const QList<QAction*> items = window->caption_bar().pmSkin->actions();
   ASSERT_EQ(items.size(), 3);
   EXPECT_EQ(items[0]->text(), "清新");
   EXPECT_EQ(items[1]->text(), "经典");
@@ -443,49 +480,51 @@ TEST_F(MainWindowViewTest, TheSkinMenuSwitchesAndTheWindowRedresses) {
   EXPECT_FALSE(items[1]->isChecked());
   EXPECT_EQ(AppSettings().CurrSkinFile, "Skin3.ini");
   EXPECT_NE(test::ReadFile(home / "system.ini").find("Skin3.ini"), std::string::npos);
-  EXPECT_TRUE(SamePicture(ui().ImgPlay->vxPicture(), CurrentSkin().PlayBtn.bt1));
+  EXPECT_TRUE(SamePicture(window->transport_bar().ImgPlay->vxPicture(), CurrentSkin().PlayBtn.bt1));
   EXPECT_NE(CurrentSkin().PlayBtn.bt1.find("skin3"), std::string::npos);
-  EXPECT_EQ(TextColor(ui().Label11), ToQColor(CurrentSkin().Colors.SelColor));
+  EXPECT_EQ(TextColor(window->account_plate().Label11), ToQColor(CurrentSkin().Colors.SelColor));
   EXPECT_EQ(window->grab().toImage().pixelColor(5, 300), ToQColor(CurrentSkin().Colors.BackColor));
 }
 
 TEST_F(MainWindowViewTest, TheMusicViewAndTheTwoTabs) {
   ShowWindow();
-  EXPECT_EQ(window->view_index(), 0);
+  EXPECT_EQ(window->view(), MainView::kMusic);
   EXPECT_EQ(window->content_window(), content);
-  EXPECT_EQ(content->parentWidget(), ui().Panel1);
-  EXPECT_EQ(content->geometry(), ui().Panel1->rect());
+  EXPECT_EQ(content->parentWidget(), window->content_area());
+  EXPECT_EQ(content->geometry(), window->content_area()->rect());
   EXPECT_TRUE(content->isVisible());
-  EXPECT_EQ(ui().ImgMusic->imageStyle(), 1u);
-  for (TVxImage* b : {ui().ImgVideo, ui().ImgPic, ui().ImgDownload})
+  EXPECT_EQ(window->media_column().ImgMusic->imageStyle(), 1u);
+  for (TVxImage* b : {window->media_column().ImgVideo, window->media_column().ImgPic,
+                      window->media_column().ImgDownload})
     EXPECT_EQ(b->imageStyle(), 0u);
-  EXPECT_EQ(ui().LabelTab1->text(), "我的音乐");
-  EXPECT_EQ(ui().LabelTab2->text(), "Miravon排行音榜");
-  EXPECT_TRUE(ui().LabelTab2->isVisible());
-  EXPECT_TRUE(ui().PanSearch->isVisible());
-  EXPECT_TRUE(ui().ImgPlayType->isVisible());
+  EXPECT_EQ(window->first_tab_label()->text(), "我的音乐");
+  EXPECT_EQ(window->second_tab_label()->text(), "Miravon排行音榜");
+  EXPECT_TRUE(window->second_tab_label()->isVisible());
+  EXPECT_TRUE(window->search_bar().isVisible());
+  EXPECT_TRUE(window->transport_bar().ImgPlayType->isVisible());
   EXPECT_EQ(window->tab_index(), 0);
   EXPECT_FALSE(service_panel->isVisible());
 
   window->LabelTab2Click();
   EXPECT_EQ(window->tab_index(), 1);
-  EXPECT_EQ(ui().ImgTab1->imageStyle(), 0u);
-  EXPECT_EQ(ui().ImgTab2->imageStyle(), 1u);
-  EXPECT_EQ(TextColor(ui().LabelTab2), ToQColor(skin().Colors.SelColor));
-  EXPECT_EQ(TextColor(ui().LabelTab1), ToQColor(skin().mp.LabelColor));
+  EXPECT_EQ(window->first_tab_button()->imageStyle(), 0u);
+  EXPECT_EQ(window->second_tab_button()->imageStyle(), 1u);
+  EXPECT_EQ(TextColor(window->second_tab_label()), ToQColor(skin().Colors.SelColor));
+  EXPECT_EQ(TextColor(window->first_tab_label()), ToQColor(skin().mp.LabelColor));
   EXPECT_TRUE(service_panel->isVisible());
 
-  QTest::mouseClick(ui().LabelTab1, Qt::LeftButton);
+  QTest::mouseClick(window->first_tab_label(), Qt::LeftButton);
   EXPECT_EQ(window->tab_index(), 0);
-  EXPECT_EQ(ui().ImgTab1->imageStyle(), 1u);
+  EXPECT_EQ(window->first_tab_button()->imageStyle(), 1u);
   EXPECT_FALSE(service_panel->isVisible());
   EXPECT_TRUE(content->isVisible());
 
   // The other views have no content windows yet: their buttons change nothing.
-  for (TVxImage* b : {ui().ImgVideo, ui().ImgPic, ui().ImgDownload, ui().ImgSync})
+  for (TVxImage* b : {window->media_column().ImgVideo, window->media_column().ImgPic,
+                      window->media_column().ImgDownload, window->media_column().ImgSync})
     QTest::mouseClick(b, Qt::LeftButton);
-  EXPECT_EQ(window->view_index(), 0);
-  EXPECT_EQ(ui().ImgMusic->imageStyle(), 1u);
+  EXPECT_EQ(window->view(), MainView::kMusic);
+  EXPECT_EQ(window->media_column().ImgMusic->imageStyle(), 1u);
   EXPECT_EQ(window->content_window(), content);
 }
 
@@ -493,38 +532,41 @@ TEST_F(MainWindowViewTest, TheDownloadViewShowsTheDownloadWindow) {
   ShowWindow();
   auto downloads = std::make_unique<QWidget>();
   window->SetDownloadWindow(downloads.get());
-  QTest::mouseClick(ui().ImgDownload, Qt::LeftButton);
-  EXPECT_EQ(window->view_index(), 3);
+  QTest::mouseClick(window->media_column().ImgDownload, Qt::LeftButton);
+  EXPECT_EQ(window->view(), MainView::kDownload);
   EXPECT_EQ(window->content_window(), downloads.get());
-  EXPECT_EQ(downloads->parentWidget(), ui().Panel1);
-  EXPECT_EQ(downloads->geometry(), ui().Panel1->rect());
+  EXPECT_EQ(downloads->parentWidget(), window->content_area());
+  EXPECT_EQ(downloads->geometry(), window->content_area()->rect());
   EXPECT_TRUE(downloads->isVisible());
   EXPECT_FALSE(content->isVisible());
-  EXPECT_EQ(ui().ImgDownload->imageStyle(), 1u);
-  EXPECT_EQ(ui().ImgMusic->imageStyle(), 0u);
-  EXPECT_EQ(ui().LabelTab1->text(), "我的下载");
-  for (QWidget* hidden : std::initializer_list<QWidget*>{
-           ui().LabelTab2, ui().ImgTab2, ui().VxImage1, ui().VxImage2, ui().PanSearch})
+  EXPECT_EQ(window->media_column().ImgDownload->imageStyle(), 1u);
+  EXPECT_EQ(window->media_column().ImgMusic->imageStyle(), 0u);
+  EXPECT_EQ(window->first_tab_label()->text(), "我的下载");
+  for (QWidget* hidden :
+       std::initializer_list<QWidget*>{window->second_tab_label(), window->second_tab_button(),
+                                       window->transport_bar().VxImage1,
+                                       window->transport_bar().VxImage2, &window->search_bar()})
     EXPECT_FALSE(hidden->isVisible());
   // The small notice sits beside the downloads button.
   EXPECT_EQ(window->DownloadHintPosition(),
-            QPoint(ui().ImgDownload->x() + ui().ImgDownload->width() - 10,
-                   ui().PanMusic->y() + ui().ImgDownload->y() + 10));
+            QPoint(window->media_column().ImgDownload->x() +
+                       window->media_column().ImgDownload->width() - 10,
+                   window->media_column().y() + window->media_column().ImgDownload->y() + 10));
 
   // Back to the music view: the playlist window comes back in front.
-  QTest::mouseClick(ui().ImgMusic, Qt::LeftButton);
-  EXPECT_EQ(window->view_index(), 0);
+  QTest::mouseClick(window->media_column().ImgMusic, Qt::LeftButton);
+  EXPECT_EQ(window->view(), MainView::kMusic);
   EXPECT_TRUE(content->isVisible());
   EXPECT_FALSE(downloads->isVisible());
-  EXPECT_TRUE(ui().PanSearch->isVisible());
-  EXPECT_TRUE(ui().LabelTab2->isVisible());
+  EXPECT_TRUE(window->search_bar().isVisible());
+  EXPECT_TRUE(window->second_tab_label()->isVisible());
   // The download window is its owner's: the main window hands it back when it goes.
   window.reset();
   EXPECT_EQ(downloads->parentWidget(), nullptr);
 }
 
 TEST_F(MainWindowViewTest, TheSearchBoxHintAndItsTypeMenu) {
-  QLineEdit* edit = ui().Edit1;
+  QLineEdit* edit = window->search_bar().Edit1;
   const QString hint = "请在这儿输入搜索关键字";
   // The hint is a placeholder in grey, not text: nothing to select, nothing searched for.
   EXPECT_EQ(edit->placeholderText(), hint);
@@ -545,7 +587,7 @@ TEST_F(MainWindowViewTest, TheSearchBoxHintAndItsTypeMenu) {
   QCoreApplication::sendEvent(edit, &popup);
   EXPECT_EQ(edit->text(), "周杰伦");
   // Enter searches with the chosen type.
-  window->SearchTypeChosen(ui().N3);
+  window->SearchTypeChosen(window->search_bar().N3);
   QTest::keyClick(edit, Qt::Key_Return);
   ASSERT_EQ(searches.size(), 1u);
   EXPECT_EQ(searches[0], (std::pair<std::string, std::string>{"周杰伦", "lyrics"}));
@@ -561,55 +603,58 @@ TEST_F(MainWindowViewTest, TheSearchBoxHintAndItsTypeMenu) {
     const char* type;
     const char* caption;
   };
-  for (const Choice c : {Choice{ui().N3, "lyrics", "歌词"}, Choice{ui().N4, "album", "专辑"},
-                         Choice{ui().N1, "song", "歌曲名称"}}) {
+  for (const Choice c : {Choice{window->search_bar().N3, "lyrics", "歌词"},
+                         Choice{window->search_bar().N4, "album", "专辑"},
+                         Choice{window->search_bar().N1, "song", "歌曲名称"}}) {
     c.item->trigger();
     EXPECT_EQ(window->search_type(), c.type);
-    EXPECT_EQ(ui().Label5->text(), c.caption);
-    for (QAction* other : {ui().N1, ui().N3, ui().N4})
+    EXPECT_EQ(window->search_bar().Label5->text(), c.caption);
+    for (QAction* other :
+         {window->search_bar().N1, window->search_bar().N3, window->search_bar().N4})
       EXPECT_EQ(other->isChecked(), other == c.item) << c.caption;
   }
   // The menu opens just below the type button.
   const QPoint origin = window->mapToGlobal(QPoint(0, 0));
-  const QPoint expected(
-      origin.x() + ui().VxPanel1->x() + ui().PanSearch->x() + ui().ImgSearchType->x() + 1,
-      origin.y() + ui().VxPanel1->y() + ui().PanSearch->y() + ui().ImgSearchType->height() + 10);
+  const QPoint expected(origin.x() + window->content_panel()->x() + window->search_bar().x() +
+                            window->search_bar().ImgSearchType->x() + 1,
+                        origin.y() + window->content_panel()->y() + window->search_bar().y() +
+                            window->search_bar().ImgSearchType->height() + 10);
   EXPECT_EQ(window->SearchTypeMenuPosition(), expected);
   ShowWindow();
-  QTest::mouseClick(ui().Label5, Qt::LeftButton);
-  EXPECT_TRUE(ui().PopupMenu1->isVisible());
-  ui().PopupMenu1->close();
+  QTest::mouseClick(window->search_bar().Label5, Qt::LeftButton);
+  EXPECT_TRUE(window->search_bar().PopupMenu1->isVisible());
+  window->search_bar().PopupMenu1->close();
 }
 
 TEST_F(MainWindowViewTest, SpacePlaysAndPausesFromAnywhereInTheWindow) {
   AddSong("one.wma");
   ShowWindow();
   // In the search box the blank is only typed: the music is left alone.
-  ui().Edit1->setFocus();
-  ui().Edit1->clear();
-  QTest::keyClicks(ui().Edit1, "a b");
-  EXPECT_EQ(ui().Edit1->text(), QStringLiteral("a b"));
+  window->search_bar().Edit1->setFocus();
+  window->search_bar().Edit1->clear();
+  QTest::keyClicks(window->search_bar().Edit1, "a b");
+  EXPECT_EQ(window->search_bar().Edit1->text(), QStringLiteral("a b"));
   EXPECT_EQ(session.state(), PlayState::kStopped);
   // Outside a text field Space plays.
   QTest::keyClick(content, Qt::Key_Space);
   EXPECT_EQ(session.state(), PlayState::kPlaying);
   EXPECT_EQ(session.current_path(), queue.At(0)->FilePath.str());
-  EXPECT_TRUE(ui().ImgPlay->isHidden());
-  EXPECT_FALSE(ui().ImgPause->isHidden());
+  EXPECT_TRUE(window->transport_bar().ImgPlay->isHidden());
+  EXPECT_FALSE(window->transport_bar().ImgPause->isHidden());
   EXPECT_TRUE(session.position_timer_enabled());
-  EXPECT_EQ(ui().ImgPlayStop->imageStyle(), 0u);
+  EXPECT_EQ(window->transport_bar().ImgPlayStop->imageStyle(), 0u);
   // A read-only field takes no text: there Space still plays and pauses.
-  ui().Edit1->setReadOnly(true);
-  QTest::keyClick(ui().Edit1, Qt::Key_Space);
+  window->search_bar().Edit1->setReadOnly(true);
+  QTest::keyClick(window->search_bar().Edit1, Qt::Key_Space);
   EXPECT_EQ(session.state(), PlayState::kPaused);
-  QTest::keyClick(ui().Edit1, Qt::Key_Space);
+  QTest::keyClick(window->search_bar().Edit1, Qt::Key_Space);
   EXPECT_EQ(session.state(), PlayState::kPlaying);
-  ui().Edit1->setReadOnly(false);
-  EXPECT_EQ(ui().Edit1->text(), QStringLiteral("a b"));
+  window->search_bar().Edit1->setReadOnly(false);
+  EXPECT_EQ(window->search_bar().Edit1->text(), QStringLiteral("a b"));
   // In the content window: pause, then play again; the key stops at the window.
   QTest::keyClick(content, Qt::Key_Space);
   EXPECT_EQ(session.state(), PlayState::kPaused);
-  EXPECT_FALSE(ui().ImgPlay->isHidden());
+  EXPECT_FALSE(window->transport_bar().ImgPlay->isHidden());
   EXPECT_FALSE(session.position_timer_enabled());
   // A text field of the content window (a list being named) types its blank too.
   field->setFocus();
@@ -646,15 +691,15 @@ QMimeData* FileDrag(const std::vector<std::string>& paths) {
 // and once only; a dropped video opens the video view and so makes its window too.
 TEST_F(MainWindowViewTest, TheViewWindowsAreMadeWhenTheirViewIsFirstPicked) {
   ShowWindow();
-  std::vector<int> made;
+  std::vector<MainView> made;
   std::vector<std::unique_ptr<QWidget>> windows;
-  window->hooks().make_view_window = [&](int view) {
+  window->hooks().make_view_window = [&](MainView view) {
     made.push_back(view);
     windows.push_back(std::make_unique<QWidget>());
     QWidget* w = windows.back().get();
-    if (view == 1)
+    if (view == MainView::kVideo)
       window->SetVideoWindow(w, nullptr);
-    else if (view == 2)
+    else if (view == MainView::kPicture)
       window->SetPictureWindow(w, nullptr);
     else
       window->SetDownloadWindow(w);
@@ -668,34 +713,35 @@ TEST_F(MainWindowViewTest, TheViewWindowsAreMadeWhenTheirViewIsFirstPicked) {
   struct Case {
     const char* what;
     TVxImage* button;
-    int view;
+    MainView view;
   };
-  const Case cases[] = {{"the video view", ui().ImgVideo, 1},
-                        {"the picture view", ui().ImgPic, 2},
-                        {"the download view", ui().ImgDownload, 3}};
+  const Case cases[] = {
+      {"the video view", window->media_column().ImgVideo, MainView::kVideo},
+      {"the picture view", window->media_column().ImgPic, MainView::kPicture},
+      {"the download view", window->media_column().ImgDownload, MainView::kDownload}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     made.clear();
     QTest::mouseClick(c.button, Qt::LeftButton);
-    ASSERT_EQ(made, std::vector<int>{c.view});
-    EXPECT_EQ(window->view_index(), c.view);
+    ASSERT_EQ(made, std::vector<MainView>{c.view});
+    EXPECT_EQ(window->view(), c.view);
     EXPECT_EQ(window->content_window(), windows.back().get());
     EXPECT_TRUE(windows.back()->isVisible());
     // Picked again after another view: the same window, not a new one.
-    QTest::mouseClick(ui().ImgMusic, Qt::LeftButton);
+    QTest::mouseClick(window->media_column().ImgMusic, Qt::LeftButton);
     QTest::mouseClick(c.button, Qt::LeftButton);
-    EXPECT_EQ(made, std::vector<int>{c.view});
+    EXPECT_EQ(made, std::vector<MainView>{c.view});
     EXPECT_EQ(window->content_window(), windows.back().get());
   }
 
   // A fresh window: a dropped AVI makes the video window and plays there.
   window->SetVideoWindow(nullptr, nullptr);
   made.clear();
-  QTest::mouseClick(ui().ImgMusic, Qt::LeftButton);
+  QTest::mouseClick(window->media_column().ImgMusic, Qt::LeftButton);
   const std::string film = home / "film.avi";
   window->DropFiles({film});
-  EXPECT_EQ(made, std::vector<int>{1});
-  EXPECT_EQ(window->view_index(), 1);
+  EXPECT_EQ(made, std::vector<MainView>{MainView::kVideo});
+  EXPECT_EQ(window->view(), MainView::kVideo);
   ASSERT_EQ(videos.size(), 1u);
   EXPECT_EQ(videos[0], std::vector<std::string>{film});
 }
@@ -716,8 +762,9 @@ TEST_F(MainWindowViewTest, DroppedFilesReachTheRightPlace) {
       {"a mix keeps the audio", {d + "notes.txt", d + "x.wma", d + "film.avi"}, {d + "x.wma"}},
   };
   // Dropped on the content window, on the search box and on the window itself.
-  for (QWidget* target : {static_cast<QWidget*>(content), static_cast<QWidget*>(ui().Edit1),
-                          static_cast<QWidget*>(window.get())}) {
+  for (QWidget* target :
+       {static_cast<QWidget*>(content), static_cast<QWidget*>(window->search_bar().Edit1),
+        static_cast<QWidget*>(window.get())}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       added.clear();
@@ -762,21 +809,21 @@ TEST_F(MainWindowViewTest, ThePlayModeButtonCyclesThroughFourLooks) {
       {0, "顺序播放", &t.ImgMainNormalPlay1, &t.ImgMainNormalPlay2, &t.ImgMainNormalPlay3},
   };
   for (const Look& look : looks) {
-    QTest::mouseClick(ui().ImgPlayType, Qt::LeftButton);
+    QTest::mouseClick(window->transport_bar().ImgPlayType, Qt::LeftButton);
     SCOPED_TRACE(look.hint);
     EXPECT_EQ(queue.Mode(), look.mode);
-    EXPECT_EQ(ui().ImgPlayType->toolTip(), look.hint);
-    EXPECT_TRUE(SamePicture(ui().ImgPlayType->vxPicture(), *look.a));
-    EXPECT_TRUE(SamePicture(ui().ImgPlayType->vxPicture1(), *look.b));
-    EXPECT_TRUE(SamePicture(ui().ImgPlayType->vxPicture2(), *look.c));
-    EXPECT_EQ(ui().ImgPlayType->imageStyle(), 0u);
+    EXPECT_EQ(window->transport_bar().ImgPlayType->toolTip(), look.hint);
+    EXPECT_TRUE(SamePicture(window->transport_bar().ImgPlayType->vxPicture(), *look.a));
+    EXPECT_TRUE(SamePicture(window->transport_bar().ImgPlayType->vxPicture1(), *look.b));
+    EXPECT_TRUE(SamePicture(window->transport_bar().ImgPlayType->vxPicture2(), *look.c));
+    EXPECT_EQ(window->transport_bar().ImgPlayType->imageStyle(), 0u);
   }
   // A skin switch keeps showing the mode in force.
   window->transport_bar().ImgPlayTypeClick();
   ApplySkin(home / "Skin3.ini");
-  EXPECT_EQ(ui().ImgPlayType->toolTip(), "循环播放");
-  EXPECT_TRUE(
-      SamePicture(ui().ImgPlayType->vxPicture(), CurrentSkin().MainFrmPlayType.ImgMainCyclePlay1));
+  EXPECT_EQ(window->transport_bar().ImgPlayType->toolTip(), "循环播放");
+  EXPECT_TRUE(SamePicture(window->transport_bar().ImgPlayType->vxPicture(),
+                          CurrentSkin().MainFrmPlayType.ImgMainCyclePlay1));
 }
 
 TEST_F(MainWindowViewTest, TheSoundSwitchMutesAndRestores) {
@@ -787,11 +834,13 @@ TEST_F(MainWindowViewTest, TheSoundSwitchMutesAndRestores) {
   ASSERT_EQ(session.state(), PlayState::kPlaying);
   EXPECT_EQ(framework->script.volumes.back(), TPlayObject::VolumeForFraction(0.7));
 
-  QTest::mouseClick(ui().ImgVoice, Qt::LeftButton);
+  QTest::mouseClick(window->transport_bar().ImgVoice, Qt::LeftButton);
   EXPECT_TRUE(session.muted());
-  EXPECT_EQ(ui().ImgVoice->property("Tag").toInt(), 1);
-  EXPECT_TRUE(SamePicture(ui().ImgVoice->vxPicture(), s.MainFrmVoice.ImgSilence1));
-  EXPECT_TRUE(SamePicture(ui().ImgVoice->vxPicture2(), s.MainFrmVoice.ImgSilence3));
+  EXPECT_EQ(window->transport_bar().ImgVoice->property("Tag").toInt(), 1);
+  EXPECT_TRUE(
+      SamePicture(window->transport_bar().ImgVoice->vxPicture(), s.MainFrmVoice.ImgSilence1));
+  EXPECT_TRUE(
+      SamePicture(window->transport_bar().ImgVoice->vxPicture2(), s.MainFrmVoice.ImgSilence3));
   EXPECT_EQ(framework->script.volumes.back(), -10000);
   // A new song while muted starts silent.
   AddSong("two.wma");
@@ -801,12 +850,12 @@ TEST_F(MainWindowViewTest, TheSoundSwitchMutesAndRestores) {
 
   window->transport_bar().ImgVoiceClick();
   EXPECT_FALSE(session.muted());
-  EXPECT_EQ(ui().ImgVoice->property("Tag").toInt(), 0);
-  EXPECT_TRUE(SamePicture(ui().ImgVoice->vxPicture(), s.MainFrmVoice.ImgVoice1));
-  EXPECT_EQ(ui().ImgVoice->imageStyle(), 0u);
+  EXPECT_EQ(window->transport_bar().ImgVoice->property("Tag").toInt(), 0);
+  EXPECT_TRUE(SamePicture(window->transport_bar().ImgVoice->vxPicture(), s.MainFrmVoice.ImgVoice1));
+  EXPECT_EQ(window->transport_bar().ImgVoice->imageStyle(), 0u);
   EXPECT_EQ(framework->script.volumes.back(), TPlayObject::VolumeForFraction(0.7));
   // The volume bar sets the player's volume.
-  ui().VolBar->setPosition(25);
+  window->transport_bar().VolBar->setPosition(25);
   window->transport_bar().VolBarChange();
   EXPECT_EQ(framework->script.volumes.back(), TPlayObject::VolumeForFraction(0.25));
 }
@@ -826,32 +875,32 @@ TEST_F(MainWindowViewTest, ThePositionFollowUpWritesTimeProgressAndLyrics) {
             TImgLrcRead::BytesPerRowForBox(260, window->font()));
 
   session.StatusTick();  // tmStatus: the bar is enabled while playing
-  EXPECT_TRUE(ui().ProBar->isEnabled());
+  EXPECT_TRUE(window->transport_bar().ProBar->isEnabled());
   const QImage before = rig.lyrics.bitmap().copy();
   session.PositionTick();  // Timer1
-  EXPECT_EQ(ui().LbMusic->text(), "标题 one.wma");
-  EXPECT_EQ(ui().lbTime->text(), "01:05/03:05");
-  EXPECT_EQ(ui().ProBar->position(), 35);  // 65 / 185 = 35.1 %
+  EXPECT_EQ(window->transport_bar().LbMusic->text(), "标题 one.wma");
+  EXPECT_EQ(window->transport_bar().lbTime->text(), "01:05/03:05");
+  EXPECT_EQ(window->transport_bar().ProBar->position(), 35);  // 65 / 185 = 35.1 %
   EXPECT_EQ(window->lyric_reader()->CurrentEntry(), 1);
   EXPECT_GT(told.lyric_repaints, 0);
   EXPECT_TRUE(told.lyric_boxes);
   EXPECT_NE(rig.lyrics.bitmap(), before) << "the current line is painted";
 
   // Dragging the progress bar seeks the player.
-  ui().ProBar->setPosition(50);
+  window->transport_bar().ProBar->setPosition(50);
   window->transport_bar().ProBarChange();
   ASSERT_FALSE(framework->script.seeks.empty());
   EXPECT_EQ(framework->script.seeks.back(), 185 * kUnitsPerSecond / 2);
 
   // Stopped: empty texts, the stopped look, the bar disabled at 0.
-  QTest::mouseClick(ui().ImgPlayStop, Qt::LeftButton);
-  EXPECT_EQ(ui().LbMusic->text(), "");
-  EXPECT_EQ(ui().lbTime->text(), "");
-  EXPECT_EQ(ui().ImgPlayStop->imageStyle(), 1u);
+  QTest::mouseClick(window->transport_bar().ImgPlayStop, Qt::LeftButton);
+  EXPECT_EQ(window->transport_bar().LbMusic->text(), "");
+  EXPECT_EQ(window->transport_bar().lbTime->text(), "");
+  EXPECT_EQ(window->transport_bar().ImgPlayStop->imageStyle(), 1u);
   EXPECT_FALSE(session.position_timer_enabled());
   session.StatusTick();
-  EXPECT_FALSE(ui().ProBar->isEnabled());
-  EXPECT_EQ(ui().ProBar->position(), 0);
+  EXPECT_FALSE(window->transport_bar().ProBar->isEnabled());
+  EXPECT_EQ(window->transport_bar().ProBar->position(), 0);
 }
 
 TEST_F(MainWindowViewTest, TheBannerShowsTheLocalPage) {
@@ -859,8 +908,8 @@ TEST_F(MainWindowViewTest, TheBannerShowsTheLocalPage) {
   window->Timer2Tick();
   ShowWindow();
   EXPECT_TRUE(window->banner_local());
-  EXPECT_TRUE(ui().WebBrowser1->toPlainText().contains("Miravon"));
-  EXPECT_EQ(ui().WebBrowser1->source(),
+  EXPECT_TRUE(window->banner().WebBrowser1->toPlainText().contains("Miravon"));
+  EXPECT_EQ(window->banner().WebBrowser1->source(),
             QUrl::fromLocalFile(QString::fromStdString(home / "ad.html")));
   // Right clicks on the banner never reach the page: it shows no menu of its own.
   struct Counter : QObject {
@@ -874,7 +923,7 @@ TEST_F(MainWindowViewTest, TheBannerShowsTheLocalPage) {
       return false;
     }
   } counter;
-  QWidget* page = ui().WebBrowser1->viewport();
+  QWidget* page = window->banner().WebBrowser1->viewport();
   page->installEventFilter(&counter);
   QTest::mouseClick(page, Qt::RightButton);
   QTest::mouseClick(page, Qt::LeftButton);
@@ -883,8 +932,8 @@ TEST_F(MainWindowViewTest, TheBannerShowsTheLocalPage) {
   page->removeEventFilter(&counter);
   // "刷新" loads the page again; without the page file the banner is empty.
   std::remove((home / "ad.html").c_str());
-  window->controls().pmFlash->actions().front()->trigger();  // "刷新"
-  EXPECT_TRUE(ui().WebBrowser1->toPlainText().isEmpty());
+  window->banner().pmFlash->actions().front()->trigger();  // "刷新"
+  EXPECT_TRUE(window->banner().WebBrowser1->toPlainText().isEmpty());
 }
 
 TEST_F(MainWindowViewTest, AnFlvSongPlaysInTheMovieWindowMadeOnFirstUse) {
@@ -911,8 +960,8 @@ TEST_F(MainWindowViewTest, AnFlvSongPlaysInTheMovieWindowMadeOnFirstUse) {
   rig.movie->vars["_root.CurPress"] = "0.351";
   rig.movie->vars["_root.isStop"] = "false";
   session.PositionTick();
-  EXPECT_EQ(ui().lbTime->text(), "01:05/03:05");
-  EXPECT_EQ(ui().ProBar->position(), 35);
+  EXPECT_EQ(window->transport_bar().lbTime->text(), "01:05/03:05");
+  EXPECT_EQ(window->transport_bar().ProBar->position(), 35);
   // Stopping stops the movie; the window stays for the next FLV song.
   window->transport_bar().ImgPlayStopClick();
   EXPECT_EQ(rig.movie->labels.back(), "_stopPlay");

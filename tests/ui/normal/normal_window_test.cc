@@ -11,6 +11,7 @@
 #include "ui/controls/vx_drag_bar.h"
 #include "ui/controls/vx_image.h"
 #include "ui/controls/vx_img_label.h"
+#include "ui/main/account_plate.h"
 #include "ui/main/click_label.h"
 #include "ui/main/transport_bar.h"
 
@@ -232,13 +233,13 @@ TEST_F(FacesTest, TheFacesMirrorTheSessionAndForwardTheirButtons) {
   n.VolBar->setPosition(30);
   emit n.VolBar->positionChanged();
   EXPECT_EQ(session.volume(), 30);
-  EXPECT_EQ(main->controls().VolBar->position(), 30);
+  EXPECT_EQ(main->transport_bar().VolBar->position(), 30);
   n.ProBar->setPosition(50);
   emit n.ProBar->positionChanged();
   ASSERT_FALSE(rig.framework.script.seeks.empty());
   EXPECT_EQ(rig.framework.script.seeks.back(), 185 * test::kUnitsPerSecond / 2);
   // The volume set in the main window shows on the normal window.
-  main->controls().VolBar->setPosition(80);
+  main->transport_bar().VolBar->setPosition(80);
   main->transport_bar().VolBarChange();
   EXPECT_EQ(n.VolBar->position(), 80);
 
@@ -274,7 +275,7 @@ TEST_F(FacesTest, TheFacesMirrorTheSessionAndForwardTheirButtons) {
   for (int k = 1; k <= 6; ++k)
     QTest::mouseClick(n.ImgStar1_6[k - 1], Qt::LeftButton);
   EXPECT_EQ(stars, (std::vector<int>{1, 2, 3, 4, 5, 6}));
-  main->controls().VxImgLabel[3]->setToolTip("专辑情报 今日");
+  main->account_plate().VxImgLabel[3]->setToolTip("专辑情报 今日");
   n.ImgMaxClick();
   main->VxImage1Click();
   EXPECT_EQ(n.ImgStar1_6[2]->toolTip(), "专辑情报 今日");

@@ -18,9 +18,8 @@ namespace {
 using test::FacesTest;
 
 TEST_F(FacesTest, TheButtonsOfTheFullWindowSwitchFacesAndBack) {
-  const MainControls& ui = main->controls();
   // "精简界面": the main window hides, the normal window shows.
-  QTest::mouseClick(ui.VxImage1, Qt::LeftButton);
+  QTest::mouseClick(main->transport_bar().VxImage1, Qt::LeftButton);
   ASSERT_NE(modes->normal(), nullptr);
   TFrmNormal& normal = *modes->normal();
   EXPECT_FALSE(main->isVisible());
@@ -41,7 +40,7 @@ TEST_F(FacesTest, TheButtonsOfTheFullWindowSwitchFacesAndBack) {
   EXPECT_EQ(rig.lyrics.bitmap().size(), kPlaylistBox);
 
   // "迷你界面": the bar shows and a restore will bring it back.
-  QTest::mouseClick(ui.VxImage2, Qt::LeftButton);
+  QTest::mouseClick(main->transport_bar().VxImage2, Qt::LeftButton);
   ASSERT_NE(modes->mini(), nullptr);
   TFrmMini& mini = *modes->mini();
   EXPECT_FALSE(main->isVisible());
@@ -59,7 +58,7 @@ TEST_F(FacesTest, TheButtonsOfTheFullWindowSwitchFacesAndBack) {
   EXPECT_EQ(main->window_mode(), 0);
   EXPECT_FALSE(main->mini_on_restore());
   // The faces are made once and kept.
-  QTest::mouseClick(ui.VxImage1, Qt::LeftButton);
+  QTest::mouseClick(main->transport_bar().VxImage1, Qt::LeftButton);
   EXPECT_EQ(modes->normal(), &normal);
 }
 
@@ -175,7 +174,7 @@ TEST_F(FacesTest, AHundredFilesDroppedOnTheMiniBarGoWhereTheMainWindowSendsThem)
   EXPECT_TRUE(added.empty());
   ASSERT_EQ(videos.size(), 1u);
   EXPECT_EQ(videos[0], (std::vector<std::string>{home / "a.avi", home / "b.rmvb"}));
-  EXPECT_EQ(main->view_index(), 1);
+  EXPECT_EQ(main->view(), MainView::kVideo);
   main->MediaButtonClick(0);
   main->SetVideoWindow(nullptr, nullptr);
 

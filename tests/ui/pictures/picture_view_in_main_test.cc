@@ -44,10 +44,10 @@ TEST(PictureViewInMainWindowTest, ViewTabsAndTree) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
 
   m.MediaButtonClick(2);
-  EXPECT_EQ(m.view_index(), 2);
+  EXPECT_EQ(m.view(), MainView::kPicture);
   EXPECT_EQ(m.content_window(), view);
-  EXPECT_EQ(view->parentWidget(), m.controls().Panel1);
-  EXPECT_EQ(view->geometry(), m.controls().Panel1->rect());
+  EXPECT_EQ(view->parentWidget(), m.content_area());
+  EXPECT_EQ(view->geometry(), m.content_area()->rect());
   EXPECT_TRUE(view->isVisible());
   EXPECT_FALSE(view->ServicePanel()->isVisible());
   ASSERT_NE(view->tree(), nullptr);  // made when the view first showed

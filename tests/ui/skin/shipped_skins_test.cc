@@ -36,6 +36,7 @@
 #include "ui/controls/vx_sharde_line.h"
 #include "ui/main/click_label.h"
 #include "ui/main/main_window.h"
+#include "ui/main/transport_bar.h"
 #include "ui/skin/skin.h"
 
 namespace miravon {
@@ -238,13 +239,12 @@ std::unique_ptr<TFrmMain> MakeMainWindow(FakeContent* content) {
 void StartMainWindow(TFrmMain& main) {
   main.show();
   main.Timer2Tick();  // the banner's page
-  const MainControls& ui = main.controls();
-  ui.LbMusic->setText(QStringLiteral("晴天 - 周杰伦"));
-  ui.lbTime->setText(QStringLiteral("01:47/04:29"));
-  ui.ProBar->setPosition(40);
-  ui.ImgPlay->hide();
-  ui.ImgPause->show();
-  ui.ImgPlayStop->setImageStyle(0);
+  main.transport_bar().LbMusic->setText(QStringLiteral("晴天 - 周杰伦"));
+  main.transport_bar().lbTime->setText(QStringLiteral("01:47/04:29"));
+  main.transport_bar().ProBar->setPosition(40);
+  main.transport_bar().ImgPlay->hide();
+  main.transport_bar().ImgPause->show();
+  main.transport_bar().ImgPlayStop->setImageStyle(0);
   Player().SetPlayMode(1);
 }
 

@@ -297,10 +297,10 @@ TEST_F(VideoWindowTest, TheMenuPausesResumesStopsAndStepsTheVolume) {
 
 TEST_F(VideoWindowTest, TheVideoViewItsTabsAndDroppedVideos) {
   window->DropFiles({Film("a.avi"), home / "notes.txt"});
-  EXPECT_EQ(window->view_index(), 1);
+  EXPECT_EQ(window->view(), MainView::kVideo);
   EXPECT_EQ(window->content_window(), video.get());
-  EXPECT_EQ(window->controls().LabelTab1->text(), QStringLiteral("我的视频"));
-  EXPECT_EQ(window->controls().LabelTab2->text(), QStringLiteral("Miravon热门视频"));
+  EXPECT_EQ(window->first_tab_label()->text(), QStringLiteral("我的视频"));
+  EXPECT_EQ(window->second_tab_label()->text(), QStringLiteral("Miravon热门视频"));
   EXPECT_TRUE(window->SecondTabPage().toString().endsWith(QStringLiteral("/mv/index.jsp")));
   EXPECT_EQ(rendered.back(), Film("a.avi"));
   EXPECT_TRUE(session.video_mode());
@@ -334,7 +334,7 @@ TEST_F(VideoWindowTest, TheCommandLineVideoOpensTheVideoViewAndPlays) {
   EXPECT_EQ(video->current_index(), 0);
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-  EXPECT_EQ(window->view_index(), 1);
+  EXPECT_EQ(window->view(), MainView::kVideo);
   ASSERT_FALSE(rendered.empty());
   EXPECT_EQ(rendered.back(), Film("my.clip.avi"));
   EXPECT_TRUE(session.video_mode());

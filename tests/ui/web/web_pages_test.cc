@@ -34,6 +34,7 @@
 #include "ui/controls/vx_image.h"
 #include "ui/main/banner.h"
 #include "ui/main/main_window_support.h"
+#include "ui/main/search_bar.h"
 #include "ui/web/frm_page.h"
 #include "ui/web/frm_web.h"
 #include "ui/web/service_pages.h"
@@ -320,9 +321,9 @@ TEST(UnreachablePageTest, ShowsTheAddressAsTextInThePaletteColours) {
 
 TEST_F(WebPagesTest, SearchAsksTheServiceWithTheEncodedKeywordAndType) {
   ShowWindow();
-  window->SearchTypeChosen(window->controls().N3);
+  window->SearchTypeChosen(window->search_bar().N3);
   const std::string type = window->search_type();
-  window->controls().Edit1->setText(QStringLiteral("周杰伦 &x"));
+  window->search_bar().Edit1->setText(QStringLiteral("周杰伦 &x"));
   window->ImgMusicSchClick();
   TFrmWeb* search = window->search_window();
   ASSERT_NE(search, nullptr);
