@@ -18,9 +18,9 @@
 #include "core/app/files.h"
 #include "core/app/run_state.h"
 #include "core/playback/fake_media.h"
-#include "core/playback/manual_main_thread.h"
 #include "core/playback/player_session.h"
 #include "core/service/reply_parsers.h"
+#include "support/manual_main_thread.h"
 #include "support/test_support.h"
 
 namespace miravon {

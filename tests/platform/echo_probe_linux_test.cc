@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/playback/manual_main_thread.h"
+#include "support/manual_main_thread.h"
 
 namespace miravon {
 namespace {

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "core/download/raw_http.h"
-#include "core/playback/manual_main_thread.h"
 #include "core/service/local_http.h"
+#include "support/manual_main_thread.h"
 
 namespace miravon {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "core/playback/manual_main_thread.h"
+#include "support/manual_main_thread.h"
 
 namespace miravon::test {
 
