@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "core/app/files.h"
-#include "core/playback/manual_main_thread.h"
 #include "core/service/account_session.h"
 #include "core/service/command_link.h"
 #include "core/service/http_page_browser.h"
@@ -22,6 +21,7 @@
 #include "service.h"
 #include "stand_in_browser.h"
 #include "store.h"
+#include "support/manual_main_thread.h"
 #include "support/stand_in_server.h"
 #include "support/test_support.h"
 
