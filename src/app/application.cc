@@ -39,6 +39,7 @@
 #include "core/playback/session_playlist_playback.h"
 #include "core/ports/event_pump.h"
 #include "core/ports/prompter.h"
+#include "core/ports/task_runner.h"
 #include "core/sync/drive_scan.h"
 #include "core/sync/drive_tracker.h"
 #include "platform/device_watcher_linux.h"
@@ -86,7 +87,7 @@ void OnTerminationSignal(int) {
 
 }  // namespace
 
-Application::Application(int argc, char** argv) {
+Application::Application(int argc, char** argv) : background_(std::make_unique<TaskRunner>()) {
   // Qt's buttons and dialogs speak Chinese like the rest of the program, and its own dialogs
   // (not the desktop's) are used, so that they take the skin's colours.
   InstallQtChineseTranslations(*QCoreApplication::instance());
@@ -116,6 +117,9 @@ Application::Application(int argc, char** argv) {
 }
 
 Application::~Application() {
+  // Background jobs first: none is posted from here on, the running ones end (each reports
+  // nothing once stopped) and are joined, before any window or queue they could reach goes.
+  background_->Stop();
   // Shut-down: the desktop's controls, the playlist window (it stores the song lengths while the
   // data module is still there), the main window, the data module, then the prompter.
   // The volume and play mode as the user leaves them are kept for the next run.
@@ -188,6 +192,7 @@ int Application::Run() {
   // dressed by), the data module, the playlist window.
   main_window_ = std::make_unique<TFrmMain>(command_line_file_, std::move(parts));
   StartupHooks startup_hooks = WindowStartupHooks(*main_window_);
+  startup_hooks.reaper = background_.get();
   startup_hooks.associate_file_types = [] {
     const std::string program = QCoreApplication::applicationFilePath().toStdString();
     if (!AssociateFileTypes(AssociationPlaces::ForUser(Paths().AppDir, program),
@@ -305,9 +310,8 @@ void Application::CreatePlayer() {
   PlayerSessionParts parts;
   parts.framework = framework_.get();
   parts.timers = QtTimerFactory();
-  parts.post_to_main = [](std::function<void()> task) {
-    QtMainThreadQueue::Instance().Post(std::move(task));
-  };
+  parts.main_thread = &QtMainThreadQueue::Instance();
+  parts.background = background_.get();
   // Video goes to the main window's content panel; its native window is made only when a video
   // stream asks for it.
   parts.video_place.owner = [this]() -> std::uintptr_t {
@@ -375,6 +379,7 @@ void Application::MakeVideoWindow() {
   host.session = session_.get();
   host.second_tab_shown = [&m] { return m.tab_index() == 1; };
   host.show_first_tab = [&m] { m.LabelTab1Click(); };
+  host.runner = background_.get();
   video_window_ = std::make_unique<TFrmVideo>(std::move(host), command_line_file_);
   LinkVideoWindow(m, *video_window_, *session_);
 }
@@ -522,6 +527,7 @@ void Application::ConnectWindowModes() {
   WindowModesParts parts;
   parts.main = &m;
   parts.lyrics = lyric_displays_.get();
+  parts.runner = background_.get();
   parts.playlist_lyric_box = [music] { return music->LyricBoxSize(); };
   parts.add_lyrics = [music] { music->action_add_lyrics()->trigger(); };
   parts.add_lyrics_shown = [music] { return music->add_lyrics_visible(); };
@@ -646,8 +652,8 @@ void Application::AskFlashPresence(std::function<void(bool)> answer) {
   if (!flash_presence_) {
     const bool can_make = flash_window_->can_make();
     flash_presence_ = std::make_unique<BackgroundAnswer>(
-        [can_make] { return can_make && MediaHasFlashPlayer(9); },
-        [](std::function<void()> task) { QtMainThreadQueue::Instance().Post(std::move(task)); });
+        [can_make] { return can_make && MediaHasFlashPlayer(9); }, *background_,
+        QtMainThreadQueue::Instance());
   }
   flash_presence_->Ask(std::move(answer));
 }

@@ -7,7 +7,10 @@
 //
 // Threads: everything here runs on the main thread except OnTerminationSignal, the signal
 // handler, which only writes a byte to the non-blocking self-pipe; the pipe is read on the main
-// thread by the socket notifier.
+// thread by the socket notifier. The root owns the background runner (background_), whose
+// threads run the short jobs of the player, the windows and the start-up (the updater's reaper,
+// the Flash presence test); it is stopped and joined first when the root goes, before the
+// windows and the player its jobs report to.
 #pragma once
 
 #include <QObject>
@@ -47,6 +50,7 @@ class OpenUriBatch;
 class StartupPrompts;
 class StartupSteps;
 class BackgroundAnswer;
+class TaskRunner;
 
 class DeviceWatcherLinux;
 class DriveTracker;
@@ -106,6 +110,8 @@ class Application : public QObject {
   void StartBackgroundWork();
 
   std::string command_line_file_;
+  // The background jobs' threads: made first, stopped (and joined) first in the destructor.
+  std::unique_ptr<TaskRunner> background_;
   std::unique_ptr<Prompter> prompter_;
   std::unique_ptr<StartupPrompts> startup_prompts_;
   DeviceIdentityLibrary identity_;
