@@ -233,7 +233,7 @@ TEST_F(SetBackPicTest, CancelAndCloseWriteNothing) {
   dialog.SetPicture(Pattern(100, 100));
   dialog.btnCancel->click();
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
-  TFrmSetBackPic other;
+  TFrmSetBackPic other(runner);
   QTest::mouseClick(other.ImgClose, Qt::LeftButton);
   EXPECT_EQ(other.result(), QDialog::Rejected);
   EXPECT_FALSE(PathExists(Saved()));
