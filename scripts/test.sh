@@ -38,14 +38,14 @@ cmake --preset asan -DMIRAVON_WERROR=ON > /dev/null
 cmake --build build/asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
-echo "== platform, playback, the HTTP client, the download engine and the sync copier under ThreadSanitizer"
+echo "== platform, playback, the HTTP client, the download engine, the sync copier and the background runner under ThreadSanitizer"
 # Only the test programs where our threads meet GStreamer's, libcurl's and each other are built.
 # GLib and GStreamer are not instrumented and hand data over through their own futex-based
 # locks, which ThreadSanitizer cannot see: the copies and frees they make through its
 # interceptors (memcpy, free...) are therefore not checked. Every access our code makes still is.
 cmake --preset tsan -DMIRAVON_WERROR=ON > /dev/null
 cmake --build build/tsan -j "$jobs" --target platform_test playback_test service_http_test \
-  service_core_test download_engine_test sync_test
+  service_core_test download_engine_test sync_test ports_test
 # The preset runs those programs' cases only, with the options above.
 ctest --preset tsan -j "$jobs"
 

@@ -1,6 +1,10 @@
 // Wires the account session into the program: the session itself over the request channel and
 // the log-out browser, the account area of the main window, the login window (made on first
 // use and kept), the playlist window's online lists, Timer5 and the face picture downloads.
+//
+// Threads: made, used and destroyed on the main thread. The face pictures are fetched on the
+// fetch worker's thread, which holds only the address, the file and the done callback, and
+// hands the result back through the main-thread queue.
 #pragma once
 
 #include <QObject>

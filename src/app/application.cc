@@ -39,6 +39,7 @@
 #include "core/playback/player_state_keeper.h"
 #include "core/playback/session_playlist_playback.h"
 #include "core/ports/prompter.h"
+#include "core/ports/task_runner.h"
 #include "core/sync/drive_scan.h"
 #include "core/sync/drive_tracker.h"
 #include "platform/device_watcher_linux.h"
@@ -83,7 +84,8 @@ void OnTerminationSignal(int) {
 
 }  // namespace
 
-Application::Application(int argc, char** argv) {
+Application::Application(int argc, char** argv)
+    : background_(std::make_unique<TaskRunner>()), background_stop_{background_.get()} {
   // Qt's buttons and dialogs speak Chinese like the rest of the program, and its own dialogs
   // (not the desktop's) are used, so that they take the skin's colours.
   InstallQtChineseTranslations(*QCoreApplication::instance());
@@ -112,11 +114,17 @@ Application::Application(int argc, char** argv) {
   WatchTerminationSignals();
 }
 
-// Shut-down is the reverse of the members' declaration (application.h): the kept volume and play
-// mode, the main window's hooks, the windows made on first use, the normal and mini windows, the
-// desktop's controls, the device watcher and the drive list, the service client, the playlist
-// window, the main window, the player, the data module and the shared block, the prompter.
+// Shut-down is the reverse of the members' declaration (application.h): the background jobs are
+// stopped and joined, then go the kept volume and play mode, the main window's hooks, the windows
+// made on first use, the normal and mini windows, the desktop's controls, the device watcher and
+// the drive list, the service client, the playlist window, the main window, the player, the data
+// module and the shared block, the prompter.
 Application::~Application() = default;
+
+Application::StopBackgroundFirst::~StopBackgroundFirst() {
+  if (runner)
+    runner->Stop();
+}
 
 int Application::Run() {
   // The data folder is needed before the identity library loads from it.
@@ -142,6 +150,7 @@ int Application::Run() {
   // dressed by), the data module, the playlist window.
   main_window_ = std::make_unique<TFrmMain>(command_line_file_, std::move(parts));
   StartupHooks startup_hooks = WindowStartupHooks(*main_window_);
+  startup_hooks.reaper = background_.get();
   startup_hooks.associate_file_types = [] {
     const std::string program = QCoreApplication::applicationFilePath().toStdString();
     if (!AssociateFileTypes(AssociationPlaces::ForUser(Paths().AppDir, program),
@@ -239,9 +248,8 @@ void Application::CreatePlayer() {
   PlayerSessionParts parts;
   parts.framework = framework_.get();
   parts.timers = QtTimerFactory();
-  parts.post_to_main = [](std::function<void()> task) {
-    QtMainThreadQueue::Instance().Post(std::move(task));
-  };
+  parts.main_thread = &QtMainThreadQueue::Instance();
+  parts.background = background_.get();
   // Video goes to the main window's content panel; its native window is made only when a video
   // stream asks for it.
   parts.video_place.owner = [this]() -> std::uintptr_t {
@@ -361,6 +369,7 @@ void Application::ConnectWindowModes() {
   WindowModesParts parts;
   parts.main = main_window_.get();
   parts.lyrics = lyric_displays_.get();
+  parts.runner = background_.get();
   parts.playlist_lyric_box = [music] { return music->LyricBoxSize(); };
   parts.add_lyrics = [music] { music->action_add_lyrics()->trigger(); };
   parts.add_lyrics_shown = [music] { return music->add_lyrics_visible(); };
@@ -379,6 +388,7 @@ void Application::ConnectViewWindows() {
   parts.dm = dm_.get();
   parts.service = service_.get();
   parts.command_line_file = command_line_file_;
+  parts.runner = background_.get();
   parts.known_drives = [this] {
     return drives_ ? drives_->known_drives() : std::vector<std::string>();
   };
@@ -497,8 +507,8 @@ void Application::AskFlashPresence(std::function<void(bool)> answer) {
   if (!flash_presence_) {
     const bool can_make = flash_window_->can_make();
     flash_presence_ = std::make_unique<BackgroundAnswer>(
-        [can_make] { return can_make && MediaHasFlashPlayer(9); },
-        [](std::function<void()> task) { QtMainThreadQueue::Instance().Post(std::move(task)); });
+        [can_make] { return can_make && MediaHasFlashPlayer(9); }, *background_,
+        QtMainThreadQueue::Instance());
   }
   flash_presence_->Ask(std::move(answer));
 }

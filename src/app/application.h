@@ -9,7 +9,10 @@
 //
 // Threads: everything here runs on the main thread except OnTerminationSignal, the signal
 // handler, which only writes a byte to the non-blocking self-pipe; the pipe is read on the main
-// thread by the socket notifier.
+// thread by the socket notifier. The root owns the background runner (background_), whose
+// threads run the short jobs of the player, the windows and the start-up (the updater's reaper,
+// the Flash presence test); it is stopped and joined first when the root goes, before the
+// windows and the player its jobs report to.
 #pragma once
 
 #include <QObject>
@@ -45,6 +48,7 @@ class StartupSteps;
 class TDm;
 class TFrmMain;
 class TFrmMusicLst;
+class TaskRunner;
 class ViewWindows;
 class WindowModes;
 
@@ -95,6 +99,9 @@ class Application : public QObject {
 
   // Declared in creation order, so that teardown is the reverse; the exceptions say why.
   std::string command_line_file_;
+  // The background jobs' threads: made first, so every part made after may post to it; stopped
+  // and joined first of all by background_stop_ below.
+  std::unique_ptr<TaskRunner> background_;
   DeviceIdentityLibrary identity_;
   std::unique_ptr<InstalledPrompter> prompter_;
   std::unique_ptr<InstalledEventPump> event_pump_;
@@ -136,8 +143,14 @@ class Application : public QObject {
   bool background_started_ = false;
   // The Flash presence answers asked for before the background work started.
   std::vector<std::function<void(bool)>> early_flash_answers_;
-  // Last, so it goes first: its answers call into the members above.
+  // Its answers call into the members above: it goes before them.
   std::unique_ptr<BackgroundAnswer> flash_presence_;
+  // Last, so it goes first of all: no job is posted from here on, and the running ones end and
+  // are joined before any window, queue or player they could report to goes.
+  struct StopBackgroundFirst {
+    TaskRunner* runner = nullptr;
+    ~StopBackgroundFirst();
+  } background_stop_;
 };
 
 }  // namespace miravon

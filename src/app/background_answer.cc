@@ -5,7 +5,7 @@
 
 namespace miravon {
 
-// Touched by the main thread only: the worker hands its result over in a posted task.
+// Touched by the main thread only: the job hands its result over in a posted task.
 struct BackgroundAnswer::State {
   bool alive = true;  // false once the object is gone: a late task then does nothing
   bool known = false;
@@ -15,16 +15,19 @@ struct BackgroundAnswer::State {
   std::vector<std::function<void()>> waiting;
 };
 
-BackgroundAnswer::BackgroundAnswer(std::function<bool()> question, Post post)
+BackgroundAnswer::BackgroundAnswer(std::function<bool()> question, BackgroundRunner& runner,
+                                   MainThreadQueue& main)
     : state_(std::make_shared<State>()) {
-  thread_ = std::thread([state = state_, question = std::move(question), post = std::move(post)] {
+  runner.Post([state = state_, question = std::move(question), &main](std::stop_token stop) {
     bool value = false;
     try {
       value = question();
     } catch (...) {
       value = false;  // a test that fails to run answers no
     }
-    post([state, value] {
+    if (stop.stop_requested())
+      return;
+    main.Post([state, value] {
       if (!state->alive || state->known)
         return;
       state->known = true;
@@ -44,8 +47,6 @@ BackgroundAnswer::BackgroundAnswer(std::function<bool()> question, Post post)
 BackgroundAnswer::~BackgroundAnswer() {
   state_->alive = false;
   state_->waiting.clear();
-  if (thread_.joinable())
-    thread_.join();
 }
 
 void BackgroundAnswer::Ask(std::function<void(bool)> answer) {

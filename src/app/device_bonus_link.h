@@ -2,6 +2,12 @@
 // and second browser, Timer4 on the main thread, the device identity library, the charge window
 // (made on first use, a child of the main window), the device skin download on an engine of its
 // own, and the archive's installation on a worker thread.
+//
+// Threads: made, used and destroyed on the main thread. The archive is installed on installer_,
+// a thread owned here and joined before the next installation and on destruction; it holds
+// only the archive's and the folder's names and a weak token (alive_), and posts its result to
+// the main thread, where a link that is gone is found so by the token. The skin download's
+// engine reports on the main thread (download_engine.h).
 #pragma once
 
 #include <QPointer>

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/base/run_state.h"
+#include "core/ports/clock.h"
 #include "core/ports/main_thread.h"
 #include "core/ports/page_browser.h"
 #include "core/ports/timer.h"

@@ -78,7 +78,8 @@ void StartupSteps::RunSteps() {
   AppVersion() = LoadVersion(paths.AppDir);
   if (!FileExists(paths.AppDir + kVersionIni))
     WriteFileAtomically(paths.AppDir + kVersionIni, "");
-  StartDetached(paths.AppDir + LoadUpdaterName(paths.AppDir), {"test"});
+  if (hooks_.reaper)
+    StartDetached(*hooks_.reaper, paths.AppDir + LoadUpdaterName(paths.AppDir), {"test"});
   last_step_ = 13;
   // 14-16. The banner's local page is Paths().AdPage; the lyric bitmap, the play lock and the
   // search type are the window's from its creation.

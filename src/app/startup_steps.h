@@ -2,12 +2,16 @@
 // version and the updater, the shared block, the folders, the settings, the skin, the device
 // identity. They run once, in this order, under one failure guard; the window takes part only
 // through the hooks (it dresses itself, resets its view, builds its skin menu). No Qt here.
+//
+// Threads: the steps run on the main thread; the updater they start is reaped by a job on the
+// background runner given in the hooks (process_launch.h).
 #pragma once
 
 #include <functional>
 #include <stdexcept>
 #include <string>
 
+#include "core/ports/background_runner.h"
 #include "platform/shared_memory.h"
 
 namespace miravon {
@@ -29,6 +33,9 @@ struct StartupHooks {
   std::function<void()> associate_file_types;
   // Step 32: the window's last start-up state and its skin menu.
   std::function<void()> finish;
+  // Step 13: the runner whose job reaps the updater when it ends (not owned); the updater is
+  // started only when there is one.
+  BackgroundRunner* reaper = nullptr;
 };
 
 // Thrown by a step that cannot go on; the guard turns it into one log record.

@@ -72,6 +72,7 @@ void ViewWindows::MakeVideoWindow() {
   host.session = parts_.session;
   host.second_tab_shown = [&m] { return m.tab_index() == 1; };
   host.show_first_tab = [&m] { m.LabelTab1Click(); };
+  host.runner = parts_.runner;
   video_window_ = std::make_unique<TFrmVideo>(std::move(host), parts_.command_line_file);
   LinkVideoWindow(m, *video_window_, *parts_.session);
 }

@@ -20,6 +20,7 @@
 
 namespace miravon {
 
+class BackgroundRunner;
 class CompactListSlot;
 class PlayerSession;
 class ServiceClient;
@@ -37,6 +38,7 @@ struct ViewWindowsParts {
   TDm* dm = nullptr;                 // the sync window's stored lists
   ServiceClient* service = nullptr;  // required: the download link and the account
   std::string command_line_file;     // a video given to play at start
+  BackgroundRunner* runner = nullptr;  // required: the video window's folder scans
   // The removable drives and the drive the device's folder dialog starts at.
   std::function<std::vector<std::string>()> known_drives;
   std::function<std::string()> sync_device;

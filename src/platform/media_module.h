@@ -1,6 +1,9 @@
 // The player's GStreamer side as a module: the program opens it on a thread of its own at start,
 // so GStreamer's libraries are not loaded on the way to the first window. The module and the
 // program are built together; the table below is all that crosses between them.
+//
+// Threads: the table is read on the thread that opens the module (see media_module_loader.h);
+// the framework it makes posts its events to the main-thread queue given.
 #pragma once
 
 #include <memory>

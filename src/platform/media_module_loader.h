@@ -1,6 +1,11 @@
 // Opening the media module (GStreamer's side of the player, see media_module.h) and what the
 // program uses of it. Every call works without the module too: the player then reports each
 // file as unplayable, with the reason, and the FLV movie is missing.
+//
+// Threads: StartMediaInBackground opens the module and starts GStreamer on one thread owned
+// by the loader's process-wide state, joined when the process ends. The module is opened once
+// (std::call_once) by whichever thread asks first; a main-thread caller that needs it before
+// then waits for that opening. Everything else is called on the main thread.
 #pragma once
 
 #include <functional>

@@ -2,47 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/ports/task_runner.h"
+#include "support/manual_main_thread.h"
+
 namespace miravon {
 namespace {
-
-// The main thread's queue: tasks posted from the worker wait here until the test runs them.
-class PostQueue {
- public:
-  BackgroundAnswer::Post Post() {
-    return [this](std::function<void()> task) {
-      std::lock_guard lock(mutex_);
-      tasks_.push_back(std::move(task));
-      posted_.notify_all();
-    };
-  }
-  // Waits for the worker's task and runs it here, on the test's thread.
-  bool RunOne() {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(mutex_);
-      if (!posted_.wait_for(lock, std::chrono::seconds(10), [this] { return !tasks_.empty(); }))
-        return false;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    task();
-    return true;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> tasks_;
-};
 
 // A question held until the test lets it answer.
 class Gate {
@@ -69,10 +40,11 @@ class Gate {
 TEST(BackgroundAnswerTest, AnswersWaitOnTheMainThreadAndComeInTheOrderAsked) {
   for (const bool value : {true, false}) {
     SCOPED_TRACE(value);
-    PostQueue main;
+    test::ManualMainThread main;
+    TaskRunner runner;
     Gate gate;
     std::vector<std::string> events;
-    BackgroundAnswer answer(gate.Question(value), main.Post());
+    BackgroundAnswer answer(gate.Question(value), runner, main);
     answer.Ask([&](bool has) { events.push_back(std::string("first ") + (has ? "yes" : "no")); });
     answer.WhenKnown([&] { events.push_back("known"); });
     answer.Ask([&](bool has) { events.push_back(std::string("second ") + (has ? "yes" : "no")); });
@@ -80,7 +52,7 @@ TEST(BackgroundAnswerTest, AnswersWaitOnTheMainThreadAndComeInTheOrderAsked) {
     EXPECT_FALSE(answer.known());
     EXPECT_TRUE(events.empty());
     gate.Open();
-    ASSERT_TRUE(main.RunOne());
+    ASSERT_TRUE(main.RunNext());
     EXPECT_TRUE(answer.known());
     const std::string word = value ? "yes" : "no";
     EXPECT_EQ(events, (std::vector<std::string>{"first " + word, "known", "second " + word}));
@@ -94,35 +66,38 @@ TEST(BackgroundAnswerTest, AnswersWaitOnTheMainThreadAndComeInTheOrderAsked) {
 }
 
 TEST(BackgroundAnswerTest, AQuestionThatThrowsAnswersNo) {
-  PostQueue main;
-  BackgroundAnswer answer([]() -> bool { throw std::runtime_error("no registry"); }, main.Post());
+  test::ManualMainThread main;
+  TaskRunner runner;
+  BackgroundAnswer answer([]() -> bool { throw std::runtime_error("no registry"); }, runner, main);
   std::vector<bool> answers;
   answer.Ask([&](bool has) { answers.push_back(has); });
-  ASSERT_TRUE(main.RunOne());
+  ASSERT_TRUE(main.RunNext());
   EXPECT_EQ(answers, std::vector<bool>{false});
 }
 
 TEST(BackgroundAnswerTest, AnAnswerArrivingAfterTheObjectIsGoneDoesNothing) {
-  PostQueue main;
+  test::ManualMainThread main;
+  TaskRunner runner;
   bool called = false;
   {
-    BackgroundAnswer answer([] { return true; }, main.Post());
+    BackgroundAnswer answer([] { return true; }, runner, main);
     answer.Ask([&](bool) { called = true; });
     answer.WhenKnown([&] { called = true; });
-  }  // joins the worker: its task is posted but not yet run
-  ASSERT_TRUE(main.RunOne());
+  }  // its task is posted (or on its way) but not yet run
+  ASSERT_TRUE(main.RunNext());
   EXPECT_FALSE(called);
 }
 
 TEST(BackgroundAnswerTest, AWaitingTaskMayAskAgainAndIsAnsweredAtOnce) {
-  PostQueue main;
-  BackgroundAnswer answer([] { return true; }, main.Post());
+  test::ManualMainThread main;
+  TaskRunner runner;
+  BackgroundAnswer answer([] { return true; }, runner, main);
   std::vector<std::string> events;
   answer.WhenKnown([&] {
     events.push_back("known");
     answer.Ask([&](bool has) { events.push_back(has ? "again yes" : "again no"); });
   });
-  ASSERT_TRUE(main.RunOne());
+  ASSERT_TRUE(main.RunNext());
   EXPECT_EQ(events, (std::vector<std::string>{"known", "again yes"}));
 }
 

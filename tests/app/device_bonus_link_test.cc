@@ -27,6 +27,7 @@
 #include "core/service/fake_browser.h"
 #include "core/skin/skin_loader.h"
 #include "support/gui_test_support.h"
+#include "support/hand_timer.h"
 #include "support/local_http_server.h"
 #include "support/test_support.h"
 #include "ui/charge/frm_charge.h"
@@ -71,12 +72,7 @@ class DeviceBonusLinkTest : public ::testing::Test {
       return std::make_unique<test::FakeBrowserRef>(browsers_[name]);
     };
     parts.timers = [](std::chrono::milliseconds, std::function<void()>) {
-      struct Idle final : RepeatingTimer {
-        void SetEnabled(bool e) override { on = e; }
-        bool enabled() const override { return on; }
-        bool on = false;
-      };
-      return std::make_unique<Idle>();
+      return std::make_unique<test::HandTimer>();
     };
     parts.clock = &clock_;
     parts.service_host = host_;

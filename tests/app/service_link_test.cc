@@ -14,6 +14,8 @@
 
 #include "core/service/fake_browser.h"
 #include "core/service/install_identity.h"
+#include "support/hand_timer.h"
+#include "support/manual_main_thread.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -22,22 +24,6 @@ namespace {
 constexpr char kHost[] = "svc:8580";
 constexpr char kSalt[] = "MiravonStandInKey";
 const std::string kPlayerInfo = "http://svc:8580/servlet/PlayerInfo";
-
-class ManualTimer final : public RepeatingTimer {
- public:
-  explicit ManualTimer(std::function<void()> tick) : tick_(std::move(tick)) {}
-  void SetEnabled(bool enabled) override { enabled_ = enabled; }
-  bool enabled() const override { return enabled_; }
-  // A tick of an enabled timer.
-  void Fire() {
-    if (enabled_)
-      tick_();
-  }
-
- private:
-  std::function<void()> tick_;
-  bool enabled_ = false;
-};
 
 struct Rig {
   explicit Rig(MainThreadQueue* main_thread = nullptr) {
@@ -48,7 +34,7 @@ struct Rig {
       return std::make_unique<test::FakeBrowserRef>(browsers[name]);
     };
     parts.timers = [this](std::chrono::milliseconds interval, std::function<void()> on_tick) {
-      auto timer = std::make_unique<ManualTimer>(std::move(on_tick));
+      auto timer = std::make_unique<test::HandTimer>(std::move(on_tick));
       timers[interval.count()] = timer.get();
       return timer;
     };
@@ -65,10 +51,10 @@ struct Rig {
   }
   test::FakeBrowser& queue() { return browsers[ServiceLink::kQueueBrowserName]; }
   test::FakeBrowser& report() { return browsers[ServiceLink::kReportBrowserName]; }
-  ManualTimer& pump() { return *timers.at(200); }
-  ManualTimer& wait() { return *timers.at(100); }
-  ManualTimer& echo() { return *timers.at(1000); }
-  ManualTimer& timer6() { return *timers.at(10000); }
+  test::HandTimer& pump() { return *timers.at(200); }
+  test::HandTimer& wait() { return *timers.at(100); }
+  test::HandTimer& echo() { return *timers.at(1000); }
+  test::HandTimer& timer6() { return *timers.at(10000); }
   void Reachable() {
     link->Start();
     echoes.back()(true);
@@ -78,7 +64,7 @@ struct Rig {
   test::ManualClock clock;
   std::map<std::string, test::FakeBrowser> browsers;
   std::map<std::string, std::function<void()>> loaded;
-  std::map<long long, ManualTimer*> timers;
+  std::map<long long, test::HandTimer*> timers;
   std::vector<std::function<void(bool)>> echoes;
   std::vector<NetState> heard;
   std::vector<std::string> log;
@@ -208,16 +194,8 @@ TEST(ServiceLinkTest, ThePumpRunsOnlyWhileEntriesWaitForAReachableService) {
 }
 
 TEST(ServiceLinkTest, AnEntryQueuedOnAnotherThreadWakesThePumpOnTheMainThread) {
-  struct Posted final : MainThreadQueue {
-    void Post(std::function<void()> work) override {
-      std::lock_guard lock(mutex);
-      works.push_back(std::move(work));
-    }
-    std::mutex mutex;
-    std::vector<std::function<void()>> works;
-  };
   for (const bool with_queue : {true, false}) {
-    Posted posted;
+    test::ManualMainThread posted;
     Rig r(with_queue ? &posted : nullptr);
     r.Reachable();
     r.link->OnMainWindowShown();
@@ -228,14 +206,14 @@ TEST(ServiceLinkTest, AnEntryQueuedOnAnotherThreadWakesThePumpOnTheMainThread) {
       continue;
     }
     EXPECT_FALSE(r.link->pump_enabled()) << "the timer is only touched on the main thread";
-    ASSERT_EQ(posted.works.size(), 1u);
-    posted.works[0]();
+    ASSERT_EQ(posted.pending(), 1u);
+    posted.RunOne();
     EXPECT_TRUE(r.link->pump_enabled());
     // A wake-up posted for a link that has gone does nothing.
     std::thread([&] { r.link->channel().queue().Enqueue("http://svc:8580/b", 9); }).join();
     r.link.reset();
-    ASSERT_EQ(posted.works.size(), 2u);
-    posted.works[1]();
+    ASSERT_EQ(posted.pending(), 1u);
+    posted.RunOne();
   }
 }
 

@@ -18,10 +18,10 @@
 #include "core/base/files.h"
 #include "core/base/run_state.h"
 #include "core/playback/fake_media.h"
-#include "core/playback/manual_main_thread.h"
 #include "core/playback/player_session.h"
 #include "core/service/reply_parsers.h"
 #include "support/local_http_server.h"
+#include "support/manual_main_thread.h"
 #include "support/test_support.h"
 
 namespace miravon {

@@ -20,6 +20,7 @@
 
 #include "core/playback/play_object.h"
 #include "core/playback/player_session.h"
+#include "core/ports/task_runner.h"
 #include "platform/gst_media_graph.h"
 #include "support/private_x_server.h"
 #include "support/test_support.h"
@@ -95,13 +96,13 @@ class VideoE2E : public ::testing::Test {
     PlayerSessionParts parts;
     parts.framework = &framework;
     parts.timers = QtTimerFactory();
-    parts.post_to_main = [](std::function<void()> task) {
-      QtMainThreadQueue::Instance().Post(std::move(task));
-    };
+    parts.main_thread = &QtMainThreadQueue::Instance();
+    parts.background = &runner;
     parts.lyric_display = [](const std::string&) { return nullptr; };
     session = std::make_unique<PlayerSession>(std::move(parts));
     VideoWindowHost host;
     host.session = session.get();
+    host.runner = &runner;
     window = std::make_unique<TFrmVideo>(std::move(host));
     TFrmVideo* w = window.get();
     VideoPlace place;
@@ -216,6 +217,8 @@ class VideoE2E : public ::testing::Test {
   GstMediaFramework framework{QtMainThreadQueue::Instance()};
   std::unique_ptr<PlayerSession> session;
   std::unique_ptr<TFrmVideo> window;
+  // Last, so it goes first: its jobs are joined before the window and the player go.
+  TaskRunner runner;
 };
 
 TEST_F(VideoE2E, FramesReachTheVideoAreaBeforeAndAfterFullScreen) {

@@ -5,9 +5,10 @@
 #include <chrono>
 #include <filesystem>
 
-#include "core/playback/manual_main_thread.h"
 #include "core/sync/drive_tracker.h"
 #include "core/sync/fake_devices.h"
+#include "support/hand_timer.h"
+#include "support/manual_main_thread.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -141,17 +142,11 @@ TEST_F(DeviceWatcherTest, ArrivalThenPollFindsTheLateDrive) {
   devices.AddDisk("sdc", 8, 32, true, true);
   DeviceWatcherLinux* watcher_ptr = nullptr;
   std::function<void()> tick;
-  class Timer final : public RepeatingTimer {
-   public:
-    void SetEnabled(bool e) override { on = e; }
-    bool enabled() const override { return on; }
-    bool on = false;
-  };
   int changed = 0;
   DriveTracker tracker([&] { return watcher_ptr->ScanDrives(); },
                        [&](std::chrono::milliseconds, std::function<void()> on_tick) {
                          tick = std::move(on_tick);
-                         return std::make_unique<Timer>();
+                         return std::make_unique<test::HandTimer>();
                        },
                        {[&] { ++changed; }, {}});
   DeviceWatcherLinux watcher(

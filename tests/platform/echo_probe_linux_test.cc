@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/playback/manual_main_thread.h"
+#include "support/manual_main_thread.h"
 #include "support/raw_http_server.h"
 
 namespace miravon {

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/playback/manual_main_thread.h"
 #include "platform/gst_media_graph.h"
 #include "platform/playbin_factory.h"
+#include "support/manual_main_thread.h"
 #include "support/test_support.h"
 
 namespace miravon {

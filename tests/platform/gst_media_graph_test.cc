@@ -16,8 +16,8 @@
 
 #include "core/metadata/mp3_read.h"
 #include "core/playback/fake_media.h"
-#include "core/playback/manual_main_thread.h"
 #include "core/playback/play_object.h"
+#include "support/manual_main_thread.h"
 #include "support/raw_http_server.h"
 #include "support/test_support.h"
 

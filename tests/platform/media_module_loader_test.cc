@@ -6,28 +6,14 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <deque>
 #include <fstream>
 #include <functional>
 #include <string>
 
+#include "support/manual_main_thread.h"
+
 namespace miravon {
 namespace {
-
-class TaskList final : public MainThreadQueue {
- public:
-  void Post(std::function<void()> task) override { tasks_.push_back(std::move(task)); }
-  void RunAll() {
-    while (!tasks_.empty()) {
-      auto task = std::move(tasks_.front());
-      tasks_.pop_front();
-      task();
-    }
-  }
-
- private:
-  std::deque<std::function<void()>> tasks_;
-};
 
 // Exit codes of the child: 0 when every check held, else the number of the first that failed.
 int CheckMissingModule(const std::string& module, const std::string& reason_part) {
@@ -41,7 +27,7 @@ int CheckMissingModule(const std::string& module, const std::string& reason_part
   if (MediaCanReadHttp() || MediaHasFlashPlayer(9) || FlvMovieMaker()() != nullptr)
     return 3;
   // The player still gets a framework: every file fails to load, with the reason.
-  TaskList main;
+  test::ManualMainThread main;
   auto framework = MakeMediaFramework(main);
   if (&framework->main_thread() != &main)
     return 9;
@@ -116,7 +102,7 @@ TEST_F(MediaModuleLoaderTest, TheModuleOpensWithTheFirstGraphNotWithTheFramework
   EXPECT_EXIT(
       {
         setenv("MIRAVON_MEDIA_MODULE", MIRAVON_MEDIA_MODULE_FILE, 1);
-        TaskList main;
+        test::ManualMainThread main;
         auto framework = MakeMediaFramework(main);
         auto maker = FlvMovieMaker();
         int code = 0;

@@ -1,4 +1,8 @@
 // Process-wide state set up at start-up and read across the program.
+//
+// Threads: set up on the main thread during start-up and read-only after it, except Net, which
+// the main thread changes as the service's reachability changes and any thread may read: it is
+// atomic.
 #pragma once
 
 #include <atomic>

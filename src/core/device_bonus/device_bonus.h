@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/device_bonus/skin_archive.h"
+#include "core/ports/clock.h"
 #include "core/ports/page_browser.h"
 #include "core/ports/timer.h"
 

@@ -108,8 +108,8 @@ std::vector<std::string> OpenListFiles(const std::vector<std::string>& paths) {
 // --- PlaylistController ---
 
 PlaylistController::PlaylistController(TDm& dm, TMusicFileList& now_playing,
-                                       PlaylistObserver& observer, MainThreadPoster post)
-    : dm_(dm), now_playing_(now_playing), observer_(observer), post_(std::move(post)) {}
+                                       PlaylistObserver& observer, MainThreadQueue& main)
+    : dm_(dm), now_playing_(now_playing), observer_(observer), main_(main) {}
 
 PlaylistController::~PlaylistController() {
   *alive_ = false;
@@ -468,7 +468,7 @@ void PlaylistController::StartNextJob() {
   if (worker_.joinable())
     worker_.join();  // the previous job's worker has posted its last batch and is ending
   worker_ = std::thread([kind = running_->kind, paths = running_->paths,
-                         cancelled = running_->cancelled, post = post_, self = this] {
+                         cancelled = running_->cancelled, &main = main_, self = this] {
     // Only the paths and the flag are touched here; the records go to the main thread.
     // An album file with a CUE sheet comes as its tracks.
     const std::vector<std::string> files =
@@ -482,10 +482,11 @@ void PlaylistController::StartNextJob() {
       if (!first_sent)
         first = files.empty() ? std::string() : files.front();
       first_sent = true;
-      post([self, cancelled, songs = std::move(batch), last, first = std::move(first)]() mutable {
-        if (!*cancelled)
-          self->Receive(Batch{std::move(songs), last, std::move(first)});
-      });
+      main.Post(
+          [self, cancelled, songs = std::move(batch), last, first = std::move(first)]() mutable {
+            if (!*cancelled)
+              self->Receive(Batch{std::move(songs), last, std::move(first)});
+          });
       batch = {};
       last_sent = std::chrono::steady_clock::now();
     };

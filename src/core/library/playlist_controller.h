@@ -6,7 +6,7 @@
 //
 // Threads: everything here runs on the main thread except the body of an adding job. A job
 // reads song files on its own worker thread (one at a time) and hands the records back in
-// batches through the MainThreadPoster, in order; the queues, the database calls, the observer
+// batches through the MainThreadQueue, in order; the queues, the database calls, the observer
 // and the playback port are touched only on the main thread, when a batch arrives. The worker
 // shares nothing with the main thread but the paths it was given (copied) and the job's
 // cancellation flag. Destroying the controller cancels the job and waits for the worker to end
@@ -31,6 +31,7 @@
 
 #include "core/library/play_queue.h"
 #include "core/library/playlist_rules.h"
+#include "core/ports/main_thread.h"
 
 namespace miravon {
 
@@ -57,9 +58,6 @@ class PlaylistPlayback {
   virtual void TagsEdited(const std::string& path, const TSongTags& tags) = 0;
 };
 
-// Runs a task on the main thread on a later turn of its loop. Called from the worker thread.
-using MainThreadPoster = std::function<void(std::function<void()>)>;
-
 // What the window hears from the controller (all on the main thread).
 class PlaylistObserver {
  public:
@@ -81,7 +79,7 @@ class PlaylistController {
   static constexpr std::size_t kBatchSongs = 128;
 
   PlaylistController(TDm& dm, TMusicFileList& now_playing, PlaylistObserver& observer,
-                     MainThreadPoster post);
+                     MainThreadQueue& main);
   ~PlaylistController();
   PlaylistController(const PlaylistController&) = delete;
   PlaylistController& operator=(const PlaylistController&) = delete;
@@ -232,7 +230,7 @@ class PlaylistController {
   TDm& dm_;
   TMusicFileList& now_playing_;
   PlaylistObserver& observer_;
-  MainThreadPoster post_;
+  MainThreadQueue& main_;  // posted to from the worker thread
   PlaylistPlayback* playback_ = nullptr;
   TMusicFileList shown_list_;
   TSongRecord* playing_ = nullptr;

@@ -61,8 +61,9 @@ LrcTimeIndex ReadSongLyrics(const std::string& path) noexcept {
   }
 }
 
-SongLyricReader::SongLyricReader(Post post, std::function<LrcTimeIndex(const std::string&)> read)
-    : post_(std::move(post)), read_(std::move(read)), worker_([this] { Run(); }) {}
+SongLyricReader::SongLyricReader(MainThreadQueue& main,
+                                 std::function<LrcTimeIndex(const std::string&)> read)
+    : main_(main), read_(std::move(read)), worker_([this] { Run(); }) {}
 
 SongLyricReader::~SongLyricReader() {
   {
@@ -94,7 +95,7 @@ void SongLyricReader::Run() {
       pending_.reset();
     }
     LrcTimeIndex index = read_(request.path);
-    post_([done = std::move(request.done), index = std::move(index)]() mutable {
+    main_.Post([done = std::move(request.done), index = std::move(index)]() mutable {
       done(std::move(index));
     });
   }

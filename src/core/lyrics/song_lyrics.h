@@ -5,8 +5,8 @@
 //
 // Threads: ReadSongLyrics touches only its arguments and the file and may run on any thread.
 // SongLyricReader is made, asked and destroyed on the main thread; its one worker thread owns
-// nothing but the request it took, and hands each result to the main thread through the post
-// function it was given. The destructor waits for the worker.
+// nothing but the request it took, and hands each result to the main thread through the
+// MainThreadQueue it was given. The destructor waits for the worker.
 #pragma once
 
 #include <condition_variable>
@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "core/lyrics/lrc_index.h"
+#include "core/ports/main_thread.h"
 
 namespace miravon {
 
@@ -31,10 +32,9 @@ LrcTimeIndex ReadSongLyrics(const std::string& path) noexcept;
 
 class SongLyricReader {
  public:
-  using Post = std::function<void(std::function<void()>)>;
   using Done = std::function<void(LrcTimeIndex)>;
   // read is ReadSongLyrics unless a test gives another.
-  explicit SongLyricReader(Post post,
+  explicit SongLyricReader(MainThreadQueue& main,
                            std::function<LrcTimeIndex(const std::string&)> read = ReadSongLyrics);
   ~SongLyricReader();
   SongLyricReader(const SongLyricReader&) = delete;
@@ -52,7 +52,7 @@ class SongLyricReader {
   };
   void Run();
 
-  Post post_;
+  MainThreadQueue& main_;
   std::function<LrcTimeIndex(const std::string&)> read_;
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
+#include <stop_token>
 #include <utility>
 
 #include "core/base/files.h"
@@ -56,14 +56,20 @@ int CreateFreshFile(const std::string& folder, const std::string& stem, std::str
   throw PlaybackError("no free name for a copy in " + folder);
 }
 
-// Copies source from offset to its end into the open descriptor out, in pieces.
-void CopyTail(const std::string& source, std::uint64_t offset, int out, const std::string& target) {
+// Copies source from offset to its end into the open descriptor out, in pieces; gives up
+// (throws) when stop is requested between two pieces.
+void CopyTail(const std::string& source, std::uint64_t offset, int out, const std::string& target,
+              const std::stop_token& stop) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in < 0)
     throw PlaybackError("cannot read " + source + ": " + ErrnoText());
   char buffer[64 * 1024];
   auto position = static_cast<off_t>(offset);
   for (;;) {
+    if (stop.stop_requested()) {
+      ::close(in);
+      throw PlaybackError("the copy of " + source + " was stopped");
+    }
     const ssize_t got = ::pread(in, buffer, sizeof buffer, position);
     if (got < 0 && errno == EINTR)
       continue;
@@ -93,11 +99,12 @@ void CopyTail(const std::string& source, std::uint64_t offset, int out, const st
 // Makes the stripped copy: a fresh file in folder holding source from offset on. Returns its
 // path, or throws (leaving no file behind).
 std::string MakeStrippedCopy(const std::string& folder, const std::string& stem,
-                             const std::string& source, std::uint64_t offset) {
+                             const std::string& source, std::uint64_t offset,
+                             const std::stop_token& stop) {
   std::string path;
   const int fd = CreateFreshFile(folder, stem, path);
   try {
-    CopyTail(source, offset, fd, path);
+    CopyTail(source, offset, fd, path, stop);
   } catch (...) {
     ::close(fd);
     std::remove(path.c_str());
@@ -109,10 +116,6 @@ std::string MakeStrippedCopy(const std::string& folder, const std::string& stem,
     throw PlaybackError("cannot write " + path + ": " + reason);
   }
   return path;
-}
-
-void RunOnOwnThread(std::function<void()> job) {
-  std::thread(std::move(job)).detach();
 }
 
 // A path that names something other than a regular file (a named pipe, a device, a socket, a
@@ -138,8 +141,7 @@ TPlayObject::TPlayObject(MediaFramework& framework, const TimerFactory& timers,
       video_height_(video_height),
       owner_window_(std::move(owner_window)),
       graph_(framework.CreateGraph()),
-      main_(framework.main_thread()),
-      copy_runner_(&RunOnOwnThread) {
+      main_(framework.main_thread()) {
   tick_timer_ = timers(std::chrono::milliseconds(200), [this] { ClockTick(); });
   tick_timer_->SetEnabled(true);
   SetUpMp3Mode();
@@ -315,7 +317,7 @@ void TPlayObject::OnRendered(const MediaEvent& event) {
 }
 
 bool TPlayObject::StartRetry() {
-  if (!mp3_mode() || IsAddress(file_name_) || !HasAnyTag(file_name_))
+  if (!copy_runner_ || !mp3_mode() || IsAddress(file_name_) || !HasAnyTag(file_name_))
     return false;
   if (frame_reader_->FirstFrameOffset() < 0 ||
       static_cast<std::uint64_t>(frame_reader_->FirstFrameOffset()) >= frame_reader_->file_size()) {
@@ -331,24 +333,35 @@ bool TPlayObject::StartRetry() {
   graph_->Deactivate();
   const std::uint64_t generation = ++generation_;
   phase_ = Phase::kCopying;
-  copy_runner_([folder, stem, source = file_name_, offset, generation, &main = main_,
-                life = std::weak_ptr<int>(life_), self = this] {
-    std::string path;
-    std::string error;
-    try {
-      path = MakeStrippedCopy(folder, stem, source, offset);
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
-    main.Post([life, self, generation, path, error] {
-      if (life.expired()) {
-        if (!path.empty())
-          std::remove(path.c_str());
-        return;
-      }
-      self->OnCopyMade(generation, path, error);
-    });
-  });
+  const bool queued =
+      copy_runner_->Post([folder, stem, source = file_name_, offset, generation, &main = main_,
+                          life = std::weak_ptr<int>(life_), self = this](std::stop_token stop) {
+        std::string path;
+        std::string error;
+        try {
+          path = MakeStrippedCopy(folder, stem, source, offset, stop);
+        } catch (const std::exception& e) {
+          error = e.what();
+        }
+        // The runner stops only as the program goes: the main-thread queue may go too.
+        if (stop.stop_requested()) {
+          if (!path.empty())
+            std::remove(path.c_str());
+          return;
+        }
+        main.Post([life, self, generation, path, error] {
+          if (life.expired()) {
+            if (!path.empty())
+              std::remove(path.c_str());
+            return;
+          }
+          self->OnCopyMade(generation, path, error);
+        });
+      });
+  if (!queued) {
+    phase_ = Phase::kRendering;  // the program is going: no retry
+    return false;
+  }
   return true;
 }
 

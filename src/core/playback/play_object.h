@@ -11,10 +11,12 @@
 //
 // Threads: every call, the tick and every graph event run on the main thread; the clock is still
 // written through an atomic exchange, so a reader on another thread never sees a torn value.
-// The stripped copy is made by the copy runner (a thread of its own by default), from values
-// copied into the job; the job shares nothing with the object and hands its result back
-// through the framework's main-thread queue, where it finds the object through a weak token
-// (and deletes its copy when the object or the open is gone).
+// The stripped copy is made by a job on the background runner given (SetCopyRunner; without
+// one there is no retry), from values copied into the job; the job shares nothing with the
+// object and hands its result back through the framework's main-thread queue, where it finds
+// the object through a weak token (and deletes its copy when the object or the open is gone).
+// A job whose runner stops before it starts is dropped; one stopped while copying (a stop
+// check between pieces) leaves no file behind and reports nothing.
 #pragma once
 
 #include <atomic>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "core/metadata/cue_album.h"
+#include "core/ports/background_runner.h"
 #include "core/ports/media_graph.h"
 #include "core/ports/timer.h"
 
@@ -53,9 +56,6 @@ class TPlayObject {
   using OpenDone = std::function<void(const OpenOutcome&)>;
   // Events of the open graph after a successful open: end of stream, stream errors, duration.
   using StreamListener = std::function<void(const MediaEvent&)>;
-  // Runs a job off the main thread (the job may take as long as copying the song does).
-  using CopyRunner = std::function<void(std::function<void()>)>;
-
   // owner_window is asked for the native window only when the file turns out to hold video.
   TPlayObject(MediaFramework& framework, const TimerFactory& timers, std::string file_name,
               std::function<std::uintptr_t()> owner_window, int video_width, int video_height);
@@ -71,8 +71,9 @@ class TPlayObject {
     return phase_ == Phase::kRendering || phase_ == Phase::kCopying || phase_ == Phase::kRetrying;
   }
   void SetStreamListener(StreamListener listener) { stream_listener_ = std::move(listener); }
-  // Where the stripped copy is made; by default a detached thread of its own.
-  void SetCopyRunner(CopyRunner runner) { copy_runner_ = std::move(runner); }
+  // Where the stripped copy is made (the job may take as long as copying the song does); not
+  // owned. Without a runner a refused tagged MP3 is not retried.
+  void SetCopyRunner(BackgroundRunner* runner) noexcept { copy_runner_ = runner; }
 
   // How the stream's loudness tags set the level; given before Open, and for a next song.
   void SetLoudness(LoudnessMode mode);
@@ -185,7 +186,7 @@ class TPlayObject {
   OpenDone done_;
   StreamListener stream_listener_;
   MainThreadQueue& main_;
-  CopyRunner copy_runner_;
+  BackgroundRunner* copy_runner_ = nullptr;
   // Expires with the object: a copy finished later finds it gone.
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

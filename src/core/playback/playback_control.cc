@@ -182,6 +182,7 @@ void PlaybackControl::PlayFile(const std::string& path) {
         *deps_.framework, deps_.timers, path, [this] { return view_.VideoOwner(); },
         view_.VideoWidth(), view_.VideoHeight());
     player_->SetStreamListener([this](const MediaEvent& event) { OnStreamEvent(event); });
+    player_->SetCopyRunner(deps_.background);
     player_->SetLoudness(CurrentLoudness());
     player_->SetFollowing(FollowingPaths());
     PrepareNext();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/lyrics/lrc_index.h"
+#include "core/ports/background_runner.h"
 #include "core/ports/media_graph.h"
 #include "core/ports/prompter.h"
 #include "core/ports/timer.h"
@@ -97,6 +98,9 @@ struct VideoSteps {
 struct PlaybackDependencies {
   MediaFramework* framework = nullptr;
   TimerFactory timers;
+  // Where a refused tagged MP3's stripped copy is made (not owned); without it there is no
+  // retry.
+  BackgroundRunner* background = nullptr;
   // The now-playing queue (owned by the playlist window).
   std::function<TMusicFileList*()> now_playing;
   // Makes the FLV movie window when it does not exist yet and returns its bridge.

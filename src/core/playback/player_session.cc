@@ -32,18 +32,18 @@ PlayState FromControl(PlaybackControl::State state) noexcept {
 // was there before, since their answer is needed at once.
 class PlayerSession::DeferringPrompter final : public Prompter {
  public:
-  explicit DeferringPrompter(const PostToMainThread& post) : post_(post) {}
+  explicit DeferringPrompter(MainThreadQueue* main) : main_(main) {}
   void set_outer(Prompter* outer) noexcept { outer_ = outer; }
   int Ask(const PromptRequest& request) override {
-    if (request.buttons == PromptButtons::kOk && post_) {
-      post_([request] { CurrentPrompter().Ask(request); });
+    if (request.buttons == PromptButtons::kOk && main_) {
+      main_->Post([request] { CurrentPrompter().Ask(request); });
       return kAnswerOk;
     }
     return outer_->Ask(request);
   }
 
  private:
-  const PostToMainThread& post_;
+  MainThreadQueue* main_;
   Prompter* outer_ = nullptr;
 };
 
@@ -55,6 +55,7 @@ PlayerSession::PlayerSession(PlayerSessionParts parts)
                  PlaybackDependencies deps;
                  deps.framework = parts_.framework;
                  deps.timers = parts_.timers;
+                 deps.background = parts_.background;
                  deps.now_playing = [this] { return &queue_; };
                  deps.flash_bridge = parts_.flash_bridge;
                  deps.existing_flash_bridge = parts_.existing_flash_bridge;
@@ -64,17 +65,17 @@ PlayerSession::PlayerSession(PlayerSessionParts parts)
                    playing_ = record;
                    Sample();
                  };
-                 if (parts_.song_lyric_display && parts_.post_to_main) {
+                 if (parts_.song_lyric_display && parts_.main_thread) {
                    deps.read_song_lyrics = [this](const std::string& path,
                                                   std::function<void(LrcTimeIndex)> done) {
                      if (!song_lyric_reader_)
-                       song_lyric_reader_ = std::make_unique<SongLyricReader>(parts_.post_to_main);
+                       song_lyric_reader_ = std::make_unique<SongLyricReader>(*parts_.main_thread);
                      song_lyric_reader_->Read(path, std::move(done));
                    };
                  }
                  return deps;
                }()),
-      deferring_prompter_(std::make_unique<DeferringPrompter>(parts_.post_to_main)) {
+      deferring_prompter_(std::make_unique<DeferringPrompter>(parts_.main_thread)) {
   if (parts_.timers) {
     position_timer_ = parts_.timers(kTickInterval, [this] { PositionTick(); });
     status_timer_ = parts_.timers(kTickInterval, [this] { StatusTick(); });
@@ -587,8 +588,8 @@ void PlayerSession::Inform(const std::string& text) {
 }
 
 void PlayerSession::PostInformation(const std::string& text) {
-  if (parts_.post_to_main) {
-    parts_.post_to_main([text] { ShowInfo(text); });
+  if (parts_.main_thread) {
+    parts_.main_thread->Post([text] { ShowInfo(text); });
   } else {
     ShowInfo(text);
   }

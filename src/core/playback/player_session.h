@@ -22,6 +22,7 @@
 #include "core/lyrics/song_lyrics.h"
 #include "core/playback/playback_control.h"
 #include "core/playback/player_observer.h"
+#include "core/ports/main_thread.h"
 #include "core/ports/media_graph.h"
 #include "core/ports/timer.h"
 
@@ -38,21 +39,23 @@ struct VideoPlace {
   std::function<int()> height;
 };
 
-// Runs a task on a later turn of the main loop; may be called from any thread.
-using PostToMainThread = std::function<void(std::function<void()>)>;
-
 struct PlayerSessionParts {
   MediaFramework* framework = nullptr;
   // Makes the position follow-up (Timer1) and the progress enabling (tmStatus), and the player
   // object's own clock.
   TimerFactory timers;
-  PostToMainThread post_to_main;
+  // Runs a task on a later turn of the main loop (the information messages, the song's own
+  // lyric once read); not owned, outlives the session.
+  MainThreadQueue* main_thread = nullptr;
+  // Runs the player's short background jobs (a refused tagged MP3's stripped copy); not owned,
+  // outlives the session. Without it such a song is not retried.
+  BackgroundRunner* background = nullptr;
   VideoPlace video_place;
   // Builds the lyric display over a lyric file with the skin's colours; nullptr when it cannot.
   std::function<std::unique_ptr<LyricDisplay>(const std::string& lrc_path)> lyric_display;
   // The same over the lyric a song carries in its tag (read off the main thread for a song
-  // without a lyric file, and handed back through post_to_main). Without it, or without
-  // post_to_main, such songs show no lyric.
+  // without a lyric file, and handed back through main_thread). Without it, or without
+  // main_thread, such songs show no lyric.
   std::function<std::unique_ptr<LyricDisplay>(LrcTimeIndex index)> song_lyric_display;
   // The FLV movie bridge, made on first use; the bridge only when it exists already.
   std::function<TFlashBridge*()> flash_bridge;

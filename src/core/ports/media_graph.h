@@ -6,6 +6,9 @@
 // everything the streams report later, arrives as a MediaEvent handed to the event sink on the
 // main thread, on a later turn of its loop. Events of a graph that was deactivated (or
 // destroyed) are dropped, so a new owner never sees the old file's news.
+//
+// Threads: every call is made on the main thread; the framework's own threads reach the owner
+// only through events posted to the main-thread queue (main_thread()).
 #pragma once
 
 #include <chrono>

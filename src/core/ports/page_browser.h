@@ -1,8 +1,7 @@
-// What the service channel needs from a hidden page browser and from the clock. The program's
-// browser is an HTTP client with a cookie store of its own; tests script the pages.
+// What the service channel needs from a hidden page browser. The program's browser is an HTTP
+// client with a cookie store of its own; tests script the pages.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 namespace miravon {
@@ -22,14 +21,6 @@ class PageBrowser {
   virtual std::string ReplyXml() = 0;
   // The cookies the browser holds for the page: "name=value; name=value".
   virtual std::string CookieString() = 0;
-};
-
-class SteadyClock {
- public:
-  virtual ~SteadyClock() = default;
-  virtual std::int64_t NowMs() const = 0;
-  // Lets time pass on the calling thread.
-  virtual void SleepMs(int ms) = 0;
 };
 
 }  // namespace miravon

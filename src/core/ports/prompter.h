@@ -1,5 +1,8 @@
 // The one way the core asks the user something: every modal box goes through a Prompter. The
 // program installs one that shows a message box; tests install one with scripted answers.
+//
+// Threads: the installed prompter is one atomic pointer, so it may be swapped while another
+// thread reads it; asking (a modal box) happens on the main thread only.
 #pragma once
 
 #include <string>

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/ports/clock.h"
 #include "core/ports/page_browser.h"
 
 namespace miravon {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/base/run_state.h"
+#include "core/ports/clock.h"
 #include "core/ports/page_browser.h"
 
 namespace miravon {

@@ -1,6 +1,9 @@
 // The colour syntax of skin files: a number (decimal, or hexadecimal after "$") read as
 // 0x00BBGGRR, a named colour, or one of the desktop's system colour names. The desktop colours
 // come from a small source that the window layer installs, so this stays free of any toolkit.
+//
+// Threads: the installed desktop colour source is one atomic pointer, installed and taken back
+// on the main thread and read by any thread that reads a skin.
 #pragma once
 
 #include <cstdint>

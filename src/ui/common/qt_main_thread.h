@@ -1,5 +1,9 @@
 // The main-thread queue over Qt's event loop: work posted from any thread runs on the thread of
 // the application object, on a later turn of its loop.
+//
+// Threads: Post is called from any thread; it queues the work on the application object, whose
+// thread (the main thread) runs it. Without an application object (the process is ending) the
+// work is dropped.
 #pragma once
 
 #include "core/ports/main_thread.h"

@@ -46,7 +46,8 @@ int Middle(int bar_height, int height) {
 
 }  // namespace
 
-TFrmNormal::TFrmNormal(PlayerSession& session, FaceActions actions, QWidget* parent)
+TFrmNormal::TFrmNormal(PlayerSession& session, FaceActions actions, BackgroundRunner& runner,
+                       QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       session_(session),
       actions_(std::move(actions)),
@@ -58,8 +59,8 @@ TFrmNormal::TFrmNormal(PlayerSession& session, FaceActions actions, QWidget* par
   setAttribute(Qt::WA_OpaquePaintEvent);
   // Key preview: the main window's keys work here too.
   setFocusPolicy(Qt::StrongFocus);
-  change_back_picture = [](QWidget* owner) {
-    TFrmSetBackPic dialog(owner);
+  change_back_picture = [&runner](QWidget* owner) {
+    TFrmSetBackPic dialog(runner, owner);
     return dialog.exec() == QDialog::Accepted;
   };
   BuildControls();

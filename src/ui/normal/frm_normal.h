@@ -21,6 +21,7 @@
 
 namespace miravon {
 
+class BackgroundRunner;
 class PlayerSession;
 class TBKPanel;
 class TClickLabel;
@@ -39,8 +40,10 @@ class TFrmNormal : public QWidget, private PlayerObserver {
   // The back picture the user chose, in the data folder.
   static constexpr char kBackPictureFile[] = "NmBackPic.bmp";
 
-  // Observes the session until destroyed; the session outlives the window.
-  TFrmNormal(PlayerSession& session, FaceActions actions, QWidget* parent = nullptr);
+  // Observes the session until destroyed; the session outlives the window. runner decodes the
+  // back picture chosen in its dialog, and outlives the window too.
+  TFrmNormal(PlayerSession& session, FaceActions actions, BackgroundRunner& runner,
+             QWidget* parent = nullptr);
   ~TFrmNormal() override;
 
   // What the main window gives the window each time it is shown.

@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
-#include <QThreadPool>
 #include <memory>
 
 #include "core/base/app_paths.h"
@@ -21,6 +20,7 @@
 #include "ui/common/dialog_dress.h"
 #include "ui/common/folder_dialog.h"
 #include "ui/common/plain_text.h"
+#include "ui/common/qt_main_thread.h"
 #include "ui/common/skin_controls.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_image.h"
@@ -90,8 +90,10 @@ class TFrmSetBackPic::PicturePanel : public QWidget {
   QPoint last_;
 };
 
-TFrmSetBackPic::TFrmSetBackPic(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), background_(kWidth, kHeight) {
+TFrmSetBackPic::TFrmSetBackPic(BackgroundRunner& runner, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      runner_(runner),
+      background_(kWidth, kHeight) {
   setWindowTitle(QStringLiteral("设置图像背景"));
   setFont(SongFont(12));
   resize(kWidth, kHeight);
@@ -199,21 +201,20 @@ QImage TFrmSetBackPic::DecodePicture(const QString& path) {
 
 void TFrmSetBackPic::LoadPictureFile(const QString& path) {
   QPointer<TFrmSetBackPic> self(this);
-  QThreadPool::globalInstance()->start([self, path] {
+  runner_.Post([self, path](std::stop_token stop) {
     QImage image = DecodePicture(path);
-    QMetaObject::invokeMethod(
-        qApp,
-        [self, image = std::move(image), path] {
-          if (!self)
-            return;
-          if (image.isNull()) {
-            WriteLogQuietly("SetBackPic: cannot read the picture " + path.toStdString());
-          } else {
-            self->SetPicture(image);
-          }
-          emit self->pictureLoaded(!image.isNull());
-        },
-        Qt::QueuedConnection);
+    if (stop.stop_requested())
+      return;
+    QtMainThreadQueue::Instance().Post([self, image = std::move(image), path] {
+      if (!self)
+        return;
+      if (image.isNull()) {
+        WriteLogQuietly("SetBackPic: cannot read the picture " + path.toStdString());
+      } else {
+        self->SetPicture(image);
+      }
+      emit self->pictureLoaded(!image.isNull());
+    });
   });
 }
 

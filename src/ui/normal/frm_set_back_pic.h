@@ -3,8 +3,10 @@
 // dragged, shown at its natural size, stretched, or zoomed from 1.0 to 2.0 times. OK saves what
 // the frame shows as "NmBackPic.bmp" in the data folder, replacing the old file atomically.
 //
-// Threads: the dialog lives on the main thread; a chosen picture file is decoded on Qt's thread
-// pool and handed back to the main thread.
+// Threads: the dialog lives on the main thread; a chosen picture file is decoded by a job on the
+// background runner it is given, which holds the path and a guarded pointer to the dialog and
+// hands the picture back through the main-thread queue; a dialog that is gone by then gets
+// nothing.
 #pragma once
 
 #include <QDialog>
@@ -15,6 +17,7 @@
 #include <string>
 
 #include "core/faces/back_picture_view.h"
+#include "core/ports/background_runner.h"
 #include "ui/controls/bg_bmp.h"
 
 class QCheckBox;
@@ -37,7 +40,8 @@ class TFrmSetBackPic : public QDialog {
   // Pictures larger than this (in pixels) are refused before they are decoded.
   static constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
 
-  explicit TFrmSetBackPic(QWidget* parent = nullptr);
+  // runner decodes the chosen pictures; it outlives the dialog.
+  explicit TFrmSetBackPic(BackgroundRunner& runner, QWidget* parent = nullptr);
   ~TFrmSetBackPic() override;
 
   // The open-file dialog of btnLoad; tests answer it. Empty: nothing chosen.
@@ -99,6 +103,7 @@ class TFrmSetBackPic : public QDialog {
   BackPictureView view_;
   QImage picture_;
   mutable QImage scaled_;
+  BackgroundRunner& runner_;
   TBGBmp background_;
   WindowDrag* drag_ = nullptr;
 };

@@ -128,7 +128,7 @@ void WindowModes::ShowNormal() {
   if (!normal_) {
     FaceActions actions = Actions();
     actions.to_full = [this] { NormalToFull(); };
-    normal_ = std::make_unique<TFrmNormal>(main_.session(), std::move(actions));
+    normal_ = std::make_unique<TFrmNormal>(main_.session(), std::move(actions), *parts_.runner);
     normal_->SetLyricBitmap(&parts_.lyrics->bitmap());
     normal_->back_picture_changed = [this] {
       if (main_.window_mode() == 1)

@@ -18,6 +18,7 @@
 
 namespace miravon {
 
+class BackgroundRunner;
 class LyricDisplayProvider;
 class TFrmMain;
 class TFrmMini;
@@ -27,6 +28,7 @@ struct FaceActions;
 struct WindowModesParts {
   TFrmMain* main = nullptr;                     // required; outlives the modes
   LyricDisplayProvider* lyrics = nullptr;       // required; outlives the modes
+  BackgroundRunner* runner = nullptr;           // required; outlives the modes
   std::function<QSize()> playlist_lyric_box;    // the playlist window's lyric box
   std::function<void()> add_lyrics;             // the playlist window's add-lyrics command
   std::function<bool()> add_lyrics_shown;       // the playlist window shows "添加歌词"

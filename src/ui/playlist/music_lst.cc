@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QTreeWidgetItem>
 
 #include "core/base/settings.h"
@@ -11,6 +10,7 @@
 #include "core/library/database.h"
 #include "core/skin/skin_loader.h"
 #include "core/text/strings.h"
+#include "ui/common/qt_main_thread.h"
 #include "ui/common/text_entry.h"
 #include "ui/controls/vx_sharde_line.h"
 #include "ui/playlist/list_tree_nodes.h"
@@ -36,15 +36,10 @@ TFrmMusicLst::TFrmMusicLst(TDm& dm, MusicLstHost host, const std::string& comman
     own_now_playing_ = std::make_unique<TMusicFileList>();
     now_playing = own_now_playing_.get();
   }
-  // Batches from the worker come back through the window's own queue of events; a window that
-  // is gone gets none (and the controller is ended before the window goes).
-  QPointer<TFrmMusicLst> self(this);
+  // Batches from the worker come back through the main-thread queue; the controller is ended
+  // before the window goes, and a batch that arrives after that finds its job cancelled.
   controller_ = std::make_unique<PlaylistController>(
-      dm_, *now_playing, static_cast<PlaylistObserver&>(*this), [self](std::function<void()> task) {
-        if (self.isNull())
-          return;
-        QMetaObject::invokeMethod(self.data(), std::move(task), Qt::QueuedConnection);
-      });
+      dm_, *now_playing, static_cast<PlaylistObserver&>(*this), QtMainThreadQueue::Instance());
   controller_->SetPlayback(host_.playback.get());
   FormCreate(command_line_file);
 }

@@ -9,7 +9,6 @@
 #include <QScrollBar>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 #include "core/base/utilities.h"
 #include "core/playback/play_object.h"
@@ -274,18 +273,16 @@ void TFrmVideo::ShowFolder(const std::string& folder) {
   const std::uint64_t generation = ++scan_generation_;
   scan_pending_ = true;
   std::weak_ptr<int> alive = life_;
-  auto job = [this, alive, generation, folder] {
+  // The job owns its folder and the weak token; the window it reports to may be gone by then.
+  host_.runner->Post([this, alive, generation, folder](std::stop_token stop) {
     std::vector<std::string> videos = TVideoList::FolderVideos(folder);
+    if (stop.stop_requested())
+      return;
     QtMainThreadQueue::Instance().Post([this, alive, generation, videos = std::move(videos)] {
       if (alive.lock())
         FolderScanned(generation, videos);
     });
-  };
-  if (host_.run_scan) {
-    host_.run_scan(std::move(job));
-  } else {
-    std::thread(std::move(job)).detach();
-  }
+  });
 }
 
 void TFrmVideo::FolderScanned(std::uint64_t generation, std::vector<std::string> videos) {

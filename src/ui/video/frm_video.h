@@ -5,8 +5,11 @@
 // pauses and resumes, changes the volume and switches full screen (also by a double click on
 // the picture, and back by Esc).
 //
-// Threads: the window lives on the main thread. A folder is read on a worker and its videos
-// arrive on the main thread; a folder chosen meanwhile wins over an earlier one.
+// Threads: the window lives on the main thread. A folder is read by a job on the background
+// runner (host.runner), which holds only the folder, a generation number and a weak token of
+// the window's (life_); its videos arrive on the main thread through the main-thread queue,
+// where a window that is gone is found so by the token, and a folder chosen meanwhile wins over
+// an earlier one by its generation.
 #pragma once
 
 #include <QListWidget>
@@ -19,6 +22,7 @@
 
 #include "core/playback/player_observer.h"
 #include "core/playback/video_list.h"
+#include "core/ports/background_runner.h"
 
 class QAction;
 class QLabel;
@@ -36,8 +40,8 @@ struct VideoWindowHost {
   // The main window's tabs: whether the second is shown, and a switch back to the first.
   std::function<bool()> second_tab_shown;
   std::function<void()> show_first_tab;
-  // Runs a folder scan off the main thread; empty: a thread of its own.
-  std::function<void(std::function<void()>)> run_scan;
+  // Runs the folder scans off the main thread; required, outlives the window.
+  BackgroundRunner* runner = nullptr;
 };
 
 class TFrmVideo : public QWidget, private PlayerObserver {

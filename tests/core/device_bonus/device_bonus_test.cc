@@ -15,6 +15,7 @@
 #include "core/device_bonus/zip_fixture.h"
 #include "core/service/fake_browser.h"
 #include "core/service/request_channel.h"
+#include "support/hand_timer.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -29,15 +30,6 @@ constexpr char kSkinUrl[] = "http://svc.test/skins/m100.zip";
 test::FakeBrowser::Page P(std::string text, bool loads = true, bool unreadable = false) {
   return {std::move(text), "", loads, unreadable};
 }
-
-class Timer4 final : public RepeatingTimer {
- public:
-  void SetEnabled(bool e) override { enabled_ = e; }
-  bool enabled() const override { return enabled_; }
-
- private:
-  bool enabled_ = false;
-};
 
 class DeviceBonusTest : public ::testing::Test {
  protected:
@@ -54,7 +46,7 @@ class DeviceBonusTest : public ::testing::Test {
     parts.timers = [this](std::chrono::milliseconds interval, std::function<void()> tick) {
       EXPECT_EQ(interval, std::chrono::milliseconds(3000));
       tick_ = std::move(tick);
-      auto timer = std::make_unique<Timer4>();
+      auto timer = std::make_unique<test::HandTimer>();
       timer_ = timer.get();
       return timer;
     };
@@ -113,7 +105,7 @@ class DeviceBonusTest : public ::testing::Test {
   std::unique_ptr<RequestChannel> channel_;
   std::unique_ptr<DeviceBonus> bonus_;
   std::function<void()> tick_;
-  Timer4* timer_ = nullptr;
+  test::HandTimer* timer_ = nullptr;
   bool library_ = true;
   int fail_reads_ = 0;
   int reads_ = 0;

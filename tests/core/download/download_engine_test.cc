@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/playback/manual_main_thread.h"
+#include "support/manual_main_thread.h"
 #include "support/local_http_server.h"
 #include "support/raw_http_server.h"
 

@@ -10,6 +10,7 @@
 #include "core/playback/fake_media.h"
 #include "core/playback/player_session.h"
 #include "support/hand_timer.h"
+#include "support/manual_main_thread.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -33,7 +34,7 @@ class CompactListPlayTest : public ::testing::Test {
     p.timers = [](std::chrono::milliseconds, std::function<void()>) {
       return std::make_unique<test::HandTimer>();
     };
-    p.post_to_main = [](std::function<void()> task) { task(); };
+    p.main_thread = &main_thread;
     p.lyric_display = [](const std::string&) { return nullptr; };
     p.flash_bridge = [] { return nullptr; };
     p.has_flash_player = [](int) { return false; };
@@ -50,6 +51,7 @@ class CompactListPlayTest : public ::testing::Test {
   test::TempDir dir;
   test::ScriptedPrompter prompter;
   test::FakeFramework framework;
+  test::ManualMainThread main_thread;
   EntryRecorder recorder;
   PlayerSession session;
 };

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,51 +15,12 @@
 #include "core/base/utilities.h"
 #include "core/library/database.h"
 #include "core/text/encoding.h"
+#include "support/manual_main_thread.h"
 #include "support/test_support.h"
 #include "ui/playlist/song_files.h"
 
 namespace miravon {
 namespace {
-
-// The main thread's loop, as the tests run it: tasks posted from any thread wait here until the
-// test runs them.
-class FakeMainLoop {
- public:
-  MainThreadPoster Poster() {
-    return [this](std::function<void()> task) {
-      std::lock_guard lock(mutex_);
-      tasks_.push_back(std::move(task));
-    };
-  }
-  // Runs one waiting task; false when none waits.
-  bool RunOne() {
-    std::function<void()> task;
-    {
-      std::lock_guard lock(mutex_);
-      if (tasks_.empty())
-        return false;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    task();
-    return true;
-  }
-  // Runs tasks as they come until done() holds; false when the generous deadline passed first.
-  bool RunUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline)
-        return false;
-      if (!RunOne())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
-
- private:
-  std::mutex mutex_;
-  std::deque<std::function<void()>> tasks_;
-};
 
 struct FakePlayback final : PlaylistPlayback {
   std::vector<std::string> played;  // entries and paths, in order
@@ -147,7 +106,7 @@ class PlaylistControllerTest : public ::testing::Test {
     SetAppPaths(AppPaths::ForDataFolder(home.path()));
     CreateFolderPath(music);
     dm = std::make_unique<TDm>(home.path());
-    controller = std::make_unique<PlaylistController>(*dm, now_playing, observer, loop.Poster());
+    controller = std::make_unique<PlaylistController>(*dm, now_playing, observer, loop);
     controller->SetPlayback(&playback);
   }
   ~PlaylistControllerTest() override {
@@ -178,7 +137,7 @@ class PlaylistControllerTest : public ::testing::Test {
   std::unique_ptr<TDm> dm;
   TMusicFileList now_playing;
   RecordingObserver observer;
-  FakeMainLoop loop;
+  test::ManualMainThread loop;
   FakePlayback playback;
   std::unique_ptr<PlaylistController> controller;
 };
@@ -258,7 +217,7 @@ TEST_F(PlaylistControllerTest, AnAlbumFileWithItsSheetComesAsItsTracks) {
                   "FILE \"live.flac\" WAVE\n TRACK 01 AUDIO\n"
                   "  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  INDEX 01 01:00:00\n");
   TMusicFileList other;
-  PlaylistController second(*dm, other, observer, loop.Poster());
+  PlaylistController second(*dm, other, observer, loop);
   EXPECT_EQ(second.LoadNowPlaying(music + "live.flac"), music + "live.flac/01");
   EXPECT_EQ(second.PlayingRecord(), other.Find(music + "live.flac/01"));
   EXPECT_NE(other.Find(music + "live.flac/02"), nullptr);
@@ -311,7 +270,7 @@ TEST_F(PlaylistControllerTest, ASheetFileAddedDroppedOrGivenBringsItsAlbumsTrack
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sheet);
     TMusicFileList other;
-    PlaylistController second(*dm, other, observer, loop.Poster());
+    PlaylistController second(*dm, other, observer, loop);
     EXPECT_EQ(second.LoadNowPlaying(music + c.sheet), c.plays);
     for (const std::string& track : tracks)
       EXPECT_EQ(other.Find(track) != nullptr, !c.queued.empty()) << track;
@@ -506,7 +465,9 @@ TEST_F(PlaylistControllerTest, BatchesForAControllerThatWentAreDropped) {
   const std::vector<std::string> paths = Songs(3 * PlaylistController::kBatchSongs);
   bool done = false;
   controller->AddDroppedFiles(paths, -1, [&] { done = true; });
-  ASSERT_TRUE(loop.RunUntil([&] { return observer.songs_added > 0; }));
+  // One batch at a time, so the controller goes before its last batch has been taken.
+  while (observer.songs_added == 0)
+    ASSERT_TRUE(loop.RunNext());
   const int added = observer.songs_added;
   controller.reset();  // waits for the worker
   while (loop.RunOne()) {
@@ -539,7 +500,7 @@ TEST_F(PlaylistControllerTest, StartLoadsHistoryAndTheArgument) {
   EXPECT_EQ(controller->SelectPlayingPath("/nothing"), nullptr);
 
   TMusicFileList other;
-  PlaylistController second(*dm, other, observer, loop.Poster());
+  PlaylistController second(*dm, other, observer, loop);
   EXPECT_EQ(second.LoadNowPlaying(home / "notes.txt"), "");
   EXPECT_EQ(other.Count(), 1u);
   EXPECT_EQ(second.PlayingRecord(), nullptr);

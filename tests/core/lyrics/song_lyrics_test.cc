@@ -4,17 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/metadata/mp3_fixtures.h"
 #include "core/text/encoding.h"
+#include "support/manual_main_thread.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -178,38 +177,8 @@ TEST(SongLyrics, ContainerLyricsFromTheirTags) {
   }
 }
 
-// A post function whose tasks the test runs, waiting for them to arrive.
-class PostedTasks {
- public:
-  SongLyricReader::Post Post() {
-    return [this](std::function<void()> task) {
-      const std::lock_guard lock(mutex_);
-      tasks_.push_back(std::move(task));
-      arrived_.notify_all();
-    };
-  }
-  // Runs the next task; false when none came (a guard against a hang, not a measure of speed).
-  bool RunOne() {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(mutex_);
-      if (!arrived_.wait_for(lock, std::chrono::seconds(60), [this] { return !tasks_.empty(); }))
-        return false;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    task();
-    return true;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::deque<std::function<void()>> tasks_;
-};
-
 TEST(SongLyricReader, AnswersOnThePostedTaskAndOnlyForTheLatestWaitingSong) {
-  PostedTasks main_thread;
+  test::ManualMainThread main_thread;
   // The first read waits until the test lets it go, so the next two requests queue up behind it.
   std::mutex gate_mutex;
   std::condition_variable gate_changed;
@@ -217,7 +186,7 @@ TEST(SongLyricReader, AnswersOnThePostedTaskAndOnlyForTheLatestWaitingSong) {
   bool open = false;
   std::vector<std::string> answers;
   {
-    SongLyricReader reader(main_thread.Post(), [&](const std::string& path) {
+    SongLyricReader reader(main_thread, [&](const std::string& path) {
       std::unique_lock lock(gate_mutex);
       if (path == "first") {
         first_started = true;
@@ -239,8 +208,7 @@ TEST(SongLyricReader, AnswersOnThePostedTaskAndOnlyForTheLatestWaitingSong) {
       open = true;
     }
     gate_changed.notify_all();
-    ASSERT_TRUE(main_thread.RunOne());
-    ASSERT_TRUE(main_thread.RunOne());
+    ASSERT_TRUE(main_thread.RunUntil([&answers] { return answers.size() >= 2; }));
     // The reader may go while a request waits or is being read: it ends without hanging.
     reader.Read("never", answer);
   }

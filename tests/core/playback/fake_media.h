@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/playback/manual_main_thread.h"
 #include "core/ports/media_graph.h"
 #include "core/ports/timer.h"
 #include "support/hand_timer.h"
+#include "support/manual_main_thread.h"
 
 namespace miravon::test {
 

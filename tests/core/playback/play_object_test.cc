@@ -12,7 +12,9 @@
 #include "core/base/files.h"
 #include "core/base/run_state.h"
 #include "core/metadata/mp3_read.h"
+#include "core/ports/task_runner.h"
 #include "fake_media.h"
+#include "support/manual_runner.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -42,8 +44,10 @@ class PlayObjectTest : public ::testing::Test {
   }
 
   std::unique_ptr<TPlayObject> Make(const std::string& name, std::uintptr_t owner = 0) {
-    return std::make_unique<TPlayObject>(
+    auto player = std::make_unique<TPlayObject>(
         framework, ManualTimers(), dir / name, [owner] { return owner; }, 320, 240);
+    player->SetCopyRunner(&copies);
+    return player;
   }
 
   // Opens and returns the outcome: at once, or after the graph's news (and a retry's copy)
@@ -72,6 +76,7 @@ class PlayObjectTest : public ::testing::Test {
   test::TempDir dir;
   std::optional<std::string> saved_cache_;
   FakeFramework framework;
+  TaskRunner copies;  // last, so its jobs are joined before the framework's queue goes
 };
 
 TEST_F(PlayObjectTest, Mp3ModeOnlyForLowerCaseExtension) {
@@ -320,18 +325,18 @@ TEST_F(PlayObjectTest, TheRetryCopyIsMadeOffTheMainThread) {
   framework.script.answer_at_once = false;
   framework.script.renders = {Render::kError, Render::kSuccess};
   auto player = Make("big.mp3");
-  std::vector<std::function<void()>> jobs;
-  player->SetCopyRunner([&jobs](std::function<void()> job) { jobs.push_back(std::move(job)); });
+  test::ManualRunner held;
+  player->SetCopyRunner(&held);
   std::optional<OpenOutcome> outcome;
   ASSERT_FALSE(player->Open([&outcome](const OpenOutcome& o) { outcome = o; }));
   framework.main.RunPending();  // the failed render: the copy is asked for, not made here
-  ASSERT_EQ(jobs.size(), 1u);
+  ASSERT_EQ(held.waiting(), 1u);
   EXPECT_TRUE(Copies().empty());
   EXPECT_TRUE(player->opening());
   EXPECT_EQ(framework.script.rendered.size(), 1u);
   EXPECT_FALSE(outcome);
 
-  std::thread worker(std::move(jobs[0]));
+  std::thread worker([&held] { held.Run(0); });
   worker.join();
   EXPECT_EQ(framework.script.rendered.size(), 1u) << "the result waits for the main thread";
   ASSERT_TRUE(framework.main.RunUntil([&] { return outcome.has_value(); }));
@@ -346,29 +351,66 @@ TEST_F(PlayObjectTest, TheRetryCopyIsMadeOffTheMainThread) {
 TEST_F(PlayObjectTest, ACopyFinishedAfterTheOpenWasGivenUpIsDeleted) {
   test::WriteFile(dir / "tagged.mp3", Mp3Bytes(20, true));
   framework.script.answer_at_once = false;
-  std::vector<std::function<void()>> jobs;
-  const auto runner = [&jobs](std::function<void()> job) { jobs.push_back(std::move(job)); };
   // Stopped while the copy was made, and gone altogether.
   for (const bool destroy : {false, true}) {
-    jobs.clear();
+    test::ManualRunner held;
     framework.script.renders = {Render::kError, Render::kSuccess};
     framework.script.rendered.clear();
     auto player = Make("tagged.mp3");
-    player->SetCopyRunner(runner);
+    player->SetCopyRunner(&held);
     bool answered = false;
     ASSERT_FALSE(player->Open([&answered](const OpenOutcome&) { answered = true; }));
     framework.main.RunPending();
-    ASSERT_EQ(jobs.size(), 1u);
+    ASSERT_EQ(held.waiting(), 1u);
     if (destroy) {
       player.reset();
     } else {
       player->Stop();
     }
-    jobs[0]();
+    held.Run(0);
     framework.main.RunPending();
     EXPECT_TRUE(Copies().empty()) << destroy;
     EXPECT_FALSE(answered) << destroy;
     EXPECT_EQ(framework.script.rendered.size(), 1u) << destroy;
+  }
+}
+
+TEST_F(PlayObjectTest, ACopyWhoseRunnerStoppedReportsNothingAndLeavesNoFile) {
+  test::WriteFile(dir / "tagged.mp3", Mp3Bytes(20, true));
+  framework.script.answer_at_once = false;
+  framework.script.renders = {Render::kError, Render::kSuccess};
+  auto player = Make("tagged.mp3");
+  test::ManualRunner held;
+  player->SetCopyRunner(&held);
+  bool answered = false;
+  ASSERT_FALSE(player->Open([&answered](const OpenOutcome&) { answered = true; }));
+  framework.main.RunPending();
+  ASSERT_EQ(held.waiting(), 1u);
+  // The program is going: the job runs with its stop requested.
+  held.RequestStop();
+  held.Run(0);
+  EXPECT_EQ(framework.main.pending(), 0u) << "nothing is posted to a queue that may be gone";
+  EXPECT_TRUE(Copies().empty());
+  EXPECT_FALSE(answered);
+}
+
+TEST_F(PlayObjectTest, WithoutARunningRunnerARefusedTaggedMp3IsUnsupported) {
+  test::WriteFile(dir / "tagged.mp3", Mp3Bytes(20, true));
+  test::ManualRunner stopped;
+  stopped.Stop();
+  for (BackgroundRunner* runner :
+       {static_cast<BackgroundRunner*>(nullptr), static_cast<BackgroundRunner*>(&stopped)}) {
+    SCOPED_TRACE(runner ? "stopped runner" : "no runner");
+    framework.script.renders = {Render::kError, Render::kSuccess};
+    framework.script.rendered.clear();
+    auto player = Make("tagged.mp3");
+    player->SetCopyRunner(runner);
+    const auto outcome = OpenAndRun(*player);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->kind, Kind::kUnsupported);
+    EXPECT_EQ(framework.script.rendered.size(), 1u) << "no retry";
+    EXPECT_FALSE(player->opening());
+    EXPECT_TRUE(Copies().empty());
   }
 }
 

@@ -9,6 +9,7 @@
 #include "core/playback/flash_bridge.h"
 #include "core/playback/play_object.h"
 #include "core/ports/flash_movie.h"
+#include "core/ports/task_runner.h"
 #include "fake_media.h"
 #include "fake_playback.h"
 #include "support/test_support.h"
@@ -30,6 +31,7 @@ class PlaybackControlTest : public ::testing::Test {
     PlaybackDependencies d;
     d.framework = &framework;
     d.timers = ManualTimers();
+    d.background = &copies;
     d.now_playing = [this] { return &queue; };
     d.flash_bridge = [this] {
       flash_made = true;
@@ -69,6 +71,7 @@ class PlaybackControlTest : public ::testing::Test {
     std::function<void(LrcTimeIndex)> done;
   };
   std::vector<LyricRequest> lyric_requests;
+  TaskRunner copies;  // the retry's stripped copies
   PlaybackControl control;
 };
 

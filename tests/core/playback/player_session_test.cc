@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,6 +16,7 @@
 #include "fake_media.h"
 #include "fake_playback.h"
 #include "support/hand_timer.h"
+#include "support/manual_main_thread.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -80,7 +78,7 @@ class PlayerSessionTest : public ::testing::Test {
       timers.push_back(timer.get());
       return timer;
     };
-    p.post_to_main = [this](std::function<void()> task) { posted.push_back(std::move(task)); };
+    p.main_thread = &posted;
     p.video_place.owner = [] { return std::uintptr_t{91}; };
     p.video_place.width = [] { return 320; };
     p.video_place.height = [] { return 240; };
@@ -110,19 +108,14 @@ class PlayerSessionTest : public ::testing::Test {
     out.swap(recorder.events);
     return out;
   }
-  void RunPosted() {
-    auto tasks = std::move(posted);
-    posted.clear();
-    for (auto& task : tasks)
-      task();
-  }
+  void RunPosted() { posted.RunPending(); }
 
   test::TempDir dir;
   test::ScriptedPrompter prompter;
   FakeFramework framework;
   std::vector<long> intervals;
   std::vector<test::HandTimer*> timers;
-  std::vector<std::function<void()>> posted;
+  test::ManualMainThread posted;
   Recorder recorder;
   PlayerSession session;
 };
@@ -424,7 +417,7 @@ TEST_F(PlayerSessionTest, InformationBoxesWaitForTheMainLoop) {
     prompter.Clear();
     session.PlayFile(c.path);
     EXPECT_TRUE(prompter.asked().empty()) << c.path << ": not shown inside the operation";
-    ASSERT_EQ(posted.size(), 1u) << c.path;
+    ASSERT_EQ(posted.pending(), 1u) << c.path;
     RunPosted();
     ASSERT_EQ(prompter.asked().size(), 1u) << c.path;
     EXPECT_NE(prompter.asked()[0].text.find(c.text_part), std::string::npos) << c.path;
@@ -672,9 +665,7 @@ TEST(PlayerSessionSongLyrics, ASongWithoutALyricFileShowsTheLyricInItsTag) {
   test::TempDir dir;
   FakeFramework framework;
   test::ScriptedPrompter prompter;
-  std::mutex mutex;
-  std::condition_variable arrived;
-  std::deque<std::function<void()>> posted;
+  test::ManualMainThread posted;
   std::vector<std::string> shown;  // the first line of each song lyric display made
   test::FakeView lyric_view;
   PlayerSessionParts parts;
@@ -685,30 +676,14 @@ TEST(PlayerSessionSongLyrics, ASongWithoutALyricFileShowsTheLyricInItsTag) {
   parts.video_place.owner = [] { return std::uintptr_t{91}; };
   parts.video_place.width = [] { return 320; };
   parts.video_place.height = [] { return 240; };
-  parts.post_to_main = [&](std::function<void()> task) {
-    const std::lock_guard lock(mutex);
-    posted.push_back(std::move(task));
-    arrived.notify_all();
-  };
+  parts.main_thread = &posted;
   parts.lyric_display = [](const std::string&) { return nullptr; };
   parts.song_lyric_display = [&](LrcTimeIndex index) -> std::unique_ptr<LyricDisplay> {
     shown.push_back(index.EntryText(0));
     return std::make_unique<test::FakeView::Lyrics>(lyric_view);
   };
-  // Runs the next task posted to the main thread; false when none came (a generous guard
-  // against a hang, not a measure of speed).
-  const auto run_next_posted = [&] {
-    std::function<void()> task;
-    {
-      std::unique_lock lock(mutex);
-      if (!arrived.wait_for(lock, std::chrono::seconds(60), [&] { return !posted.empty(); }))
-        return false;
-      task = std::move(posted.front());
-      posted.pop_front();
-    }
-    task();
-    return true;
-  };
+  // Runs the next task posted to the main thread; false when none came.
+  const auto run_next_posted = [&posted] { return posted.RunNext(std::chrono::seconds(60)); };
 
   // An ID3v2.3 tag with one USLT frame (UTF-8, no descriptor) holding LRC text.
   const std::string lyric = "[00:01.00]\xE5\x8D\x81\xE5\xB9\xB4";

@@ -10,6 +10,7 @@
 
 #include "core/playback/player_session.h"
 #include "fake_media.h"
+#include "support/manual_main_thread.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -126,7 +127,7 @@ class VideoStepsTest : public ::testing::Test {
       return std::make_unique<test::ManualTimer>();
     };
     // Messages wait for a later turn of the main loop: RunPosted is that turn.
-    p.post_to_main = [this](std::function<void()> task) { posted.push_back(std::move(task)); };
+    p.main_thread = &posted;
     p.video_place.owner = [] { return std::uintptr_t{77}; };
     p.video_place.width = [] { return 320; };
     p.video_place.height = [] { return 240; };
@@ -139,14 +140,9 @@ class VideoStepsTest : public ::testing::Test {
   test::FakeFramework framework;
   TVideoList list;
   std::vector<std::string> paths;
-  void RunPosted() {
-    auto tasks = std::move(posted);
-    posted.clear();
-    for (auto& task : tasks)
-      task();
-  }
+  void RunPosted() { posted.RunPending(); }
 
-  std::vector<std::function<void()>> posted;
+  test::ManualMainThread posted;
   int stepped = 0;
   PlayerSession session;
 };

@@ -14,6 +14,7 @@
 #include "core/base/log.h"
 #include "core/base/settings.h"
 #include "fake_browser.h"
+#include "support/hand_timer.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -99,15 +100,6 @@ class RecordingObserver final : public AccountObserver {
   void Add(const char* name, const std::string& value) { events.emplace_back(name, value); }
 };
 
-class ManualTimer final : public RepeatingTimer {
- public:
-  void SetEnabled(bool on) override { enabled_ = on; }
-  bool enabled() const override { return enabled_; }
-
- private:
-  bool enabled_ = false;
-};
-
 class AccountSessionTest : public ::testing::Test {
  protected:
   AccountSessionTest() : channel_(browser_, clock_, kTimeout) {
@@ -132,7 +124,7 @@ class AccountSessionTest : public ::testing::Test {
     parts.make_timer = [this](std::chrono::milliseconds interval, std::function<void()> tick) {
       EXPECT_EQ(interval, std::chrono::milliseconds(30000));
       timer_tick_ = std::move(tick);
-      auto timer = std::make_unique<ManualTimer>();
+      auto timer = std::make_unique<test::HandTimer>();
       timer_ = timer.get();
       return timer;
     };
@@ -199,7 +191,7 @@ class AccountSessionTest : public ::testing::Test {
   std::unique_ptr<AccountSession> session_;
   std::vector<Download> downloads_;
   std::function<void()> timer_tick_;
-  ManualTimer* timer_ = nullptr;
+  test::HandTimer* timer_ = nullptr;
   bool connected_ = true;
   std::int32_t bonus_points_ = 0;
   std::vector<std::string> log_lines_;

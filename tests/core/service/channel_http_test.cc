@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/playback/manual_main_thread.h"
+#include "support/manual_main_thread.h"
 #include "core/service/http_page_browser.h"
 #include "core/service/request_channel.h"
 #include "support/local_http_server.h"

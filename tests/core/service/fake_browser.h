@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ports/clock.h"
 #include "core/ports/page_browser.h"
 
 namespace miravon::test {

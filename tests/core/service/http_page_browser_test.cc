@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "core/lib/xml/xml_tree.h"
-#include "core/playback/manual_main_thread.h"
+#include "support/manual_main_thread.h"
 #include "refused_replies.h"
 #include "support/local_http_server.h"
 #include "support/raw_http_server.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/playback/manual_main_thread.h"
+#include "support/manual_main_thread.h"
 #include "core/service/http_page_browser.h"
 #include "support/local_http_server.h"
 

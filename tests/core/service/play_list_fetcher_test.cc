@@ -7,8 +7,8 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "core/playback/manual_main_thread.h"
 #include "core/service/play_list_fetcher.h"
+#include "support/manual_main_thread.h"
 
 namespace miravon {
 namespace {

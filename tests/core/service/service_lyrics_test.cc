@@ -18,8 +18,8 @@
 #include "core/base/app_paths.h"
 #include "core/base/files.h"
 #include "core/playback/fake_media.h"
-#include "core/playback/manual_main_thread.h"
 #include "core/playback/player_session.h"
+#include "support/manual_main_thread.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -82,7 +82,7 @@ class ServiceLyricsTest : public ::testing::Test {
     p.timers = [](std::chrono::milliseconds, std::function<void()>) {
       return std::make_unique<test::ManualTimer>();
     };
-    p.post_to_main = [](std::function<void()> task) { task(); };
+    p.main_thread = &session_main;
     p.lyric_display = [this](const std::string& path) {
       displays.push_back(path);
       return std::make_unique<NullLyrics>();
@@ -115,6 +115,7 @@ class ServiceLyricsTest : public ::testing::Test {
   test::TempDir home;
   test::FakeFramework framework;
   test::ManualMainThread main_thread;
+  test::ManualMainThread session_main;  // the player's own messages
   std::vector<std::string> displays;
   LabelRecorder labels;
   PlayerSession session;

@@ -12,6 +12,7 @@
 #include "core/library/play_queue.h"
 #include "core/playback/fake_media.h"
 #include "core/playback/player_session.h"
+#include "support/manual_main_thread.h"
 #include "support/test_support.h"
 
 namespace miravon {
@@ -46,7 +47,7 @@ class ServicePlayListTest : public ::testing::Test {
     p.timers = [](std::chrono::milliseconds, std::function<void()>) {
       return std::make_unique<test::ManualTimer>();
     };
-    p.post_to_main = [this](std::function<void()> task) { posted.push_back(std::move(task)); };
+    p.main_thread = &posted;
     p.lyric_display = [](const std::string&) { return nullptr; };
     p.flash_bridge = [] { return nullptr; };
     p.has_flash_player = [](int) { return false; };
@@ -84,7 +85,7 @@ class ServicePlayListTest : public ::testing::Test {
   test::TempDir home;
   test::ScriptedPrompter prompter;
   test::FakeFramework framework;
-  std::vector<std::function<void()>> posted;
+  test::ManualMainThread posted;
   PlayerSession session;
   std::vector<bool> refresh;
   std::vector<std::string> stored;

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "core/base/files.h"
-#include "core/playback/manual_main_thread.h"
+#include "support/manual_main_thread.h"
 #include "core/service/account_session.h"
 #include "core/service/command_link.h"
 #include "core/service/http_page_browser.h"

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/playback/manual_main_thread.h"
 #include "core/sync/gated_file_system.h"
+#include "support/manual_main_thread.h"
 #include "support/test_support.h"
 
 namespace miravon {

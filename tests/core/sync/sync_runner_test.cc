@@ -9,8 +9,8 @@
 #include <future>
 #include <map>
 
-#include "core/playback/manual_main_thread.h"
 #include "core/sync/gated_file_system.h"
+#include "support/manual_main_thread.h"
 #include "support/test_support.h"
 
 namespace miravon {

@@ -16,6 +16,7 @@
 #include "core/base/settings.h"
 #include "core/library/database.h"
 #include "download_test_support.h"
+#include "support/hand_timer.h"
 #include "ui/controls/vx_image.h"
 #include "ui/main/click_label.h"
 #include "ui/notice/msn_popup.h"
@@ -106,21 +107,6 @@ class RecordingWebView final : public WebView {
   QWidget* widget_;
 };
 
-// A timer that records when it is switched, so that the tests see it paused during an action.
-class RecordingTimer final : public RepeatingTimer {
- public:
-  explicit RecordingTimer(std::vector<bool>& switches) : switches_(switches) {}
-  void SetEnabled(bool enabled) override {
-    enabled_ = enabled;
-    switches_.push_back(enabled);
-  }
-  bool enabled() const override { return enabled_; }
-
- private:
-  std::vector<bool>& switches_;
-  bool enabled_ = false;
-};
-
 class DownloadWindowTest : public ::testing::Test {
  protected:
   DownloadWindowTest() : dm_(std::make_unique<TDm>(home_.home.path())) {
@@ -162,7 +148,9 @@ class DownloadWindowTest : public ::testing::Test {
       return std::string("http://fresh/1");
     };
     setup.make_timer = [this](std::chrono::milliseconds, std::function<void()>) {
-      return std::make_unique<RecordingTimer>(timer_switches_);
+      auto timer = std::make_unique<test::HandTimer>();
+      timer->RecordSwitches(&timer_switches_);  // the tests see it paused during an action
+      return timer;
     };
     setup.view = window_.get();
     queue_ = std::make_unique<TDownloadQueue>(std::move(setup));

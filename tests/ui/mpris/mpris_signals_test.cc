@@ -21,6 +21,7 @@
 #include "core/playback/player_session.h"
 #include "support/session_bus.h"
 #include "support/test_support.h"
+#include "ui/common/qt_main_thread.h"
 #include "ui/mpris/mpris_service.h"
 #include "ui/mpris/playback_mpris.h"
 
@@ -106,10 +107,7 @@ class MprisSignalsTest : public ::testing::Test {
     p.timers = [](std::chrono::milliseconds, std::function<void()>) {
       return std::make_unique<test::ManualTimer>();
     };
-    p.post_to_main = [](std::function<void()> task) {
-      QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task),
-                                Qt::QueuedConnection);
-    };
+    p.main_thread = &QtMainThreadQueue::Instance();
     return p;
   }
 

@@ -17,6 +17,7 @@
 #include "core/playback/fake_media.h"
 #include "main_window_support.h"
 #include "platform/device_identity.h"
+#include "support/manual_runner.h"
 #include "support/test_support.h"
 #include "ui/main/main_window.h"
 #include "ui/normal/frm_mini.h"
@@ -66,6 +67,7 @@ class FacesTest : public ::testing::Test {
     WindowModesParts parts;
     parts.main = main.get();
     parts.lyrics = &rig.lyrics;
+    parts.runner = &runner;
     parts.playlist_lyric_box = [] { return kPlaylistBox; };
     parts.add_lyrics = [this] { ++add_lyrics; };
     parts.add_lyrics_shown = [this] { return add_lyrics_shown; };
@@ -97,6 +99,7 @@ class FacesTest : public ::testing::Test {
   ScriptedPrompter prompter;
   DeviceIdentityLibrary identity;
   PlayerRig rig;
+  ManualRunner runner;  // the back picture's decoding; no test here opens that dialog
   PlayerSession& session = *rig.session;
   QRect screen{0, 0, 1280, 800};
   std::unique_ptr<TFrmMain> main;

@@ -182,7 +182,7 @@ TEST_F(FacesTest, TheChosenBackPictureWinsOverTheSkinsAndCanBeChanged) {
   n.btnChangeClick();
   EXPECT_EQ(changed, 1);
   // A fresh window reads the chosen picture too.
-  TFrmNormal other(session, {});
+  TFrmNormal other(session, {}, runner);
   EXPECT_EQ(other.NmFrmBkImg->picture().pixelColor(5, 5), QColor(10, 200, 30));
   EXPECT_NE(other.NmFrmBkImg->picture(), skin_picture);
   // A broken file falls back to the skin's picture.

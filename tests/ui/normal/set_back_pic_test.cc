@@ -13,10 +13,13 @@
 #include <QSlider>
 #include <QtTest/QTest>
 #include <filesystem>
+#include <memory>
 
 #include "core/base/app_paths.h"
 #include "core/base/files.h"
 #include "main_window_support.h"
+#include "core/ports/task_runner.h"
+#include "support/manual_runner.h"
 #include "support/test_support.h"
 #include "ui/controls/vx_image.h"
 #include "ui/skin/skin.h"
@@ -73,11 +76,12 @@ class SetBackPicTest : public ::testing::Test {
 
   test::TempDir home;
   test::ScriptedPrompter prompter;
+  TaskRunner runner;  // last, so its jobs are joined before the folder goes
 };
 
 TEST_F(SetBackPicTest, OpensEmptyWithoutASavedPictureAndWithItOtherwise) {
   {
-    TFrmSetBackPic dialog;
+    TFrmSetBackPic dialog(runner);
     EXPECT_EQ(dialog.size(), QSize(517, 362));
     EXPECT_EQ(dialog.windowTitle(), "设置图像背景");
     EXPECT_TRUE(dialog.picture().isNull());
@@ -89,7 +93,7 @@ TEST_F(SetBackPicTest, OpensEmptyWithoutASavedPictureAndWithItOtherwise) {
     EXPECT_EQ(dialog.RenderFrame().pixelColor(100, 100), QColor(Qt::white));
   }
   ASSERT_TRUE(Pattern(300, 200).save(QString::fromStdString(Saved()), "BMP"));
-  TFrmSetBackPic dialog;
+  TFrmSetBackPic dialog(runner);
   EXPECT_EQ(dialog.picture().size(), QSize(300, 200));
   // "默认图片": the skin's picture.
   dialog.SpeedButton1Click();
@@ -97,7 +101,7 @@ TEST_F(SetBackPicTest, OpensEmptyWithoutASavedPictureAndWithItOtherwise) {
 }
 
 TEST_F(SetBackPicTest, CheckBoxesAndZoomBarShapeThePicture) {
-  TFrmSetBackPic dialog;
+  TFrmSetBackPic dialog(runner);
   dialog.SetPicture(Pattern(800, 600));
   struct Step {
     const char* what;
@@ -162,7 +166,7 @@ TEST_F(SetBackPicTest, CheckBoxesAndZoomBarShapeThePicture) {
 }
 
 TEST_F(SetBackPicTest, DraggingWithTheMouseMovesThePicture) {
-  TFrmSetBackPic dialog;
+  TFrmSetBackPic dialog(runner);
   dialog.SetPicture(Pattern(400, 300));
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -181,7 +185,7 @@ TEST_F(SetBackPicTest, OKSavesWhatTheFrameShowsAs24BitBmp) {
   const std::string source = home / "photo.png";
   ASSERT_TRUE(Pattern(640, 480).save(QString::fromStdString(source), "PNG"));
   test::WriteFile(Saved(), "an older picture");
-  TFrmSetBackPic dialog;
+  TFrmSetBackPic dialog(runner);
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   ASSERT_TRUE(LoadFile(dialog, source));
@@ -215,7 +219,7 @@ TEST_F(SetBackPicTest, OKSavesWhatTheFrameShowsAs24BitBmp) {
 TEST_F(SetBackPicTest, AFailedSaveKeepsTheDialogOpenAndWritesNothing) {
   // Where the picture should go there is a folder: the rename cannot replace it.
   ASSERT_TRUE(CreateFolder(Saved()));
-  TFrmSetBackPic dialog;
+  TFrmSetBackPic dialog(runner);
   dialog.SetPicture(Pattern(100, 100));
   dialog.btnOKClick();
   EXPECT_NE(dialog.result(), QDialog::Accepted);
@@ -225,18 +229,18 @@ TEST_F(SetBackPicTest, AFailedSaveKeepsTheDialogOpenAndWritesNothing) {
 }
 
 TEST_F(SetBackPicTest, CancelAndCloseWriteNothing) {
-  TFrmSetBackPic dialog;
+  TFrmSetBackPic dialog(runner);
   dialog.SetPicture(Pattern(100, 100));
   dialog.btnCancel->click();
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
-  TFrmSetBackPic other;
+  TFrmSetBackPic other(runner);
   QTest::mouseClick(other.ImgClose, Qt::LeftButton);
   EXPECT_EQ(other.result(), QDialog::Rejected);
   EXPECT_FALSE(PathExists(Saved()));
 }
 
 TEST_F(SetBackPicTest, PicturesThatCannotBeReadLeaveThePictureAsItWas) {
-  TFrmSetBackPic dialog;
+  TFrmSetBackPic dialog(runner);
   dialog.SetPicture(Pattern(50, 40));
   struct Case {
     const char* name;
@@ -256,6 +260,28 @@ TEST_F(SetBackPicTest, PicturesThatCannotBeReadLeaveThePictureAsItWas) {
     EXPECT_EQ(dialog.picture().size(), QSize(50, 40));
   }
   EXPECT_FALSE(LoadFile(dialog, home / "missing.png"));
+}
+
+TEST_F(SetBackPicTest, APictureDecodedAfterItsDialogWentReachesNoDialog) {
+  // Two dialogs load a picture each; the decoding waits in the runner, and the first dialog
+  // goes before it is done. Its picture arrives to nothing; the other dialog gets its own.
+  const std::string path = home / "pattern.png";
+  ASSERT_TRUE(Pattern(300, 200).save(QString::fromStdString(path), "PNG"));
+  test::ManualRunner held;
+  auto gone = std::make_unique<TFrmSetBackPic>(held);
+  TFrmSetBackPic kept(held);
+  for (TFrmSetBackPic* dialog : {gone.get(), &kept}) {
+    dialog->choose_picture_file = [path] { return QString::fromStdString(path); };
+    dialog->btnLoadClick();
+  }
+  ASSERT_EQ(held.waiting(), 2u);
+  EXPECT_TRUE(kept.picture().isNull()) << "decoded off the main thread, not inside the click";
+  QSignalSpy loaded(&kept, &TFrmSetBackPic::pictureLoaded);
+  gone.reset();
+  EXPECT_EQ(held.RunAll(), 2);
+  ASSERT_TRUE(loaded.wait(5000));
+  EXPECT_EQ(loaded.count(), 1);
+  EXPECT_EQ(kept.picture().size(), QSize(300, 200));
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ TEST_F(FacesTest, FacesArePlacedOnTheScreenWhateverItsSize) {
     WindowModesParts parts;
     parts.main = main.get();
     parts.lyrics = &rig.lyrics;
+    parts.runner = &runner;
     parts.playlist_lyric_box = [] { return kPlaylistBox; };
     parts.screen_area = [this] { return screen; };
     modes = std::make_unique<WindowModes>(std::move(parts));

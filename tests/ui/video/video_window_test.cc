@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <filesystem>
 
 #include "core/base/app_paths.h"
@@ -17,6 +18,7 @@
 #include "core/playback/play_object.h"
 #include "core/playback/player_session.h"
 #include "platform/device_identity.h"
+#include "support/manual_runner.h"
 #include "support/test_support.h"
 #include "ui/main/click_label.h"
 #include "ui/main/main_window.h"
@@ -63,7 +65,7 @@ class VideoWindowTest : public ::testing::Test {
       ++first_tab_calls;
       window->LabelTab1Click();
     };
-    host.run_scan = [this](std::function<void()> job) { scans.push_back(std::move(job)); };
+    host.runner = &scans;
     video = std::make_unique<TFrmVideo>(std::move(host), command_line);
     LinkVideoWindow(*window, *video, *rig.session);
   }
@@ -72,11 +74,18 @@ class VideoWindowTest : public ::testing::Test {
   // their results arrive.
   void RunScans(std::vector<int> order = {}) {
     if (order.empty())
-      for (int i = 0; i < static_cast<int>(scans.size()); ++i)
+      for (int i = 0; i < static_cast<int>(scans.waiting()); ++i)
         order.push_back(i);
-    for (int i : order)
-      scans[static_cast<std::size_t>(i)]();
-    scans.clear();
+    // The runner's queue closes up as jobs leave it: each is found by its place when asked for.
+    std::vector<int> left;
+    for (int i = 0; i < static_cast<int>(scans.waiting()); ++i)
+      left.push_back(i);
+    for (int i : order) {
+      const auto at = std::find(left.begin(), left.end(), i);
+      scans.Run(static_cast<std::size_t>(at - left.begin()));
+      left.erase(at);
+    }
+    scans.DropWaiting();
     QCoreApplication::processEvents();
   }
 
@@ -102,7 +111,7 @@ class VideoWindowTest : public ::testing::Test {
   std::unique_ptr<TFrmMain> window;
   std::unique_ptr<StartupSteps> steps;
   std::unique_ptr<TFrmVideo> video;
-  std::vector<std::function<void()>> scans;
+  test::ManualRunner scans;
   int first_tab_calls = 0;
 };
 

@@ -1,5 +1,8 @@
 // A main-thread queue for tests: posted work waits until the test runs it, on the test's own
 // thread, as the program's loop would on a later turn.
+//
+// Threads: Post may come from any thread; the waiting work is under mutex_. The test runs it on
+// its own thread, one task at a time.
 #pragma once
 
 #include <chrono>
@@ -23,17 +26,48 @@ class ManualMainThread final : public MainThreadQueue {
     posted_.notify_all();
   }
 
-  // Runs what is waiting now (work posted meanwhile waits for the next call). Returns how many
-  // ran.
+  // Runs what is waiting now, oldest first (work posted meanwhile waits for the next call).
+  // Returns how many ran. Work taken one at a time, as the program's loop takes it: a task that
+  // runs the loop itself (a message box) runs the next waiting task, never a later one.
   int RunPending() {
-    std::deque<std::function<void()>> now;
+    std::size_t count = pending();
+    int ran = 0;
+    while (count-- > 0 && RunOne())
+      ++ran;
+    return ran;
+  }
+
+  // Runs waiting work, and the work it posts, until none waits. Returns how many ran.
+  int RunAll() {
+    int ran = 0;
+    while (RunOne())
+      ++ran;
+    return ran;
+  }
+
+  // Runs the oldest waiting task; false when none waits.
+  bool RunOne() {
+    std::function<void()> work;
     {
       std::lock_guard lock(mutex_);
-      now.swap(pending_);
+      if (pending_.empty())
+        return false;
+      work = std::move(pending_.front());
+      pending_.pop_front();
     }
-    for (auto& work : now)
-      work();
-    return static_cast<int>(now.size());
+    work();
+    return true;
+  }
+
+  // Waits up to deadline for a task (the one waiting, or the next posted) and runs it; false
+  // when none came (a guard against a hang, not a measure of speed).
+  bool RunNext(std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
+    {
+      std::unique_lock lock(mutex_);
+      if (!posted_.wait_for(lock, deadline, [this] { return !pending_.empty(); }))
+        return false;
+    }
+    return RunOne();
   }
 
   std::size_t pending() const {
