@@ -32,12 +32,12 @@ class TFrmSync;
 class TFrmVideo;
 
 struct ViewWindowsParts {
-  TFrmMain* main = nullptr;          // required
-  PlayerSession* session = nullptr;  // required
-  TFrmMusicLst* music = nullptr;     // required: the compact playlist shows its lists
-  TDm* dm = nullptr;                 // the sync window's stored lists
-  ServiceClient* service = nullptr;  // required: the download link and the account
-  std::string command_line_file;     // a video given to play at start
+  TFrmMain* main = nullptr;            // required
+  PlayerSession* session = nullptr;    // required
+  TFrmMusicLst* music = nullptr;       // required: the compact playlist shows its lists
+  TDm* dm = nullptr;                   // the sync window's stored lists
+  ServiceClient* service = nullptr;    // required: the download link and the account
+  std::string command_line_file;       // a video given to play at start
   BackgroundRunner* runner = nullptr;  // required: the video window's folder scans
   // The removable drives and the drive the device's folder dialog starts at.
   std::function<std::vector<std::string>()> known_drives;

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/manual_main_thread.h"
 #include "support/local_http_server.h"
+#include "support/manual_main_thread.h"
 #include "support/raw_http_server.h"
 
 namespace miravon {

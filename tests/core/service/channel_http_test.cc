@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "support/manual_main_thread.h"
 #include "core/service/http_page_browser.h"
 #include "core/service/request_channel.h"
 #include "support/local_http_server.h"
+#include "support/manual_main_thread.h"
 #include "support/raw_http_server.h"
 
 namespace miravon {

@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "core/lib/xml/xml_tree.h"
-#include "support/manual_main_thread.h"
 #include "refused_replies.h"
 #include "support/local_http_server.h"
+#include "support/manual_main_thread.h"
 #include "support/raw_http_server.h"
 
 namespace miravon {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/manual_main_thread.h"
 #include "core/service/http_page_browser.h"
 #include "support/local_http_server.h"
+#include "support/manual_main_thread.h"
 
 namespace miravon {
 namespace {

@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "core/base/files.h"
-#include "support/manual_main_thread.h"
 #include "core/service/account_session.h"
 #include "core/service/command_link.h"
 #include "core/service/http_page_browser.h"
@@ -21,6 +20,7 @@
 #include "core/service/url_encode.h"
 #include "service.h"
 #include "store.h"
+#include "support/manual_main_thread.h"
 #include "support/stand_in_browser.h"
 #include "support/stand_in_server.h"
 #include "support/test_support.h"

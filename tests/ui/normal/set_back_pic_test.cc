@@ -17,8 +17,8 @@
 
 #include "core/base/app_paths.h"
 #include "core/base/files.h"
-#include "main_window_support.h"
 #include "core/ports/task_runner.h"
+#include "main_window_support.h"
 #include "support/manual_runner.h"
 #include "support/test_support.h"
 #include "ui/controls/vx_image.h"
