@@ -426,7 +426,7 @@ TEST_F(PlaylistControllerTest, AListFileOnTheCommandLineQueuesItsSongs) {
 
   test::WriteFile(music + "empty.pls", "[playlist]\nFile1=notes.txt\n");
   TMusicFileList other;
-  PlaylistController second(*dm, other, observer, loop.Poster());
+  PlaylistController second(*dm, other, observer, loop);
   EXPECT_EQ(second.LoadNowPlaying(music + "empty.pls"), "");
   EXPECT_EQ(other.Count(), 0u);
   EXPECT_EQ(second.PlayingRecord(), nullptr);
