@@ -107,6 +107,28 @@ TEST_F(OpenWithE2E, AStartWhileThePlayerClosesEndsWithAPlayerOfItsOwn) {
   EXPECT_EQ(Quit(), 0);
 }
 
+// A CUE sheet or a song list opened from the file manager is queued as the songs it names, and
+// the first of them plays: the sheet or list itself is never handed to the media framework.
+TEST_F(OpenWithE2E, ASheetOrASongListGivenAtStartPlaysTheFirstSongItNames) {
+  test::WriteFile(home / "album.wav", test::SilentWave(4000));
+  test::WriteFile(
+      home / "album.cue",
+      "FILE \"album.wav\" WAVE\n TRACK 01 AUDIO\n  TITLE \"夜曲\"\n"
+      "  INDEX 01 00:00:00\n TRACK 02 AUDIO\n  TITLE \"发如雪\"\n  INDEX 01 00:02:00\n");
+  test::WriteFile(home / "list.m3u8", "#EXTM3U\nsong1.mp3\nsong2.mp3\n");
+  const struct {
+    std::string argument;
+    const char* title;
+  } cases[] = {{home / "album.cue", "夜曲"}, {home / "list.m3u8", "song1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    ASSERT_NO_FATAL_FAILURE(Launch({c.argument}));
+    EXPECT_TRUE(WaitFor([&] { return Title() == c.title && Status() == "Playing"; }, 30s))
+        << Title() << " " << Status();
+    EXPECT_EQ(Quit(), 0);
+  }
+}
+
 TEST_F(OpenWithE2E, TheFirstStartMakesThePlayerTheDesktopsProgramForItsTypes) {
   // System data folders of its own, so that a package installed on this machine (whose entry
   // the program would name instead of writing one) does not change what is seen.

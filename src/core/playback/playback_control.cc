@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/base/files.h"
+#include "core/base/log.h"
 #include "core/base/utilities.h"
 #include "core/library/play_queue.h"
 #include "core/playback/flash_bridge.h"
@@ -240,6 +241,9 @@ void PlaybackControl::OnOpened(const OpenOutcome& outcome) {
     OpenFailed();
   }
   FinishPlayFile();
+  // The box says only the kind of failure; the log keeps the engine's reason for it.
+  if (outcome.kind != OpenOutcome::Kind::kOpened && !outcome.text.empty())
+    WriteLogQuietly("PlayFile: " + player_->file_name() + ": " + outcome.text);
   if (auto message = MessageFor(outcome, player_->file_name()))
     Tell(std::move(*message));
 }

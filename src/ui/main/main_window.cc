@@ -223,11 +223,19 @@ void TFrmMain::FormShow() {
     // The playlist window queued the file with its title and the lyric file found beside it;
     // take both, so a song opened from the file manager shows its lyrics. An album file with a
     // CUE sheet was queued as its tracks: the first of them plays.
-    const TSongRecord* record = session_.NowPlaying().Find(command_line_file_);
-    for (std::size_t i = 0; record == nullptr && i < session_.NowPlaying().Count(); ++i) {
-      const TSongRecord* entry = session_.NowPlaying().At(i);
+    const TMusicFileList& queue = session_.NowPlaying();
+    const std::string argument(TrimBlanks(command_line_file_));
+    // A CUE sheet or a song list is queued as the songs it names, and the playlist window marks
+    // the first of them as the current entry; it is never played itself.
+    const bool names_songs = IsCueSheetFile(argument) || IsListFile(argument);
+    const TSongRecord* record =
+        names_songs
+            ? (queue.Index() >= 0 ? queue.At(static_cast<std::size_t>(queue.Index())) : nullptr)
+            : queue.Find(command_line_file_);
+    for (std::size_t i = 0; record == nullptr && !names_songs && i < queue.Count(); ++i) {
+      const TSongRecord* entry = queue.At(i);
       const std::optional<CueTrackRef> track = SplitCueTrackPath(entry->FilePath.str());
-      if (track && track->file == TrimBlanks(command_line_file_))
+      if (track && track->file == argument)
         record = entry;
     }
     if (record != nullptr) {
@@ -235,7 +243,7 @@ void TFrmMain::FormShow() {
                         record->MusicName.str().empty() ? FileTitle(record->FileName.str())
                                                         : record->MusicName.str(),
                         record->LrcFile.str());
-    } else {
+    } else if (!names_songs) {
       session_.PlayFile(command_line_file_);
     }
   }
