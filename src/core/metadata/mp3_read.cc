@@ -176,6 +176,24 @@ void TMP3Read::ComputeDuration(const ByteSource& source) noexcept {
     frame_count_ = BigEndian32(frame + 44);
     stream_bytes_ = byte_count;
     duration_ms = frame_count_ * 26;  // 26 ms per frame, whatever the sample rate
+  } else if (std::memcmp(frame + 36, "Info", 4) == 0 && (BigEndian32(frame + 40) & 1) != 0 &&
+             layer_ == 3) {
+    // The "Info" frame an encoder puts before constant-rate audio holds no sound, and is often
+    // written at a lower bit rate than the audio (ffmpeg picks the smallest that fits): the
+    // frame count it gives is the length, where the first frame's bit rate would give double.
+    frame_count_ = BigEndian32(frame + 44);
+    const std::int64_t samples_per_frame = version_ == 1 ? 1152 : 576;
+    duration_ms = static_cast<std::int64_t>(frame_count_) * samples_per_frame * 1000 / sample_rate_;
+    stream_bytes_ = (BigEndian32(frame + 40) & 2) != 0
+                        ? static_cast<std::int64_t>(byte_count)
+                        : static_cast<std::int64_t>(file_size_) - first_frame_offset_;
+    // The audio's own rate, for the properties; an implausible count keeps the header's.
+    const std::int64_t audio_rate =
+        duration_ms > 0 && stream_bytes_ > 0
+            ? (stream_bytes_ * 8 * 1000 / duration_ms + 500) / 1000 * 1000
+            : 0;
+    if (audio_rate >= 8000 && audio_rate <= 640000)
+      bit_rate_ = static_cast<int>(audio_rate);
   } else {
     // 126, not 128: whether an ID3v1 block ends the file is not looked at.
     stream_bytes_ = static_cast<std::int64_t>(file_size_) - first_frame_offset_ - 126;

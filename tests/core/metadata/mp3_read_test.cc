@@ -183,6 +183,22 @@ TEST(Duration, XingFrameAnnouncing10000Frames) {
   }
 }
 
+TEST(Duration, AnInfoFrameAtALowerBitRateGivesTheFrameCountsLength) {
+  // ffmpeg's constant-rate files: a 64 kbit/s "Info" frame, then 128 kbit/s audio.
+  const std::string audio = CbrAudio(767);
+  std::string info = test::FrameHeader(0xFB, 0x50, 0x00);
+  info.resize(208, '\0');
+  info.replace(36, 4, "Info");
+  info.replace(40, 4, test::BigEndian32(3));
+  info.replace(44, 4, test::BigEndian32(767));
+  info.replace(48, 4, test::BigEndian32(static_cast<std::uint32_t>(info.size() + audio.size())));
+  const TMP3Read r = ReadBytes(EmptyId3Tag(77) + info + audio);
+  EXPECT_FALSE(r.is_vbr());
+  EXPECT_EQ(r.frame_count(), 767);
+  EXPECT_EQ(r.Duration() / 10000, 767 * 1152 * 1000 / 44100);  // 20.03 s, not 40
+  EXPECT_EQ(r.bit_rate(), 128000);
+}
+
 TEST(Duration, ByteCountMatchingTheFileSizeMeansVbr) {
   // No "Xing" text, but the byte count at offset 48 matches the file size within 100 bytes.
   const std::string tag = EmptyId3Tag(90);
