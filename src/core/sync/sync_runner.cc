@@ -163,11 +163,7 @@ void SyncRunner::TrackOfKnownAlbum(const AlbumOutcome& outcome) {
 
 void SyncRunner::SongCopied(CopyResult result) {
   if (result != CopyResult::kCopied) {
-    if (track_)
-      albums_[files_.source] = {kSyncFailed, false, false};
-    if (hooks_.status)
-      hooks_.status(entries_[index_].id, kSyncFailed);
-    AfterCopy({});
+    CopyFailed();
     return;
   }
   if (!track_) {
@@ -192,6 +188,14 @@ void SyncRunner::SongCopied(CopyResult result) {
   CopySheet();
 }
 
+void SyncRunner::CopyFailed() {
+  if (track_)
+    albums_[files_.source] = {kSyncFailed, false, false};
+  if (hooks_.status)
+    hooks_.status(entries_[index_].id, kSyncFailed);
+  AfterCopy({});
+}
+
 void SyncRunner::CopySheet() {
   // The sheet belongs to the album copied just now: a sheet of that name in the target folder
   // would describe another file, so it is replaced without a second question.
@@ -206,11 +210,7 @@ void SyncRunner::CopySheet() {
 void SyncRunner::SheetCopied(CopyResult result) {
   if (result != CopyResult::kCopied) {
     // Without its sheet the album's copy would not list its tracks.
-    if (track_)
-      albums_[files_.source] = {kSyncFailed, false, false};
-    if (hooks_.status)
-      hooks_.status(entries_[index_].id, kSyncFailed);
-    AfterCopy({});
+    CopyFailed();
     return;
   }
   if (track_)

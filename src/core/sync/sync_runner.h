@@ -77,6 +77,8 @@ class SyncRunner {
   bool BeginCopy();
   void TrackOfKnownAlbum(const AlbumOutcome& outcome);
   void SongCopied(CopyResult result);
+  // The song (or its album's sheet) could not be copied: its row and its album say so.
+  void CopyFailed();
   void CopySheet();
   void SheetCopied(CopyResult result);
   void SongPlaced();

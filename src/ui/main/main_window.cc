@@ -13,11 +13,10 @@
 #include "core/base/log.h"
 #include "core/base/run_state.h"
 #include "core/base/settings.h"
+#include "core/base/song_formats.h"
 #include "core/base/utilities.h"
 #include "core/library/list_file.h"
 #include "core/library/play_queue.h"
-#include "core/metadata/cue_album.h"
-#include "core/metadata/cue_track_path.h"
 #include "core/playback/player_session.h"
 #include "core/service/url_encode.h"
 #include "core/text/strings.h"
@@ -220,30 +219,20 @@ void TFrmMain::FormShow() {
         hooks_.on_add_videos_and_play({command_line_file_});
     }
   } else if (!TrimBlanks(command_line_file_).empty()) {
-    // The playlist window queued the file with its title and the lyric file found beside it;
-    // take both, so a song opened from the file manager shows its lyrics. An album file with a
-    // CUE sheet was queued as its tracks: the first of them plays.
+    // The playlist window queued the file with its title and the lyric file found beside it, and
+    // marked the entry to play: the song, the first track of an album file with a CUE sheet, or
+    // the first song a sheet or a song list names. Take both, so a song opened from the file
+    // manager shows its lyrics. A sheet or a list is never played itself.
     const TMusicFileList& queue = session_.NowPlaying();
-    const std::string argument(TrimBlanks(command_line_file_));
-    // A CUE sheet or a song list is queued as the songs it names, and the playlist window marks
-    // the first of them as the current entry; it is never played itself.
-    const bool names_songs = IsCueSheetFile(argument) || IsListFile(argument);
     const TSongRecord* record =
-        names_songs
-            ? (queue.Index() >= 0 ? queue.At(static_cast<std::size_t>(queue.Index())) : nullptr)
-            : queue.Find(command_line_file_);
-    for (std::size_t i = 0; record == nullptr && !names_songs && i < queue.Count(); ++i) {
-      const TSongRecord* entry = queue.At(i);
-      const std::optional<CueTrackRef> track = SplitCueTrackPath(entry->FilePath.str());
-      if (track && track->file == argument)
-        record = entry;
-    }
+        queue.Index() >= 0 ? queue.At(static_cast<std::size_t>(queue.Index())) : nullptr;
+    const std::string argument(TrimBlanks(command_line_file_));
     if (record != nullptr) {
       session_.PlayFile(record->FilePath.str(),
                         record->MusicName.str().empty() ? FileTitle(record->FileName.str())
                                                         : record->MusicName.str(),
                         record->LrcFile.str());
-    } else if (!names_songs) {
+    } else if (!IsCueSheetFile(argument) && !IsListFile(argument)) {
       session_.PlayFile(command_line_file_);
     }
   }
