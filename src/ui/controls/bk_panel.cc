@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "ui/controls/control_state.h"
 #include "ui/skin/skin.h"
 
 namespace miravon {
@@ -11,29 +12,22 @@ TBKPanel::TBKPanel(QWidget* parent) : QWidget(parent) {
 }
 
 void TBKPanel::setLeftBmp(const QPixmap& bmp) {
-  if (bmp.isNull())
-    return;
-  left_ = bmp;
-  update();
+  if (!bmp.isNull())
+    StoreAndRepaint(*this, left_, bmp);
 }
 
 void TBKPanel::setMiddleBmp(const QPixmap& bmp) {
-  if (bmp.isNull())
-    return;
-  middle_ = bmp;
-  update();
+  if (!bmp.isNull())
+    StoreAndRepaint(*this, middle_, bmp);
 }
 
 void TBKPanel::setRightBmp(const QPixmap& bmp) {
-  if (bmp.isNull())
-    return;
-  right_ = bmp;
-  update();
+  if (!bmp.isNull())
+    StoreAndRepaint(*this, right_, bmp);
 }
 
 void TBKPanel::setColor(const QColor& color) {
-  color_ = color;
-  update();
+  StoreAndRepaint(*this, color_, color);
 }
 
 void TBKPanel::loadPieces(const std::string& left, const std::string& right,

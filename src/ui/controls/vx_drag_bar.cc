@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/skin/control_geometry.h"
+#include "ui/controls/control_state.h"
 #include "ui/skin/skin.h"
 
 namespace miravon {
@@ -34,23 +35,19 @@ TVxDragBar::TVxDragBar(QWidget* parent) : QWidget(parent) {
 }
 
 void TVxDragBar::setDragBmp(const QPixmap& bmp) {
-  drag_bmp_ = bmp;
-  update();
+  StoreAndRepaint(*this, drag_bmp_, bmp);
 }
 
 void TVxDragBar::setBGBmp(const QPixmap& bmp) {
-  bg_bmp_ = bmp;
-  update();
+  StoreAndRepaint(*this, bg_bmp_, bmp);
 }
 
 void TVxDragBar::setFillBmp(const QPixmap& bmp) {
-  fill_bmp_ = bmp;
-  update();
+  StoreAndRepaint(*this, fill_bmp_, bmp);
 }
 
 void TVxDragBar::setBorderHeight(int height) {
-  border_height_ = height;
-  update();
+  StoreAndRepaint(*this, border_height_, height);
 }
 
 void TVxDragBar::setPosition(int position) {
@@ -63,13 +60,11 @@ void TVxDragBar::setPosition(int position) {
 }
 
 void TVxDragBar::setBorderColor(const QColor& color) {
-  border_color_ = color;
-  update();
+  StoreAndRepaint(*this, border_color_, color);
 }
 
 void TVxDragBar::setFillColor(const QColor& color) {
-  fill_color_ = color;
-  update();
+  StoreAndRepaint(*this, fill_color_, color);
 }
 
 void TVxDragBar::loadPictures(const std::string& background, const std::string& handle,

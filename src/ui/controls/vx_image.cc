@@ -110,25 +110,20 @@ void TVxImage::leaveEvent(QEvent*) {
 }
 
 void TVxImage::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton)
-    left_down_ = true;
+  click_.Press(*event);
   emit pressed(event->button(), event->position().toPoint());
 }
 
 void TVxImage::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton)
-    return;
-  const bool was_down = left_down_;
-  left_down_ = false;
-  if (was_down && rect().contains(event->position().toPoint()))
+  if (click_.Release(*event, rect()))
     emit clicked();
 }
 
 void TVxImage::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
-    left_down_ = true;
+  // The release that follows a double click is a click too.
+  click_.Press(*event);
+  if (event->button() == Qt::LeftButton)
     emit doubleClicked();
-  }
 }
 
 }  // namespace miravon

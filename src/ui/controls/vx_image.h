@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/controls/control_state.h"
+
 namespace miravon {
 
 class TVxImage : public QWidget {
@@ -74,7 +76,7 @@ class TVxImage : public QWidget {
   QPixmap picture_;
   std::uint32_t image_style_ = 0;
   bool auto_size_ = false;
-  bool left_down_ = false;
+  LeftClickTracker click_;
 };
 
 }  // namespace miravon

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "ui/controls/cjk_font.h"
+#include "ui/controls/control_state.h"
 
 namespace miravon {
 
@@ -16,20 +17,15 @@ TVxImgLabel::TVxImgLabel(QWidget* parent) : QWidget(parent) {
 }
 
 void TVxImgLabel::setCaption(const QString& caption) {
-  if (caption == caption_)
-    return;
-  caption_ = caption;
-  update();
+  ChangeAndRepaint(*this, caption_, caption);
 }
 
 void TVxImgLabel::setActiveBmp(const QPixmap& bmp) {
-  active_ = bmp;
-  update();
+  StoreAndRepaint(*this, active_, bmp);
 }
 
 void TVxImgLabel::setDisActiveBMp(const QPixmap& bmp) {
-  dis_active_ = bmp;
-  update();
+  StoreAndRepaint(*this, dis_active_, bmp);
 }
 
 void TVxImgLabel::setIsAnimate(bool on) {
@@ -44,15 +40,11 @@ void TVxImgLabel::setIsAnimate(bool on) {
 }
 
 void TVxImgLabel::setFontColor(const QColor& color) {
-  font_color_ = color;
-  update();
+  StoreAndRepaint(*this, font_color_, color);
 }
 
 void TVxImgLabel::setIsUnderLine(bool on) {
-  if (on == is_under_line_)
-    return;
-  is_under_line_ = on;
-  update();
+  ChangeAndRepaint(*this, is_under_line_, on);
 }
 
 void TVxImgLabel::BlinkTick() {
@@ -92,16 +84,11 @@ void TVxImgLabel::leaveEvent(QEvent*) {
 }
 
 void TVxImgLabel::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton)
-    left_down_ = true;
+  click_.Press(*event);
 }
 
 void TVxImgLabel::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton)
-    return;
-  const bool was_down = left_down_;
-  left_down_ = false;
-  if (was_down && rect().contains(event->position().toPoint()))
+  if (click_.Release(*event, rect()))
     emit clicked();
 }
 

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "ui/controls/control_state.h"
+
 namespace miravon {
 
 class TVxImgLabel : public QWidget {
@@ -58,7 +60,7 @@ class TVxImgLabel : public QWidget {
   QColor font_color_{0, 0, 0};
   bool is_under_line_ = false;
   bool blink_ = false;
-  bool left_down_ = false;
+  LeftClickTracker click_;
   QTimer timer_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "ui/controls/control_state.h"
+
 namespace miravon {
 
 TVxPanel::TVxPanel(QWidget* parent) : QWidget(parent) {
@@ -9,13 +11,11 @@ TVxPanel::TVxPanel(QWidget* parent) : QWidget(parent) {
 }
 
 void TVxPanel::setColor(const QColor& color) {
-  color_ = color;
-  update();
+  StoreAndRepaint(*this, color_, color);
 }
 
 void TVxPanel::setBorderColor(const QColor& color) {
-  border_color_ = color;
-  update();
+  StoreAndRepaint(*this, border_color_, color);
 }
 
 void TVxPanel::paintEvent(QPaintEvent*) {

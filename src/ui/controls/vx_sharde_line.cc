@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "ui/controls/control_state.h"
 #include "ui/skin/skin.h"
 
 namespace miravon {
@@ -11,18 +12,15 @@ TVxShardeLine::TVxShardeLine(QWidget* parent) : QWidget(parent) {
 }
 
 void TVxShardeLine::setColor1(const QColor& color) {
-  color1_ = color;
-  update();
+  StoreAndRepaint(*this, color1_, color);
 }
 
 void TVxShardeLine::setColor2(const QColor& color) {
-  color2_ = color;
-  update();
+  StoreAndRepaint(*this, color2_, color);
 }
 
 void TVxShardeLine::setShardeStyle(TShardeStyle style) {
-  style_ = style;
-  update();
+  StoreAndRepaint(*this, style_, style);
 }
 
 void TVxShardeLine::paintEvent(QPaintEvent*) {
