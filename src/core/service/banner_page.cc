@@ -6,7 +6,9 @@
 #include <unordered_set>
 
 #include "core/lib/xml/libxml_on_demand.h"
+#include "core/lib/xml/libxml_parse_guard.h"
 #include "core/lib/xml/xml_tree.h"
+#include "core/service/url_encode.h"
 #include "core/text/strings.h"
 
 namespace miravon {
@@ -115,29 +117,6 @@ std::optional<Address> Resolve(std::string_view base, std::string_view reference
 }
 
 // ---- The walk ---------------------------------------------------------------------------------
-
-struct DocFree {
-  void operator()(xmlDoc* doc) const noexcept { Libxml().xmlFreeDoc(doc); }
-};
-
-void IgnoreErrors(void*, const char*, ...) {}
-void IgnoreStructuredError(void*, xmlErrorPtr) {}
-
-class QuietErrors {
- public:
-  QuietErrors() {
-    if (!Libxml().usable())
-      throw XmlError("libxml2 could not be loaded: " + Libxml().error);
-    Libxml().xmlSetGenericErrorFunc(nullptr, IgnoreErrors);
-    Libxml().xmlSetStructuredErrorFunc(nullptr, IgnoreStructuredError);
-  }
-  ~QuietErrors() {
-    Libxml().xmlSetGenericErrorFunc(nullptr, nullptr);
-    Libxml().xmlSetStructuredErrorFunc(nullptr, nullptr);
-  }
-  QuietErrors(const QuietErrors&) = delete;
-  QuietErrors& operator=(const QuietErrors&) = delete;
-};
 
 // Left out with everything inside them.
 constexpr std::array<std::string_view, 22> kDropped = {
@@ -419,16 +398,13 @@ std::optional<std::string> AllowedPictureAddress(std::string_view base, std::str
     return std::nullopt;
   // Bytes beyond ASCII (a UTF-8 name, or bytes that are no text at all) are written as "%XX":
   // the address is then plain ASCII and reads back the same from the reduced page.
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out = address->scheme + "://" + address->authority;
   for (const char c : address->rest.empty() ? std::string("/") : address->rest) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x80) {
       out.push_back(c);
     } else {
-      out.push_back('%');
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 15]);
+      AppendPercentEscape(out, byte, /*upper_case=*/true);
     }
   }
   return out;
@@ -439,11 +415,11 @@ BannerPage ReduceBannerPage(std::string_view html, const BannerPageRules& rules)
     throw XmlError("the banner page is too large");
   if (html.empty())
     return {};
-  QuietErrors quiet;
+  QuietLibxmlErrors quiet;
   const int options =
       HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER;
-  const std::unique_ptr<xmlDoc, DocFree> doc(Libxml().htmlReadMemory(
-      html.data(), static_cast<int>(html.size()), nullptr, "UTF-8", options));
+  const LibxmlDocPtr doc(Libxml().htmlReadMemory(html.data(), static_cast<int>(html.size()),
+                                                 nullptr, "UTF-8", options));
   if (!doc)
     return {};
   const xmlNode* top = Libxml().xmlDocGetRootElement(doc.get());

@@ -2,8 +2,16 @@
 
 namespace miravon {
 
+void AppendPercentEscape(std::string& out, unsigned char byte, bool upper_case) {
+  static constexpr char kLower[] = "0123456789abcdef";
+  static constexpr char kUpper[] = "0123456789ABCDEF";
+  const char* digits = upper_case ? kUpper : kLower;
+  out.push_back('%');
+  out.push_back(digits[byte >> 4]);
+  out.push_back(digits[byte & 15]);
+}
+
 std::string UrlEncode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
@@ -17,16 +25,13 @@ std::string UrlEncode(std::string_view text) {
     } else if (byte == ' ') {
       out.push_back('+');
     } else {
-      out.push_back('%');
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 15]);
+      AppendPercentEscape(out, byte);
     }
   }
   return out;
 }
 
 std::string QueryValueAsItAppears(std::string_view value) {
-  static constexpr char kHex[] = "0123456789abcdef";
   // Bytes no address holds, and "&", which would end the value and start another field.
   static constexpr std::string_view kNeverInAddress = "\"#&<>\\^`{|}";
   std::string out;
@@ -36,9 +41,7 @@ std::string QueryValueAsItAppears(std::string_view value) {
     if (byte > ' ' && byte < 0x7f && kNeverInAddress.find(c) == std::string_view::npos) {
       out.push_back(c);
     } else {
-      out.push_back('%');
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 15]);
+      AppendPercentEscape(out, byte);
     }
   }
   return out;

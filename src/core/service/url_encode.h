@@ -18,6 +18,9 @@ std::string UrlEncode(std::string_view text);
 // a field to the query, nor break the request line.
 std::string QueryValueAsItAppears(std::string_view value);
 
+// Appends "%" and the byte's two hex digits, lower-case unless upper_case.
+void AppendPercentEscape(std::string& out, unsigned char byte, bool upper_case = false);
+
 // "http://" + host + path_and_query; path_and_query starts with "/".
 std::string ServiceUrl(std::string_view host, std::string_view path_and_query);
 

@@ -5,35 +5,17 @@
 #include <utility>
 
 #include "core/lib/xml/libxml_on_demand.h"
+#include "core/lib/xml/libxml_parse_guard.h"
 #include "core/text/strings.h"
 
 namespace miravon {
 namespace {
 
-struct DocFree {
-  void operator()(xmlDoc* doc) const noexcept { Libxml().xmlFreeDoc(doc); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+using DocPtr = LibxmlDocPtr;
+using QuietErrors = QuietLibxmlErrors;
 
-// libxml2 reports errors through a global handler by default, which prints to standard error;
-// a hostile reply must not fill the program's output, so errors are swallowed per parse.
 void IgnoreErrors(void*, const char*, ...) {}
 void IgnoreStructuredError(void*, xmlErrorPtr) {}
-
-// Made first by every parse: it is also where a missing library becomes the parse's error.
-class QuietErrors {
- public:
-  QuietErrors() {
-    if (!Libxml().usable())
-      throw XmlError("libxml2 could not be loaded: " + Libxml().error);
-    Libxml().xmlSetGenericErrorFunc(nullptr, IgnoreErrors);
-    Libxml().xmlSetStructuredErrorFunc(nullptr, IgnoreStructuredError);
-  }
-  ~QuietErrors() {
-    Libxml().xmlSetGenericErrorFunc(nullptr, nullptr);
-    Libxml().xmlSetStructuredErrorFunc(nullptr, nullptr);
-  }
-};
 
 void CheckSize(std::string_view source) {
   if (source.size() > kMaxMarkupBytes || source.size() > static_cast<std::size_t>(INT_MAX))
@@ -96,6 +78,18 @@ const xmlNode* FindElement(const xmlNode* node, const char* name) {
 }
 
 }  // namespace
+
+QuietLibxmlErrors::QuietLibxmlErrors() {
+  if (!Libxml().usable())
+    throw XmlError("libxml2 could not be loaded: " + Libxml().error);
+  Libxml().xmlSetGenericErrorFunc(nullptr, IgnoreErrors);
+  Libxml().xmlSetStructuredErrorFunc(nullptr, IgnoreStructuredError);
+}
+
+QuietLibxmlErrors::~QuietLibxmlErrors() {
+  Libxml().xmlSetGenericErrorFunc(nullptr, nullptr);
+  Libxml().xmlSetStructuredErrorFunc(nullptr, nullptr);
+}
 
 std::string XmlElement::TextContent() const {
   std::string out;
