@@ -87,19 +87,24 @@ TSongRecord* TMusicFileList::MakeCurrentAt(std::int32_t position) noexcept {
   return current_;
 }
 
-TSongRecord* TMusicFileList::Next() {
-  if (entries_.empty())
-    return nullptr;
+std::int32_t TMusicFileList::OrderedNextPosition() const noexcept {
   const auto last = static_cast<std::int32_t>(entries_.size()) - 1;
   // A cursor set below -1 counts as "before the first entry".
   const std::int32_t from = std::max(index_, -1);
+  if (from < last)
+    return from + 1;
+  return mode_ == kLoop ? 0 : -1;
+}
+
+TSongRecord* TMusicFileList::Next() {
+  if (entries_.empty())
+    return nullptr;
   switch (mode_) {
     case kSequential:
-      if (from >= last)
-        return nullptr;
-      return MakeCurrentAt(from + 1);
-    case kLoop:
-      return MakeCurrentAt(from < last ? from + 1 : 0);
+    case kLoop: {
+      const std::int32_t position = OrderedNextPosition();
+      return position < 0 ? nullptr : MakeCurrentAt(position);
+    }
     case kRandom:
       return NextRandom();
     case kRepeatOne:
@@ -113,13 +118,12 @@ TSongRecord* TMusicFileList::Next() {
 TSongRecord* TMusicFileList::PeekNext() const noexcept {
   if (entries_.empty())
     return nullptr;
-  const auto last = static_cast<std::int32_t>(entries_.size()) - 1;
-  const std::int32_t from = std::max(index_, -1);
   switch (mode_) {
     case kSequential:
-      return from >= last ? nullptr : entries_[static_cast<std::size_t>(from + 1)].get();
-    case kLoop:
-      return entries_[static_cast<std::size_t>(from < last ? from + 1 : 0)].get();
+    case kLoop: {
+      const std::int32_t position = OrderedNextPosition();
+      return position < 0 ? nullptr : entries_[static_cast<std::size_t>(position)].get();
+    }
     case kRandom:
       return AheadValid() ? ahead_ : nullptr;
     case kRepeatOne:

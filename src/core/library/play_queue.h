@@ -99,6 +99,9 @@ class TMusicFileList {
   bool IsPending(const TSongRecord* record) const noexcept;
 
  private:
+  // In sequential and loop order, the position after the cursor: in a loop the first after the
+  // last, in a sequence -1 after the last. The queue is not empty.
+  std::int32_t OrderedNextPosition() const noexcept;
   TSongRecord* NextRandom();
   // A draw among the entries random play may go to next; nullptr for an empty queue.
   TSongRecord* DrawRandom();

@@ -16,6 +16,19 @@
 #include "core/text/strings.h"
 
 namespace miravon {
+namespace {
+
+// The edited texts, without the blanks around them, over what the tag held.
+void TakeEdits(const TagEdits& edits, SongTexts& t) {
+  t.title = std::string(TrimBlanks(edits.title));
+  t.artist = std::string(TrimBlanks(edits.artist));
+  t.album = std::string(TrimBlanks(edits.album));
+  t.year = std::string(TrimBlanks(edits.year));
+  t.genre = std::string(TrimBlanks(edits.genre));
+  t.comment = std::string(TrimBlanks(edits.comment));
+}
+
+}  // namespace
 
 bool IsLocalSongPath(std::string_view path) noexcept {
   return !StartsWithIgnoreCase(path, "http");
@@ -92,12 +105,7 @@ void TagEditSession::Save(const TagEdits& edits) {
     return;
   }
   SongTexts& t = info_->texts();
-  t.title = std::string(TrimBlanks(edits.title));
-  t.artist = std::string(TrimBlanks(edits.artist));
-  t.album = std::string(TrimBlanks(edits.album));
-  t.year = std::string(TrimBlanks(edits.year));
-  t.genre = std::string(TrimBlanks(edits.genre));
-  t.comment = std::string(TrimBlanks(edits.comment));
+  TakeEdits(edits, t);
   info_->ComputeNewSize();  // refuses a file without audio before anything is written
 
   RemoveStaleTemporaries(song_path_);
@@ -118,12 +126,7 @@ void TagEditSession::Save(const TagEdits& edits) {
 
 void TagEditSession::SaveContainer(const TagEdits& edits) {
   SongTexts t = container_.texts;  // the track is kept as read
-  t.title = std::string(TrimBlanks(edits.title));
-  t.artist = std::string(TrimBlanks(edits.artist));
-  t.album = std::string(TrimBlanks(edits.album));
-  t.year = std::string(TrimBlanks(edits.year));
-  t.genre = std::string(TrimBlanks(edits.genre));
-  t.comment = std::string(TrimBlanks(edits.comment));
+  TakeEdits(edits, t);
 
   RemoveStaleTemporaries(song_path_);
   Step("cleaned");
