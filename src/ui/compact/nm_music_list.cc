@@ -267,12 +267,8 @@ int TFrmNmMusicList::header_height() const {
 
 void TFrmNmMusicList::DressFromSkin() {
   const SkinValues& skin = CurrentSkin();
-  const QColor list_back = ToQColor(skin.FrmPicList.BackColor);
-  const QColor text = ToQColor(skin.FrmPicList.LabelColor);
-  const QColor sel = ToQColor(skin.Colors.SelColor);
-  const QColor line1 = ToQColor(skin.ListView.Line1);
-  const QColor line2 = ToQColor(skin.ListView.Line2);
-  const QFont font = SongFont(12);
+  const SongRowLook rows = SongRowLookOfSkin(skin);
+  const QFont& font = rows.font;
   setFont(font);
 
   QPalette own = palette();
@@ -281,10 +277,8 @@ void TFrmNmMusicList::DressFromSkin() {
   label1_->setFont(font);
   label1_->adjustSize();
 
-  const SongRowLook rows{line1, line2, text, sel, font};
-  DressSongRows(lst_view_, rows, list_back, sel);
-  lst_view_->verticalScrollBar()->setStyleSheet(
-      ScrollBarStyle(list_back, Blend(text, list_back, 0.25), Blend(sel, list_back, 0.55)));
+  DressSongRows(lst_view_, rows, ToQColor(skin.FrmPicList.BackColor), rows.playing);
+  lst_view_->verticalScrollBar()->setStyleSheet(SongListScrollBars(skin));
   model_->SetLook(rows);
 
   img_close_->loadTriple(skin.ImgCloseBt.ImgCloseBt1, skin.ImgCloseBt.ImgCloseBt2,

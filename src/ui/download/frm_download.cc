@@ -17,6 +17,7 @@
 #include "core/library/database.h"
 #include "core/ports/prompter.h"
 #include "core/skin/skin_loader.h"
+#include "ui/common/drawn_triangle.h"
 #include "ui/common/plain_text.h"
 #include "ui/controls/vx_image.h"
 #include "ui/controls/vx_sharde_line.h"
@@ -84,25 +85,9 @@ QPixmap Picture(int number) {
 
 // The direction marks: an up triangle (ascending) and a down one.
 QPixmap Mark(bool down, const QColor& color) {
-  QPixmap pixmap(9, 6);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(color);
-  QPainterPath path;
-  if (down) {
-    path.moveTo(0, 0);
-    path.lineTo(9, 0);
-    path.lineTo(4.5, 6);
-  } else {
-    path.moveTo(0, 6);
-    path.lineTo(9, 6);
-    path.lineTo(4.5, 0);
-  }
-  path.closeSubpath();
-  p.drawPath(path);
-  return pixmap;
+  if (down)
+    return TrianglePicture({9, 6}, {{{0, 0}, {9, 0}, {4.5, 6}}}, color);
+  return TrianglePicture({9, 6}, {{{0, 6}, {9, 6}, {4.5, 0}}}, color);
 }
 
 const char* const kHeaders[kDownloadColumns] = {"文件名称", "速度", "进度",

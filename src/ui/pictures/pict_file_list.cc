@@ -3,9 +3,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include "core/skin/skin_loader.h"
+#include "ui/common/drawn_triangle.h"
 #include "ui/common/plain_text.h"
 #include "ui/controls/cjk_font.h"
 #include "ui/controls/vx_image.h"
@@ -19,25 +19,9 @@ constexpr int kArrowTimerMs = 200;
 
 // An arrow for a skin without arrow pictures.
 QPixmap DrawnArrow(bool up, const QColor& color) {
-  QPixmap picture(24, 12);
-  picture.fill(Qt::transparent);
-  QPainter p(&picture);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(color);
-  QPainterPath path;
-  if (up) {
-    path.moveTo(12, 1);
-    path.lineTo(22, 11);
-    path.lineTo(2, 11);
-  } else {
-    path.moveTo(2, 1);
-    path.lineTo(22, 1);
-    path.lineTo(12, 11);
-  }
-  path.closeSubpath();
-  p.drawPath(path);
-  return picture;
+  if (up)
+    return TrianglePicture({24, 12}, {{{12, 1}, {22, 11}, {2, 11}}}, color);
+  return TrianglePicture({24, 12}, {{{2, 1}, {22, 1}, {12, 11}}}, color);
 }
 
 }  // namespace

@@ -65,11 +65,10 @@ QTreeWidgetItem* ListTreeNodes::AddUserList(std::int32_t id, const std::string& 
     item->setData(0, kListIdRole, id);
     item->setData(0, kCommittedCaptionRole, Q(name));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
-    item->setIcon(0,
-                  MakePlaylistIcon(
-                      PlaylistIcon::kUserList,
-                      icon_color_.isValid() ? icon_color_ : ToQColor(CurrentSkin().Colors.SelColor),
-                      icon_selected_color_));
+    item->setIcon(0, MakeNodeIcon(NodeKind::kUserList,
+                                  icon_color_.isValid() ? icon_color_
+                                                        : ToQColor(CurrentSkin().Colors.SelColor),
+                                  icon_selected_color_));
   });
   return item;
 }
@@ -169,20 +168,18 @@ void ListTreeNodes::DressIcons(const QColor& selection, const QColor& selected_c
   icon_selected_color_ = selected_color;
   if (favourites_ == nullptr)
     return;
-  const auto icon = [&](PlaylistIcon kind) {
-    return MakePlaylistIcon(kind, selection, selected_color);
-  };
+  const auto icon = [&](NodeKind kind) { return MakeNodeIcon(kind, selection, selected_color); };
   Quietly([&] {
-    favourites_->setIcon(0, icon(PlaylistIcon::kFavourites));
-    now_playing_->setIcon(0, icon(PlaylistIcon::kNowPlaying));
-    downloaded_->setIcon(0, icon(PlaylistIcon::kDownloaded));
-    user_lists_->setIcon(0, icon(PlaylistIcon::kUserLists));
+    favourites_->setIcon(0, icon(NodeKind::kFavourites));
+    now_playing_->setIcon(0, icon(NodeKind::kNowPlaying));
+    downloaded_->setIcon(0, icon(NodeKind::kDownloaded));
+    user_lists_->setIcon(0, icon(NodeKind::kUserLists));
     for (int i = 0; i < user_lists_->childCount(); ++i)
-      user_lists_->child(i)->setIcon(0, icon(PlaylistIcon::kUserList));
+      user_lists_->child(i)->setIcon(0, icon(NodeKind::kUserList));
     if (QTreeWidgetItem* service = service_root()) {
-      service->setIcon(0, icon(PlaylistIcon::kServiceRoot));
+      service->setIcon(0, icon(NodeKind::kServiceRoot));
       for (int i = 0; i < service->childCount(); ++i)
-        service->child(i)->setIcon(0, icon(PlaylistIcon::kServiceList));
+        service->child(i)->setIcon(0, icon(NodeKind::kServiceList));
     }
   });
 }

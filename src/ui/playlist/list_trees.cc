@@ -221,7 +221,7 @@ TFolderTree::TFolderTree(QWidget* parent) : QTreeView(parent) {
 
 void TFolderTree::SetLook(const TreeLook& look, const QColor& icon_color) {
   look_ = look;
-  icons_.SetIcon(MakePlaylistIcon(PlaylistIcon::kFolder, icon_color, look.selection_text));
+  icons_.SetIcon(MakeFolderIcon(icon_color, look.selection_text));
   ApplyPalette();
 }
 

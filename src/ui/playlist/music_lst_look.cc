@@ -19,11 +19,10 @@ void TFrmMusicLst::DressFromSkin() {
   const SkinValues& skin = CurrentSkin();
   const QColor panel = ToQColor(skin.mp.PanelColor);
   const QColor list_back = ToQColor(skin.FrmPicList.BackColor);
-  const QColor text = ToQColor(skin.FrmPicList.LabelColor);
-  const QColor sel = ToQColor(skin.Colors.SelColor);
-  const QColor line1 = ToQColor(skin.ListView.Line1);
-  const QColor line2 = ToQColor(skin.ListView.Line2);
-  const QFont font = SongFont(12);
+  const SongRowLook rows = SongRowLookOfSkin(skin);
+  const QColor& text = rows.text;
+  const QColor& sel = rows.playing;
+  const QFont& font = rows.font;
   setFont(font);
 
   QPalette own = palette();
@@ -38,12 +37,10 @@ void TFrmMusicLst::DressFromSkin() {
   st_view_->setFont(font);
   st_view_->SetLook(look, ToQColor(skin.mp.LabelColor));
 
-  const SongRowLook rows{line1, line2, text, sel, font};
   DressSongRows(lst_view_, rows, list_back, sel);
   lst_view_->songs().SetLook(rows);
 
-  const QString bars =
-      ScrollBarStyle(list_back, Blend(text, list_back, 0.25), Blend(sel, list_back, 0.55));
+  const QString bars = SongListScrollBars(skin);
   for (QAbstractScrollArea* area :
        {static_cast<QAbstractScrollArea*>(tv_), static_cast<QAbstractScrollArea*>(st_view_),
         static_cast<QAbstractScrollArea*>(lst_view_)}) {

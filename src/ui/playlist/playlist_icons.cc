@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <optional>
 
 namespace miravon {
 namespace {
@@ -16,17 +17,35 @@ void DrawNote(QPainter& p, const QColor& color) {
   p.drawEllipse(QPointF(8.8, 12.0), 3.0, 2.3);
 }
 
-}  // namespace
+void DrawFolder(QPainter& p, const QColor& color) {
+  QPainterPath folder;
+  folder.moveTo(1.5, 4);
+  folder.lineTo(6, 4);
+  folder.lineTo(7.5, 5.5);
+  folder.lineTo(14.5, 5.5);
+  folder.lineTo(14.5, 13);
+  folder.lineTo(1.5, 13);
+  folder.closeSubpath();
+  QColor fill = color;
+  fill.setAlpha(150);
+  p.setPen(QPen(color, 1.0));
+  p.setBrush(fill);
+  p.drawPath(folder);
+}
 
-namespace {
-
-QPixmap DrawPlaylistIcon(PlaylistIcon kind, const QColor& color) {
+// The node's picture; without a kind, the folder's.
+QPixmap DrawPlaylistIcon(std::optional<NodeKind> kind, const QColor& color) {
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
-  switch (kind) {
-    case PlaylistIcon::kFavourites: {
+  if (!kind) {
+    DrawFolder(p, color);
+    p.end();
+    return pixmap;
+  }
+  switch (*kind) {
+    case NodeKind::kFavourites: {
       QPainterPath heart;
       heart.moveTo(8, 14);
       heart.cubicTo(1, 9, 1, 3, 5, 3);
@@ -38,7 +57,7 @@ QPixmap DrawPlaylistIcon(PlaylistIcon kind, const QColor& color) {
       p.drawPath(heart);
       break;
     }
-    case PlaylistIcon::kNowPlaying: {
+    case NodeKind::kNowPlaying: {
       p.setPen(QPen(color, 1.2));
       p.setBrush(Qt::NoBrush);
       p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
@@ -52,7 +71,7 @@ QPixmap DrawPlaylistIcon(PlaylistIcon kind, const QColor& color) {
       p.drawPath(play);
       break;
     }
-    case PlaylistIcon::kDownloaded: {
+    case NodeKind::kDownloaded: {
       p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
       p.drawLine(QPointF(8, 2), QPointF(8, 10));
       p.drawLine(QPointF(4.5, 6.8), QPointF(8, 10.3));
@@ -60,7 +79,7 @@ QPixmap DrawPlaylistIcon(PlaylistIcon kind, const QColor& color) {
       p.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 13.5));
       break;
     }
-    case PlaylistIcon::kUserLists: {
+    case NodeKind::kUserLists: {
       p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap));
       for (double y : {4.0, 8.0, 12.0}) {
         p.drawPoint(QPointF(3, y));
@@ -68,10 +87,10 @@ QPixmap DrawPlaylistIcon(PlaylistIcon kind, const QColor& color) {
       }
       break;
     }
-    case PlaylistIcon::kUserList:
+    case NodeKind::kUserList:
       DrawNote(p, color);
       break;
-    case PlaylistIcon::kServiceRoot: {
+    case NodeKind::kServiceRoot: {
       p.setPen(QPen(color, 1.2));
       p.setBrush(Qt::NoBrush);
       p.drawEllipse(QPointF(8, 8), 6.5, 6.5);
@@ -79,27 +98,11 @@ QPixmap DrawPlaylistIcon(PlaylistIcon kind, const QColor& color) {
       p.drawLine(QPointF(1.5, 8), QPointF(14.5, 8));
       break;
     }
-    case PlaylistIcon::kServiceList: {
+    case NodeKind::kServiceList: {
       DrawNote(p, color);
       p.setPen(QPen(color, 1.2));
       p.drawArc(QRectF(1.5, 2.5, 6, 6), 30 * 16, 120 * 16);
       p.drawArc(QRectF(3, 4, 3, 3), 30 * 16, 120 * 16);
-      break;
-    }
-    case PlaylistIcon::kFolder: {
-      QPainterPath folder;
-      folder.moveTo(1.5, 4);
-      folder.lineTo(6, 4);
-      folder.lineTo(7.5, 5.5);
-      folder.lineTo(14.5, 5.5);
-      folder.lineTo(14.5, 13);
-      folder.lineTo(1.5, 13);
-      folder.closeSubpath();
-      QColor fill = color;
-      fill.setAlpha(150);
-      p.setPen(QPen(color, 1.0));
-      p.setBrush(fill);
-      p.drawPath(folder);
       break;
     }
   }
@@ -107,9 +110,7 @@ QPixmap DrawPlaylistIcon(PlaylistIcon kind, const QColor& color) {
   return pixmap;
 }
 
-}  // namespace
-
-QIcon MakePlaylistIcon(PlaylistIcon kind, const QColor& color, const QColor& selected_color) {
+QIcon MakeIcon(std::optional<NodeKind> kind, const QColor& color, const QColor& selected_color) {
   QIcon icon(DrawPlaylistIcon(kind, color));
   if (selected_color.isValid()) {
     const QPixmap selected = DrawPlaylistIcon(kind, selected_color);
@@ -117,6 +118,16 @@ QIcon MakePlaylistIcon(PlaylistIcon kind, const QColor& color, const QColor& sel
     icon.addPixmap(selected, QIcon::Selected, QIcon::On);
   }
   return icon;
+}
+
+}  // namespace
+
+QIcon MakeNodeIcon(NodeKind kind, const QColor& color, const QColor& selected_color) {
+  return MakeIcon(kind, color, selected_color);
+}
+
+QIcon MakeFolderIcon(const QColor& color, const QColor& selected_color) {
+  return MakeIcon(std::nullopt, color, selected_color);
 }
 
 }  // namespace miravon

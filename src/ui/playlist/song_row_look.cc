@@ -2,7 +2,10 @@
 
 #include <QAbstractItemView>
 
+#include "core/skin/skin_values.h"
+#include "ui/controls/cjk_font.h"
 #include "ui/playlist/playlist_frame.h"
+#include "ui/skin/skin.h"
 
 namespace miravon {
 
@@ -27,6 +30,18 @@ QVariant SongRowStyle::Data(int role, int row, bool playing) const {
     default:
       return {};
   }
+}
+
+SongRowLook SongRowLookOfSkin(const SkinValues& skin) {
+  return {ToQColor(skin.ListView.Line1), ToQColor(skin.ListView.Line2),
+          ToQColor(skin.FrmPicList.LabelColor), ToQColor(skin.Colors.SelColor), SongFont(12)};
+}
+
+QString SongListScrollBars(const SkinValues& skin) {
+  const QColor back = ToQColor(skin.FrmPicList.BackColor);
+  const QColor text = ToQColor(skin.FrmPicList.LabelColor);
+  const QColor sel = ToQColor(skin.Colors.SelColor);
+  return ScrollBarStyle(back, Blend(text, back, 0.25), Blend(sel, back, 0.55));
 }
 
 void DressSongRows(QAbstractItemView* view, const SongRowLook& look, const QColor& back,

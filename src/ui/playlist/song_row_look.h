@@ -7,8 +7,11 @@
 #include <QVariant>
 
 class QAbstractItemView;
+class QString;
 
 namespace miravon {
+
+struct SkinValues;
 
 struct SongRowLook {
   QColor line1, line2;  // odd and even rows
@@ -33,6 +36,12 @@ class SongRowStyle {
   SongRowLook look_;
   QFont bold_;
 };
+
+// The rows in the skin's list colours: its two row colours, the list's label colour, the
+// selection colour for the playing row, and the song font.
+SongRowLook SongRowLookOfSkin(const SkinValues& skin);
+// The scroll bars of a song list or tree in the skin's list colours.
+QString SongListScrollBars(const SkinValues& skin);
 
 // The list's own palette and font: rows on back in the look's text, the selected rows a blend
 // of sel into the first row colour.
