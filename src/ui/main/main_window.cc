@@ -115,8 +115,8 @@ void TFrmMain::ConnectControls() {
   connect(caption_bar_, &TCaptionBar::minimiseClicked, this, &TFrmMain::ImgMinClick);
   connect(caption_bar_, &TCaptionBar::maximiseClicked, this, &TFrmMain::ImgMaxClick);
   connect(caption_bar_, &TCaptionBar::closeClicked, this, &TFrmMain::ImgCloseClick);
-  // Label3 ("登录") opens the login window and Label4 ("我要注册") the registration page here
-  // once the account session and the service pages exist.
+  // The plate's login_link ("登录") opens the login window and register_link ("我要注册") the
+  // registration page once the account session and the service pages exist.
 
   // Content panel.
   connect(first_tab_button_, &TVxImage::clicked, this, &TFrmMain::LabelTab1Click);
@@ -723,7 +723,7 @@ void TFrmMain::SearchTypeChosen(QAction* item) {
 void TFrmMain::ImgMusicSchClick() {
   // 1. The tabs as for the second tab, TabIndex unchanged.
   SetTabLook(1);
-  const std::string keyword = search_bar_->Edit1->text().toStdString();
+  const std::string keyword = search_bar_->query_edit->text().toStdString();
   const std::string type = search_bar_->search_type();
   if (hooks_.search)
     hooks_.search(keyword, type);

@@ -321,9 +321,9 @@ TEST(UnreachablePageTest, ShowsTheAddressAsTextInThePaletteColours) {
 
 TEST_F(WebPagesTest, SearchAsksTheServiceWithTheEncodedKeywordAndType) {
   ShowWindow();
-  window->SearchTypeChosen(window->search_bar().N3);
+  window->SearchTypeChosen(window->search_bar().lyrics_item);
   const std::string type = window->search_type();
-  window->search_bar().Edit1->setText(QStringLiteral("周杰伦 &x"));
+  window->search_bar().query_edit->setText(QStringLiteral("周杰伦 &x"));
   window->ImgMusicSchClick();
   TFrmWeb* search = window->search_window();
   ASSERT_NE(search, nullptr);
