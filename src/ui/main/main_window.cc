@@ -128,8 +128,8 @@ void TFrmMain::ConnectControls() {
   // Media column.
   connect(media_column_, &TMediaColumn::viewClicked, this, &TFrmMain::MediaButtonClick);
   connect(media_column_, &TMediaColumn::syncClicked, this, &TFrmMain::ImgSyncClick);
-  connect(transport_bar_->VxImage1, &TVxImage::clicked, this, &TFrmMain::VxImage1Click);
-  connect(transport_bar_->VxImage2, &TVxImage::clicked, this, &TFrmMain::VxImage2Click);
+  connect(transport_bar_->normal_window_button, &TVxImage::clicked, this, &TFrmMain::VxImage1Click);
+  connect(transport_bar_->mini_window_button, &TVxImage::clicked, this, &TFrmMain::VxImage2Click);
 
   // A skin switch re-dresses the window, its background's top strip and the bottom panels;
   // the parts, made before this connection, have dressed themselves by then.
@@ -138,8 +138,8 @@ void TFrmMain::ConnectControls() {
     if (background_)
       background_->Reload();
     update();
-    for (TBKPanel* p : {transport_bar_->BKPanel1, transport_bar_->BKPanel2,
-                        transport_bar_->BKPanel3, transport_bar_->BKPanel4})
+    for (TBKPanel* p : {transport_bar_->title_panel, transport_bar_->play_panel,
+                        transport_bar_->stop_mode_panel, transport_bar_->sound_panel})
       p->update();
   });
 }
@@ -591,8 +591,8 @@ void TFrmMain::MediaButtonClick(int tag) {
     first_tab_label_->setText(QStringLiteral("我的下载"));
     second_tab_label_->hide();
     second_tab_button_->hide();
-    transport_bar_->VxImage1->hide();
-    transport_bar_->VxImage2->hide();
+    transport_bar_->normal_window_button->hide();
+    transport_bar_->mini_window_button->hide();
     search_bar_->hide();
     // Filling Panel1 runs the window's resize handler.
     SwitchContentWindow(download_window_);
@@ -629,8 +629,8 @@ void TFrmMain::MediaButtonClick(int tag) {
   second_tab_label_->setText(QString::fromUtf8(row.tab2));
   second_tab_label_->show();
   second_tab_button_->show();
-  transport_bar_->VxImage1->setVisible(row.mode_buttons);
-  transport_bar_->VxImage2->setVisible(row.mode_buttons);
+  transport_bar_->normal_window_button->setVisible(row.mode_buttons);
+  transport_bar_->mini_window_button->setVisible(row.mode_buttons);
   // The picture view leaves the play-mode button as it was.
   if (tag != 2)
     transport_bar_->ImgPlayType->setVisible(row.play_type);

@@ -210,16 +210,18 @@ TEST_F(MainWindowViewTest, DressingPlacesTheControlsWhereTheSkinSays) {
   // progress bar 5 pixels above them.
   const int bar_h = SkinPixmap(s.BP.BorderLeft).height();
   const int top = 700 - bar_h - 3;
-  EXPECT_EQ(window->transport_bar().BKPanel1->geometry().topLeft(), QPoint(2, top));
-  EXPECT_EQ(window->transport_bar().BKPanel2->x(),
-            window->transport_bar().BKPanel1->x() + window->transport_bar().BKPanel1->width());
-  EXPECT_EQ(window->transport_bar().BKPanel3->x(),
-            window->transport_bar().BKPanel2->x() + window->transport_bar().BKPanel2->width());
-  EXPECT_EQ(window->transport_bar().BKPanel4->x(),
-            window->transport_bar().BKPanel3->x() + window->transport_bar().BKPanel3->width());
-  EXPECT_EQ(window->transport_bar().BKPanel4->geometry().right(), 1024 - 3);
-  for (TBKPanel* p : {window->transport_bar().BKPanel2, window->transport_bar().BKPanel3,
-                      window->transport_bar().BKPanel4})
+  EXPECT_EQ(window->transport_bar().title_panel->geometry().topLeft(), QPoint(2, top));
+  EXPECT_EQ(
+      window->transport_bar().play_panel->x(),
+      window->transport_bar().title_panel->x() + window->transport_bar().title_panel->width());
+  EXPECT_EQ(window->transport_bar().stop_mode_panel->x(),
+            window->transport_bar().play_panel->x() + window->transport_bar().play_panel->width());
+  EXPECT_EQ(window->transport_bar().sound_panel->x(),
+            window->transport_bar().stop_mode_panel->x() +
+                window->transport_bar().stop_mode_panel->width());
+  EXPECT_EQ(window->transport_bar().sound_panel->geometry().right(), 1024 - 3);
+  for (TBKPanel* p : {window->transport_bar().play_panel, window->transport_bar().stop_mode_panel,
+                      window->transport_bar().sound_panel})
     EXPECT_EQ(p->y(), top);
   const int pro_h = SkinPixmap(s.MainProBar.ImgMainProBarBk).height();
   EXPECT_EQ(window->transport_bar().ProBar->geometry(),
@@ -230,9 +232,9 @@ TEST_F(MainWindowViewTest, DressingPlacesTheControlsWhereTheSkinSays) {
   EXPECT_TRUE(window->transport_bar().ImgPause->isHidden());
   EXPECT_EQ(window->transport_bar().ImgPlayStop->imageStyle(), 1u);
   EXPECT_EQ(window->transport_bar().VolBar->position(), 70);
-  EXPECT_EQ(window->transport_bar().VxImage1->pos(),
+  EXPECT_EQ(window->transport_bar().normal_window_button->pos(),
             QPoint(s.BP.ImgNormalBtnLeft, s.BP.ImgNormalBtnTop));
-  EXPECT_EQ(window->transport_bar().VxImage2->pos(),
+  EXPECT_EQ(window->transport_bar().mini_window_button->pos(),
             QPoint(s.BP.ImgMiniBtnLeft, s.BP.ImgMiniBtnTop));
   // The search type's caption over its button.
   EXPECT_EQ(window->search_bar().type_caption->x(), window->search_bar().ImgSearchType->x() + 5);
@@ -279,8 +281,10 @@ TEST_F(MainWindowViewTest, DressingPlacesTheControlsWhereTheSkinSays) {
       {"ImgMusicSch hover", window->search_bar().ImgMusicSch->vxPicture2(),
        s.ImgMusicSch.ImgMusicSch3},
       {"ImgClose", window->caption_bar().ImgClose->vxPicture(), s.ImgCloseBt.ImgCloseBt1},
-      {"VxImage1", window->transport_bar().VxImage1->vxPicture(), s.BP.ImgNormalBtn},
-      {"VxImage2 hover", window->transport_bar().VxImage2->vxPicture2(), s.BP.ImgMiniBtn1},
+      {"normal window button", window->transport_bar().normal_window_button->vxPicture(),
+       s.BP.ImgNormalBtn},
+      {"mini window button hover", window->transport_bar().mini_window_button->vxPicture2(),
+       s.BP.ImgMiniBtn1},
       {"service link", window->account_plate().VxImgLabel[1]->activeBmp(), s.StarSpaceIco.Icon},
       {"service link off", window->account_plate().VxImgLabel[6]->disActiveBMp(),
        s.StarSpaceIco.Icon1},
@@ -289,7 +293,7 @@ TEST_F(MainWindowViewTest, DressingPlacesTheControlsWhereTheSkinSays) {
       {"charge", window->account_plate().VxImgLabel[12]->activeBmp(), s.TP.repay},
       {"volume handle", window->transport_bar().VolBar->dragBmp(), s.MainVolBar.ImgMainVolBarDrag},
       {"progress track", window->transport_bar().ProBar->bgBmp(), s.MainProBar.ImgMainProBarBk},
-      {"bar left", window->transport_bar().BKPanel3->leftBmp(), s.BP.BorderLeft},
+      {"bar left", window->transport_bar().stop_mode_panel->leftBmp(), s.BP.BorderLeft},
   };
   for (const Picture& p : pictures)
     EXPECT_TRUE(SamePicture(p.shown, p.path)) << p.what;
@@ -318,15 +322,17 @@ TEST_F(MainWindowViewTest, ResizingKeepsTheAnchoredControlsAtTheirEdges) {
             QPoint(skin().ImgUserInfoDefault.Left, skin().ImgUserInfoDefault.Top));
   EXPECT_EQ(InWindow(window->account_plate().VxImgLabel[6]).x(),
             skin().ImgUserInfo.Left + 490 + 2 * 90 + 256);
-  EXPECT_EQ(window->transport_bar().BKPanel4->geometry().right(), 1280 - 3);
-  EXPECT_EQ(window->transport_bar().BKPanel1->x(), 2);
-  EXPECT_EQ(window->transport_bar().BKPanel2->x(),
-            window->transport_bar().BKPanel1->x() + window->transport_bar().BKPanel1->width());
-  EXPECT_EQ(window->transport_bar().BKPanel1->y(),
-            800 - window->transport_bar().BKPanel1->height() - 3);
+  EXPECT_EQ(window->transport_bar().sound_panel->geometry().right(), 1280 - 3);
+  EXPECT_EQ(window->transport_bar().title_panel->x(), 2);
+  EXPECT_EQ(
+      window->transport_bar().play_panel->x(),
+      window->transport_bar().title_panel->x() + window->transport_bar().title_panel->width());
+  EXPECT_EQ(window->transport_bar().title_panel->y(),
+            800 - window->transport_bar().title_panel->height() - 3);
   EXPECT_EQ(
       window->transport_bar().ProBar->geometry(),
-      QRect(3, window->transport_bar().BKPanel1->y() - window->transport_bar().ProBar->height() - 5,
+      QRect(3,
+            window->transport_bar().title_panel->y() - window->transport_bar().ProBar->height() - 5,
             1280 - 12, window->transport_bar().ProBar->height()));
   EXPECT_EQ(content->geometry(), window->content_area()->rect())
       << "the content window fills its host";
@@ -548,10 +554,10 @@ TEST_F(MainWindowViewTest, TheDownloadViewShowsTheDownloadWindow) {
   EXPECT_EQ(window->media_column().ImgDownload->imageStyle(), 1u);
   EXPECT_EQ(window->media_column().ImgMusic->imageStyle(), 0u);
   EXPECT_EQ(window->first_tab_label()->text(), "我的下载");
-  for (QWidget* hidden :
-       std::initializer_list<QWidget*>{window->second_tab_label(), window->second_tab_button(),
-                                       window->transport_bar().VxImage1,
-                                       window->transport_bar().VxImage2, &window->search_bar()})
+  for (QWidget* hidden : std::initializer_list<QWidget*>{
+           window->second_tab_label(), window->second_tab_button(),
+           window->transport_bar().normal_window_button, window->transport_bar().mini_window_button,
+           &window->search_bar()})
     EXPECT_FALSE(hidden->isVisible());
   // The small notice sits beside the downloads button.
   EXPECT_EQ(window->DownloadHintPosition(),
