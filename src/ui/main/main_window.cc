@@ -168,7 +168,7 @@ void TFrmMain::FormCreate() {
   AppRunState().Net = NetState::kUnknown;
   // 9. The old pause of 100 ms here waited for nothing: the window is built without it.
   // The banner keeps itself up to date from the start.
-  banner_->timer2().start();
+  banner_->refresh_timer().start();
 }
 
 void TFrmMain::DressAtStart() {
@@ -261,7 +261,7 @@ bool TFrmMain::FormCloseQuery() {
 }
 
 void TFrmMain::FormClose() {
-  banner_->timer2().stop();
+  banner_->refresh_timer().stop();
   // Timer3 to Timer5 stop here once they exist. Timer6 and the run-time report (when the net
   // is reachable) are the service link's.
   emit closing();
@@ -269,7 +269,7 @@ void TFrmMain::FormClose() {
 
 void TFrmMain::FormDestroy() {
   try {
-    banner_->timer2().stop();
+    banner_->refresh_timer().stop();
     // The player stops and goes with the session, after the windows.
     // The shared block is the start-up steps' and goes with them.
   } catch (const std::exception& e) {

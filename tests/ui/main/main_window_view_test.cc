@@ -422,7 +422,7 @@ TEST_F(MainWindowViewTest, TheLogoAndThePartsSurfacesMoveTheWindowButNotTheirCon
   EXPECT_EQ(drag(plate, gap), QPoint(20, 10));
   // A control on a part does not move the window.
   EXPECT_EQ(drag(window->account_plate().VxImgLabel[2], QPoint(2, 2)), QPoint(0, 0));
-  EXPECT_EQ(drag(window->banner().WebBrowser1->viewport(), QPoint(5, 5)), QPoint(0, 0));
+  EXPECT_EQ(drag(window->banner().page_view->viewport(), QPoint(5, 5)), QPoint(0, 0));
   // A maximised window stays, and keeps its parts placed.
   window->ImgMaxClick();
   ASSERT_TRUE(window->isMaximized());
@@ -920,8 +920,8 @@ TEST_F(MainWindowViewTest, TheBannerShowsTheLocalPage) {
   window->Timer2Tick();
   ShowWindow();
   EXPECT_TRUE(window->banner_local());
-  EXPECT_TRUE(window->banner().WebBrowser1->toPlainText().contains("Miravon"));
-  EXPECT_EQ(window->banner().WebBrowser1->source(),
+  EXPECT_TRUE(window->banner().page_view->toPlainText().contains("Miravon"));
+  EXPECT_EQ(window->banner().page_view->source(),
             QUrl::fromLocalFile(QString::fromStdString(home / "ad.html")));
   // Right clicks on the banner never reach the page: it shows no menu of its own.
   struct Counter : QObject {
@@ -935,7 +935,7 @@ TEST_F(MainWindowViewTest, TheBannerShowsTheLocalPage) {
       return false;
     }
   } counter;
-  QWidget* page = window->banner().WebBrowser1->viewport();
+  QWidget* page = window->banner().page_view->viewport();
   page->installEventFilter(&counter);
   QTest::mouseClick(page, Qt::RightButton);
   QTest::mouseClick(page, Qt::LeftButton);
@@ -945,7 +945,7 @@ TEST_F(MainWindowViewTest, TheBannerShowsTheLocalPage) {
   // "刷新" loads the page again; without the page file the banner is empty.
   std::remove((home / "ad.html").c_str());
   window->banner().pmFlash->actions().front()->trigger();  // "刷新"
-  EXPECT_TRUE(window->banner().WebBrowser1->toPlainText().isEmpty());
+  EXPECT_TRUE(window->banner().page_view->toPlainText().isEmpty());
 }
 
 TEST_F(MainWindowViewTest, AnFlvSongPlaysInTheMovieWindowMadeOnFirstUse) {

@@ -336,7 +336,7 @@ TEST_F(SkinPartsTest, TheBannerDressesFollowsASkinSwitchAndShowsTheLocalPage) {
   const SkinValues& s = CurrentSkin();
   EXPECT_EQ(banner.geometry(),
             QRect(s.FlashCtrl.Left, s.FlashCtrl.Top, s.FlashCtrl.Width, s.FlashCtrl.Height));
-  EXPECT_EQ(banner.WebBrowser1->geometry(), banner.rect());
+  EXPECT_EQ(banner.page_view->geometry(), banner.rect());
   EXPECT_FALSE(banner.mask().contains(QPoint(0, 0))) << "round corners";
   EXPECT_TRUE(banner.mask().contains(QPoint(banner.width() / 2, banner.height() / 2)));
   EXPECT_EQ(banner.pmFlash->palette().color(QPalette::Window), ToQColor(s.mp.Color));
@@ -352,12 +352,12 @@ TEST_F(SkinPartsTest, TheBannerDressesFollowsASkinSwitchAndShowsTheLocalPage) {
   EXPECT_FALSE(banner.local());
   banner.Timer2Tick();
   EXPECT_TRUE(banner.local());
-  EXPECT_TRUE(banner.WebBrowser1->toPlainText().contains("Miravon banner"));
-  EXPECT_TRUE(banner.timer2().isActive()) << "the tick starts the timer again";
+  EXPECT_TRUE(banner.page_view->toPlainText().contains("Miravon banner"));
+  EXPECT_TRUE(banner.refresh_timer().isActive()) << "the tick starts the timer again";
   std::remove(Paths().AdPage.c_str());
   banner.ShowBannerPage();
-  EXPECT_TRUE(banner.WebBrowser1->toPlainText().isEmpty());
-  EXPECT_TRUE(banner.Holds(banner.WebBrowser1->viewport()));
+  EXPECT_TRUE(banner.page_view->toPlainText().isEmpty());
+  EXPECT_TRUE(banner.Holds(banner.page_view->viewport()));
   EXPECT_FALSE(banner.Holds(&banner));
   EXPECT_FALSE(banner.Holds(nullptr));
 }
