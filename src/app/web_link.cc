@@ -50,8 +50,9 @@ WebLink::WebLink(TFrmMain& window) : window_(window) {
     if (TVxImgLabel* space = plate.VxImgLabel[tag + 6])
       QObject::connect(space, &TVxImgLabel::clicked, &window, [this, tag] { SpaceLinkClick(tag); });
   }
-  if (plate.Label4)
-    QObject::connect(plate.Label4, &TClickLabel::clicked, &window, [this] { RegisterClick(); });
+  if (plate.register_link)
+    QObject::connect(plate.register_link, &TClickLabel::clicked, &window,
+                     [this] { RegisterClick(); });
 }
 
 WebLink::~WebLink() {
@@ -60,8 +61,8 @@ WebLink::~WebLink() {
   for (TVxImgLabel* label : plate.VxImgLabel)
     if (label)
       QObject::disconnect(label, &TVxImgLabel::clicked, &window_, nullptr);
-  if (plate.Label4)
-    QObject::disconnect(plate.Label4, &TClickLabel::clicked, &window_, nullptr);
+  if (plate.register_link)
+    QObject::disconnect(plate.register_link, &TClickLabel::clicked, &window_, nullptr);
   ServicePages::Instance().runner().actions() = {};
 }
 

@@ -57,7 +57,7 @@ class WebLink {
   // --- The labels' handlers (public so that tests drive them) ---
   void InfoLinkClick(int tag);   // VxImgLabel1..6, Tag 1..6
   void SpaceLinkClick(int tag);  // VxImgLabel7..12, Tag 1..6
-  void RegisterClick();          // Label4 "我要注册"
+  void RegisterClick();          // the plate's register_link "我要注册"
   // The normal window's star k (1 to 6): the page of the information label k, with the star's
   // page key ("entinfo", "horoscope", "songmail", "starspace", "showinfo", "albuminfo").
   void StarClick(int tag);

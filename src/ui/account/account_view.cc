@@ -23,11 +23,11 @@ constexpr CommunityItem kInformationItems[] = {CommunityItem::kEntInfo,   Commun
 
 TAccountView::TAccountView(TAccountPlate& plate, AccountSession& session, QObject* parent)
     : QObject(parent), plate_(&plate), session_(session) {
-  SetLabelText(plate.Label3, session_.login_caption());
+  SetLabelText(plate.login_link, session_.login_caption());
   SetLabelText(plate.LbNick, session_.nick_text());
   SetLabelText(plate.LbSort, session_.points_text());
-  connect(plate.Label3, &TClickLabel::clicked, this, [this] { session_.Label3Click(); });
-  // A skin switch loads the skin's default face into Image6: the user's own goes back.
+  connect(plate.login_link, &TClickLabel::clicked, this, [this] { session_.Label3Click(); });
+  // A skin switch puts the skin's default picture into the face: the user's own goes back.
   connect(&plate, &TAccountPlate::dressed, this, [this] { PutFace(); });
   session_.AddObserver(this);
 }
@@ -38,7 +38,7 @@ TAccountView::~TAccountView() {
 
 void TAccountView::ShowLoginCaption(const std::string& text) {
   if (plate_)
-    SetLabelText(plate_->Label3, text);
+    SetLabelText(plate_->login_link, text);
 }
 
 void TAccountView::ShowNick(const std::string& text) {
@@ -70,7 +70,7 @@ void TAccountView::HideFace() {
 void TAccountView::PutFace() {
   if (!plate_)
     return;
-  TVxImage* image = plate_->Image6;
+  TVxImage* image = plate_->face;
   if (face_hidden_) {
     image->setVxPicture(QPixmap());
     image->hide();

@@ -1,5 +1,5 @@
-// The main window's account area as the account session reports it: Label3's caption and its
-// click, the nickname and points texts, the face picture, and the hints of the information
+// The main window's account area as the account session reports it: the login link's caption and
+// its click, the nickname and points texts, the face picture, and the hints of the information
 // links. The plate re-dresses itself on a skin switch; the face picture is put back after it.
 #pragma once
 

@@ -24,20 +24,20 @@ constexpr int kLinkHeight = 20;
 }  // namespace
 
 TAccountPlate::TAccountPlate(QWidget* parent) : QWidget(parent), anchors_(new EdgeAnchors(this)) {
-  Image6 = new TVxImage(this);
+  face = new TVxImage(this);
   LbNick = NewLabel(this, "昵称：");
   LbSort = NewLabel(this, "星点：");
-  Label11 = NewLabel(this, "我的Miravon星空间");
-  Label2 = NewLabel(this, "Miravon星球情报站");
-  for (TClickLabel* title : {Label11, Label2}) {
+  community_title = NewLabel(this, "我的Miravon星空间");
+  info_title = NewLabel(this, "Miravon星球情报站");
+  for (TClickLabel* title : {community_title, info_title}) {
     QFont bold = font();
     bold.setBold(true);
     title->setFont(bold);
     title->adjustSize();
   }
-  Label3 = NewLabel(this, "登录");
-  Label4 = NewLabel(this, "我要注册");
-  for (TClickLabel* link : {Label3, Label4})
+  login_link = NewLabel(this, "登录");
+  register_link = NewLabel(this, "我要注册");
+  for (TClickLabel* link : {login_link, register_link})
     link->setCursor(Qt::PointingHandCursor);
   const char* service_links[] = {"娱乐情报", "明星星空间", "专辑情报",
                                  "音乐星座", "点歌快递",   "演出信息"};
@@ -64,11 +64,10 @@ void TAccountPlate::Dress() {
   for (TClickLabel* l : {LbNick, LbSort})
     SetTextColor(l, label);
   // The titles and the account's actions take the selection colour.
-  for (TClickLabel* l : {Label11, Label2, Label3, Label4})
+  for (TClickLabel* l : {community_title, info_title, login_link, register_link})
     SetTextColor(l, sel);
-  Image6->loadTriple(s.ImgUserInfoDefault.ImgUserInfoDefault,
-                     s.ImgUserInfoDefault.ImgUserInfoDefault,
-                     s.ImgUserInfoDefault.ImgUserInfoDefault);
+  face->loadTriple(s.ImgUserInfoDefault.ImgUserInfoDefault, s.ImgUserInfoDefault.ImgUserInfoDefault,
+                   s.ImgUserInfoDefault.ImgUserInfoDefault);
 
   // Every place in the window's coordinates, as the skin gives them for a 1024-wide window.
   const int left = s.ImgUserInfo.Left;
@@ -77,14 +76,14 @@ void TAccountPlate::Dress() {
   auto at = [&places](QWidget* w, int x, int y) {
     places.emplace_back(w, QRect({x, y}, w->size()));
   };
-  places.emplace_back(Image6, QRect(s.ImgUserInfoDefault.Left, s.ImgUserInfoDefault.Top,
-                                    s.ImgUserInfoDefault.width, s.ImgUserInfoDefault.height));
+  places.emplace_back(face, QRect(s.ImgUserInfoDefault.Left, s.ImgUserInfoDefault.Top,
+                                  s.ImgUserInfoDefault.width, s.ImgUserInfoDefault.height));
   at(LbNick, left + kAccountTextLeft, top + 12);
   at(LbSort, left + kAccountTextLeft, top + 36);
-  at(Label3, left + kAccountTextLeft, top + 60);
-  at(Label4, left + kAccountTextLeft + Label3->width() + 12, top + 60);
-  at(Label11, left + kCommunityLeft + 4, top + 9);
-  at(Label2, left + kServiceLeft + 4, top + 9);
+  at(login_link, left + kAccountTextLeft, top + 60);
+  at(register_link, left + kAccountTextLeft + login_link->width() + 12, top + 60);
+  at(community_title, left + kCommunityLeft + 4, top + 9);
+  at(info_title, left + kServiceLeft + 4, top + 9);
   const std::string* community_marks[] = {&s.TP.diary,   &s.TP.MusicBox, &s.TP.Photo,
                                           &s.TP.friends, &s.TP.Video,    &s.TP.repay};
   for (int i = 1; i <= 12; ++i) {

@@ -3,6 +3,8 @@
 // window's background draws, and places itself where the skin puts that plate. The skin gives the
 // places in a window 1024 pixels wide: in a wider one the controls in the right half of that keep
 // their distance to the right edge, the others to the left, and the plate stretches between.
+// Design names: Image6 = face, Label11 = community_title, Label2 = info_title, Label3 =
+// login_link, Label4 = register_link.
 #pragma once
 
 #include <QWidget>
@@ -24,13 +26,15 @@ class TAccountPlate : public QWidget {
   // around its controls, so its own surface stays the window's.
   void Dress();
 
-  TVxImage* Image6 = nullptr;
+  TVxImage* face = nullptr;
   TClickLabel* LbNick = nullptr;
   TClickLabel* LbSort = nullptr;
-  TClickLabel* Label11 = nullptr;
-  TClickLabel* Label2 = nullptr;
-  TClickLabel* Label3 = nullptr;
-  TClickLabel* Label4 = nullptr;
+  // The titles over the community and the information links.
+  TClickLabel* community_title = nullptr;
+  TClickLabel* info_title = nullptr;
+  // "登录" (or "注销" while signed in) and "我要注册".
+  TClickLabel* login_link = nullptr;
+  TClickLabel* register_link = nullptr;
   // VxImgLabel[1..6] the information links, [7..12] the community links; [0] is unused.
   TVxImgLabel* VxImgLabel[13] = {};
 

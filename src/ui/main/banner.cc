@@ -189,23 +189,23 @@ QVariant TBannerBrowser::loadResource(int type, const QUrl& name) {
 
 TBanner::TBanner(QWidget* parent) : QWidget(parent), anchors_(new EdgeAnchors(this)) {
   setContextMenuPolicy(Qt::CustomContextMenu);
-  WebBrowser1 = new TBannerBrowser(this);
-  WebBrowser1->setFrameShape(QFrame::NoFrame);
-  WebBrowser1->setOpenLinks(false);
-  WebBrowser1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  WebBrowser1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  WebBrowser1->setContextMenuPolicy(Qt::NoContextMenu);  // the panel's menu shows instead
-  WebBrowser1->viewport()->setContextMenuPolicy(Qt::NoContextMenu);
-  WebBrowser1->setFocusPolicy(Qt::NoFocus);
-  WebBrowser1->document()->setDocumentMargin(0);
+  page_view = new TBannerBrowser(this);
+  page_view->setFrameShape(QFrame::NoFrame);
+  page_view->setOpenLinks(false);
+  page_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  page_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  page_view->setContextMenuPolicy(Qt::NoContextMenu);  // the panel's menu shows instead
+  page_view->viewport()->setContextMenuPolicy(Qt::NoContextMenu);
+  page_view->setFocusPolicy(Qt::NoFocus);
+  page_view->document()->setDocumentMargin(0);
   pmFlash = new QMenu(this);
   pmFlash->addAction(QStringLiteral("刷新"), this, [this] { Refresh(); });
   open_external = [](const QUrl& url) { QDesktopServices::openUrl(url); };
   connect(this, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { pmFlash->popup(mapToGlobal(at)); });
-  connect(WebBrowser1, &QTextBrowser::anchorClicked, this, &TBanner::FollowLink);
-  timer2_.setInterval(1000);
-  connect(&timer2_, &QTimer::timeout, this, &TBanner::Timer2Tick);
+  connect(page_view, &QTextBrowser::anchorClicked, this, &TBanner::FollowLink);
+  refresh_timer_.setInterval(1000);
+  connect(&refresh_timer_, &QTimer::timeout, this, &TBanner::Timer2Tick);
   FollowSkin(this, [this] { Dress(); });
 }
 
@@ -218,7 +218,7 @@ void TBanner::Dress() {
     anchors_->Anchor(
         this, FollowsRightEdge(design) ? Qt::TopEdge | Qt::RightEdge : Qt::TopEdge | Qt::LeftEdge);
   }
-  WebBrowser1->setGeometry(rect());
+  page_view->setGeometry(rect());
   // Round corners, like the plate it lies on.
   QPainterPath round;
   round.addRoundedRect(QRectF(rect()), 6, 6);
@@ -228,17 +228,17 @@ void TBanner::Dress() {
 }
 
 void TBanner::Timer2Tick() {
-  timer2_.stop();
+  refresh_timer_.stop();
   try {
     if (AppRunState().Net.load() != NetState::kReachable) {
       if (!local_) {
-        if (WebBrowser1->address() != LocalPage())
+        if (page_view->address() != LocalPage())
           ShowBannerPage();
         local_ = true;
       }
     } else {
       local_ = false;
-      const QUrl current = WebBrowser1->address();
+      const QUrl current = page_view->address();
       const QString path = current.path();
       const QString last = path.mid(path.lastIndexOf('/') + 1);
       const std::string& ad = Paths().AdPage;
@@ -249,19 +249,19 @@ void TBanner::Timer2Tick() {
   } catch (const std::exception& e) {
     WriteLogQuietly(std::string("t5 Error-- OpenFlashUrl: 错误信息：") + e.what());
   }
-  timer2_.start();
+  refresh_timer_.start();
 }
 
 void TBanner::ShowBannerPage() {
   if (!FileExists(Paths().AdPage)) {
-    WebBrowser1->clear();
+    page_view->clear();
     return;
   }
-  WebBrowser1->NavigateLocal(LocalPage());
+  page_view->NavigateLocal(LocalPage());
 }
 
 void TBanner::ShowServicePage() {
-  WebBrowser1->NavigateRemote(ServiceBannerPage());
+  page_view->NavigateRemote(ServiceBannerPage());
 }
 
 void TBanner::Refresh() {
@@ -273,7 +273,7 @@ void TBanner::Refresh() {
 }
 
 void TBanner::FollowLink(const QUrl& link) {
-  const QUrl base = WebBrowser1->address();
+  const QUrl base = page_view->address();
   const QUrl url = base.isEmpty() ? link : base.resolved(link);
   const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
   // A command link also counts as one written with capitals at its start, which is run.
@@ -285,7 +285,7 @@ void TBanner::FollowLink(const QUrl& link) {
 }
 
 bool TBanner::Holds(const QWidget* widget) const {
-  return widget && (widget == WebBrowser1 || WebBrowser1->isAncestorOf(widget));
+  return widget && (widget == page_view || page_view->isAncestorOf(widget));
 }
 
 }  // namespace miravon

@@ -2,6 +2,7 @@
 // keeps the page up to date (Timer2). While the service is unreachable the banner shows the
 // local page. The skin places it in a window 1024 pixels wide; at the right of that, it keeps its
 // distance to the right edge of a wider window.
+// Design names: WebBrowser1 = page_view, Timer2 = refresh_timer (its handler keeps Timer2Tick).
 #pragma once
 
 #include <QHash>
@@ -93,9 +94,9 @@ class TBanner : public QWidget {
   // True for the page and every widget inside it.
   bool Holds(const QWidget* widget) const;
   bool local() const { return local_; }
-  QTimer& timer2() { return timer2_; }
+  QTimer& refresh_timer() { return refresh_timer_; }
 
-  TBannerBrowser* WebBrowser1 = nullptr;
+  TBannerBrowser* page_view = nullptr;  // the page, filling the banner
   QMenu* pmFlash = nullptr;
 
  signals:
@@ -103,7 +104,7 @@ class TBanner : public QWidget {
 
  private:
   EdgeAnchors* anchors_ = nullptr;
-  QTimer timer2_;
+  QTimer refresh_timer_;
   bool local_ = false;
 };
 

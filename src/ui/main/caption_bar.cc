@@ -15,8 +15,8 @@
 
 namespace miravon {
 TCaptionBar::TCaptionBar(QWidget* parent) : QWidget(parent) {
-  Label1 = new TClickLabel(this);
-  Image1 = NewButton(this);
+  caption_strip = new TClickLabel(this);
+  logo = NewButton(this);
   lbVersion = new TClickLabel(this);
   lbVersion->setText(QStringLiteral("版本："));
   lbVersion->adjustSize();
@@ -32,7 +32,7 @@ TCaptionBar::TCaptionBar(QWidget* parent) : QWidget(parent) {
   resize(width(), kHeight);
   PlaceForWidth();
 
-  connect(Label1, &TClickLabel::doubleClicked, this, &TCaptionBar::maximiseClicked);
+  connect(caption_strip, &TClickLabel::doubleClicked, this, &TCaptionBar::maximiseClicked);
   connect(ImgMin, &TVxImage::clicked, this, &TCaptionBar::minimiseClicked);
   connect(ImgMax, &TVxImage::clicked, this, &TCaptionBar::maximiseClicked);
   connect(ImgClose, &TVxImage::clicked, this, &TCaptionBar::closeClicked);
@@ -44,14 +44,14 @@ void TCaptionBar::Dress() {
   const SkinValues& s = CurrentSkin();
   // The logo, and the version after it.
   if (SkinImageExists(s.ImgCation.ImgCation)) {
-    Image1->loadTriple(s.ImgCation.ImgCation, s.ImgCation.ImgCation, s.ImgCation.ImgCation);
-    Image1->move(s.ImgCation.Left, s.ImgCation.Top);
+    logo->loadTriple(s.ImgCation.ImgCation, s.ImgCation.ImgCation, s.ImgCation.ImgCation);
+    logo->move(s.ImgCation.Left, s.ImgCation.Top);
   }
   SetTextColor(lbVersion, ToQColor(s.Colors.LabelColor));
   lbVersion->setText(QStringLiteral("版本：") + QString::fromStdString(AppVersion()));
   lbVersion->adjustSize();
-  lbVersion->move(Image1->x() + Image1->width() + 10,
-                  Image1->y() + (Image1->height() - lbVersion->height()) / 2);
+  lbVersion->move(logo->x() + logo->width() + 10,
+                  logo->y() + (logo->height() - lbVersion->height()) / 2);
   // The window buttons; the skin-menu button takes its picture the same way from [ImgMenuBt].
   if (SkinImageExists(s.ImgXchBt.ImgXchBt))
     ImgXCh->loadTriple(s.ImgXchBt.ImgXchBt, s.ImgXchBt.ImgXchBt, s.ImgXchBt.ImgXchBt);
@@ -62,7 +62,7 @@ void TCaptionBar::Dress() {
                        s.ImgCloseBt.ImgCloseBt3);
   // As high as the caption strip, or as its lowest control when a skin puts one lower.
   int bottom = kHeight;
-  for (QWidget* w : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(lbVersion)})
+  for (QWidget* w : {static_cast<QWidget*>(logo), static_cast<QWidget*>(lbVersion)})
     bottom = std::max(bottom, w->geometry().bottom() + 1);
   const std::pair<TVxImage*, int> buttons[] = {{ImgXCh, s.ImgXchBt.Top},
                                                {ImgMenu, s.ImgMenuBt.Top},
@@ -85,8 +85,8 @@ void TCaptionBar::PlaceForWidth() {
   ImgMin->move(CaptionButtonLeft(s.ImgMinBt.Left, w), s.ImgMinBt.Top);
   ImgMax->move(CaptionButtonLeft(s.ImgMaxBt.Left, w), s.ImgMaxBt.Top);
   ImgClose->move(CaptionButtonLeft(s.ImgCloseBt.Left, w), s.ImgCloseBt.Top);
-  Label1->setGeometry(rect());
-  Label1->lower();
+  caption_strip->setGeometry(rect());
+  caption_strip->lower();
 }
 
 void TCaptionBar::resizeEvent(QResizeEvent* event) {
@@ -122,7 +122,7 @@ void TCaptionBar::RebuildSkinMenu() {
 }
 
 std::vector<QWidget*> TCaptionBar::DragHandles() const {
-  return {Label1, Image1, lbVersion};
+  return {caption_strip, logo, lbVersion};
 }
 
 }  // namespace miravon

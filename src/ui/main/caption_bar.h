@@ -1,6 +1,7 @@
 // The caption bar: the strip along the window's top with the logo, the version, the skin menu
 // button and the window buttons. The window stretches it over its width; the buttons whose
 // skin place counts from the right edge follow that edge.
+// Design names: Label1 = caption_strip, Image1 = logo.
 #pragma once
 
 #include <QWidget>
@@ -33,9 +34,9 @@ class TCaptionBar : public QWidget {
   // What moves the window when dragged: the caption, the logo, the version text.
   std::vector<QWidget*> DragHandles() const;
 
-  // Label1 lies under the other controls and fills the bar.
-  TClickLabel* Label1 = nullptr;
-  TVxImage* Image1 = nullptr;
+  // caption_strip lies under the other controls and fills the bar.
+  TClickLabel* caption_strip = nullptr;
+  TVxImage* logo = nullptr;  // the skin's [ImgCation] picture
   TClickLabel* lbVersion = nullptr;
   TVxImage* ImgMenu = nullptr;
   TVxImage* ImgXCh = nullptr;

@@ -115,8 +115,8 @@ void TFrmMain::ConnectControls() {
   connect(caption_bar_, &TCaptionBar::minimiseClicked, this, &TFrmMain::ImgMinClick);
   connect(caption_bar_, &TCaptionBar::maximiseClicked, this, &TFrmMain::ImgMaxClick);
   connect(caption_bar_, &TCaptionBar::closeClicked, this, &TFrmMain::ImgCloseClick);
-  // Label3 ("登录") opens the login window and Label4 ("我要注册") the registration page here
-  // once the account session and the service pages exist.
+  // The plate's login_link ("登录") opens the login window and register_link ("我要注册") the
+  // registration page once the account session and the service pages exist.
 
   // Content panel.
   connect(first_tab_button_, &TVxImage::clicked, this, &TFrmMain::LabelTab1Click);
@@ -128,8 +128,8 @@ void TFrmMain::ConnectControls() {
   // Media column.
   connect(media_column_, &TMediaColumn::viewClicked, this, &TFrmMain::MediaButtonClick);
   connect(media_column_, &TMediaColumn::syncClicked, this, &TFrmMain::ImgSyncClick);
-  connect(transport_bar_->VxImage1, &TVxImage::clicked, this, &TFrmMain::VxImage1Click);
-  connect(transport_bar_->VxImage2, &TVxImage::clicked, this, &TFrmMain::VxImage2Click);
+  connect(transport_bar_->normal_window_button, &TVxImage::clicked, this, &TFrmMain::VxImage1Click);
+  connect(transport_bar_->mini_window_button, &TVxImage::clicked, this, &TFrmMain::VxImage2Click);
 
   // A skin switch re-dresses the window, its background's top strip and the bottom panels;
   // the parts, made before this connection, have dressed themselves by then.
@@ -138,8 +138,8 @@ void TFrmMain::ConnectControls() {
     if (background_)
       background_->Reload();
     update();
-    for (TBKPanel* p : {transport_bar_->BKPanel1, transport_bar_->BKPanel2,
-                        transport_bar_->BKPanel3, transport_bar_->BKPanel4})
+    for (TBKPanel* p : {transport_bar_->title_panel, transport_bar_->play_panel,
+                        transport_bar_->stop_mode_panel, transport_bar_->sound_panel})
       p->update();
   });
 }
@@ -168,7 +168,7 @@ void TFrmMain::FormCreate() {
   AppRunState().Net = NetState::kUnknown;
   // 9. The old pause of 100 ms here waited for nothing: the window is built without it.
   // The banner keeps itself up to date from the start.
-  banner_->timer2().start();
+  banner_->refresh_timer().start();
 }
 
 void TFrmMain::DressAtStart() {
@@ -261,7 +261,7 @@ bool TFrmMain::FormCloseQuery() {
 }
 
 void TFrmMain::FormClose() {
-  banner_->timer2().stop();
+  banner_->refresh_timer().stop();
   // Timer3 to Timer5 stop here once they exist. Timer6 and the run-time report (when the net
   // is reachable) are the service link's.
   emit closing();
@@ -269,7 +269,7 @@ void TFrmMain::FormClose() {
 
 void TFrmMain::FormDestroy() {
   try {
-    banner_->timer2().stop();
+    banner_->refresh_timer().stop();
     // The player stops and goes with the session, after the windows.
     // The shared block is the start-up steps' and goes with them.
   } catch (const std::exception& e) {
@@ -591,8 +591,8 @@ void TFrmMain::MediaButtonClick(int tag) {
     first_tab_label_->setText(QStringLiteral("我的下载"));
     second_tab_label_->hide();
     second_tab_button_->hide();
-    transport_bar_->VxImage1->hide();
-    transport_bar_->VxImage2->hide();
+    transport_bar_->normal_window_button->hide();
+    transport_bar_->mini_window_button->hide();
     search_bar_->hide();
     // Filling Panel1 runs the window's resize handler.
     SwitchContentWindow(download_window_);
@@ -629,8 +629,8 @@ void TFrmMain::MediaButtonClick(int tag) {
   second_tab_label_->setText(QString::fromUtf8(row.tab2));
   second_tab_label_->show();
   second_tab_button_->show();
-  transport_bar_->VxImage1->setVisible(row.mode_buttons);
-  transport_bar_->VxImage2->setVisible(row.mode_buttons);
+  transport_bar_->normal_window_button->setVisible(row.mode_buttons);
+  transport_bar_->mini_window_button->setVisible(row.mode_buttons);
   // The picture view leaves the play-mode button as it was.
   if (tag != 2)
     transport_bar_->ImgPlayType->setVisible(row.play_type);
@@ -723,7 +723,7 @@ void TFrmMain::SearchTypeChosen(QAction* item) {
 void TFrmMain::ImgMusicSchClick() {
   // 1. The tabs as for the second tab, TabIndex unchanged.
   SetTabLook(1);
-  const std::string keyword = search_bar_->Edit1->text().toStdString();
+  const std::string keyword = search_bar_->query_edit->text().toStdString();
   const std::string type = search_bar_->search_type();
   if (hooks_.search)
     hooks_.search(keyword, type);

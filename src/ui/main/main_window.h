@@ -97,7 +97,8 @@ class TFrmMain : public QWidget {
 
   // --- For the composition root ---
   PlayerSession& session() { return session_; }
-  // The window's parts; each holds its own controls under the names the design gives them.
+  // The window's parts; each holds its own controls, and its header maps the design's names to
+  // theirs.
   TCaptionBar& caption_bar() { return *caption_bar_; }
   // The account area, which the account session's view follows, with the service and
   // community links.
@@ -170,11 +171,11 @@ class TFrmMain : public QWidget {
   void ImgMenuClick();
   void ImgSearchTypeClick();
   void ImgMusicSchClick();
-  void SearchTypeChosen(QAction* item);  // N1, N3, N4
+  void SearchTypeChosen(QAction* item);  // N1, N3, N4: an item of the search bar's type_menu
   void Timer2Tick();
   // The local page in the banner (loaded again when it is already there).
   void ShowBannerPage();
-  // Where PopupMenu1 opens (screen coordinates).
+  // Where PopupMenu1, the search bar's type_menu, opens (screen coordinates).
   QPoint SearchTypeMenuPosition() const;
   // Rebuilds pmSkin from the skin files present.
   void RebuildSkinMenu();

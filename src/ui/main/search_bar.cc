@@ -55,40 +55,40 @@ TSearchBar::TSearchBar(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);
   ImgSearchType = NewButton(this);
   ImgSearchType->setCursor(Qt::PointingHandCursor);
-  Label5 = new TClickLabel(this);
-  Label5->setText(QStringLiteral("歌曲名称"));
-  Label5->adjustSize();
-  Label5->setAlignment(Qt::AlignCenter);
-  Label5->setCursor(Qt::PointingHandCursor);
-  Image2 = new FieldFrame(this);
-  Edit1 = new QLineEdit(this);
-  Edit1->setFrame(false);
+  type_caption = new TClickLabel(this);
+  type_caption->setText(QStringLiteral("歌曲名称"));
+  type_caption->adjustSize();
+  type_caption->setAlignment(Qt::AlignCenter);
+  type_caption->setCursor(Qt::PointingHandCursor);
+  query_frame = new FieldFrame(this);
+  query_edit = new QLineEdit(this);
+  query_edit->setFrame(false);
   // The hint is a placeholder: shown while the box is empty, never text that can be selected,
   // edited or searched for.
-  Edit1->setPlaceholderText(QString::fromUtf8(kSearchHint));
+  query_edit->setPlaceholderText(QString::fromUtf8(kSearchHint));
   ImgMusicSch = NewButton(this);
   ImgMusicSch->setCursor(Qt::PointingHandCursor);
-  PopupMenu1 = new QMenu(this);
+  type_menu = new QMenu(this);
   group_ = new QActionGroup(this);
   group_->setExclusive(true);
   auto add_type = [this](const char* caption, int tag) {
-    QAction* item = PopupMenu1->addAction(QString::fromUtf8(caption));
+    QAction* item = type_menu->addAction(QString::fromUtf8(caption));
     item->setCheckable(true);
     item->setData(tag);
     group_->addAction(item);
     return item;
   };
-  N1 = add_type("歌曲名称", 0);
-  N3 = add_type("歌词", 2);
-  N4 = add_type("专辑", 3);
-  N1->setChecked(true);
+  song_name_item = add_type("歌曲名称", 0);
+  lyrics_item = add_type("歌词", 2);
+  album_item = add_type("专辑", 3);
+  song_name_item->setChecked(true);
 
   connect(ImgSearchType, &TVxImage::clicked, this, &TSearchBar::OpenTypeMenu);
-  connect(Label5, &TClickLabel::clicked, this, &TSearchBar::OpenTypeMenu);
+  connect(type_caption, &TClickLabel::clicked, this, &TSearchBar::OpenTypeMenu);
   connect(ImgMusicSch, &TVxImage::clicked, this, &TSearchBar::searchRequested);
-  connect(Edit1, &QLineEdit::returnPressed, this, &TSearchBar::searchRequested);
+  connect(query_edit, &QLineEdit::returnPressed, this, &TSearchBar::searchRequested);
   connect(group_, &QActionGroup::triggered, this, &TSearchBar::ChooseType);
-  Edit1->installEventFilter(this);
+  query_edit->installEventFilter(this);
   FollowSkin(this, [this] { Dress(row_height_); });
 }
 
@@ -103,14 +103,14 @@ void TSearchBar::Dress(int row_height) {
   bar.setColor(QPalette::Window, ToQColor(s.mp.Color));
   setPalette(bar);
   // A white field: the text typed is black, the hint a soft grey.
-  static_cast<FieldFrame*>(Image2)->SetBorder(ToQColor(s.mp.MPBorderColor));
-  QPalette edit = Edit1->palette();
+  static_cast<FieldFrame*>(query_frame)->SetBorder(ToQColor(s.mp.MPBorderColor));
+  QPalette edit = query_edit->palette();
   edit.setColor(QPalette::Base, Qt::white);
   edit.setColor(QPalette::Text, Qt::black);
   edit.setColor(QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
-  Edit1->setPalette(edit);
-  SetTextColor(Label5, ToQColor(s.Colors.SelColor));
-  DressMenu(PopupMenu1, s);
+  query_edit->setPalette(edit);
+  SetTextColor(type_caption, ToQColor(s.Colors.SelColor));
+  DressMenu(type_menu, s);
   LayOut();
   emit dressed();
 }
@@ -130,14 +130,15 @@ void TSearchBar::LayOut() {
   resize(bar_w, bar_h);
   const int y = Middle(bar_h, field_h);
   ImgSearchType->move(0, Middle(bar_h, ImgSearchType->height()));
-  Image2->setGeometry(ImgSearchType->width(), y, kSearchFieldWidth, field_h);
-  Edit1->setGeometry(Image2->x() + 6, y + 1, kSearchFieldWidth - 10, field_h - 2);
-  ImgMusicSch->move(Image2->x() + kSearchFieldWidth, Middle(bar_h, ImgMusicSch->height()));
+  query_frame->setGeometry(ImgSearchType->width(), y, kSearchFieldWidth, field_h);
+  query_edit->setGeometry(query_frame->x() + 6, y + 1, kSearchFieldWidth - 10, field_h - 2);
+  ImgMusicSch->move(query_frame->x() + kSearchFieldWidth, Middle(bar_h, ImgMusicSch->height()));
   // The type's caption over its button.
-  Label5->adjustSize();
-  Label5->setGeometry(ImgSearchType->x() + 5,
-                      ImgSearchType->y() + ImgSearchType->height() - Label5->height() - 3,
-                      std::max(0, ImgSearchType->width() - 20), Label5->height());
+  type_caption->adjustSize();
+  type_caption->setGeometry(
+      ImgSearchType->x() + 5,
+      ImgSearchType->y() + ImgSearchType->height() - type_caption->height() - 3,
+      std::max(0, ImgSearchType->width() - 20), type_caption->height());
 }
 
 QPoint TSearchBar::TypeMenuPosition() const {
@@ -145,7 +146,7 @@ QPoint TSearchBar::TypeMenuPosition() const {
 }
 
 void TSearchBar::OpenTypeMenu() {
-  PopupMenu1->popup(TypeMenuPosition());
+  type_menu->popup(TypeMenuPosition());
 }
 
 void TSearchBar::ChooseType(QAction* item) {
@@ -163,11 +164,11 @@ void TSearchBar::ChooseType(QAction* item) {
       break;
   }
   item->setChecked(true);
-  Label5->setText(item->text());
+  type_caption->setText(item->text());
 }
 
 bool TSearchBar::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != Edit1)
+  if (watched != query_edit)
     return QWidget::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::FocusIn:
@@ -177,10 +178,10 @@ bool TSearchBar::eventFilter(QObject* watched, QEvent* event) {
       const bool entering =
           event->type() == QEvent::MouseButtonRelease || !IsWindowFocusChange(event);
       if (event->type() == QEvent::MouseButtonRelease)
-        Edit1->setFocus(Qt::MouseFocusReason);
+        query_edit->setFocus(Qt::MouseFocusReason);
       // After the press has placed the cursor, so the selection stays.
       if (entering)
-        QTimer::singleShot(0, Edit1, [edit = Edit1] { edit->selectAll(); });
+        QTimer::singleShot(0, query_edit, [edit = query_edit] { edit->selectAll(); });
       break;
     }
     case QEvent::FocusOut: {
@@ -188,7 +189,7 @@ bool TSearchBar::eventFilter(QObject* watched, QEvent* event) {
       // or a menu taking the focus for a while is no leaving.
       if (IsWindowFocusChange(event))
         break;
-      Edit1->clear();
+      query_edit->clear();
       break;
     }
     default:

@@ -1,5 +1,7 @@
 // The search bar PanSearch: the search-type button with its caption and menu, the search box
 // with its hint, and the search button. The window places the bar level with the tabs.
+// Design names: Image2 = query_frame, Edit1 = query_edit, Label5 = type_caption, PopupMenu1 =
+// type_menu, N1 = song_name_item, N3 = lyrics_item, N4 = album_item.
 #pragma once
 
 #include <QWidget>
@@ -28,22 +30,25 @@ class TSearchBar : public QWidget {
   void Dress(int row_height);
   // The tabs' height changed: the bar is laid out again, not dressed.
   void SetRowHeight(int row_height);
-  // Where PopupMenu1 opens (screen coordinates): just below the type button.
+  // Where type_menu opens (screen coordinates): just below the type button.
   QPoint TypeMenuPosition() const;
   void OpenTypeMenu();
-  // N1, N3, N4: the search type and the caption on the type button.
+  // An item of type_menu: the search type and the caption on the type button.
   void ChooseType(QAction* item);
   const std::string& search_type() const { return search_type_; }
 
-  QWidget* Image2 = nullptr;
-  QLineEdit* Edit1 = nullptr;
+  // The white frame behind the box, and the box.
+  QWidget* query_frame = nullptr;
+  QLineEdit* query_edit = nullptr;
+  // The search-type button and the caption over it; the search button.
   TVxImage* ImgSearchType = nullptr;
-  TClickLabel* Label5 = nullptr;
+  TClickLabel* type_caption = nullptr;
   TVxImage* ImgMusicSch = nullptr;
-  QMenu* PopupMenu1 = nullptr;
-  QAction* N1 = nullptr;
-  QAction* N3 = nullptr;
-  QAction* N4 = nullptr;
+  // The search types "歌曲名称", "歌词" and "专辑".
+  QMenu* type_menu = nullptr;
+  QAction* song_name_item = nullptr;
+  QAction* lyrics_item = nullptr;
+  QAction* album_item = nullptr;
 
  signals:
   // The search button or Enter in the box.

@@ -18,9 +18,9 @@ namespace miravon {
 namespace {
 
 constexpr int kBottomPanelHeight = 50;
-constexpr int kBKPanel2Width = 150;
-constexpr int kBKPanel3Width = 96;
-constexpr int kBKPanel4Width = 226;
+constexpr int kPlayPanelWidth = 150;
+constexpr int kStopModePanelWidth = 96;
+constexpr int kSoundPanelWidth = 226;
 constexpr int kVolBarWidth = 96;
 
 // Vertically centred in a bar of the given height.
@@ -34,32 +34,32 @@ TTransportBar::TTransportBar(QWidget& window, EdgeAnchors& anchors, PlayerSessio
     : QObject(&window), window_(window), anchors_(anchors), session_(session) {
   ProBar = new TVxDragBar(&window);
   ProBar->setToolTip(QStringLiteral("播放进度"));
-  BKPanel1 = new TBKPanel(&window);
-  LbMusic = new TClickLabel(BKPanel1);
+  title_panel = new TBKPanel(&window);
+  LbMusic = new TClickLabel(title_panel);
   {
     QFont title = SongFont(14);
     title.setBold(true);
     LbMusic->setFont(title);
   }
-  lbTime = new TClickLabel(BKPanel1);
-  BKPanel2 = new TBKPanel(&window);
-  ImgPre = NewButton(BKPanel2, "上一首");
-  ImgPause = NewButton(BKPanel2, "播放/暂停");
-  ImgPlay = NewButton(BKPanel2, "播放/暂停");
-  ImgNext = NewButton(BKPanel2, "下一首");
+  lbTime = new TClickLabel(title_panel);
+  play_panel = new TBKPanel(&window);
+  ImgPre = NewButton(play_panel, "上一首");
+  ImgPause = NewButton(play_panel, "播放/暂停");
+  ImgPlay = NewButton(play_panel, "播放/暂停");
+  ImgNext = NewButton(play_panel, "下一首");
   ImgPause->hide();
-  BKPanel3 = new TBKPanel(&window);
-  ImgPlayStop = NewButton(BKPanel3, "停止");
-  ImgPlayType = NewButton(BKPanel3, "顺序播放");
-  BKPanel4 = new TBKPanel(&window);
-  ImgVoice = NewButton(BKPanel4, "声音开关");
+  stop_mode_panel = new TBKPanel(&window);
+  ImgPlayStop = NewButton(stop_mode_panel, "停止");
+  ImgPlayType = NewButton(stop_mode_panel, "顺序播放");
+  sound_panel = new TBKPanel(&window);
+  ImgVoice = NewButton(sound_panel, "声音开关");
   ImgVoice->setProperty("Tag", 0);
-  VolBar = new TVxDragBar(BKPanel4);
+  VolBar = new TVxDragBar(sound_panel);
   VolBar->setToolTip(QStringLiteral("音量控制"));
   VolBar->setPosition(session.volume());
   VolBar->setWheelStep(5);
-  VxImage1 = NewButton(BKPanel4, "精简界面");
-  VxImage2 = NewButton(BKPanel4, "迷你界面");
+  normal_window_button = NewButton(sound_panel, "精简界面");
+  mini_window_button = NewButton(sound_panel, "迷你界面");
 
   connect(ImgPlay, &TVxImage::clicked, this, &TTransportBar::ImgPlayClick);
   connect(ImgPause, &TVxImage::clicked, this, &TTransportBar::ImgPauseClick);
@@ -70,8 +70,8 @@ TTransportBar::TTransportBar(QWidget& window, EdgeAnchors& anchors, PlayerSessio
   connect(ImgVoice, &TVxImage::clicked, this, &TTransportBar::ImgVoiceClick);
   connect(VolBar, &TVxDragBar::positionChanged, this, &TTransportBar::VolBarChange);
   connect(ProBar, &TVxDragBar::positionChanged, this, &TTransportBar::ProBarChange);
-  // VxImage1 ("精简界面") and VxImage2 ("迷你界面") switch to the normal and mini windows here
-  // once those windows exist.
+  // normal_window_button ("精简界面") and mini_window_button ("迷你界面") are the main window's to
+  // connect: they switch to its normal and mini windows.
   session_.AddObserver(this);
 }
 
@@ -85,26 +85,26 @@ void TTransportBar::Dress() {
   const int h = window_.height();
 
   // Four panels side by side, 3 pixels above the bottom edge.
-  TBKPanel* panels[] = {BKPanel1, BKPanel2, BKPanel3, BKPanel4};
+  TBKPanel* panels[] = {title_panel, play_panel, stop_mode_panel, sound_panel};
   for (TBKPanel* p : panels)
     p->loadPieces(s.BP.BorderLeft, s.BP.BorderRight, s.BP.BorderMiddle);
   const int bar_h =
-      BKPanel1->leftBmp().isNull() ? kBottomPanelHeight : BKPanel1->leftBmp().height();
+      title_panel->leftBmp().isNull() ? kBottomPanelHeight : title_panel->leftBmp().height();
   const int top = h - bar_h - 3;
-  const int fixed = kBKPanel2Width + kBKPanel3Width + kBKPanel4Width;
-  BKPanel1->setGeometry(2, top, std::max(0, w - 4 - fixed), bar_h);
-  BKPanel2->setGeometry(BKPanel1->geometry().right() + 1, top, kBKPanel2Width, bar_h);
-  BKPanel3->setGeometry(BKPanel2->geometry().right() + 1, top, kBKPanel3Width, bar_h);
-  BKPanel4->setGeometry(BKPanel3->geometry().right() + 1, top, kBKPanel4Width, bar_h);
-  anchors_.Anchor(BKPanel1, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
-  for (TBKPanel* p : {BKPanel2, BKPanel3, BKPanel4})
+  const int fixed = kPlayPanelWidth + kStopModePanelWidth + kSoundPanelWidth;
+  title_panel->setGeometry(2, top, std::max(0, w - 4 - fixed), bar_h);
+  play_panel->setGeometry(title_panel->geometry().right() + 1, top, kPlayPanelWidth, bar_h);
+  stop_mode_panel->setGeometry(play_panel->geometry().right() + 1, top, kStopModePanelWidth, bar_h);
+  sound_panel->setGeometry(stop_mode_panel->geometry().right() + 1, top, kSoundPanelWidth, bar_h);
+  anchors_.Anchor(title_panel, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+  for (TBKPanel* p : {play_panel, stop_mode_panel, sound_panel})
     anchors_.Anchor(p, Qt::RightEdge | Qt::BottomEdge);
 
   // The song title and the time in the first panel.
-  LbMusic->setGeometry(16, 6, BKPanel1->width() - 32, 22);
+  LbMusic->setGeometry(16, 6, title_panel->width() - 32, 22);
   anchors_.Anchor(LbMusic, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
   SetTextColor(lbTime, ToQColor(s.mp.LabelColor));
-  lbTime->setGeometry(16, 28, BKPanel1->width() - 32, 16);
+  lbTime->setGeometry(16, 28, title_panel->width() - 32, 16);
   anchors_.Anchor(lbTime, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
 
   // The progress bar.
@@ -147,14 +147,14 @@ void TTransportBar::Dress() {
                       vol_h);
 
   // The buttons to the normal and the mini window.
-  VxImage1->loadTriple(s.BP.ImgNormalBtn, std::string(), s.BP.ImgNormalBtn1);
-  VxImage1->move(s.BP.ImgNormalBtnLeft, s.BP.ImgNormalBtnTop);
-  VxImage2->loadTriple(s.BP.ImgMiniBtn, std::string(), s.BP.ImgMiniBtn1);
-  VxImage2->move(s.BP.ImgMiniBtnLeft, s.BP.ImgMiniBtnTop);
+  normal_window_button->loadTriple(s.BP.ImgNormalBtn, std::string(), s.BP.ImgNormalBtn1);
+  normal_window_button->move(s.BP.ImgNormalBtnLeft, s.BP.ImgNormalBtnTop);
+  mini_window_button->loadTriple(s.BP.ImgMiniBtn, std::string(), s.BP.ImgMiniBtn1);
+  mini_window_button->move(s.BP.ImgMiniBtnLeft, s.BP.ImgMiniBtnTop);
 }
 
 void TTransportBar::PlaceProBar() {
-  ProBar->setGeometry(3, BKPanel1->y() - ProBar->height() - 5, window_.width() - 12,
+  ProBar->setGeometry(3, title_panel->y() - ProBar->height() - 5, window_.width() - 12,
                       ProBar->height());
 }
 

@@ -3,6 +3,8 @@
 // with the volume bar and the buttons to the normal and mini windows. It dresses itself from the
 // skin, shows what the player session tells it and turns clicks and drags into the session's
 // operations. Its controls are children of the window, which keeps them under their names.
+// Design names: BKPanel1 = title_panel, BKPanel2 = play_panel, BKPanel3 = stop_mode_panel,
+// BKPanel4 = sound_panel, VxImage1 = normal_window_button, VxImage2 = mini_window_button.
 //
 // Threads: main thread only.
 #pragma once
@@ -48,22 +50,22 @@ class TTransportBar final : public QObject, private PlayerObserver {
   void ProBarChange();
 
   TVxDragBar* ProBar = nullptr;
-  TBKPanel* BKPanel1 = nullptr;
+  TBKPanel* title_panel = nullptr;
   TClickLabel* LbMusic = nullptr;
   TClickLabel* lbTime = nullptr;
-  TBKPanel* BKPanel2 = nullptr;
+  TBKPanel* play_panel = nullptr;
   TVxImage* ImgPre = nullptr;
   TVxImage* ImgPlay = nullptr;
   TVxImage* ImgPause = nullptr;
   TVxImage* ImgNext = nullptr;
-  TBKPanel* BKPanel3 = nullptr;
+  TBKPanel* stop_mode_panel = nullptr;
   TVxImage* ImgPlayStop = nullptr;
   TVxImage* ImgPlayType = nullptr;
-  TBKPanel* BKPanel4 = nullptr;
+  TBKPanel* sound_panel = nullptr;
   TVxImage* ImgVoice = nullptr;
   TVxDragBar* VolBar = nullptr;
-  TVxImage* VxImage1 = nullptr;
-  TVxImage* VxImage2 = nullptr;
+  TVxImage* normal_window_button = nullptr;
+  TVxImage* mini_window_button = nullptr;
 
  private:
   void SetPlayTypeImages(int mode);

@@ -149,8 +149,8 @@ void WindowModes::ShowNormal() {
   info.volume = main_.session().volume();
   for (int k = 1; k <= 6; ++k)
     info.star_hints << (plate.VxImgLabel[k] ? plate.VxImgLabel[k]->toolTip() : QString());
-  if (plate.Image6)
-    info.user_picture = plate.Image6->picture();
+  if (plate.face)
+    info.user_picture = plate.face->picture();
   normal.TakeShowInfo(info);
   normal.LrcBox->setVisible(LyricsShown());
   normal.Label2->setVisible(AddLyricsShown());

@@ -24,33 +24,33 @@ QString MenuText(const std::string& caption) {
 }  // namespace
 
 PlaylistMenus::PlaylistMenus(QWidget* parent) : QObject(parent) {
-  pop_tree_ = new QMenu(parent);
-  n8_ = pop_tree_->addAction(QStringLiteral("新建歌单"));
-  n1_ = pop_tree_->addAction(QStringLiteral("删除歌单"));
-  connect(pop_tree_, &QMenu::aboutToShow, this, &PlaylistMenus::treeMenuOpening);
+  tree_menu_ = new QMenu(parent);
+  new_list_action_ = tree_menu_->addAction(QStringLiteral("新建歌单"));
+  delete_list_action_ = tree_menu_->addAction(QStringLiteral("删除歌单"));
+  connect(tree_menu_, &QMenu::aboutToShow, this, &PlaylistMenus::treeMenuOpening);
 
-  pop_lst_v_ = new QMenu(parent);
-  n2_ = pop_lst_v_->addAction(QStringLiteral("添加"));
-  n3_ = pop_lst_v_->addAction(QStringLiteral("删除"));
-  n9_ = pop_lst_v_->addAction(QStringLiteral("播放"));
-  n7_ = pop_lst_v_->addMenu(QStringLiteral("添加到"));
-  pop_lst_v_->addSeparator();
-  n5_ = pop_lst_v_->addAction(QStringLiteral("查看属性"));
-  n10_ = pop_lst_v_->addAction(QStringLiteral("添加歌词文件"));
-  pop_lst_v_->addSeparator();
-  n11_ = pop_lst_v_->addAction(QStringLiteral("导出为播放列表..."));
-  connect(pop_lst_v_, &QMenu::aboutToShow, this, &PlaylistMenus::songMenuOpening);
-  connect(n7_, &QMenu::triggered, this, &PlaylistMenus::addToItemChosen);
+  song_menu_ = new QMenu(parent);
+  add_action_ = song_menu_->addAction(QStringLiteral("添加"));
+  delete_action_ = song_menu_->addAction(QStringLiteral("删除"));
+  play_action_ = song_menu_->addAction(QStringLiteral("播放"));
+  add_to_menu_ = song_menu_->addMenu(QStringLiteral("添加到"));
+  song_menu_->addSeparator();
+  properties_action_ = song_menu_->addAction(QStringLiteral("查看属性"));
+  add_lyrics_action_ = song_menu_->addAction(QStringLiteral("添加歌词文件"));
+  song_menu_->addSeparator();
+  export_list_action_ = song_menu_->addAction(QStringLiteral("导出为播放列表..."));
+  connect(song_menu_, &QMenu::aboutToShow, this, &PlaylistMenus::songMenuOpening);
+  connect(add_to_menu_, &QMenu::triggered, this, &PlaylistMenus::addToItemChosen);
 }
 
 void PlaylistMenus::AddAddToItem(std::int32_t list_id, const std::string& caption) {
-  QAction* item = n7_->addAction(MenuText(caption));
+  QAction* item = add_to_menu_->addAction(MenuText(caption));
   item->setData(list_id);
   item->setProperty(kCaptionProperty, Q(caption));
 }
 
 QAction* PlaylistMenus::AddToItemFor(std::int32_t list_id) const {
-  for (QAction* item : n7_->actions()) {
+  for (QAction* item : add_to_menu_->actions()) {
     if (ListIdOf(item) == list_id)
       return item;
   }
@@ -66,7 +66,7 @@ void PlaylistMenus::RenameAddToItem(std::int32_t list_id, const std::string& cap
 
 void PlaylistMenus::RemoveAddToItem(std::int32_t list_id) {
   if (QAction* item = AddToItemFor(list_id)) {
-    n7_->removeAction(item);
+    add_to_menu_->removeAction(item);
     delete item;
   }
 }
@@ -82,19 +82,19 @@ std::int32_t PlaylistMenus::ListIdOf(const QAction* item) {
 
 void PlaylistMenus::ApplySongMenu(const SongMenuState& state, const std::string& tree_caption,
                                   ViewKind view) {
-  n2_->setEnabled(state.add);
-  n3_->setEnabled(state.remove);
-  n9_->setEnabled(state.play);
-  n7_->menuAction()->setEnabled(state.add_to);
-  n5_->setEnabled(state.properties);
-  n10_->setEnabled(state.add_lyrics);
-  for (QAction* item : n7_->actions())
+  add_action_->setEnabled(state.add);
+  delete_action_->setEnabled(state.remove);
+  play_action_->setEnabled(state.play);
+  add_to_menu_->menuAction()->setEnabled(state.add_to);
+  properties_action_->setEnabled(state.properties);
+  add_lyrics_action_->setEnabled(state.add_lyrics);
+  for (QAction* item : add_to_menu_->actions())
     item->setEnabled(AddToItemEnabled(CaptionOf(item), tree_caption, view));
 }
 
 void PlaylistMenus::ApplyTreeMenu(const TreeMenuState& state) {
-  n8_->setEnabled(state.new_list);
-  n1_->setEnabled(state.delete_list);
+  new_list_action_->setEnabled(state.new_list);
+  delete_list_action_->setEnabled(state.delete_list);
 }
 
 }  // namespace miravon

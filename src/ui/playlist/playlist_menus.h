@@ -1,8 +1,11 @@
-// The playlist window's menus: the tree menu PopTree ("新建歌单" N8, "删除歌单" N1) and the song
-// menu PopLstV ("添加" N2, "删除" N3, "播放" N9, the add-to submenu "添加到" N7, "查看属性" N5,
-// "添加歌词文件" N10, "导出为播放列表..." N11). The add-to submenu holds one item per list songs
-// can be put in, tagged with the list id; the window keeps it in step with the list tree. The
-// items' enabled states are applied from the rules computed when a menu opens.
+// The playlist window's menus: the tree menu ("新建歌单", "删除歌单") and the song menu ("添加",
+// "删除", "播放", the add-to submenu "添加到", "查看属性", "添加歌词文件", "导出为播放列表...").
+// The add-to submenu holds one item per list songs can be put in, tagged with the list id; the
+// window keeps it in step with the list tree. The items' enabled states are applied from the
+// rules computed when a menu opens.
+// Design names: PopTree = tree_menu_, N8 = new_list_action_, N1 = delete_list_action_, PopLstV =
+// song_menu_, N2 = add_action_, N3 = delete_action_, N9 = play_action_, N7 = add_to_menu_, N5 =
+// properties_action_, N10 = add_lyrics_action_, N11 = export_list_action_.
 #pragma once
 
 #include <QObject>
@@ -40,18 +43,18 @@ class PlaylistMenus : public QObject {
   void ApplySongMenu(const SongMenuState& state, const std::string& tree_caption, ViewKind view);
   void ApplyTreeMenu(const TreeMenuState& state);
 
-  QMenu* tree_menu() const { return pop_tree_; }
-  QMenu* song_menu() const { return pop_lst_v_; }
-  QMenu* add_to_menu() const { return n7_; }
-  QAction* action_new_list() const { return n8_; }
-  QAction* action_delete_list() const { return n1_; }
-  QAction* action_add() const { return n2_; }
-  QAction* action_delete() const { return n3_; }
-  QAction* action_play() const { return n9_; }
-  QAction* action_properties() const { return n5_; }
-  QAction* action_add_lyrics() const { return n10_; }
+  QMenu* tree_menu() const { return tree_menu_; }
+  QMenu* song_menu() const { return song_menu_; }
+  QMenu* add_to_menu() const { return add_to_menu_; }
+  QAction* action_new_list() const { return new_list_action_; }
+  QAction* action_delete_list() const { return delete_list_action_; }
+  QAction* action_add() const { return add_action_; }
+  QAction* action_delete() const { return delete_action_; }
+  QAction* action_play() const { return play_action_; }
+  QAction* action_properties() const { return properties_action_; }
+  QAction* action_add_lyrics() const { return add_lyrics_action_; }
   // Saves the songs shown as an ".m3u8" list; enabled while there are any.
-  QAction* action_export_list() const { return n11_; }
+  QAction* action_export_list() const { return export_list_action_; }
 
  signals:
   // A menu is about to open: its states are to be set now.
@@ -60,17 +63,17 @@ class PlaylistMenus : public QObject {
   void addToItemChosen(QAction* item);
 
  private:
-  QMenu* pop_tree_;
-  QAction* n8_;
-  QAction* n1_;
-  QMenu* pop_lst_v_;
-  QAction* n2_;
-  QAction* n3_;
-  QAction* n9_;
-  QMenu* n7_;
-  QAction* n5_;
-  QAction* n10_;
-  QAction* n11_;
+  QMenu* tree_menu_;
+  QAction* new_list_action_;
+  QAction* delete_list_action_;
+  QMenu* song_menu_;
+  QAction* add_action_;
+  QAction* delete_action_;
+  QAction* play_action_;
+  QMenu* add_to_menu_;
+  QAction* properties_action_;
+  QAction* add_lyrics_action_;
+  QAction* export_list_action_;
 };
 
 }  // namespace miravon

@@ -299,13 +299,13 @@ class AccountLinkTest : public AccountUiTest {
 };
 
 TEST_F(AccountLinkTest, TheAccountAreaFollowsALoginASkinSwitchAndALogOut) {
-  EXPECT_EQ(plate_->Label3->text(), "登录");
+  EXPECT_EQ(plate_->login_link->text(), "登录");
   EXPECT_EQ(plate_->LbNick->text(), "昵称：");
   QSignalSpy cookies(link_.get(), &AccountLink::sessionCookiesChanged);
 
-  // Label3 opens the login window, made now and kept.
+  // The login link opens the login window, made now and kept.
   channel_.SetNetState(NetState::kReachable);
-  emit plate_->Label3->clicked();
+  emit plate_->login_link->clicked();
   TFrmLogin* window = link_->login_window();
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
@@ -317,7 +317,7 @@ TEST_F(AccountLinkTest, TheAccountAreaFollowsALoginASkinSwitchAndALogOut) {
   EXPECT_TRUE(link_->session().LoggedIn());
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(link_->login_window(), window);
-  EXPECT_EQ(plate_->Label3->text(), "注销");
+  EXPECT_EQ(plate_->login_link->text(), "注销");
   EXPECT_EQ(plate_->LbNick->text(), "昵称：星空旅人");
   EXPECT_EQ(plate_->LbSort->text(), "星点：500");
   EXPECT_GE(plate_->LbNick->width(), plate_->LbNick->sizeHint().width());
@@ -330,8 +330,8 @@ TEST_F(AccountLinkTest, TheAccountAreaFollowsALoginASkinSwitchAndALogOut) {
   ASSERT_TRUE(face_done_);
   face_done_(true);
   auto shows_face = [this] {
-    const QImage shown = plate_->Image6->picture().toImage();
-    return !plate_->Image6->isHidden() && !shown.isNull() &&
+    const QImage shown = plate_->face->picture().toImage();
+    return !plate_->face->isHidden() && !shown.isNull() &&
            shown.pixelColor(shown.width() / 2, shown.height() / 2) == QColor(Qt::red);
   };
   EXPECT_TRUE(shows_face());
@@ -339,16 +339,16 @@ TEST_F(AccountLinkTest, TheAccountAreaFollowsALoginASkinSwitchAndALogOut) {
   EXPECT_TRUE(shows_face());
 
   // Log-out.
-  emit plate_->Label3->clicked();
+  emit plate_->login_link->clicked();
   EXPECT_FALSE(link_->session().LoggedIn());
-  EXPECT_EQ(plate_->Label3->text(), "登录");
+  EXPECT_EQ(plate_->login_link->text(), "登录");
   EXPECT_EQ(plate_->LbNick->text(), "昵称：");
   EXPECT_EQ(plate_->LbSort->text(), "星点：");
-  EXPECT_TRUE(plate_->Image6->isHidden());
-  EXPECT_TRUE(plate_->Image6->picture().isNull());
+  EXPECT_TRUE(plate_->face->isHidden());
+  EXPECT_TRUE(plate_->face->picture().isNull());
   EXPECT_EQ(logout_browser_.navigations, std::vector<std::string>{U("/servlet/UserLogout?page=/")});
   ApplySkin(home_ / "Skin2.ini");
-  EXPECT_TRUE(plate_->Image6->isHidden());
+  EXPECT_TRUE(plate_->face->isHidden());
 }
 
 // Texts from the service that look like markup are shown as they are: a picture named in a
@@ -380,8 +380,8 @@ TEST_F(AccountLinkTest, ServiceTextsThatLookLikeMarkupAreShownLiterally) {
     EXPECT_LT(label->sizeHint().height(), 100) << label->text().toStdString();
   // Every label of the plate and of the login window is plain, not only these two.
   QList<QLabel*> labels = plate_->findChildren<QLabel*>();
-  emit plate_->Label3->clicked();  // log-out
-  emit plate_->Label3->clicked();  // the login window
+  emit plate_->login_link->clicked();  // log-out
+  emit plate_->login_link->clicked();  // the login window
   ASSERT_NE(link_->login_window(), nullptr);
   for (QLabel* label : link_->login_window()->findChildren<QLabel*>())
     labels.push_back(label);
@@ -431,7 +431,7 @@ TEST_F(AccountLinkTest, ARememberedLoginAtStartUpMakesTheWindowHiddenAndSignsIn)
 
 TEST_F(AccountLinkTest, OfflineLabel3ExplainsInsteadOfOpeningTheWindow) {
   channel_.SetNetState(NetState::kUnreachable);
-  emit plate_->Label3->clicked();
+  emit plate_->login_link->clicked();
   EXPECT_EQ(link_->login_window(), nullptr);
   ASSERT_EQ(prompter_.asked().size(), 1u);
   EXPECT_EQ(prompter_.asked()[0].text, "您的现在的网络连接不正常，请稍候重试！");
@@ -439,7 +439,7 @@ TEST_F(AccountLinkTest, OfflineLabel3ExplainsInsteadOfOpeningTheWindow) {
 
 TEST_F(AccountLinkTest, TheMainWindowMayGoBeforeTheLink) {
   channel_.SetNetState(NetState::kReachable);
-  emit plate_->Label3->clicked();
+  emit plate_->login_link->clicked();
   ASSERT_NE(link_->login_window(), nullptr);
   host_window_.reset();  // takes the plate and the login window along
   EXPECT_EQ(link_->login_window(), nullptr);

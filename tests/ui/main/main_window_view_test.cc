@@ -176,10 +176,10 @@ TEST_F(MainWindowViewTest, DressingPlacesTheControlsWhereTheSkinSays) {
             QRect(8, panel_top, window->content_panel()->width() - 16,
                   window->content_panel()->height() - panel_top - 8));
   // The caption: logo, version after it, buttons counted from the right edge.
-  EXPECT_EQ(InWindow(window->caption_bar().Image1).topLeft(),
+  EXPECT_EQ(InWindow(window->caption_bar().logo).topLeft(),
             QPoint(s.ImgCation.Left, s.ImgCation.Top));
   EXPECT_EQ(InWindow(window->caption_bar().lbVersion).x(),
-            InWindow(window->caption_bar().Image1).right() + 1 + 10);
+            InWindow(window->caption_bar().logo).right() + 1 + 10);
   EXPECT_EQ(window->caption_bar().lbVersion->text(), "版本：1.0.0.4");
   EXPECT_EQ(InWindow(window->caption_bar().ImgClose).topLeft(),
             QPoint(1024 + s.ImgCloseBt.Left, s.ImgCloseBt.Top));
@@ -190,17 +190,18 @@ TEST_F(MainWindowViewTest, DressingPlacesTheControlsWhereTheSkinSays) {
   EXPECT_EQ(InWindow(window->caption_bar().ImgMenu).topLeft(),
             QPoint(1024 + s.ImgMenuBt.Left, s.ImgMenuBt.Top));
   EXPECT_TRUE(window->caption_bar().ImgXCh->isHidden());
-  EXPECT_EQ(InWindow(window->caption_bar().Label1), QRect(0, 0, 1024, 34)) << "the caption strip";
+  EXPECT_EQ(InWindow(window->caption_bar().caption_strip), QRect(0, 0, 1024, 34))
+      << "the caption strip";
   // The banner, the face and the account texts on the user plate.
   EXPECT_EQ(InWindow(&window->banner()),
             QRect(s.FlashCtrl.Left, s.FlashCtrl.Top, s.FlashCtrl.Width, s.FlashCtrl.Height));
-  EXPECT_EQ(InWindow(window->account_plate().Image6),
+  EXPECT_EQ(InWindow(window->account_plate().face),
             QRect(s.ImgUserInfoDefault.Left, s.ImgUserInfoDefault.Top, s.ImgUserInfoDefault.width,
                   s.ImgUserInfoDefault.height));
   const QPoint plate(s.ImgUserInfo.Left, s.ImgUserInfo.Top);
   EXPECT_EQ(InWindow(window->account_plate().LbNick).topLeft(), plate + QPoint(96, 12));
-  EXPECT_EQ(InWindow(window->account_plate().Label4).topLeft(),
-            plate + QPoint(96 + window->account_plate().Label3->width() + 12, 60));
+  EXPECT_EQ(InWindow(window->account_plate().register_link).topLeft(),
+            plate + QPoint(96 + window->account_plate().login_link->width() + 12, 60));
   EXPECT_EQ(InWindow(window->account_plate().VxImgLabel[1]),
             QRect(plate + QPoint(490, 34), QSize(90, 20)));
   EXPECT_EQ(InWindow(window->account_plate().VxImgLabel[12]),
@@ -209,16 +210,18 @@ TEST_F(MainWindowViewTest, DressingPlacesTheControlsWhereTheSkinSays) {
   // progress bar 5 pixels above them.
   const int bar_h = SkinPixmap(s.BP.BorderLeft).height();
   const int top = 700 - bar_h - 3;
-  EXPECT_EQ(window->transport_bar().BKPanel1->geometry().topLeft(), QPoint(2, top));
-  EXPECT_EQ(window->transport_bar().BKPanel2->x(),
-            window->transport_bar().BKPanel1->x() + window->transport_bar().BKPanel1->width());
-  EXPECT_EQ(window->transport_bar().BKPanel3->x(),
-            window->transport_bar().BKPanel2->x() + window->transport_bar().BKPanel2->width());
-  EXPECT_EQ(window->transport_bar().BKPanel4->x(),
-            window->transport_bar().BKPanel3->x() + window->transport_bar().BKPanel3->width());
-  EXPECT_EQ(window->transport_bar().BKPanel4->geometry().right(), 1024 - 3);
-  for (TBKPanel* p : {window->transport_bar().BKPanel2, window->transport_bar().BKPanel3,
-                      window->transport_bar().BKPanel4})
+  EXPECT_EQ(window->transport_bar().title_panel->geometry().topLeft(), QPoint(2, top));
+  EXPECT_EQ(
+      window->transport_bar().play_panel->x(),
+      window->transport_bar().title_panel->x() + window->transport_bar().title_panel->width());
+  EXPECT_EQ(window->transport_bar().stop_mode_panel->x(),
+            window->transport_bar().play_panel->x() + window->transport_bar().play_panel->width());
+  EXPECT_EQ(window->transport_bar().sound_panel->x(),
+            window->transport_bar().stop_mode_panel->x() +
+                window->transport_bar().stop_mode_panel->width());
+  EXPECT_EQ(window->transport_bar().sound_panel->geometry().right(), 1024 - 3);
+  for (TBKPanel* p : {window->transport_bar().play_panel, window->transport_bar().stop_mode_panel,
+                      window->transport_bar().sound_panel})
     EXPECT_EQ(p->y(), top);
   const int pro_h = SkinPixmap(s.MainProBar.ImgMainProBarBk).height();
   EXPECT_EQ(window->transport_bar().ProBar->geometry(),
@@ -229,24 +232,25 @@ TEST_F(MainWindowViewTest, DressingPlacesTheControlsWhereTheSkinSays) {
   EXPECT_TRUE(window->transport_bar().ImgPause->isHidden());
   EXPECT_EQ(window->transport_bar().ImgPlayStop->imageStyle(), 1u);
   EXPECT_EQ(window->transport_bar().VolBar->position(), 70);
-  EXPECT_EQ(window->transport_bar().VxImage1->pos(),
+  EXPECT_EQ(window->transport_bar().normal_window_button->pos(),
             QPoint(s.BP.ImgNormalBtnLeft, s.BP.ImgNormalBtnTop));
-  EXPECT_EQ(window->transport_bar().VxImage2->pos(),
+  EXPECT_EQ(window->transport_bar().mini_window_button->pos(),
             QPoint(s.BP.ImgMiniBtnLeft, s.BP.ImgMiniBtnTop));
   // The search type's caption over its button.
-  EXPECT_EQ(window->search_bar().Label5->x(), window->search_bar().ImgSearchType->x() + 5);
-  EXPECT_EQ(window->search_bar().Label5->width(), window->search_bar().ImgSearchType->width() - 20);
+  EXPECT_EQ(window->search_bar().type_caption->x(), window->search_bar().ImgSearchType->x() + 5);
+  EXPECT_EQ(window->search_bar().type_caption->width(),
+            window->search_bar().ImgSearchType->width() - 20);
   EXPECT_EQ(
-      window->search_bar().Label5->geometry().bottom() + 1,
+      window->search_bar().type_caption->geometry().bottom() + 1,
       window->search_bar().ImgSearchType->y() + window->search_bar().ImgSearchType->height() - 3);
   // Colours: labels, titles, links, the bars' fill.
   const QColor label = ToQColor(s.Colors.LabelColor);
   const QColor sel = ToQColor(s.Colors.SelColor);
   EXPECT_EQ(TextColor(window.get()), label);
   EXPECT_EQ(TextColor(window->account_plate().LbNick), label);
-  EXPECT_EQ(TextColor(window->account_plate().Label11), sel);
-  EXPECT_EQ(TextColor(window->account_plate().Label2), sel);
-  EXPECT_EQ(TextColor(window->search_bar().Label5), sel);
+  EXPECT_EQ(TextColor(window->account_plate().community_title), sel);
+  EXPECT_EQ(TextColor(window->account_plate().info_title), sel);
+  EXPECT_EQ(TextColor(window->search_bar().type_caption), sel);
   EXPECT_EQ(TextColor(window->first_tab_label()), sel);
   EXPECT_EQ(TextColor(window->second_tab_label()), ToQColor(s.mp.LabelColor));
   for (int i = 1; i <= 12; ++i)
@@ -277,8 +281,10 @@ TEST_F(MainWindowViewTest, DressingPlacesTheControlsWhereTheSkinSays) {
       {"ImgMusicSch hover", window->search_bar().ImgMusicSch->vxPicture2(),
        s.ImgMusicSch.ImgMusicSch3},
       {"ImgClose", window->caption_bar().ImgClose->vxPicture(), s.ImgCloseBt.ImgCloseBt1},
-      {"VxImage1", window->transport_bar().VxImage1->vxPicture(), s.BP.ImgNormalBtn},
-      {"VxImage2 hover", window->transport_bar().VxImage2->vxPicture2(), s.BP.ImgMiniBtn1},
+      {"normal window button", window->transport_bar().normal_window_button->vxPicture(),
+       s.BP.ImgNormalBtn},
+      {"mini window button hover", window->transport_bar().mini_window_button->vxPicture2(),
+       s.BP.ImgMiniBtn1},
       {"service link", window->account_plate().VxImgLabel[1]->activeBmp(), s.StarSpaceIco.Icon},
       {"service link off", window->account_plate().VxImgLabel[6]->disActiveBMp(),
        s.StarSpaceIco.Icon1},
@@ -287,7 +293,7 @@ TEST_F(MainWindowViewTest, DressingPlacesTheControlsWhereTheSkinSays) {
       {"charge", window->account_plate().VxImgLabel[12]->activeBmp(), s.TP.repay},
       {"volume handle", window->transport_bar().VolBar->dragBmp(), s.MainVolBar.ImgMainVolBarDrag},
       {"progress track", window->transport_bar().ProBar->bgBmp(), s.MainProBar.ImgMainProBarBk},
-      {"bar left", window->transport_bar().BKPanel3->leftBmp(), s.BP.BorderLeft},
+      {"bar left", window->transport_bar().stop_mode_panel->leftBmp(), s.BP.BorderLeft},
   };
   for (const Picture& p : pictures)
     EXPECT_TRUE(SamePicture(p.shown, p.path)) << p.what;
@@ -306,25 +312,27 @@ TEST_F(MainWindowViewTest, ResizingKeepsTheAnchoredControlsAtTheirEdges) {
   EXPECT_EQ(window->content_panel()->width() - window->search_bar().geometry().right(),
             search_right);
   EXPECT_EQ(InWindow(window->caption_bar().ImgClose).x(), 1280 + skin().ImgCloseBt.Left);
-  EXPECT_EQ(InWindow(window->caption_bar().Label1).width(), 1280)
+  EXPECT_EQ(InWindow(window->caption_bar().caption_strip).width(), 1280)
       << "the caption strip follows the width";
   // The face keeps its place at the left; the banner and the information links keep theirs
   // against the right edge, as far from it as in the 1024-wide window.
   EXPECT_EQ(InWindow(&window->banner()).topLeft(),
             QPoint(skin().FlashCtrl.Left + 256, skin().FlashCtrl.Top));
-  EXPECT_EQ(InWindow(window->account_plate().Image6).topLeft(),
+  EXPECT_EQ(InWindow(window->account_plate().face).topLeft(),
             QPoint(skin().ImgUserInfoDefault.Left, skin().ImgUserInfoDefault.Top));
   EXPECT_EQ(InWindow(window->account_plate().VxImgLabel[6]).x(),
             skin().ImgUserInfo.Left + 490 + 2 * 90 + 256);
-  EXPECT_EQ(window->transport_bar().BKPanel4->geometry().right(), 1280 - 3);
-  EXPECT_EQ(window->transport_bar().BKPanel1->x(), 2);
-  EXPECT_EQ(window->transport_bar().BKPanel2->x(),
-            window->transport_bar().BKPanel1->x() + window->transport_bar().BKPanel1->width());
-  EXPECT_EQ(window->transport_bar().BKPanel1->y(),
-            800 - window->transport_bar().BKPanel1->height() - 3);
+  EXPECT_EQ(window->transport_bar().sound_panel->geometry().right(), 1280 - 3);
+  EXPECT_EQ(window->transport_bar().title_panel->x(), 2);
+  EXPECT_EQ(
+      window->transport_bar().play_panel->x(),
+      window->transport_bar().title_panel->x() + window->transport_bar().title_panel->width());
+  EXPECT_EQ(window->transport_bar().title_panel->y(),
+            800 - window->transport_bar().title_panel->height() - 3);
   EXPECT_EQ(
       window->transport_bar().ProBar->geometry(),
-      QRect(3, window->transport_bar().BKPanel1->y() - window->transport_bar().ProBar->height() - 5,
+      QRect(3,
+            window->transport_bar().title_panel->y() - window->transport_bar().ProBar->height() - 5,
             1280 - 12, window->transport_bar().ProBar->height()));
   EXPECT_EQ(content->geometry(), window->content_area()->rect())
       << "the content window fills its host";
@@ -366,7 +374,7 @@ TEST_F(MainWindowViewTest, TheCaptionMovesAndMaximisesTheWindow) {
   };
   // Pressing on the caption and moving drags the window along (by itself where the desktop
   // cannot move it).
-  QWidget* caption = window->caption_bar().Label1;
+  QWidget* caption = window->caption_bar().caption_strip;
   send(caption, QEvent::MouseButtonPress, QPoint(300, 10), Qt::LeftButton);
   send(caption, QEvent::MouseMove, QPoint(350, 40), Qt::LeftButton);
   send(caption, QEvent::MouseButtonRelease, QPoint(350, 40), Qt::NoButton);
@@ -404,29 +412,31 @@ TEST_F(MainWindowViewTest, TheLogoAndThePartsSurfacesMoveTheWindowButNotTheirCon
     return window->pos() - before;
   };
   // The logo.
-  EXPECT_EQ(drag(window->caption_bar().Image1, QPoint(2, 2)), QPoint(20, 10));
+  EXPECT_EQ(drag(window->caption_bar().logo, QPoint(2, 2)), QPoint(20, 10));
   // The account plate's own surface between the face and the texts is the window's: the press
   // goes to the plate, which leaves it to the window.
-  QWidget* plate = window->account_plate().Image6->parentWidget();
+  QWidget* plate = window->account_plate().face->parentWidget();
   ASSERT_NE(qobject_cast<TAccountPlate*>(plate), nullptr);
-  const QPoint gap = window->account_plate().Image6->geometry().topRight() + QPoint(4, 10);
+  const QPoint gap = window->account_plate().face->geometry().topRight() + QPoint(4, 10);
   ASSERT_EQ(plate->childAt(gap), nullptr);
   EXPECT_EQ(drag(plate, gap), QPoint(20, 10));
   // A control on a part does not move the window.
   EXPECT_EQ(drag(window->account_plate().VxImgLabel[2], QPoint(2, 2)), QPoint(0, 0));
-  EXPECT_EQ(drag(window->banner().WebBrowser1->viewport(), QPoint(5, 5)), QPoint(0, 0));
+  EXPECT_EQ(drag(window->banner().page_view->viewport(), QPoint(5, 5)), QPoint(0, 0));
   // A maximised window stays, and keeps its parts placed.
   window->ImgMaxClick();
   ASSERT_TRUE(window->isMaximized());
   const QPoint maximised_at = window->pos();
-  send(window->caption_bar().Label1, QEvent::MouseButtonPress, QPoint(300, 10), Qt::LeftButton);
-  send(window->caption_bar().Label1, QEvent::MouseMove, QPoint(350, 40), Qt::LeftButton);
-  send(window->caption_bar().Label1, QEvent::MouseButtonRelease, QPoint(350, 40), Qt::NoButton);
+  send(window->caption_bar().caption_strip, QEvent::MouseButtonPress, QPoint(300, 10),
+       Qt::LeftButton);
+  send(window->caption_bar().caption_strip, QEvent::MouseMove, QPoint(350, 40), Qt::LeftButton);
+  send(window->caption_bar().caption_strip, QEvent::MouseButtonRelease, QPoint(350, 40),
+       Qt::NoButton);
   EXPECT_EQ(window->pos(), maximised_at);
   EXPECT_EQ(InWindow(window->caption_bar().ImgClose).x(), window->width() + skin().ImgCloseBt.Left);
   EXPECT_EQ(InWindow(&window->banner()).topLeft(),
             QPoint(skin().FlashCtrl.Left, skin().FlashCtrl.Top));
-  EXPECT_EQ(InWindow(window->account_plate().Image6).topLeft(),
+  EXPECT_EQ(InWindow(window->account_plate().face).topLeft(),
             QPoint(skin().ImgUserInfoDefault.Left, skin().ImgUserInfoDefault.Top));
   window->ImgMaxClick();
 }
@@ -438,12 +448,13 @@ TEST_F(MainWindowViewTest, EveryPartDressesItselfOnceOnASkinSwitch) {
     std::unique_ptr<QSignalSpy> dressed;
   };
   Part parts[] = {
-      {"caption bar", std::make_unique<QSignalSpy>(
-                          qobject_cast<TCaptionBar*>(window->caption_bar().Label1->parentWidget()),
-                          &TCaptionBar::dressed)},
+      {"caption bar",
+       std::make_unique<QSignalSpy>(
+           qobject_cast<TCaptionBar*>(window->caption_bar().caption_strip->parentWidget()),
+           &TCaptionBar::dressed)},
       {"account plate",
        std::make_unique<QSignalSpy>(
-           qobject_cast<TAccountPlate*>(window->account_plate().Image6->parentWidget()),
+           qobject_cast<TAccountPlate*>(window->account_plate().face->parentWidget()),
            &TAccountPlate::dressed)},
       {"banner", std::make_unique<QSignalSpy>(&window->banner(), &TBanner::dressed)},
       {"search bar", std::make_unique<QSignalSpy>(&window->search_bar(), &TSearchBar::dressed)},
@@ -482,7 +493,8 @@ TEST_F(MainWindowViewTest, TheSkinMenuSwitchesAndTheWindowRedresses) {
   EXPECT_NE(test::ReadFile(home / "system.ini").find("Skin3.ini"), std::string::npos);
   EXPECT_TRUE(SamePicture(window->transport_bar().ImgPlay->vxPicture(), CurrentSkin().PlayBtn.bt1));
   EXPECT_NE(CurrentSkin().PlayBtn.bt1.find("skin3"), std::string::npos);
-  EXPECT_EQ(TextColor(window->account_plate().Label11), ToQColor(CurrentSkin().Colors.SelColor));
+  EXPECT_EQ(TextColor(window->account_plate().community_title),
+            ToQColor(CurrentSkin().Colors.SelColor));
   EXPECT_EQ(window->grab().toImage().pixelColor(5, 300), ToQColor(CurrentSkin().Colors.BackColor));
 }
 
@@ -542,10 +554,10 @@ TEST_F(MainWindowViewTest, TheDownloadViewShowsTheDownloadWindow) {
   EXPECT_EQ(window->media_column().ImgDownload->imageStyle(), 1u);
   EXPECT_EQ(window->media_column().ImgMusic->imageStyle(), 0u);
   EXPECT_EQ(window->first_tab_label()->text(), "我的下载");
-  for (QWidget* hidden :
-       std::initializer_list<QWidget*>{window->second_tab_label(), window->second_tab_button(),
-                                       window->transport_bar().VxImage1,
-                                       window->transport_bar().VxImage2, &window->search_bar()})
+  for (QWidget* hidden : std::initializer_list<QWidget*>{
+           window->second_tab_label(), window->second_tab_button(),
+           window->transport_bar().normal_window_button, window->transport_bar().mini_window_button,
+           &window->search_bar()})
     EXPECT_FALSE(hidden->isVisible());
   // The small notice sits beside the downloads button.
   EXPECT_EQ(window->DownloadHintPosition(),
@@ -566,7 +578,7 @@ TEST_F(MainWindowViewTest, TheDownloadViewShowsTheDownloadWindow) {
 }
 
 TEST_F(MainWindowViewTest, TheSearchBoxHintAndItsTypeMenu) {
-  QLineEdit* edit = window->search_bar().Edit1;
+  QLineEdit* edit = window->search_bar().query_edit;
   const QString hint = "请在这儿输入搜索关键字";
   // The hint is a placeholder in grey, not text: nothing to select, nothing searched for.
   EXPECT_EQ(edit->placeholderText(), hint);
@@ -587,7 +599,7 @@ TEST_F(MainWindowViewTest, TheSearchBoxHintAndItsTypeMenu) {
   QCoreApplication::sendEvent(edit, &popup);
   EXPECT_EQ(edit->text(), "周杰伦");
   // Enter searches with the chosen type.
-  window->SearchTypeChosen(window->search_bar().N3);
+  window->SearchTypeChosen(window->search_bar().lyrics_item);
   QTest::keyClick(edit, Qt::Key_Return);
   ASSERT_EQ(searches.size(), 1u);
   EXPECT_EQ(searches[0], (std::pair<std::string, std::string>{"周杰伦", "lyrics"}));
@@ -603,14 +615,14 @@ TEST_F(MainWindowViewTest, TheSearchBoxHintAndItsTypeMenu) {
     const char* type;
     const char* caption;
   };
-  for (const Choice c : {Choice{window->search_bar().N3, "lyrics", "歌词"},
-                         Choice{window->search_bar().N4, "album", "专辑"},
-                         Choice{window->search_bar().N1, "song", "歌曲名称"}}) {
+  for (const Choice c : {Choice{window->search_bar().lyrics_item, "lyrics", "歌词"},
+                         Choice{window->search_bar().album_item, "album", "专辑"},
+                         Choice{window->search_bar().song_name_item, "song", "歌曲名称"}}) {
     c.item->trigger();
     EXPECT_EQ(window->search_type(), c.type);
-    EXPECT_EQ(window->search_bar().Label5->text(), c.caption);
-    for (QAction* other :
-         {window->search_bar().N1, window->search_bar().N3, window->search_bar().N4})
+    EXPECT_EQ(window->search_bar().type_caption->text(), c.caption);
+    for (QAction* other : {window->search_bar().song_name_item, window->search_bar().lyrics_item,
+                           window->search_bar().album_item})
       EXPECT_EQ(other->isChecked(), other == c.item) << c.caption;
   }
   // The menu opens just below the type button.
@@ -621,19 +633,19 @@ TEST_F(MainWindowViewTest, TheSearchBoxHintAndItsTypeMenu) {
                             window->search_bar().ImgSearchType->height() + 10);
   EXPECT_EQ(window->SearchTypeMenuPosition(), expected);
   ShowWindow();
-  QTest::mouseClick(window->search_bar().Label5, Qt::LeftButton);
-  EXPECT_TRUE(window->search_bar().PopupMenu1->isVisible());
-  window->search_bar().PopupMenu1->close();
+  QTest::mouseClick(window->search_bar().type_caption, Qt::LeftButton);
+  EXPECT_TRUE(window->search_bar().type_menu->isVisible());
+  window->search_bar().type_menu->close();
 }
 
 TEST_F(MainWindowViewTest, SpacePlaysAndPausesFromAnywhereInTheWindow) {
   AddSong("one.wma");
   ShowWindow();
   // In the search box the blank is only typed: the music is left alone.
-  window->search_bar().Edit1->setFocus();
-  window->search_bar().Edit1->clear();
-  QTest::keyClicks(window->search_bar().Edit1, "a b");
-  EXPECT_EQ(window->search_bar().Edit1->text(), QStringLiteral("a b"));
+  window->search_bar().query_edit->setFocus();
+  window->search_bar().query_edit->clear();
+  QTest::keyClicks(window->search_bar().query_edit, "a b");
+  EXPECT_EQ(window->search_bar().query_edit->text(), QStringLiteral("a b"));
   EXPECT_EQ(session.state(), PlayState::kStopped);
   // Outside a text field Space plays.
   QTest::keyClick(content, Qt::Key_Space);
@@ -644,13 +656,13 @@ TEST_F(MainWindowViewTest, SpacePlaysAndPausesFromAnywhereInTheWindow) {
   EXPECT_TRUE(session.position_timer_enabled());
   EXPECT_EQ(window->transport_bar().ImgPlayStop->imageStyle(), 0u);
   // A read-only field takes no text: there Space still plays and pauses.
-  window->search_bar().Edit1->setReadOnly(true);
-  QTest::keyClick(window->search_bar().Edit1, Qt::Key_Space);
+  window->search_bar().query_edit->setReadOnly(true);
+  QTest::keyClick(window->search_bar().query_edit, Qt::Key_Space);
   EXPECT_EQ(session.state(), PlayState::kPaused);
-  QTest::keyClick(window->search_bar().Edit1, Qt::Key_Space);
+  QTest::keyClick(window->search_bar().query_edit, Qt::Key_Space);
   EXPECT_EQ(session.state(), PlayState::kPlaying);
-  window->search_bar().Edit1->setReadOnly(false);
-  EXPECT_EQ(window->search_bar().Edit1->text(), QStringLiteral("a b"));
+  window->search_bar().query_edit->setReadOnly(false);
+  EXPECT_EQ(window->search_bar().query_edit->text(), QStringLiteral("a b"));
   // In the content window: pause, then play again; the key stops at the window.
   QTest::keyClick(content, Qt::Key_Space);
   EXPECT_EQ(session.state(), PlayState::kPaused);
@@ -763,7 +775,7 @@ TEST_F(MainWindowViewTest, DroppedFilesReachTheRightPlace) {
   };
   // Dropped on the content window, on the search box and on the window itself.
   for (QWidget* target :
-       {static_cast<QWidget*>(content), static_cast<QWidget*>(window->search_bar().Edit1),
+       {static_cast<QWidget*>(content), static_cast<QWidget*>(window->search_bar().query_edit),
         static_cast<QWidget*>(window.get())}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
@@ -908,8 +920,8 @@ TEST_F(MainWindowViewTest, TheBannerShowsTheLocalPage) {
   window->Timer2Tick();
   ShowWindow();
   EXPECT_TRUE(window->banner_local());
-  EXPECT_TRUE(window->banner().WebBrowser1->toPlainText().contains("Miravon"));
-  EXPECT_EQ(window->banner().WebBrowser1->source(),
+  EXPECT_TRUE(window->banner().page_view->toPlainText().contains("Miravon"));
+  EXPECT_EQ(window->banner().page_view->source(),
             QUrl::fromLocalFile(QString::fromStdString(home / "ad.html")));
   // Right clicks on the banner never reach the page: it shows no menu of its own.
   struct Counter : QObject {
@@ -923,7 +935,7 @@ TEST_F(MainWindowViewTest, TheBannerShowsTheLocalPage) {
       return false;
     }
   } counter;
-  QWidget* page = window->banner().WebBrowser1->viewport();
+  QWidget* page = window->banner().page_view->viewport();
   page->installEventFilter(&counter);
   QTest::mouseClick(page, Qt::RightButton);
   QTest::mouseClick(page, Qt::LeftButton);
@@ -933,7 +945,7 @@ TEST_F(MainWindowViewTest, TheBannerShowsTheLocalPage) {
   // "刷新" loads the page again; without the page file the banner is empty.
   std::remove((home / "ad.html").c_str());
   window->banner().pmFlash->actions().front()->trigger();  // "刷新"
-  EXPECT_TRUE(window->banner().WebBrowser1->toPlainText().isEmpty());
+  EXPECT_TRUE(window->banner().page_view->toPlainText().isEmpty());
 }
 
 TEST_F(MainWindowViewTest, AnFlvSongPlaysInTheMovieWindowMadeOnFirstUse) {

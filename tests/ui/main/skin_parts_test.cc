@@ -157,15 +157,15 @@ TEST_F(SkinPartsTest, TheSearchBarDressesAndFollowsASkinSwitch) {
   bar.Dress(40);
   EXPECT_EQ(bar.height(), 40);
   EXPECT_EQ(bar.width(),
-            bar.ImgSearchType->width() + bar.Image2->width() + bar.ImgMusicSch->width());
+            bar.ImgSearchType->width() + bar.query_frame->width() + bar.ImgMusicSch->width());
   EXPECT_TRUE(
       SamePicture(bar.ImgSearchType->vxPicture(), CurrentSkin().ImgSearchStyle.ImgSearchStyle));
-  EXPECT_EQ(bar.Label5->palette().color(QPalette::WindowText),
+  EXPECT_EQ(bar.type_caption->palette().color(QPalette::WindowText),
             ToQColor(CurrentSkin().Colors.SelColor));
 
   ApplySkin(home / "Skin3.ini");
   EXPECT_TRUE(SamePicture(bar.ImgMusicSch->vxPicture(), CurrentSkin().ImgMusicSch.ImgMusicSch1));
-  EXPECT_EQ(bar.Label5->palette().color(QPalette::WindowText),
+  EXPECT_EQ(bar.type_caption->palette().color(QPalette::WindowText),
             ToQColor(CurrentSkin().Colors.SelColor));
   EXPECT_EQ(bar.palette().color(QPalette::Window), ToQColor(CurrentSkin().mp.Color));
   EXPECT_EQ(bar.height(), 40) << "the row height is kept across the switch";
@@ -173,11 +173,11 @@ TEST_F(SkinPartsTest, TheSearchBarDressesAndFollowsASkinSwitch) {
   // Enter asks for a search with the type chosen.
   int searches = 0;
   QObject::connect(&bar, &TSearchBar::searchRequested, [&] { ++searches; });
-  bar.N4->trigger();
-  emit bar.Edit1->returnPressed();
+  bar.album_item->trigger();
+  emit bar.query_edit->returnPressed();
   EXPECT_EQ(searches, 1);
   EXPECT_EQ(bar.search_type(), "album");
-  EXPECT_EQ(bar.Label5->text(), "专辑");
+  EXPECT_EQ(bar.type_caption->text(), "专辑");
 }
 
 TEST_F(SkinPartsTest, TheCaptionBarDressesAndFollowsASkinSwitch) {
@@ -187,10 +187,10 @@ TEST_F(SkinPartsTest, TheCaptionBarDressesAndFollowsASkinSwitch) {
   bar.Dress();
   const SkinValues& s = CurrentSkin();
   EXPECT_EQ(bar.height(), TCaptionBar::kHeight);
-  EXPECT_EQ(bar.Label1->geometry(), bar.rect()) << "the caption fills the bar";
-  EXPECT_EQ(bar.Image1->pos(), QPoint(s.ImgCation.Left, s.ImgCation.Top));
+  EXPECT_EQ(bar.caption_strip->geometry(), bar.rect()) << "the caption fills the bar";
+  EXPECT_EQ(bar.logo->pos(), QPoint(s.ImgCation.Left, s.ImgCation.Top));
   EXPECT_EQ(bar.lbVersion->text(), "版本：1.0.0.4");
-  EXPECT_EQ(bar.lbVersion->x(), bar.Image1->x() + bar.Image1->width() + 10);
+  EXPECT_EQ(bar.lbVersion->x(), bar.logo->x() + bar.logo->width() + 10);
   EXPECT_EQ(bar.ImgClose->pos(), QPoint(1024 + s.ImgCloseBt.Left, s.ImgCloseBt.Top));
   EXPECT_EQ(bar.ImgMenu->pos(), QPoint(1024 + s.ImgMenuBt.Left, s.ImgMenuBt.Top));
   EXPECT_TRUE(SamePicture(bar.ImgMin->vxPicture(), s.ImgMinBt.ImgMinBt1));
@@ -211,7 +211,7 @@ TEST_F(SkinPartsTest, TheCaptionBarDressesAndFollowsASkinSwitch) {
   bar.show();
   bar.resize(1280, bar.height());
   EXPECT_EQ(bar.ImgClose->x(), 1280 + CurrentSkin().ImgCloseBt.Left);
-  EXPECT_EQ(bar.Label1->width(), 1280);
+  EXPECT_EQ(bar.caption_strip->width(), 1280);
 
   // The buttons and a double click on the caption ask the window.
   QSignalSpy minimise(&bar, &TCaptionBar::minimiseClicked);
@@ -219,14 +219,14 @@ TEST_F(SkinPartsTest, TheCaptionBarDressesAndFollowsASkinSwitch) {
   QSignalSpy close(&bar, &TCaptionBar::closeClicked);
   QTest::mouseClick(bar.ImgMin, Qt::LeftButton);
   QTest::mouseClick(bar.ImgClose, Qt::LeftButton);
-  QTest::mouseDClick(bar.Label1, Qt::LeftButton);
+  QTest::mouseDClick(bar.caption_strip, Qt::LeftButton);
   EXPECT_EQ(minimise.count(), 1);
   EXPECT_EQ(close.count(), 1);
   EXPECT_EQ(maximise.count(), 1);
   bar.ShowMaximised(true);
   EXPECT_EQ(bar.ImgMax->imageStyle(), 1u);
   const std::vector<QWidget*> handles = bar.DragHandles();
-  EXPECT_EQ(handles, (std::vector<QWidget*>{bar.Label1, bar.Image1, bar.lbVersion}));
+  EXPECT_EQ(handles, (std::vector<QWidget*>{bar.caption_strip, bar.logo, bar.lbVersion}));
 }
 
 TEST_F(SkinPartsTest, TheAccountPlateDressesAndFollowsASkinSwitch) {
@@ -238,10 +238,10 @@ TEST_F(SkinPartsTest, TheAccountPlateDressesAndFollowsASkinSwitch) {
   // The plate is the rectangle around its controls, each where the skin puts it in the window.
   const QRect face(s.ImgUserInfoDefault.Left, s.ImgUserInfoDefault.Top, s.ImgUserInfoDefault.width,
                    s.ImgUserInfoDefault.height);
-  EXPECT_EQ(InPart(&window, plate->Image6), face);
+  EXPECT_EQ(InPart(&window, plate->face), face);
   const QPoint corner(s.ImgUserInfo.Left, s.ImgUserInfo.Top);
   EXPECT_EQ(InPart(&window, plate->LbSort).topLeft(), corner + QPoint(96, 36));
-  EXPECT_EQ(InPart(&window, plate->Label2).topLeft(), corner + QPoint(494, 9));
+  EXPECT_EQ(InPart(&window, plate->info_title).topLeft(), corner + QPoint(494, 9));
   EXPECT_EQ(InPart(&window, plate->VxImgLabel[5]),
             QRect(corner + QPoint(490 + 90, 58), QSize(90, 20)));
   QRect around;
@@ -253,7 +253,7 @@ TEST_F(SkinPartsTest, TheAccountPlateDressesAndFollowsASkinSwitch) {
   EXPECT_TRUE(SamePicture(plate->VxImgLabel[7]->activeBmp(), s.TP.diary));
   EXPECT_TRUE(SamePicture(plate->VxImgLabel[2]->disActiveBMp(), s.StarSpaceIco.Icon1));
   EXPECT_EQ(plate->VxImgLabel[3]->fontColor(), ToQColor(s.Colors.LabelColor));
-  EXPECT_EQ(TextColor(plate->Label11), ToQColor(s.Colors.SelColor));
+  EXPECT_EQ(TextColor(plate->community_title), ToQColor(s.Colors.SelColor));
   EXPECT_EQ(TextColor(plate->LbNick), ToQColor(s.Colors.LabelColor));
 
   QSignalSpy dressed(plate, &TAccountPlate::dressed);
@@ -261,8 +261,8 @@ TEST_F(SkinPartsTest, TheAccountPlateDressesAndFollowsASkinSwitch) {
   EXPECT_EQ(dressed.count(), 1);
   EXPECT_TRUE(SamePicture(plate->VxImgLabel[7]->activeBmp(), CurrentSkin().TP.diary));
   EXPECT_TRUE(
-      SamePicture(plate->Image6->vxPicture(), CurrentSkin().ImgUserInfoDefault.ImgUserInfoDefault));
-  EXPECT_EQ(TextColor(plate->Label3), ToQColor(CurrentSkin().Colors.SelColor));
+      SamePicture(plate->face->vxPicture(), CurrentSkin().ImgUserInfoDefault.ImgUserInfoDefault));
+  EXPECT_EQ(TextColor(plate->login_link), ToQColor(CurrentSkin().Colors.SelColor));
   EXPECT_EQ(plate->VxImgLabel[10]->fontColor(), ToQColor(CurrentSkin().Colors.LabelColor));
 
   // The links underline under the mouse.
@@ -291,12 +291,12 @@ TEST_F(SkinPartsTest, TheHeaderKeepsItsPlacesAgainstTheRightEdgeAtAnyWidth) {
     QWidget* control;
     QRect at_design_width;
   };
-  std::vector<Place> places = {{"face", plate->Image6, {}},
+  std::vector<Place> places = {{"face", plate->face, {}},
                                {"nickname", plate->LbNick, {}},
-                               {"community title", plate->Label11, {}},
+                               {"community title", plate->community_title, {}},
                                {"first community link", plate->VxImgLabel[7], {}},
                                {"last community link", plate->VxImgLabel[12], {}},
-                               {"information title", plate->Label2, {}},
+                               {"information title", plate->info_title, {}},
                                {"first information link", plate->VxImgLabel[1], {}},
                                {"last information link", plate->VxImgLabel[6], {}},
                                {"banner", banner, {}}};
@@ -336,7 +336,7 @@ TEST_F(SkinPartsTest, TheBannerDressesFollowsASkinSwitchAndShowsTheLocalPage) {
   const SkinValues& s = CurrentSkin();
   EXPECT_EQ(banner.geometry(),
             QRect(s.FlashCtrl.Left, s.FlashCtrl.Top, s.FlashCtrl.Width, s.FlashCtrl.Height));
-  EXPECT_EQ(banner.WebBrowser1->geometry(), banner.rect());
+  EXPECT_EQ(banner.page_view->geometry(), banner.rect());
   EXPECT_FALSE(banner.mask().contains(QPoint(0, 0))) << "round corners";
   EXPECT_TRUE(banner.mask().contains(QPoint(banner.width() / 2, banner.height() / 2)));
   EXPECT_EQ(banner.pmFlash->palette().color(QPalette::Window), ToQColor(s.mp.Color));
@@ -352,12 +352,12 @@ TEST_F(SkinPartsTest, TheBannerDressesFollowsASkinSwitchAndShowsTheLocalPage) {
   EXPECT_FALSE(banner.local());
   banner.Timer2Tick();
   EXPECT_TRUE(banner.local());
-  EXPECT_TRUE(banner.WebBrowser1->toPlainText().contains("Miravon banner"));
-  EXPECT_TRUE(banner.timer2().isActive()) << "the tick starts the timer again";
+  EXPECT_TRUE(banner.page_view->toPlainText().contains("Miravon banner"));
+  EXPECT_TRUE(banner.refresh_timer().isActive()) << "the tick starts the timer again";
   std::remove(Paths().AdPage.c_str());
   banner.ShowBannerPage();
-  EXPECT_TRUE(banner.WebBrowser1->toPlainText().isEmpty());
-  EXPECT_TRUE(banner.Holds(banner.WebBrowser1->viewport()));
+  EXPECT_TRUE(banner.page_view->toPlainText().isEmpty());
+  EXPECT_TRUE(banner.Holds(banner.page_view->viewport()));
   EXPECT_FALSE(banner.Holds(&banner));
   EXPECT_FALSE(banner.Holds(nullptr));
 }

@@ -19,7 +19,7 @@ using test::FacesTest;
 
 TEST_F(FacesTest, TheButtonsOfTheFullWindowSwitchFacesAndBack) {
   // "精简界面": the main window hides, the normal window shows.
-  QTest::mouseClick(main->transport_bar().VxImage1, Qt::LeftButton);
+  QTest::mouseClick(main->transport_bar().normal_window_button, Qt::LeftButton);
   ASSERT_NE(modes->normal(), nullptr);
   TFrmNormal& normal = *modes->normal();
   EXPECT_FALSE(main->isVisible());
@@ -40,7 +40,7 @@ TEST_F(FacesTest, TheButtonsOfTheFullWindowSwitchFacesAndBack) {
   EXPECT_EQ(rig.lyrics.bitmap().size(), kPlaylistBox);
 
   // "迷你界面": the bar shows and a restore will bring it back.
-  QTest::mouseClick(main->transport_bar().VxImage2, Qt::LeftButton);
+  QTest::mouseClick(main->transport_bar().mini_window_button, Qt::LeftButton);
   ASSERT_NE(modes->mini(), nullptr);
   TFrmMini& mini = *modes->mini();
   EXPECT_FALSE(main->isVisible());
@@ -58,7 +58,7 @@ TEST_F(FacesTest, TheButtonsOfTheFullWindowSwitchFacesAndBack) {
   EXPECT_EQ(main->window_mode(), 0);
   EXPECT_FALSE(main->mini_on_restore());
   // The faces are made once and kept.
-  QTest::mouseClick(main->transport_bar().VxImage1, Qt::LeftButton);
+  QTest::mouseClick(main->transport_bar().normal_window_button, Qt::LeftButton);
   EXPECT_EQ(modes->normal(), &normal);
 }
 

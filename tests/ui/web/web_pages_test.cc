@@ -321,9 +321,9 @@ TEST(UnreachablePageTest, ShowsTheAddressAsTextInThePaletteColours) {
 
 TEST_F(WebPagesTest, SearchAsksTheServiceWithTheEncodedKeywordAndType) {
   ShowWindow();
-  window->SearchTypeChosen(window->search_bar().N3);
+  window->SearchTypeChosen(window->search_bar().lyrics_item);
   const std::string type = window->search_type();
-  window->search_bar().Edit1->setText(QStringLiteral("周杰伦 &x"));
+  window->search_bar().query_edit->setText(QStringLiteral("周杰伦 &x"));
   window->ImgMusicSchClick();
   TFrmWeb* search = window->search_window();
   ASSERT_NE(search, nullptr);
@@ -353,31 +353,31 @@ TEST_F(WebPagesTest, SearchAsksTheServiceWithTheEncodedKeywordAndType) {
 TEST_F(WebPagesTest, BannerSwitchesBetweenTheLocalPageAndTheServicePage) {
   ShowWindow();
   TBanner& banner = window->banner();
-  banner.timer2().stop();
+  banner.refresh_timer().stop();
   std::vector<QUrl> opened;
   banner.open_external = [&opened](const QUrl& url) { opened.push_back(url); };
 
   AppRunState().Net = NetState::kUnreachable;
   banner.Timer2Tick();
   EXPECT_TRUE(banner.local());
-  EXPECT_EQ(banner.WebBrowser1->address(),
+  EXPECT_EQ(banner.page_view->address(),
             QUrl::fromLocalFile(QString::fromStdString(Paths().AdPage)));
-  EXPECT_TRUE(banner.WebBrowser1->toPlainText().contains(QStringLiteral("local page")))
-      << "[" << banner.WebBrowser1->toPlainText().toStdString() << "] [" << Paths().AdPage << "]";
+  EXPECT_TRUE(banner.page_view->toPlainText().contains(QStringLiteral("local page")))
+      << "[" << banner.page_view->toPlainText().toStdString() << "] [" << Paths().AdPage << "]";
 
   AppRunState().Net = NetState::kReachable;
-  QSignalSpy shown(banner.WebBrowser1, &TBannerBrowser::remotePageShown);
+  QSignalSpy shown(banner.page_view, &TBannerBrowser::remotePageShown);
   banner.Timer2Tick();
   EXPECT_FALSE(banner.local());
-  EXPECT_EQ(banner.WebBrowser1->address().toString().toStdString(),
+  EXPECT_EQ(banner.page_view->address().toString().toStdString(),
             "http://" + server.host() + "/guanggao.jsp");
   ASSERT_TRUE(shown.wait(kWebWaitMs));
   EXPECT_TRUE(shown.at(0).at(0).toBool());
-  EXPECT_TRUE(banner.WebBrowser1->toPlainText().contains(QStringLiteral("banner")));
+  EXPECT_TRUE(banner.page_view->toPlainText().contains(QStringLiteral("banner")));
   // Its picture arrives from the worker thread.
   ASSERT_TRUE(WaitFor(
       [&] {
-        return !banner.WebBrowser1->document()
+        return !banner.page_view->document()
                     ->resource(QTextDocument::ImageResource,
                                QUrl(QString::fromStdString("http://" + server.host() + "/pic.png")))
                     .value<QImage>()
@@ -402,15 +402,15 @@ TEST_F(WebPagesTest, BannerSwitchesBetweenTheLocalPageAndTheServicePage) {
   AppRunState().Net = NetState::kUnreachable;
   banner.Timer2Tick();
   EXPECT_TRUE(banner.local());
-  EXPECT_TRUE(banner.WebBrowser1->toPlainText().contains(QStringLiteral("local page")));
+  EXPECT_TRUE(banner.page_view->toPlainText().contains(QStringLiteral("local page")));
   // "刷新" follows the net state: the local page now, the service's page once reachable.
   banner.Refresh();
-  EXPECT_EQ(banner.WebBrowser1->address(),
+  EXPECT_EQ(banner.page_view->address(),
             QUrl::fromLocalFile(QString::fromStdString(Paths().AdPage)));
   AppRunState().Net = NetState::kReachable;
   banner.Refresh();
   ASSERT_TRUE(shown.wait(kWebWaitMs));
-  EXPECT_TRUE(banner.WebBrowser1->toPlainText().contains(QStringLiteral("banner")));
+  EXPECT_TRUE(banner.page_view->toPlainText().contains(QStringLiteral("banner")));
   AppRunState().Net = NetState::kUnknown;
 }
 
@@ -420,7 +420,7 @@ TEST_F(WebPagesTest, BannerSwitchesBetweenTheLocalPageAndTheServicePage) {
 TEST_F(WebPagesTest, AHostileBannerPageShowsReducedAndReadsNoFile) {
   ShowWindow();
   TBanner& banner = window->banner();
-  banner.timer2().stop();
+  banner.refresh_timer().stop();
   test::TempDir local;
   const std::string tall = local / "tall.png";
   QImage picture(4, 300, QImage::Format_RGB32);
@@ -436,18 +436,18 @@ TEST_F(WebPagesTest, AHostileBannerPageShowsReducedAndReadsNoFile) {
                    "<img src=\"http://127.0.0.1:9/other.png\"><img src=\"/pic.png\">" +
                    tables + "</body></html>");
   AppRunState().Net = NetState::kReachable;
-  QSignalSpy shown(banner.WebBrowser1, &TBannerBrowser::remotePageShown);
+  QSignalSpy shown(banner.page_view, &TBannerBrowser::remotePageShown);
   banner.Refresh();
   ASSERT_TRUE(shown.wait(kWebWaitMs));
   EXPECT_TRUE(shown.at(0).at(0).toBool());
-  const QString text = banner.WebBrowser1->toPlainText();
+  const QString text = banner.page_view->toPlainText();
   EXPECT_TRUE(text.contains(QStringLiteral("hostile")));
   EXPECT_TRUE(text.contains(QStringLiteral("level")));
   ASSERT_TRUE(WaitFor([&] { return server.picture_loads.load() == 1; }, kWebWaitMs));
   const QUrl own(QString::fromStdString("http://" + server.host() + "/pic.png"));
   ASSERT_TRUE(WaitFor(
       [&] {
-        return !banner.WebBrowser1->document()
+        return !banner.page_view->document()
                     ->resource(QTextDocument::ImageResource, own)
                     .value<QImage>()
                     .isNull();
@@ -465,13 +465,13 @@ TEST_F(WebPagesTest, AHostileBannerPageShowsReducedAndReadsNoFile) {
   for (const QString& name :
        {QString::fromStdString("file://" + tall), QString::fromStdString(tall),
         QStringLiteral("qrc:/x.png"), QStringLiteral("http://127.0.0.1:9/other.png")}) {
-    QTextDocument* document = banner.WebBrowser1->document();
+    QTextDocument* document = banner.page_view->document();
     EXPECT_TRUE(empty(document->resource(QTextDocument::ImageResource, QUrl(name))))
         << name.toStdString();
     EXPECT_TRUE(empty(document->resource(QTextDocument::StyleSheetResource, QUrl(name))))
         << name.toStdString();
   }
-  EXPECT_FALSE(banner.WebBrowser1->toHtml().contains(QStringLiteral("file:")));
+  EXPECT_FALSE(banner.page_view->toHtml().contains(QStringLiteral("file:")));
   EXPECT_EQ(server.picture_loads.load(), 1);
   server.SetBanner("");
   AppRunState().Net = NetState::kUnknown;
