@@ -82,7 +82,8 @@ QImage DecodePicture(const std::string& bytes) {
 
 // ---- TBannerBrowser -------------------------------------------------------------------------
 
-TBannerBrowser::TBannerBrowser(QWidget* parent) : QTextBrowser(parent) {}
+TBannerBrowser::TBannerBrowser(BackgroundRunner& runner, QWidget* parent)
+    : QTextBrowser(parent), worker_(runner) {}
 
 TBannerBrowser::~TBannerBrowser() = default;
 
@@ -187,9 +188,10 @@ QVariant TBannerBrowser::loadResource(int type, const QUrl& name) {
 
 // ---- TBanner --------------------------------------------------------------------------------
 
-TBanner::TBanner(QWidget* parent) : QWidget(parent), anchors_(new EdgeAnchors(this)) {
+TBanner::TBanner(BackgroundRunner& runner, QWidget* parent)
+    : QWidget(parent), anchors_(new EdgeAnchors(this)) {
   setContextMenuPolicy(Qt::CustomContextMenu);
-  WebBrowser1 = new TBannerBrowser(this);
+  WebBrowser1 = new TBannerBrowser(runner, this);
   WebBrowser1->setFrameShape(QFrame::NoFrame);
   WebBrowser1->setOpenLinks(false);
   WebBrowser1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
