@@ -29,7 +29,7 @@ class ServicePlayList;
 class TDm;
 class TFrmMusicLst;
 
-// The client's fetch for worker threads, which shut-down can end at once: the body as bytes;
+// The client's fetch for background jobs, which shut-down can end at once: the body as bytes;
 // throws HttpError on an address that is not http(s), a network failure, an HTTP status of 400
 // or more, or a body larger than the kind of fetch allows.
 std::string PlainHttpGet(const std::string& url, FetchKind kind = FetchKind::kPlayList);

@@ -9,7 +9,7 @@
 // ends (or at once when the playback control reports something between operations). Information
 // boxes raised while an operation runs are posted to a later turn of the main loop, so none is
 // ever shown under PlayLock or inside a call that came over D-Bus. The lyric a song carries is
-// read on the song lyric reader's worker thread and shown back on the main thread.
+// read by the song lyric reader on the background runner and shown back on the main thread.
 #pragma once
 
 #include <cstdint>

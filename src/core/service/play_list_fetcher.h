@@ -1,5 +1,5 @@
 // The second channel to the service: play lists of play command links, fetched with a plain
-// HTTP client on a worker thread of their own and handed back to the main thread.
+// HTTP client off the main thread, one at a time, and handed back to the main thread.
 //
 // Threads: Enqueue, PumpTick and the destructor run on the main thread. The HTTP call runs as a
 // job of a serial job queue on the background runner (serial_jobs.h), one at a time; busy_ is
