@@ -28,6 +28,10 @@ class JobGate {
   // Inside the job: the test may go on.
   void Entered() { entered_.set_value(); }
   void WaitEntered() { entered_seen_.wait(); }
+  // The same, giving up after span: false when the job had not come inside by then.
+  bool WaitEnteredFor(std::chrono::milliseconds span) {
+    return entered_seen_.wait_for(span) == std::future_status::ready;
+  }
 
  private:
   std::promise<void> open_;

@@ -206,6 +206,30 @@ TEST(SerialJobs, ARunnerWithEveryThreadBusyHoldsTheJobsUntilAThreadIsFree) {
   EXPECT_FALSE(late_ran);
 }
 
+// Each queue holds a thread of the runner while its job runs (a slow fetch, say): the program's
+// runner has threads enough for its queues all busy at once and a short job besides.
+TEST(SerialJobs, QueuesBusyWithSlowJobsDoNotStarveAShortJobOfTheProgramsRunner) {
+  TaskRunner runner;                            // the program's default size
+  constexpr int kQueues = 10;                   // about as many as the program has
+  std::vector<std::unique_ptr<JobGate>> gates;  // outlive the queues, whose jobs wait at them
+  std::vector<std::unique_ptr<SerialJobs>> queues;
+  for (int i = 0; i < kQueues; ++i) {
+    queues.push_back(std::make_unique<SerialJobs>(runner));
+    gates.push_back(std::make_unique<JobGate>());
+    ASSERT_TRUE(queues.back()->Post([gate = gates.back().get()](std::stop_token stop) {
+      gate->Entered();
+      gate->WaitIn(stop);
+    }));
+  }
+  for (auto& gate : gates)
+    ASSERT_TRUE(gate->WaitEnteredFor(30s)) << "every queue's job runs at once";
+  std::promise<void> short_job;
+  ASSERT_TRUE(runner.Post([&short_job](std::stop_token) { short_job.set_value(); }));
+  EXPECT_EQ(short_job.get_future().wait_for(30s), std::future_status::ready);
+  for (auto& gate : gates)
+    gate->Open();
+}
+
 TEST(SerialJobs, TheRunnersStopReachesTheRunningJobAndDropsTheRest) {
   TaskRunner runner(2);
   SerialJobs jobs(runner);
