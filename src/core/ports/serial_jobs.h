@@ -2,12 +2,15 @@
 // the runner's threads. Whoever needs work off the main thread that must not overlap (fetches
 // one after another, an archive installed after the one before it) owns one instead of a thread
 // of its own. While it has work the queue keeps one draining job posted to the runner; it starts
-// no thread.
+// no thread. The draining job runs the jobs while any wait, holding one runner thread meanwhile;
+// the runner keeps threads enough for every queue busy at once and short jobs besides
+// (task_runner.h).
 //
 // Each job gets a stop token that is stopped when the queue is taken down or the runner stops.
 // Taking the queue down drops the waiting jobs, requests stop of the running one and WAITS for it
 // to end, so no job outlives its owner; a draining job still queued on the runner (not started,
 // perhaps never) is not waited for: when it runs it finds the queue closed and ends at once.
+// Once the runner stops, the jobs still waiting are dropped unrun and Post returns false.
 //
 // Threads. The owner makes and destroys the queue on one thread (the main thread in the
 // program); Post, Clear, waiting and busy may come from any thread, a job of the queue's own
