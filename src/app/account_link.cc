@@ -50,7 +50,9 @@ AccountLink::AccountLink(AccountLinkParts parts, QObject* parent)
   if (parts_.download_face) {
     session.download_face = parts_.download_face;
   } else {
-    face_fetches_ = std::make_unique<FetchWorker>();
+    if (!parts_.runner)
+      throw std::invalid_argument("the account link needs a face downloader or a runner");
+    face_fetches_ = std::make_unique<FetchWorker>(*parts_.runner);
     session.download_face = ThreadedFaceDownloader(*face_fetches_);
   }
   session.make_timer = QtTimerFactory();

@@ -37,8 +37,10 @@ struct AccountLinkParts {
   // Device bonus points waiting, and the charge window to offer them.
   std::function<std::int32_t()> bonus_points;
   std::function<void()> offer_charge;
-  // Fetches the face picture; by default a worker thread with the plain URL-to-file download.
+  // Fetches the face picture; by default the plain URL-to-file download, one after another on
+  // runner (then required).
   FaceDownloader download_face;
+  BackgroundRunner* runner = nullptr;
 };
 
 class AccountLink : public QObject, public AccountObserver {
@@ -73,7 +75,7 @@ class AccountLink : public QObject, public AccountObserver {
   QPointer<TAccountPlate> plate_;  // goes with the main window
   std::unique_ptr<AccountSession> session_;
   std::unique_ptr<TAccountView> view_;
-  std::unique_ptr<FetchWorker> face_fetches_;  // the default face downloader's thread
+  std::unique_ptr<FetchWorker> face_fetches_;  // the default face downloader's queue
   // Owned here, but a child of the main window: whichever goes first takes it along.
   QPointer<TFrmLogin> login_window_;
 };

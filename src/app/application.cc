@@ -140,6 +140,7 @@ int Application::Run() {
   CreatePlayer();
   MainWindowParts parts;
   parts.session = session_.get();
+  parts.background = background_.get();
   parts.has_flash_player = [this](int version) {
     // Without a movie to play with there is no Flash player, whatever the presence test says.
     return flash_window_->can_make() && MediaHasFlashPlayer(version);
@@ -161,8 +162,9 @@ int Application::Run() {
   startup_steps_ = std::make_unique<StartupSteps>(identity_, std::move(startup_hooks));
   startup_steps_->Run();
   // The service client: the echo test starts now, and the start-up requests wait in its queue.
-  service_ = std::make_unique<ServiceClient>(
-      *main_window_, identity_, startup_steps_->last_step() == StartupSteps::kLastStep);
+  service_ =
+      std::make_unique<ServiceClient>(*main_window_, identity_, *background_,
+                                      startup_steps_->last_step() == StartupSteps::kLastStep);
   connect(main_window_.get(), &TFrmMain::firstShown, this,
           [this] { service_->service().OnMainWindowShown(); });
   connect(main_window_.get(), &TFrmMain::closing, this, [this] {
@@ -298,6 +300,7 @@ void Application::ConnectServicePlay() {
   parts.music_window = music_window_.get();
   parts.dm = dm_.get();
   parts.main_thread = &QtMainThreadQueue::Instance();
+  parts.runner = background_.get();
   parts.timers = QtTimerFactory();
   parts.get = [](const std::string& url) { return PlainHttpGet(url, FetchKind::kPlayList); };
   parts.get_lyric = &PlainLyricGet;

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <cstdio>
+#include <stdexcept>
 #include <utility>
 
 #include "app/service_link.h"
@@ -10,6 +11,7 @@
 #include "core/base/utilities.h"
 #include "core/download/download_engine.h"
 #include "core/ports/prompter.h"
+#include "core/ports/serial_jobs.h"
 #include "core/service/account_session.h"
 #include "platform/device_identity.h"
 #include "ui/charge/frm_charge.h"
@@ -21,6 +23,9 @@ namespace miravon {
 
 DeviceBonusLink::DeviceBonusLink(DeviceBonusLinkParts parts)
     : parts_(std::move(parts)), alive_(std::make_shared<bool>(true)) {
+  if (!parts_.runner)
+    throw std::invalid_argument("the device bonus link needs a background runner");
+  installs_ = std::make_unique<SerialJobs>(*parts_.runner);
   DeviceBonusParts bonus;
   bonus.channel = &parts_.service->channel();
   bonus.page_browser = &parts_.service->page_browser();
@@ -66,8 +71,7 @@ DeviceBonusLink::~DeviceBonusLink() {
   *alive_ = false;
   // The engine stops first: none of its events reach the checks after this.
   skin_download_.reset();
-  if (installer_.joinable())
-    installer_.join();
+  installs_.reset();  // an install not started is dropped; the running one is waited for
   bonus_.reset();
   delete charge_.data();
 }
@@ -104,10 +108,9 @@ void DeviceBonusLink::StartSkinDownload(const std::string& url, const std::strin
 
 void DeviceBonusLink::InstallArchive(const std::string& archive, const std::string& target_dir,
                                      std::function<void(SkinArchiveResult)> done) {
-  if (installer_.joinable())
-    installer_.join();
   std::weak_ptr<bool> alive = alive_;
-  installer_ = std::thread([archive, target_dir, alive, done = std::move(done)]() mutable {
+  // One after another: an install waits for the one before it, off the main thread.
+  installs_->Post([archive, target_dir, alive, done = std::move(done)](std::stop_token) mutable {
     SkinArchiveResult result = InstallSkinArchive(archive, target_dir);
     std::remove(archive.c_str());
     QtMainThreadQueue::Instance().Post(

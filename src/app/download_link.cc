@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include "app/account_link.h"
@@ -74,7 +75,9 @@ DownloadLink::DownloadLink(DownloadLinkParts parts) : parts_(std::move(parts)) {
       return std::nullopt;
     return chosen;
   };
-  picture_fetches_ = std::make_unique<FetchWorker>();
+  if (!parts_.runner)
+    throw std::invalid_argument("the download link needs a background runner");
+  picture_fetches_ = std::make_unique<FetchWorker>(*parts_.runner);
   paid.save_picture = [worker = picture_fetches_.get()](const std::string& url,
                                                         const std::string& path) {
     SavePicture(*worker, url, path);

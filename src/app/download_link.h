@@ -19,6 +19,7 @@
 namespace miravon {
 
 class AccountLink;
+class BackgroundRunner;
 class PaidDownloads;
 class ServiceLink;
 class TDm;
@@ -33,6 +34,7 @@ struct DownloadLinkParts {
   std::function<bool()> shutting_down;
   // Makes an engine; by default a TDownLoad on the main-thread queue.
   std::function<std::unique_ptr<DownloadEngine>()> make_engine;
+  BackgroundRunner* runner = nullptr;  // required: the album pictures' fetches run on it
 };
 
 inline constexpr char kUnfinishedQuestion[] = "当前下载列表中有文件尚未下载完成，确定要退出程序？";

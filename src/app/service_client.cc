@@ -20,8 +20,8 @@
 namespace miravon {
 
 ServiceClient::ServiceClient(TFrmMain& main_window, DeviceIdentityLibrary& identity,
-                             bool complete_startup)
-    : main_window_(main_window), complete_startup_(complete_startup) {
+                             BackgroundRunner& runner, bool complete_startup)
+    : main_window_(main_window), runner_(runner), complete_startup_(complete_startup) {
   // The service link: its echo test starts now, and the first requests wait in its queue.
   service_ = std::make_unique<ServiceLink>(ProgramServiceLinkParts(AppSettings()));
   service_->Start();
@@ -33,6 +33,7 @@ ServiceClient::ServiceClient(TFrmMain& main_window, DeviceIdentityLibrary& ident
   bonus.account = [this]() -> AccountSession* { return account_ ? &account_->session() : nullptr; };
   bonus.rebuild_skin_menu = [&main_window] { main_window.RebuildSkinMenu(); };
   bonus.app_dir = Paths().AppDir;
+  bonus.runner = &runner;
   device_bonus_ = std::make_unique<DeviceBonusLink>(std::move(bonus));
 
   if (complete_startup_) {
@@ -53,7 +54,7 @@ void ServiceClient::MakePlayLink(ServicePlayLinkParts parts) {
 void ServiceClient::MakeAccountAndDownloads(AccountParts parts) {
   // The service pages: command links, the community links and the registration page. The
   // request channel, the play-list worker and the account session connect to it below.
-  web_ = std::make_unique<WebLink>(main_window_);
+  web_ = std::make_unique<WebLink>(main_window_, runner_);
 
   AccountLinkParts account;
   account.channel = &service_->channel();
@@ -68,12 +69,13 @@ void ServiceClient::MakeAccountAndDownloads(AccountParts parts) {
   };
   account.bonus_points = [this] { return device_bonus_->bonus().BonusPoints(); };
   account.offer_charge = [this] { device_bonus_->ShowCharge(); };
+  account.runner = &runner_;
   account_ = std::make_unique<AccountLink>(std::move(account));
   WireServiceClient(*service_, *account_, *play_, *web_);
 
   downloads_ = std::make_unique<DownloadLink>(
       DownloadLinkParts{service_.get(), account_.get(), web_.get(), parts.dm,
-                        std::move(parts.shutting_down), nullptr});
+                        std::move(parts.shutting_down), nullptr, &runner_});
   // "下载歌曲 (n)" follows the songs filed as their downloads finish.
   TFrmMusicLst* music = parts.music_window;
   downloads_->SetDownloadedSongsListener([music](std::int32_t count) {

@@ -19,6 +19,7 @@
 namespace miravon {
 
 class AccountLink;
+class BackgroundRunner;
 class DeviceBonusLink;
 class DeviceIdentityLibrary;
 class DownloadLink;
@@ -36,7 +37,9 @@ class ServiceClient {
   // The service link starts its echo test, then the device bonus points are made. After a
   // complete start-up (all start-up steps ran) the start-up requests are queued: the device's
   // points and key page first, then "PlayerInfo".
-  ServiceClient(TFrmMain& main_window, DeviceIdentityLibrary& identity, bool complete_startup);
+  // runner (the links' background fetches and installs) outlives the client.
+  ServiceClient(TFrmMain& main_window, DeviceIdentityLibrary& identity, BackgroundRunner& runner,
+                bool complete_startup);
   ~ServiceClient();
   ServiceClient(const ServiceClient&) = delete;
   ServiceClient& operator=(const ServiceClient&) = delete;
@@ -68,6 +71,7 @@ class ServiceClient {
 
  private:
   TFrmMain& main_window_;
+  BackgroundRunner& runner_;
   const bool complete_startup_;
   std::unique_ptr<ServiceLink> service_;
   std::unique_ptr<DeviceBonusLink> device_bonus_;

@@ -41,6 +41,8 @@ std::string PlainLyricGet(const std::string& url) {
 }
 
 ServicePlayLink::ServicePlayLink(ServicePlayLinkParts parts) : parts_(std::move(parts)) {
+  if (!parts_.runner)
+    throw std::invalid_argument("the service play link needs a background runner");
   PlayerSession& session = *parts_.session;
   TFrmMusicLst* music = parts_.music_window;
   TDm* dm = parts_.dm;
@@ -70,11 +72,11 @@ ServicePlayLink::ServicePlayLink(ServicePlayLinkParts parts) : parts_(std::move(
   };
   handler_ = std::make_unique<ServicePlayList>(session, parts_.service_host, std::move(hooks));
   fetcher_ = std::make_unique<PlayListFetcher>(
-      parts_.get, *parts_.main_thread,
+      parts_.get, *parts_.main_thread, *parts_.runner,
       [handler = handler_.get()](const std::string& reply) { handler->Handle(reply); });
   lyrics_ =
       std::make_unique<ServiceLyrics>(session, parts_.get_lyric ? parts_.get_lyric : parts_.get,
-                                      *parts_.main_thread, parts_.lyrics_folder);
+                                      *parts_.main_thread, *parts_.runner, parts_.lyrics_folder);
   if (parts_.timers)
     pump_ = parts_.timers(std::chrono::milliseconds(kPumpIntervalMs), [this] { PumpTick(); });
 }

@@ -4,9 +4,10 @@
 // main window is first shown (it ticks only while URLs wait), and takes it down before the
 // windows and the player.
 //
-// Threads: everything here runs on the main thread. The play lists are fetched on the
-// PlayListFetcher's worker and the lyrics on ServiceLyrics' worker; both hand their results back
-// through the main-thread queue, so the handler and the lyric displays are only touched here.
+// Threads: everything here runs on the main thread. The play lists are fetched by the
+// PlayListFetcher and the lyrics by ServiceLyrics, each on a serial job queue of the background
+// runner; both hand their results back through the main-thread queue, so the handler and the
+// lyric displays are only touched here.
 #pragma once
 
 #include <functional>
@@ -20,6 +21,7 @@
 
 namespace miravon {
 
+class BackgroundRunner;
 class PlayListFetcher;
 class PlayerSession;
 class ServiceLyrics;
@@ -27,7 +29,7 @@ class ServicePlayList;
 class TDm;
 class TFrmMusicLst;
 
-// The client's fetch for worker threads, which shut-down can end at once: the body as bytes;
+// The client's fetch for background jobs, which shut-down can end at once: the body as bytes;
 // throws HttpError on an address that is not http(s), a network failure, an HTTP status of 400
 // or more, or a body larger than the kind of fetch allows.
 std::string PlainHttpGet(const std::string& url, FetchKind kind = FetchKind::kPlayList);
@@ -41,6 +43,7 @@ struct ServicePlayLinkParts {
   TFrmMusicLst* music_window = nullptr;
   TDm* dm = nullptr;
   MainThreadQueue* main_thread = nullptr;
+  BackgroundRunner* runner = nullptr;  // required: the play lists' and lyrics' fetches
   TimerFactory timers;
   HttpGetBytes get;        // the play lists
   HttpGetBytes get_lyric;  // the lyrics; get when empty

@@ -106,6 +106,7 @@ void ViewWindows::OpenSyncWindow() {
     links.dm = parts_.dm;
     links.known_drives = parts_.known_drives;
     links.sync_device = parts_.sync_device;
+    links.runner = parts_.runner;
     sync_window_ = std::make_unique<TFrmSync>(std::move(links));
   }
   sync_window_->ShowOver(parts_.main);

@@ -37,7 +37,8 @@ std::string SiteUrl(const char* path) {
 
 }  // namespace
 
-WebLink::WebLink(TFrmMain& window) : window_(window) {
+WebLink::WebLink(TFrmMain& window, BackgroundRunner& runner)
+    : window_(window), form_posts_(runner) {
   ServicePages& pages = ServicePages::Instance();
   pages.runner().SetServiceHost(AppSettings().ServiceHost);
   open_community_page = [](const std::string& address, const std::string& code) {

@@ -27,8 +27,9 @@ class WebLink {
   static constexpr char kLoginFirst[] = "请先登陆！";
   static constexpr char kNoBlog[] = "您尚未开通BLOG！";
 
-  // Connects the window's labels; the window outlives the link.
-  explicit WebLink(TFrmMain& window);
+  // Connects the window's labels; the window and runner (the form posts run on it) outlive the
+  // link.
+  WebLink(TFrmMain& window, BackgroundRunner& runner);
   ~WebLink();
   WebLink(const WebLink&) = delete;
   WebLink& operator=(const WebLink&) = delete;
@@ -36,7 +37,7 @@ class WebLink {
   // --- What the command links reach (the request channel, the play-list worker) ---
   void SetEnqueuePlayUrl(std::function<void(const std::string&)> enqueue);
   void SetPostForm(std::function<void(const std::string&)> post);
-  // The thread the form posts run on; it goes with the link (a post in flight is ended).
+  // The queue the form posts run on; it goes with the link (a post in flight is ended).
   FetchWorker& form_posts() { return form_posts_; }
   void SetRequestSongDownload(std::function<void(const std::string& sid)> request);
   void SetRequestAlbumDownload(std::function<void(const std::string& id)> request);

@@ -24,6 +24,7 @@
 #include "core/base/settings.h"
 #include "core/device_bonus/device_bonus_replies.h"
 #include "core/device_bonus/zip_fixture.h"
+#include "core/ports/task_runner.h"
 #include "core/service/fake_browser.h"
 #include "core/skin/skin_loader.h"
 #include "support/gui_test_support.h"
@@ -86,6 +87,7 @@ class DeviceBonusLinkTest : public ::testing::Test {
     link.main_window = main_window_.get();
     link.rebuild_skin_menu = [this] { ++menu_builds_; };
     link.app_dir = home_.path();
+    link.runner = &runner_;
     link_ = std::make_unique<DeviceBonusLink>(std::move(link));
   }
   void TearDown() override {
@@ -113,6 +115,7 @@ class DeviceBonusLinkTest : public ::testing::Test {
     return done();
   }
 
+  TaskRunner runner_;  // the archive installs
   test::TempDir home_;
   test::ScriptedPrompter prompter_{kAnswerOk};
   test::ManualClock clock_;

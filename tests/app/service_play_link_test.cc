@@ -19,6 +19,7 @@
 #include "core/base/run_state.h"
 #include "core/playback/fake_media.h"
 #include "core/playback/player_session.h"
+#include "core/ports/task_runner.h"
 #include "core/service/reply_parsers.h"
 #include "support/local_http_server.h"
 #include "support/manual_main_thread.h"
@@ -56,6 +57,7 @@ class ServicePlayLinkTest : public ::testing::Test {
     ServicePlayLinkParts parts;
     parts.session = &session;
     parts.main_thread = &main_thread;
+    parts.runner = &runner;
     parts.timers = [this](std::chrono::milliseconds interval, std::function<void()> tick) {
       pump_interval = interval.count();
       pump_tick = std::move(tick);
@@ -88,6 +90,7 @@ class ServicePlayLinkTest : public ::testing::Test {
   test::ScriptedPrompter prompter;
   test::FakeFramework framework;
   test::ManualMainThread main_thread;
+  TaskRunner runner;  // the play lists' and lyrics' fetches
   std::vector<std::string> displays;
   PlayerSession session;
   std::map<std::string, std::string> bodies;

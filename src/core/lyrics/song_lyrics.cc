@@ -61,44 +61,22 @@ LrcTimeIndex ReadSongLyrics(const std::string& path) noexcept {
   }
 }
 
-SongLyricReader::SongLyricReader(MainThreadQueue& main,
+SongLyricReader::SongLyricReader(MainThreadQueue& main, BackgroundRunner& runner,
                                  std::function<LrcTimeIndex(const std::string&)> read)
-    : main_(main), read_(std::move(read)), worker_([this] { Run(); }) {}
+    : main_(main), read_(std::move(read)), reads_(runner) {}
 
-SongLyricReader::~SongLyricReader() {
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-    pending_.reset();
-  }
-  wake_.notify_one();
-  worker_.join();
-}
+// The queue's end drops the waiting read and waits for the running one.
+SongLyricReader::~SongLyricReader() = default;
 
 void SongLyricReader::Read(std::string path, Done done) {
-  {
-    const std::lock_guard lock(mutex_);
-    pending_ = Request{std::move(path), std::move(done)};
-  }
-  wake_.notify_one();
-}
-
-void SongLyricReader::Run() {
-  for (;;) {
-    Request request;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || pending_.has_value(); });
-      if (stopping_)
-        return;
-      request = std::move(*pending_);
-      pending_.reset();
-    }
-    LrcTimeIndex index = read_(request.path);
-    main_.Post([done = std::move(request.done), index = std::move(index)]() mutable {
-      done(std::move(index));
-    });
-  }
+  reads_.Clear();  // only the latest song matters
+  reads_.Post([this, path = std::move(path), done = std::move(done)](std::stop_token stop) mutable {
+    LrcTimeIndex index = read_(path);
+    if (stop.stop_requested())
+      return;  // the reader or the program is going: nobody waits for this answer
+    main_.Post(
+        [done = std::move(done), index = std::move(index)]() mutable { done(std::move(index)); });
+  });
 }
 
 }  // namespace miravon

@@ -4,21 +4,20 @@
 // with the song; one without is shown statically.
 //
 // Threads: ReadSongLyrics touches only its arguments and the file and may run on any thread.
-// SongLyricReader is made, asked and destroyed on the main thread; its one worker thread owns
-// nothing but the request it took, and hands each result to the main thread through the
-// MainThreadQueue it was given. The destructor waits for the worker.
+// SongLyricReader is made, asked and destroyed on the main thread; its reads run one at a time
+// on a serial job queue of the background runner (serial_jobs.h), each owning nothing but its
+// request, and hand each result to the main thread through the MainThreadQueue it was given. The
+// destructor drops the waiting read and waits for the running one.
 #pragma once
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "core/lyrics/lrc_index.h"
+#include "core/ports/background_runner.h"
 #include "core/ports/main_thread.h"
+#include "core/ports/serial_jobs.h"
 
 namespace miravon {
 
@@ -33,9 +32,9 @@ LrcTimeIndex ReadSongLyrics(const std::string& path) noexcept;
 class SongLyricReader {
  public:
   using Done = std::function<void(LrcTimeIndex)>;
-  // read is ReadSongLyrics unless a test gives another.
-  explicit SongLyricReader(MainThreadQueue& main,
-                           std::function<LrcTimeIndex(const std::string&)> read = ReadSongLyrics);
+  // read is ReadSongLyrics unless a test gives another. main and runner outlive the reader.
+  SongLyricReader(MainThreadQueue& main, BackgroundRunner& runner,
+                  std::function<LrcTimeIndex(const std::string&)> read = ReadSongLyrics);
   ~SongLyricReader();
   SongLyricReader(const SongLyricReader&) = delete;
   SongLyricReader& operator=(const SongLyricReader&) = delete;
@@ -46,19 +45,9 @@ class SongLyricReader {
   void Read(std::string path, Done done);
 
  private:
-  struct Request {
-    std::string path;
-    Done done;
-  };
-  void Run();
-
   MainThreadQueue& main_;
-  std::function<LrcTimeIndex(const std::string&)> read_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::optional<Request> pending_;  // guarded by mutex_
-  bool stopping_ = false;           // guarded by mutex_
-  std::thread worker_;
+  std::function<LrcTimeIndex(const std::string&)> read_;  // read by the jobs, never changed
+  SerialJobs reads_;  // last: it goes first, waiting for the running read
 };
 
 }  // namespace miravon

@@ -65,11 +65,12 @@ PlayerSession::PlayerSession(PlayerSessionParts parts)
                    playing_ = record;
                    Sample();
                  };
-                 if (parts_.song_lyric_display && parts_.main_thread) {
+                 if (parts_.song_lyric_display && parts_.main_thread && parts_.background) {
                    deps.read_song_lyrics = [this](const std::string& path,
                                                   std::function<void(LrcTimeIndex)> done) {
                      if (!song_lyric_reader_)
-                       song_lyric_reader_ = std::make_unique<SongLyricReader>(*parts_.main_thread);
+                       song_lyric_reader_ = std::make_unique<SongLyricReader>(*parts_.main_thread,
+                                                                              *parts_.background);
                      song_lyric_reader_->Read(path, std::move(done));
                    };
                  }

@@ -9,7 +9,7 @@
 // ends (or at once when the playback control reports something between operations). Information
 // boxes raised while an operation runs are posted to a later turn of the main loop, so none is
 // ever shown under PlayLock or inside a call that came over D-Bus. The lyric a song carries is
-// read on the song lyric reader's worker thread and shown back on the main thread.
+// read by the song lyric reader on the background runner and shown back on the main thread.
 #pragma once
 
 #include <cstdint>
@@ -47,15 +47,16 @@ struct PlayerSessionParts {
   // Runs a task on a later turn of the main loop (the information messages, the song's own
   // lyric once read); not owned, outlives the session.
   MainThreadQueue* main_thread = nullptr;
-  // Runs the player's short background jobs (a refused tagged MP3's stripped copy); not owned,
-  // outlives the session. Without it such a song is not retried.
+  // Runs the player's short background jobs (a refused tagged MP3's stripped copy, the reading of
+  // a song's own lyric); not owned, outlives the session. Without it such a song is not retried
+  // and shows no lyric of its own.
   BackgroundRunner* background = nullptr;
   VideoPlace video_place;
   // Builds the lyric display over a lyric file with the skin's colours; nullptr when it cannot.
   std::function<std::unique_ptr<LyricDisplay>(const std::string& lrc_path)> lyric_display;
   // The same over the lyric a song carries in its tag (read off the main thread for a song
   // without a lyric file, and handed back through main_thread). Without it, or without
-  // main_thread, such songs show no lyric.
+  // main_thread or background, such songs show no lyric.
   std::function<std::unique_ptr<LyricDisplay>(LrcTimeIndex index)> song_lyric_display;
   // The FLV movie bridge, made on first use; the bridge only when it exists already.
   std::function<TFlashBridge*()> flash_bridge;

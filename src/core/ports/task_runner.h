@@ -25,7 +25,11 @@ namespace miravon {
 
 class TaskRunner final : public BackgroundRunner {
  public:
-  static constexpr int kDefaultThreads = 4;
+  // Threads start only when every one is busy, so a quiet program keeps few. The cap is high
+  // because the serial job queues (serial_jobs.h) each hold a thread while their job runs, and
+  // such a job may be a fetch that waits out its time-out: with about ten queues in the program
+  // a cap of four would let a few slow fetches starve every short job behind them.
+  static constexpr int kDefaultThreads = 16;
 
   explicit TaskRunner(int max_threads = kDefaultThreads);
   // Stops (see Stop).

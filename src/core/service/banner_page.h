@@ -6,7 +6,7 @@
 // A picture is kept only when its address is http or https on one of the service's own hosts;
 // its address is written out absolute, and the list of them is what may be fetched.
 //
-// Pure functions: any thread may call them (the banner calls them on its worker thread).
+// Pure functions: any thread may call them (the banner calls them off the main thread).
 #pragma once
 
 #include <cstddef>

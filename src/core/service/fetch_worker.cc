@@ -1,58 +1,27 @@
 #include "core/service/fetch_worker.h"
 
+#include <stop_token>
 #include <utility>
 
 namespace miravon {
 
-FetchWorker::~FetchWorker() {
-  {
-    std::lock_guard lock(mutex_);
-    quit_ = true;
-    jobs_.clear();
-  }
-  // Only now the job in flight is ended: the thread then finds nothing more to run.
-  abort_.Abort();
-  wake_.notify_one();
-  if (thread_.joinable())
-    thread_.join();
-}
+FetchWorker::FetchWorker(BackgroundRunner& runner) : jobs_(runner) {}
+
+// The queue's end requests the running job's stop, which aborts its fetch, and waits for it.
+FetchWorker::~FetchWorker() = default;
 
 void FetchWorker::Post(Job job) {
-  {
-    std::lock_guard lock(mutex_);
-    if (quit_)
-      return;
-    jobs_.push_back(std::move(job));
-    if (!thread_.joinable())
-      thread_ = std::thread([this] { Run(); });
-  }
-  wake_.notify_one();
+  if (!job)
+    return;
+  jobs_.Post([job = std::move(job)](std::stop_token stop) {
+    AbortToken abort;
+    const std::stop_callback abort_on_stop(stop, [&abort] { abort.Abort(); });
+    job(abort);
+  });
 }
 
 int FetchWorker::Clear() {
-  std::lock_guard lock(mutex_);
-  const int dropped = static_cast<int>(jobs_.size());
-  jobs_.clear();
-  return dropped;
-}
-
-void FetchWorker::Run() {
-  for (;;) {
-    Job job;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return quit_ || !jobs_.empty(); });
-      if (quit_)
-        return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-    }
-    try {
-      job(abort_);
-    } catch (...) {
-      // A job reports its own failures; one that throws takes nothing else down.
-    }
-  }
+  return jobs_.Clear();
 }
 
 }  // namespace miravon

@@ -9,8 +9,8 @@
 // Threads: the calls block, so none of them may run on the main thread. Each call owns its own
 // handle, so any number of threads may call them at the same time; an AbortToken is shared
 // between the thread that sets it (usually the main thread, at shut-down) and the fetches that
-// watch it, and is only ever read or set atomically. The threads that run fetches belong to
-// their owners (see FetchWorker in fetch_worker.h): the client itself starts none.
+// watch it, and is only ever read or set atomically. Fetches run where their owners put them
+// (see FetchWorker in fetch_worker.h): the client itself starts no thread.
 #pragma once
 
 #include <atomic>

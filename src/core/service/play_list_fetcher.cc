@@ -14,73 +14,49 @@ std::string PlayListTextFromBody(const std::string& body) {
   return body;
 }
 
-PlayListFetcher::PlayListFetcher(HttpGetBytes get, MainThreadQueue& main_thread, Deliver deliver)
-    : get_(std::move(get)), main_thread_(main_thread), deliver_(std::move(deliver)) {}
+PlayListFetcher::PlayListFetcher(HttpGetBytes get, MainThreadQueue& main_thread,
+                                 BackgroundRunner& runner, Deliver deliver)
+    : get_(std::move(get)),
+      main_thread_(main_thread),
+      deliver_(std::move(deliver)),
+      fetches_(runner) {}
 
 PlayListFetcher::~PlayListFetcher() {
   *alive_ = false;
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (worker_.joinable())
-    worker_.join();
+  // fetches_ goes next: a URL not yet started is dropped and the fetch in flight waited for.
 }
 
 void PlayListFetcher::Enqueue(std::string url) {
   play_url_queue_.push_back(std::move(url));
-  if (!worker_.joinable())
-    worker_ = std::thread([this] { Run(); });
 }
 
 void PlayListFetcher::PumpTick() {
-  if (!worker_.joinable() || play_url_queue_.empty())
+  if (play_url_queue_.empty() || busy_.load())
     return;
-  {
-    std::lock_guard lock(mutex_);
-    if (busy_ || !url_.empty())
-      return;
-    url_ = std::move(play_url_queue_.front());
-  }
+  std::string url = std::move(play_url_queue_.front());
   play_url_queue_.pop_front();
-  wake_.notify_all();
+  busy_ = true;
+  if (!fetches_.Post([this, url = std::move(url)](std::stop_token stop) { Fetch(url, stop); }))
+    busy_ = false;  // the runner has stopped: the program is ending
 }
 
-bool PlayListFetcher::busy() const {
-  std::lock_guard lock(mutex_);
-  return busy_ || !url_.empty();
-}
-
-void PlayListFetcher::Run() {
-  while (true) {
-    std::string url;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !url_.empty(); });
-      if (stopping_)
-        return;
-      url = url_;
-      busy_ = true;
-    }
-    std::string reply;
-    try {
-      reply = PlayListTextFromBody(get_(url));
-    } catch (const std::exception&) {
-      reply.clear();
-    }
-    // Idle before the reply is posted, so that the main thread, once it has the reply, finds
-    // the worker ready for the next URL.
-    {
-      std::lock_guard lock(mutex_);
-      url_.clear();
-      busy_ = false;
-    }
-    main_thread_.Post([alive = alive_, deliver = deliver_, reply = std::move(reply)] {
-      if (*alive)
-        deliver(reply);
-    });
+// On a runner thread; reaches only get_, deliver_ and main_thread_, which never change.
+void PlayListFetcher::Fetch(const std::string& url, std::stop_token stop) {
+  std::string reply;
+  try {
+    reply = PlayListTextFromBody(get_(url));
+  } catch (const std::exception&) {
+    reply.clear();
   }
+  // Idle before the reply is posted, so that the main thread, once it has the reply, finds the
+  // fetcher ready for the next URL.
+  busy_ = false;
+  if (stop.stop_requested())
+    return;
+  main_thread_.Post([alive = alive_, deliver = deliver_, reply = std::move(reply)] {
+    if (*alive)
+      deliver(reply);
+  });
 }
 
 }  // namespace miravon

@@ -13,29 +13,23 @@ bool IsLyricAddress(std::string_view lyric_reference) noexcept {
 }
 
 ServiceLyrics::ServiceLyrics(PlayerSession& session, HttpGetBytes get, MainThreadQueue& main_thread,
-                             std::function<std::string()> lyrics_folder)
+                             BackgroundRunner& runner, std::function<std::string()> lyrics_folder)
     : session_(session),
       get_(std::move(get)),
       main_thread_(main_thread),
-      lyrics_folder_(std::move(lyrics_folder)) {
+      lyrics_folder_(std::move(lyrics_folder)),
+      fetches_(runner) {
   session_.AddObserver(this);
 }
 
 ServiceLyrics::~ServiceLyrics() {
   session_.RemoveObserver(this);
   *alive_ = false;
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (worker_.joinable())
-    worker_.join();
+  // fetches_ goes next: the waiting job is dropped and the running one waited for.
 }
 
 bool ServiceLyrics::busy() const {
-  std::lock_guard lock(mutex_);
-  return running_ || job_.has_value();
+  return fetches_.busy();
 }
 
 void ServiceLyrics::OnTrackChanged(const TrackInfo& track) {
@@ -49,40 +43,21 @@ void ServiceLyrics::OnTrackChanged(const TrackInfo& track) {
   job.folder = lyrics_folder_ ? lyrics_folder_() : std::string();
   if (job.folder.empty())
     return;
-  {
-    std::lock_guard lock(mutex_);
-    job_ = std::move(job);
-  }
-  if (!worker_.joinable())
-    worker_ = std::thread([this] { Run(); });
-  wake_.notify_all();
+  fetches_.Clear();  // a job not started yet is for an older song
+  fetches_.Post([this, job = std::move(job)](std::stop_token stop) { Fetch(job, stop); });
 }
 
-void ServiceLyrics::Run() {
-  while (true) {
-    Job job;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || job_.has_value(); });
-      if (stopping_)
-        return;
-      job = std::move(*job_);
-      job_.reset();
-      running_ = true;
-    }
-    // Never throws: any failure gives an empty path, and the song plays without lyrics.
-    std::string lrc_path = FetchLyricsByAddress(get_, job.address, job.name, job.folder);
-    // Posted before the worker counts as idle, so that busy() covers the way to the main thread.
-    if (!lrc_path.empty()) {
-      main_thread_.Post(
-          [this, alive = alive_, job = std::move(job), lrc_path = std::move(lrc_path)] {
-            if (*alive)
-              Arrived(job, lrc_path);
-          });
-    }
-    std::lock_guard lock(mutex_);
-    running_ = false;
-  }
+// On a runner thread; reaches only get_ and main_thread_, which never change.
+void ServiceLyrics::Fetch(const Job& job, std::stop_token stop) {
+  // Never throws: any failure gives an empty path, and the song plays without lyrics.
+  std::string lrc_path = FetchLyricsByAddress(get_, job.address, job.name, job.folder);
+  // Posted before the job counts as ended, so that busy() covers the way to the main thread.
+  if (lrc_path.empty() || stop.stop_requested())
+    return;
+  main_thread_.Post([this, alive = alive_, job, lrc_path = std::move(lrc_path)] {
+    if (*alive)
+      Arrived(job, lrc_path);
+  });
 }
 
 void ServiceLyrics::Arrived(const Job& job, const std::string& lrc_path) {

@@ -3,25 +3,24 @@
 // (UTF-16 with FF FE, named after the song's title) and shown in the lyric displays when it
 // arrives, if the song is still the one loaded. Songs with a local lyric file are left alone.
 //
-// Threads: the session, the observer calls and every delivery run on the main thread. One worker
-// thread owns the HTTP GET and the writing of the file; it takes one job at a time from job_
-// (guarded by mutex_), where a newer song's job replaces one not yet started. The result goes
-// back to the main thread through the MainThreadQueue. The destructor stops the worker and waits
-// for it (a GET in flight ends with its own time-out); a result still queued for the main thread
-// after that is dropped by the shared "alive" flag.
+// Threads: the session, the observer calls and every delivery run on the main thread. The HTTP
+// GET and the writing of the file run as jobs of a serial job queue on the background runner
+// (serial_jobs.h), one at a time, each owning its own copy of the song's data; a newer song's job
+// replaces one not yet started. The result goes back to the main thread through the
+// MainThreadQueue. The destructor drops the waiting job and waits for the running one (a GET in
+// flight ends with its own time-out); a result still queued for the main thread after that is
+// dropped by the shared "alive" flag.
 #pragma once
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "core/playback/player_observer.h"
+#include "core/ports/background_runner.h"
 #include "core/ports/main_thread.h"
+#include "core/ports/serial_jobs.h"
 #include "core/service/lyric_fetch.h"
 
 namespace miravon {
@@ -34,10 +33,10 @@ bool IsLyricAddress(std::string_view lyric_reference) noexcept;
 
 class ServiceLyrics final : private PlayerObserver {
  public:
-  // Observes session until destroyed. lyrics_folder gives the folder the files are saved in
-  // (ending in "/"), asked for each song.
+  // Observes session until destroyed. The fetches run on runner. lyrics_folder gives the folder
+  // the files are saved in (ending in "/"), asked for each song.
   ServiceLyrics(PlayerSession& session, HttpGetBytes get, MainThreadQueue& main_thread,
-                std::function<std::string()> lyrics_folder);
+                BackgroundRunner& runner, std::function<std::string()> lyrics_folder);
   ~ServiceLyrics() override;
   ServiceLyrics(const ServiceLyrics&) = delete;
   ServiceLyrics& operator=(const ServiceLyrics&) = delete;
@@ -54,7 +53,7 @@ class ServiceLyrics final : private PlayerObserver {
   };
 
   void OnTrackChanged(const TrackInfo& track) override;
-  void Run();
+  void Fetch(const Job& job, std::stop_token stop);
   void Arrived(const Job& job, const std::string& lrc_path);
 
   PlayerSession& session_;
@@ -62,13 +61,8 @@ class ServiceLyrics final : private PlayerObserver {
   MainThreadQueue& main_thread_;
   std::function<std::string()> lyrics_folder_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::optional<Job> job_;  // the next job; a newer one replaces it
-  bool running_ = false;    // the worker is fetching
-  bool stopping_ = false;
-  std::thread worker_;  // started with the first job
+  // Last: it goes first, waiting for the running fetch. At most one job waits.
+  SerialJobs fetches_;
 };
 
 }  // namespace miravon

@@ -1,32 +1,33 @@
-// One worker thread for the sync window's file work that is not a copy (listing a folder or a
-// list's files with their sizes, reading free space, reading a copied song's tags). Work runs
-// in the order given; each result is handed to the main thread.
+// The sync window's file work that is not a copy (listing a folder or a list's files with their
+// sizes, reading free space, reading a copied song's tags), run one piece at a time in the order
+// given on a serial job queue of the background runner; each result is handed to the main thread.
 //
-// Threads: Run and the destructor are called on the main thread. The work runs on the worker
-// thread; its result callback runs on the main thread through the MainThreadQueue, and never
-// after the object was destroyed (the destructor waits for the running work and drops the
-// rest).
+// Threads: Run and the destructor are called on the main thread. The work runs on the runner's
+// threads, one piece at a time (serial_jobs.h); its result callback runs on the main thread
+// through the MainThreadQueue, and never after the object was destroyed (the destructor drops
+// the waiting work and waits for the running piece; a result still queued for the main thread is
+// dropped by the shared "alive" flag, read and cleared on the main thread only).
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
+#include "core/ports/background_runner.h"
 #include "core/ports/main_thread.h"
+#include "core/ports/serial_jobs.h"
 
 namespace miravon {
 
 class BackgroundTasks {
  public:
-  explicit BackgroundTasks(MainThreadQueue& main);
+  // main and runner outlive the object.
+  BackgroundTasks(MainThreadQueue& main, BackgroundRunner& runner);
   ~BackgroundTasks();
   BackgroundTasks(const BackgroundTasks&) = delete;
   BackgroundTasks& operator=(const BackgroundTasks&) = delete;
 
-  // Runs work on the worker thread, then done(result) on the main thread.
+  // Runs work on a runner thread after the work queued before it, then done(result) on the main
+  // thread.
   template <class Result>
   void Run(std::function<Result()> work, std::function<void(Result)> done) {
     Queue([this, work = std::move(work), done = std::move(done)]() mutable {
@@ -38,15 +39,10 @@ class BackgroundTasks {
  private:
   void Queue(std::function<void()> task);
   void Post(std::function<void()> work);
-  void Loop();
 
   MainThreadQueue& main_;
   std::shared_ptr<bool> alive_;  // read and cleared on the main thread only
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> tasks_;
-  bool stop_ = false;
-  std::thread thread_;
+  SerialJobs tasks_;             // last: it goes first, waiting for the running task
 };
 
 }  // namespace miravon

@@ -22,9 +22,10 @@ std::string NameOf(const std::string& path) {
 
 }  // namespace
 
-SyncRunner::SyncRunner(MainThreadQueue& main, SyncRunHooks hooks, CopyFileSystem& fs)
+SyncRunner::SyncRunner(MainThreadQueue& main, BackgroundRunner& background, SyncRunHooks hooks,
+                       CopyFileSystem& fs)
     : hooks_(std::move(hooks)),
-      tasks_(std::make_unique<BackgroundTasks>(main)),
+      tasks_(std::make_unique<BackgroundTasks>(main, background)),
       worker_(std::make_unique<CopyWorker>(main, fs)) {}
 
 SyncRunner::~SyncRunner() {

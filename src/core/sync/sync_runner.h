@@ -11,7 +11,8 @@
 // thread, where the next step starts, so the window stays live and its cancel works.
 //
 // Threads: everything here runs on the main thread. The runner owns its copy worker and its
-// background thread, and destroying it stops both before any callback could reach it.
+// queue of background tasks (on the program's background runner), and destroying it stops both
+// before any callback could reach it.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +45,8 @@ struct SyncRunHooks {
 
 class SyncRunner {
  public:
-  SyncRunner(MainThreadQueue& main, SyncRunHooks hooks,
+  // main and background outlive the runner.
+  SyncRunner(MainThreadQueue& main, BackgroundRunner& background, SyncRunHooks hooks,
              CopyFileSystem& fs = CopyFileSystem::Real());
   ~SyncRunner();
   SyncRunner(const SyncRunner&) = delete;

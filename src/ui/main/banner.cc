@@ -82,7 +82,8 @@ QImage DecodePicture(const std::string& bytes) {
 
 // ---- TBannerBrowser -------------------------------------------------------------------------
 
-TBannerBrowser::TBannerBrowser(QWidget* parent) : QTextBrowser(parent) {}
+TBannerBrowser::TBannerBrowser(BackgroundRunner& runner, QWidget* parent)
+    : QTextBrowser(parent), worker_(runner) {}
 
 TBannerBrowser::~TBannerBrowser() = default;
 
@@ -187,9 +188,10 @@ QVariant TBannerBrowser::loadResource(int type, const QUrl& name) {
 
 // ---- TBanner --------------------------------------------------------------------------------
 
-TBanner::TBanner(QWidget* parent) : QWidget(parent), anchors_(new EdgeAnchors(this)) {
+TBanner::TBanner(BackgroundRunner& runner, QWidget* parent)
+    : QWidget(parent), anchors_(new EdgeAnchors(this)) {
   setContextMenuPolicy(Qt::CustomContextMenu);
-  page_view = new TBannerBrowser(this);
+  page_view = new TBannerBrowser(runner, this);
   page_view->setFrameShape(QFrame::NoFrame);
   page_view->setOpenLinks(false);
   page_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

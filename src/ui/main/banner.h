@@ -27,17 +27,20 @@ class EdgeAnchors;
 
 // The light view the banner shows its pages in: the local page from its file; the service's
 // banner page fetched, parsed and reduced (core/service/banner_page.h) on the banner's own
-// worker thread, and its pictures fetched and decoded there, never on the UI thread. A remote
+// serial job queue on the background runner, and its pictures fetched and decoded there, never
+// on the UI thread. A remote
 // page makes the view load nothing by itself: only the pictures the reduction approved, once
 // they have arrived, and never a file.
 //
-// Threads: everything here belongs to the UI thread except the jobs run on worker_, which
-// touch nothing of the view and hand their results back through the UI thread's event queue.
+// Threads: everything here belongs to the UI thread except the jobs run on worker_ (on the
+// runner's threads, one at a time), which touch nothing of the view and hand their results back
+// through the UI thread's event queue.
 class TBannerBrowser : public QTextBrowser {
   Q_OBJECT
 
  public:
-  explicit TBannerBrowser(QWidget* parent = nullptr);
+  // runner (the fetches run on it) outlives the view.
+  explicit TBannerBrowser(BackgroundRunner& runner, QWidget* parent = nullptr);
   ~TBannerBrowser() override;
 
   // The service page: the address is current at once, the text shows when it has arrived.
@@ -67,14 +70,15 @@ class TBannerBrowser : public QTextBrowser {
   int generation_ = 0;
   int pending_ = 0;
   QHash<QUrl, QImage> images_;
-  FetchWorker worker_;  // last: its end stops the fetch in flight and joins before the rest goes
+  FetchWorker worker_;  // last: its end stops the fetch in flight and waits before the rest goes
 };
 
 class TBanner : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TBanner(QWidget* parent = nullptr);
+  // runner (the page's fetches run on it) outlives the banner.
+  explicit TBanner(BackgroundRunner& runner, QWidget* parent = nullptr);
 
   // The place and the menu's colours from the current skin.
   void Dress();

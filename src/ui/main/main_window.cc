@@ -62,6 +62,8 @@ TFrmMain::TFrmMain(std::string command_line_file, MainWindowParts parts, QWidget
       parts_(std::move(parts)),
       session_(parts_.session ? *parts_.session
                               : throw std::invalid_argument("the main window needs a player")) {
+  if (!parts_.background)
+    throw std::invalid_argument("the main window needs a background runner");
   // The controls exist before the creation handler runs, as a form's components do; the
   // handler only dresses them, so a failing start-up step leaves a window that still works.
   BuildControls();
@@ -88,7 +90,7 @@ void TFrmMain::BuildControls() {
   // The parts of the window, in the order they lie one over the other.
   caption_bar_ = new TCaptionBar(this);
   account_plate_ = new TAccountPlate(this);
-  banner_ = new TBanner(this);
+  banner_ = new TBanner(*parts_.background, this);
 
   // Content panel.
   content_panel_ = new TVxPanel(this);

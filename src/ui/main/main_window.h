@@ -27,6 +27,7 @@ class QTextBrowser;
 
 namespace miravon {
 
+class BackgroundRunner;
 class EdgeAnchors;
 class MainAppFilter;
 class TAccountPlate;
@@ -77,6 +78,8 @@ struct MainWindowHooks {
 // required and outlives the window; without a Flash presence test there is no Flash player.
 struct MainWindowParts {
   PlayerSession* session = nullptr;
+  // Required: runs the banner's fetches; not owned, outlives the window.
+  BackgroundRunner* background = nullptr;
   std::function<bool(int)> has_flash_player;
   // The same test asked without waiting for it (it may wait for GStreamer's first plugin scan):
   // the answer comes later, on the UI thread. When set, the first show asks this one instead.

@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QTreeWidget>
 #include <algorithm>
+#include <stdexcept>
 
 #include "core/base/app_paths.h"
 #include "core/base/files.h"
@@ -72,6 +73,8 @@ TFrmSync::TFrmSync(SyncWindowLinks links, QWidget* parent)
   resize(760, 540);
   MainThreadQueue& main = links_.main ? *links_.main : QtMainThreadQueue::Instance();
   CopyFileSystem& fs = links_.fs ? *links_.fs : CopyFileSystem::Real();
+  if (!links_.runner)
+    throw std::invalid_argument("the sync window needs a background runner");
 
   caption_ = new QWidget(this);
   caption_picture_ = new TVxImage(caption_);
@@ -120,7 +123,7 @@ TFrmSync::TFrmSync(SyncWindowLinks links, QWidget* parent)
   sync_button_->setCursor(Qt::PointingHandCursor);
   connect(sync_button_, &TVxImage::clicked, this, &TFrmSync::ImgSyncBtClick);
 
-  tasks_ = std::make_unique<BackgroundTasks>(main);
+  tasks_ = std::make_unique<BackgroundTasks>(main, *links_.runner);
   SyncRunHooks hooks;
   hooks.status = [this](int id, const std::string& status) { SyncStatus(id, status); };
   hooks.file_line = [this](const std::string& text) { file_line_->setText(Q(text)); };
@@ -132,7 +135,7 @@ TFrmSync::TFrmSync(SyncWindowLinks links, QWidget* parent)
       links_.list_filled(list_id_);
   };
   hooks.finished = [this](int checked, int done) { SyncFinished(checked, done); };
-  runner_ = std::make_unique<SyncRunner>(main, std::move(hooks), fs);
+  runner_ = std::make_unique<SyncRunner>(main, *links_.runner, std::move(hooks), fs);
 
   Dress();
   connect(&SkinNotifier::Instance(), &SkinNotifier::skinApplied, this, &TFrmSync::Dress);

@@ -26,6 +26,7 @@ class QTreeWidget;
 
 namespace miravon {
 
+class BackgroundRunner;
 class BackgroundTasks;
 class CopyFileSystem;
 class MainThreadQueue;
@@ -51,6 +52,8 @@ struct SyncWindowLinks {
   std::function<void(std::int32_t list_id)> list_filled;
   MainThreadQueue* main = nullptr;  // none: Qt's event loop
   CopyFileSystem* fs = nullptr;     // none: the real file system
+  // Required: the listings and tag reads run on it; not owned, outlives the window.
+  BackgroundRunner* runner = nullptr;
 };
 
 class TFrmSync : public QWidget {

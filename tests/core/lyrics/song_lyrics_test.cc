@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/metadata/mp3_fixtures.h"
+#include "core/ports/task_runner.h"
 #include "core/text/encoding.h"
 #include "support/manual_main_thread.h"
 #include "support/test_support.h"
@@ -185,8 +186,9 @@ TEST(SongLyricReader, AnswersOnThePostedTaskAndOnlyForTheLatestWaitingSong) {
   bool first_started = false;
   bool open = false;
   std::vector<std::string> answers;
+  TaskRunner runner;
   {
-    SongLyricReader reader(main_thread, [&](const std::string& path) {
+    SongLyricReader reader(main_thread, runner, [&](const std::string& path) {
       std::unique_lock lock(gate_mutex);
       if (path == "first") {
         first_started = true;

@@ -13,6 +13,7 @@
 #include "core/playback/flash_bridge.h"
 #include "core/playback/play_object.h"
 #include "core/playback/player_state_keeper.h"
+#include "core/ports/task_runner.h"
 #include "fake_media.h"
 #include "fake_playback.h"
 #include "support/hand_timer.h"
@@ -666,6 +667,7 @@ TEST(PlayerSessionSongLyrics, ASongWithoutALyricFileShowsTheLyricInItsTag) {
   FakeFramework framework;
   test::ScriptedPrompter prompter;
   test::ManualMainThread posted;
+  TaskRunner runner;               // the song's lyric is read on it
   std::vector<std::string> shown;  // the first line of each song lyric display made
   test::FakeView lyric_view;
   PlayerSessionParts parts;
@@ -677,6 +679,7 @@ TEST(PlayerSessionSongLyrics, ASongWithoutALyricFileShowsTheLyricInItsTag) {
   parts.video_place.width = [] { return 320; };
   parts.video_place.height = [] { return 240; };
   parts.main_thread = &posted;
+  parts.background = &runner;
   parts.lyric_display = [](const std::string&) { return nullptr; };
   parts.song_lyric_display = [&](LrcTimeIndex index) -> std::unique_ptr<LyricDisplay> {
     shown.push_back(index.EntryText(0));

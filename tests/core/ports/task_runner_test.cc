@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/job_gate.h"
 #include "support/manual_main_thread.h"
 
 namespace miravon {
@@ -17,30 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A gate a job waits at until the test opens it (or the job's stop is requested).
-class Gate {
- public:
-  void Open() { open_.set_value(); }
-  // True when opened, false when the job's stop came first. A gate opened before the stop was
-  // requested counts as opened, however late the job looks.
-  bool WaitIn(std::stop_token stop) {
-    for (;;) {
-      if (opened_.wait_for(5ms) == std::future_status::ready)
-        return true;
-      if (stop.stop_requested())
-        return opened_.wait_for(0ms) == std::future_status::ready;
-    }
-  }
-  // Inside the job: the test may go on.
-  void Entered() { entered_.set_value(); }
-  void WaitEntered() { entered_seen_.wait(); }
-
- private:
-  std::promise<void> open_;
-  std::shared_future<void> opened_ = open_.get_future().share();
-  std::promise<void> entered_;
-  std::shared_future<void> entered_seen_ = entered_.get_future().share();
-};
+using Gate = test::JobGate;
 
 TEST(TaskRunner, RunsAJobOffTheCallingThreadAndItsResultReachesTheMainThreadQueue) {
   test::ManualMainThread main;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ports/task_runner.h"
 #include "core/service/fetch_worker.h"
 #include "core/service/http_client.h"
 #include "support/raw_http_server.h"
@@ -221,8 +222,9 @@ TEST(FetchWorkerTest, RunsJobsInOrderAndItsEndStopsTheFetchInFlight) {
   std::vector<std::string> results;  // written by the worker, read after it is joined
   std::atomic<bool> stalled_ended{false};
   bool never_ran = true;
+  TaskRunner runner;
   {
-    FetchWorker worker;
+    FetchWorker worker(runner);
     HttpLimits patient = TestLimits();
     patient.total_timeout_ms = 600'000;
     worker.Post([&](const AbortToken& abort) {
@@ -251,8 +253,9 @@ TEST(FetchWorkerTest, ClearDropsTheWaitingJobsAndLetsTheOneInFlightFinish) {
   std::atomic<bool> started{false};
   std::atomic<int> ran{0};
   int dropped = 0;
+  TaskRunner runner;
   {
-    FetchWorker worker;
+    FetchWorker worker(runner);
     worker.Post([&](const AbortToken&) {
       started = true;
       std::lock_guard wait(gate);  // held until the waiting jobs are cleared

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "core/ports/task_runner.h"
 #include "core/service/play_list_fetcher.h"
 #include "support/manual_main_thread.h"
 
@@ -33,7 +34,8 @@ TEST(PlayListFetcherTest, FetchesInOrderAndDeliversFailuresAsEmptyText) {
     return "<Root>" + url + "</Root>";
   };
   std::vector<std::string> replies;
-  PlayListFetcher fetcher(get, main_thread,
+  TaskRunner runner;
+  PlayListFetcher fetcher(get, main_thread, runner,
                           [&replies](const std::string& reply) { replies.push_back(reply); });
   EXPECT_FALSE(fetcher.busy());
   fetcher.PumpTick();  // nothing waiting: nothing happens
@@ -64,9 +66,10 @@ TEST(PlayListFetcherTest, FetchesInOrderAndDeliversFailuresAsEmptyText) {
 TEST(PlayListFetcherTest, AReplyArrivingAfterTheFetcherIsGoneIsDropped) {
   test::ManualMainThread main_thread;
   int delivered = 0;
+  TaskRunner runner;
   {
     PlayListFetcher fetcher([](const std::string&) { return std::string("<Root/>"); }, main_thread,
-                            [&delivered](const std::string&) { ++delivered; });
+                            runner, [&delivered](const std::string&) { ++delivered; });
     fetcher.Enqueue("http://h/a");
     fetcher.PumpTick();
     // Wait until the worker has posted its reply, without running it.

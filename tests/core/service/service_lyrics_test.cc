@@ -19,6 +19,7 @@
 #include "core/base/files.h"
 #include "core/playback/fake_media.h"
 #include "core/playback/player_session.h"
+#include "core/ports/task_runner.h"
 #include "support/manual_main_thread.h"
 #include "support/test_support.h"
 
@@ -93,7 +94,7 @@ class ServiceLyricsTest : public ::testing::Test {
   }
 
   void Start(HttpGetBytes get) {
-    lyrics = std::make_unique<ServiceLyrics>(session, std::move(get), main_thread,
+    lyrics = std::make_unique<ServiceLyrics>(session, std::move(get), main_thread, runner,
                                              [] { return Paths().LrcDir; });
   }
 
@@ -115,6 +116,7 @@ class ServiceLyricsTest : public ::testing::Test {
   test::TempDir home;
   test::FakeFramework framework;
   test::ManualMainThread main_thread;
+  TaskRunner runner;                    // the fetches run here
   test::ManualMainThread session_main;  // the player's own messages
   std::vector<std::string> displays;
   LabelRecorder labels;

@@ -9,6 +9,7 @@
 #include <future>
 #include <map>
 
+#include "core/ports/task_runner.h"
 #include "core/sync/gated_file_system.h"
 #include "support/manual_main_thread.h"
 #include "support/test_support.h"
@@ -58,6 +59,7 @@ class SyncRunnerTest : public ::testing::Test {
   const std::string pc = dir / "pc/";
   const std::string dev = dir / "player/";
   test::ManualMainThread main;
+  TaskRunner background;  // the runner's tag reads; outlives every runner made here
   int next_id = 1;
   std::map<int, std::string> status;
   std::vector<std::string> lines;
@@ -74,7 +76,7 @@ TEST_F(SyncRunnerTest, CopiesCheckedSongsWithTheirLyrics) {
   test::WriteFile(pc + "b.wav", "");  // empty: copied as an empty file
   test::WriteFile(pc + "skip.mp3", "s");
   test::ScriptedPrompter prompter(kAnswerNo);
-  SyncRunner runner(main, Hooks());
+  SyncRunner runner(main, background, Hooks());
   const std::vector<SyncEntry> entries = {Entry("a.mp3"), Entry("skip.mp3", false), Entry("b.wav")};
   Run(runner, entries);
   EXPECT_EQ(checked, 2);
@@ -117,7 +119,7 @@ TEST_F(SyncRunnerTest, OverwriteQuestionAnswers) {
     test::WriteFile(dev + "s.lrc", "old lyric");
     test::ScriptedPrompter prompter;
     prompter.QueueAnswer(c.answer);
-    SyncRunner runner(main, Hooks());
+    SyncRunner runner(main, background, Hooks());
     const SyncEntry e = Entry("s.mp3");
     Run(runner, {e});
     ASSERT_EQ(prompter.asked().size(), 1u);
@@ -176,7 +178,7 @@ TEST_F(SyncRunnerTest, TheSummaryCountsOnlySongsReallyCopied) {
     prompter.QueueAnswer(kAnswerNo);
     prompter.QueueAnswer(kAnswerYes);
     FailingCopyFileSystem failing;
-    SyncRunner runner(main, Hooks(), c.copier_fails ? failing : CopyFileSystem::Real());
+    SyncRunner runner(main, background, Hooks(), c.copier_fails ? failing : CopyFileSystem::Real());
     Run(runner, {Entry("kept.mp3"), Entry("over.mp3"), Entry("fresh.mp3")});
     EXPECT_EQ(prompter.asked().size(), 2u);
     EXPECT_EQ(status[1], kSyncSkipped);
@@ -196,7 +198,7 @@ TEST_F(SyncRunnerTest, FailuresAreMarkedAndTheSyncGoesOn) {
   ::chmod((pc + "locked.mp3").c_str(), 0);
   const bool root = ::geteuid() == 0;  // root reads any file
   test::ScriptedPrompter prompter(kAnswerNo);
-  SyncRunner runner(main, Hooks());
+  SyncRunner runner(main, background, Hooks());
   SyncEntry web;
   web.id = next_id++;
   web.path = "http://host/song.mp3";
@@ -237,7 +239,7 @@ TEST_F(SyncRunnerTest, ReadOnlyTargetFailsEveryEntryAndWritesNothing) {
   test::WriteFile(pc + "b.mp3", "b");
   ReadOnlyFileSystem read_only;
   test::ScriptedPrompter prompter(kAnswerNo);
-  SyncRunner runner(main, Hooks(), read_only);
+  SyncRunner runner(main, background, Hooks(), read_only);
   Run(runner, {Entry("a.mp3"), Entry("b.mp3")});
   EXPECT_EQ(status[1], kSyncFailed);
   EXPECT_EQ(status[2], kSyncFailed);
@@ -289,7 +291,7 @@ TEST_F(SyncRunnerTest, UnreadableSourcesAndAFullDeviceFailWithoutLeftovers) {
     status.clear();
     BrokenFileSystem broken(c.read_error, c.write_error);
     test::ScriptedPrompter prompter(kAnswerYes);
-    SyncRunner runner(main, Hooks(), broken);
+    SyncRunner runner(main, background, Hooks(), broken);
     const SyncEntry a = Entry("a.mp3");
     const SyncEntry b = Entry("b.mp3");
     Run(runner, {a, b});
@@ -306,7 +308,7 @@ TEST_F(SyncRunnerTest, SyncingAFolderOntoItselfAsksNothingAndTouchesNothing) {
   test::WriteFile(pc + "a.mp3", "a");
   test::WriteFile(pc + "a.lrc", "l");
   test::ScriptedPrompter prompter(kAnswerYes);
-  SyncRunner runner(main, Hooks());
+  SyncRunner runner(main, background, Hooks());
   const SyncEntry e = Entry("a.mp3");
   runner.Start({e}, pc, false);
   ASSERT_TRUE(main.RunUntil([&] { return finished; }));
@@ -322,7 +324,7 @@ TEST_F(SyncRunnerTest, CancelStopsTheRunningCopyAndTheRest) {
   test::WriteFile(pc + "last.mp3", "3");
   test::GatedFileSystem gated;
   test::ScriptedPrompter prompter(kAnswerNo);
-  SyncRunner runner(main, Hooks(), gated);
+  SyncRunner runner(main, background, Hooks(), gated);
   // The first write (of "first.mp3") is held: cancel once the big one runs instead.
   gated.release.set_value();
   runner.Start({Entry("first.mp3"), Entry("big.mp3"), Entry("last.mp3")}, dev, false);
@@ -348,7 +350,7 @@ TEST_F(SyncRunnerTest, CancelDuringAHeldCopyLeavesNoPartialFile) {
   test::WriteFile(pc + "next.mp3", "n");
   test::GatedFileSystem gated;
   test::ScriptedPrompter prompter(kAnswerNo);
-  SyncRunner runner(main, Hooks(), gated);
+  SyncRunner runner(main, background, Hooks(), gated);
   runner.Start({Entry("big.mp3"), Entry("next.mp3")}, dev, false);
   gated.started.get_future().wait();  // the first chunk is being written
   runner.Cancel();
@@ -364,7 +366,7 @@ TEST_F(SyncRunnerTest, FillingAListStoresOnlySongsThatArrived) {
   test::WriteFile(pc + "a.mp3", "a");
   test::WriteFile(pc + "a.lrc", "l");
   test::ScriptedPrompter prompter(kAnswerNo);
-  SyncRunner runner(main, Hooks());
+  SyncRunner runner(main, background, Hooks());
   Run(runner, {Entry("a.mp3"), Entry("gone.mp3")}, true);
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].FilePath, dev + "a.mp3");
@@ -405,7 +407,7 @@ class SyncAlbumTest : public SyncRunnerTest {
 TEST_F(SyncAlbumTest, TracksCopyTheirAlbumOnceWithTheSheetAndLyrics) {
   test::WriteFile(pc + "c.mp3", "c");
   test::ScriptedPrompter prompter(kAnswerNo);
-  SyncRunner runner(main, Hooks());
+  SyncRunner runner(main, background, Hooks());
   Run(runner, {Track(1, "十年", ""), Track(2, "明年今日", pc + "明年今日.lrc"), Entry("c.mp3")},
       true);
   EXPECT_EQ(checked, 3);
@@ -463,7 +465,7 @@ TEST_F(SyncAlbumTest, OneOverwriteQuestionPerAlbum) {
     test::WriteFile(dev + "十年.lrc", "old lyric");
     test::ScriptedPrompter prompter;
     prompter.QueueAnswer(c.answer);
-    SyncRunner runner(main, Hooks());
+    SyncRunner runner(main, background, Hooks());
     const SyncEntry one = Track(1, "十年", pc + "十年.lrc"), three = Track(3, "夕阳无限好", "");
     Run(runner, {one, three});
     ASSERT_EQ(prompter.asked().size(), 1u);
@@ -482,7 +484,7 @@ TEST_F(SyncAlbumTest, OneOverwriteQuestionPerAlbum) {
 TEST_F(SyncAlbumTest, AMissingAlbumFailsItsTracksAndAnAlbumWithoutASheetGoesAlone) {
   test::WriteFile(pc + "solo.wav", wave);
   test::ScriptedPrompter prompter(kAnswerNo);
-  SyncRunner runner(main, Hooks());
+  SyncRunner runner(main, background, Hooks());
   SyncEntry gone1 = Entry("gone.wav/01"), gone2 = Entry("gone.wav/02");
   Run(runner, {gone1, gone2, Entry("solo.wav/01")});
   EXPECT_EQ(status[gone1.id], kSyncFailed);
@@ -511,7 +513,7 @@ TEST_F(SyncAlbumTest, AnAlbumFileListedWholeTakesItsSheetAlong) {
     e.checked = true;
   }
   test::ScriptedPrompter prompter(kAnswerNo);
-  SyncRunner runner(main, Hooks());
+  SyncRunner runner(main, background, Hooks());
   runner.Start(entries, computer, true);
   ASSERT_TRUE(main.RunUntil([&] { return finished; }));
   EXPECT_EQ(done, 2);
@@ -539,7 +541,7 @@ TEST_F(SyncAlbumTest, AnAlbumFileListedWholeTakesItsSheetAlong) {
   stored.clear();
   test::WriteFile(computer + "album.cue", "old sheet");
   test::ScriptedPrompter yes(kAnswerYes);
-  SyncRunner again(main, Hooks());
+  SyncRunner again(main, background, Hooks());
   again.Start({entries[0]}, computer, false);
   ASSERT_TRUE(main.RunUntil([&] { return finished; }));
   EXPECT_EQ(test::ReadFile(computer + "album.cue"), kAlbumSheet);
@@ -550,7 +552,7 @@ TEST_F(SyncRunnerTest, DestroyedWhileCopyingRunsNoCallback) {
   test::GatedFileSystem gated;
   test::ScriptedPrompter prompter(kAnswerNo);
   {
-    SyncRunner runner(main, Hooks(), gated);
+    SyncRunner runner(main, background, Hooks(), gated);
     runner.Start({Entry("big.mp3")}, dev, false);
     gated.started.get_future().wait();
     gated.release.set_value();

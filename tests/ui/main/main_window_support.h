@@ -13,6 +13,7 @@
 #include "core/playback/fake_media.h"
 #include "core/playback/fake_playback.h"
 #include "core/playback/player_session.h"
+#include "core/ports/task_runner.h"
 #include "support/gui_test_support.h"
 #include "ui/common/qt_timer.h"
 #include "ui/controls/cjk_font.h"
@@ -56,10 +57,14 @@ struct PlayerRig {
   MainWindowParts Parts() {
     MainWindowParts parts;
     parts.session = session.get();
+    parts.background = &runner;
     parts.has_flash_player = [this](int) { return has_flash; };
     return parts;
   }
 
+  // The window's background jobs (the banner's fetches) run here; stopped last, after the
+  // window made with Parts() has gone.
+  TaskRunner runner;
   FakeFramework framework;
   FakeMovie* movie = nullptr;
   bool has_flash = true;

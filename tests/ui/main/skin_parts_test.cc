@@ -58,6 +58,7 @@ class SkinPartsTest : public ::testing::Test {
   }
   test::TempDir home;
   test::ScriptedPrompter prompter;
+  TaskRunner runner;  // the banner's fetches
 };
 
 // How many pixels of the image have exactly this colour.
@@ -278,7 +279,7 @@ TEST_F(SkinPartsTest, TheHeaderKeepsItsPlacesAgainstTheRightEdgeAtAnyWidth) {
   QWidget window;
   window.resize(kSkinDesignWidth, 700);
   auto* plate = new TAccountPlate(&window);
-  auto* banner = new TBanner(&window);
+  auto* banner = new TBanner(runner, &window);
   plate->Dress();
   banner->Dress();
   window.show();
@@ -331,7 +332,7 @@ TEST_F(SkinPartsTest, TheHeaderKeepsItsPlacesAgainstTheRightEdgeAtAnyWidth) {
 }
 
 TEST_F(SkinPartsTest, TheBannerDressesFollowsASkinSwitchAndShowsTheLocalPage) {
-  TBanner banner;
+  TBanner banner(runner);
   banner.Dress();
   const SkinValues& s = CurrentSkin();
   EXPECT_EQ(banner.geometry(),

@@ -20,6 +20,7 @@
 #include "core/base/app_paths.h"
 #include "core/base/settings.h"
 #include "core/playback/player_session.h"
+#include "core/ports/task_runner.h"
 #include "core/skin/skin_files.h"
 #include "platform/device_identity.h"
 #include "platform/gst_media_graph.h"
@@ -226,9 +227,16 @@ PlayerSession& Player() {
   return *session;
 }
 
+// The background runner lives as long as the program too.
+BackgroundRunner& Runner() {
+  static TaskRunner* runner = new TaskRunner();
+  return *runner;
+}
+
 std::unique_ptr<TFrmMain> MakeMainWindow(FakeContent* content) {
   MainWindowParts parts;
   parts.session = &Player();
+  parts.background = &Runner();
   parts.has_flash_player = [](int) { return true; };
   auto main = std::make_unique<TFrmMain>("", std::move(parts));
   main->SetMusicWindow(content, nullptr);

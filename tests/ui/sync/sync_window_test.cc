@@ -19,6 +19,7 @@
 #include "core/base/settings.h"
 #include "core/library/database.h"
 #include "core/metadata/mp3_fixtures.h"
+#include "core/ports/task_runner.h"
 #include "core/sync/copy_file.h"
 #include "core/sync/drive_scan.h"
 #include "core/sync/fake_devices.h"
@@ -92,6 +93,7 @@ class SyncWindowTest : public ::testing::Test {
       return true;
     };
     links.fs = fs;
+    links.runner = &runner;
     auto window = std::make_unique<TFrmSync>(std::move(links));
     window->show();
     EXPECT_TRUE(Spin([&] { return !window->listing(); }));
@@ -114,6 +116,7 @@ class SyncWindowTest : public ::testing::Test {
     ASSERT_TRUE(Spin([&] { return !w.running() && !w.listing(); }));
   }
 
+  TaskRunner runner;  // the windows' listings; outlives every window made here
   test::SkinnedHome home;
   test::TempDir dir;
   test::FakeDevices devices{dir / "root/"};

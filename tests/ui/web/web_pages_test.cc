@@ -205,7 +205,7 @@ class WebPagesTest : public ::testing::Test {
     service_panel = new QWidget(content);
     service_panel->setGeometry(0, 0, 600, 400);
     window->SetMusicWindow(content, service_panel);
-    link = std::make_unique<WebLink>(*window);
+    link = std::make_unique<WebLink>(*window, rig.runner);
     link->SetEnqueuePlayUrl([this](const std::string& url) { played.push_back(url); });
     link->SetLoggedIn([this] { return logged_in; });
     link->SetShowLogin([this] { ++login_shown; });
