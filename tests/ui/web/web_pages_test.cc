@@ -67,8 +67,17 @@ class PageServer {
       // The page reports every mouse button pressed on it.
       res.set_content(
           "<html><body style='height:100%'>found<script>document.addEventListener("
-          "'mousedown',function(e){fetch('/button?b='+e.button);});</script></body></html>",
+          "'mousedown',function(e){fetch('/button?b='+e.button);});fetch('/ready');</script>"
+          "</body></html>",
           "text/html; charset=utf-8");
+    });
+    // The page asks for this once its mouse listener is in place.
+    http.Get("/ready", [this](const httplib::Request&, httplib::Response& res) {
+      {
+        std::lock_guard lock(mutex_);
+        page_ready = true;
+      }
+      res.set_content("", "text/plain");
     });
     http.Get("/button", [this](const httplib::Request& req, httplib::Response& res) {
       {
@@ -129,6 +138,10 @@ class PageServer {
     std::lock_guard lock(mutex_);
     return searches;
   }
+  bool PageReady() {
+    std::lock_guard lock(mutex_);
+    return page_ready;
+  }
   std::vector<std::string> Buttons() {
     std::lock_guard lock(mutex_);
     return buttons;
@@ -160,6 +173,7 @@ class PageServer {
   std::map<std::string, std::string> posted;
   std::string cookie_header;
   std::vector<std::string> buttons;
+  bool page_ready = false;
   std::string banner_html;
 };
 
@@ -339,7 +353,8 @@ TEST_F(WebPagesTest, SearchAsksTheServiceWithTheEncodedKeywordAndType) {
   // Right mouse presses never reach the page; left ones do.
   QWidget* surface = search->wbSearch()->widget()->focusProxy();
   ASSERT_NE(surface, nullptr);
-  QTest::qWait(500);  // the page's script is in place
+  // A press made before the page's script listens is lost: wait for the script to say so.
+  ASSERT_TRUE(WaitFor([&] { return server.PageReady(); }, kWebWaitMs));
   QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(20, 20));
   QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
   ASSERT_TRUE(WaitFor([&] { return !server.Buttons().empty(); }, kWebWaitMs));
