@@ -23,6 +23,18 @@ std::vector<std::string> LocalFiles(const QMimeData* mime) {
   return files;
 }
 
+void AcceptLocalFilesDrag(QDragEnterEvent* event) {
+  if (!LocalFiles(event->mimeData()).empty())
+    event->acceptProposedAction();
+}
+
+std::vector<std::string> TakeLocalFilesDrop(QDropEvent* event) {
+  std::vector<std::string> files = LocalFiles(event->mimeData());
+  if (!files.empty())
+    event->acceptProposedAction();
+  return files;
+}
+
 MainAppFilter::MainAppFilter(QWidget& window, Actions actions)
     : window_(window), actions_(std::move(actions)) {
   qApp->installEventFilter(this);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QMimeData;
 class QWidget;
 
@@ -16,6 +18,10 @@ namespace miravon {
 
 // The local files a drag carries.
 std::vector<std::string> LocalFiles(const QMimeData* mime);
+// A window's own drag and drop of local files: the drag is accepted when it carries any, and a
+// drop gives them, accepted (none: the drop is left alone).
+void AcceptLocalFilesDrag(QDragEnterEvent* event);
+std::vector<std::string> TakeLocalFilesDrop(QDropEvent* event);
 
 class MainAppFilter : public QObject {
   Q_OBJECT

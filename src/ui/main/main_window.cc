@@ -455,16 +455,13 @@ void TFrmMain::mouseReleaseEvent(QMouseEvent*) {
 // ---- Files dropped on the window ------------------------------------------------------------
 
 void TFrmMain::dragEnterEvent(QDragEnterEvent* event) {
-  if (!LocalFiles(event->mimeData()).empty())
-    event->acceptProposedAction();
+  AcceptLocalFilesDrag(event);
 }
 
 void TFrmMain::dropEvent(QDropEvent* event) {
-  const std::vector<std::string> files = LocalFiles(event->mimeData());
-  if (files.empty())
-    return;
-  event->acceptProposedAction();
-  DropFiles(files);
+  const std::vector<std::string> files = TakeLocalFilesDrop(event);
+  if (!files.empty())
+    DropFiles(files);
 }
 
 void TFrmMain::DropFiles(const std::vector<std::string>& paths) {

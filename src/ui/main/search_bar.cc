@@ -45,10 +45,6 @@ bool IsWindowFocusChange(QEvent* event) {
   return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
 }
 
-int Middle(int bar_height, int height) {
-  return (bar_height - height) / 2;
-}
-
 }  // namespace
 
 TSearchBar::TSearchBar(QWidget* parent) : QWidget(parent) {

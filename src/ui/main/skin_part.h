@@ -16,6 +16,11 @@ namespace miravon {
 class TClickLabel;
 class TVxImage;
 
+// The top that centres something of height in a bar of bar_height.
+inline int Middle(int bar_height, int height) {
+  return (bar_height - height) / 2;
+}
+
 // A picture button that takes its picture's size, with an optional hint.
 TVxImage* NewButton(QWidget* parent, const char* hint = nullptr);
 // A clickable label with a fixed text, sized to it.

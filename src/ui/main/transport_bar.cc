@@ -23,11 +23,6 @@ constexpr int kStopModePanelWidth = 96;
 constexpr int kSoundPanelWidth = 226;
 constexpr int kVolBarWidth = 96;
 
-// Vertically centred in a bar of the given height.
-int Middle(int bar_height, int height) {
-  return (bar_height - height) / 2;
-}
-
 }  // namespace
 
 TTransportBar::TTransportBar(QWidget& window, EdgeAnchors& anchors, PlayerSession& session)

@@ -224,16 +224,13 @@ void TFrmMini::closeEvent(QCloseEvent* event) {
 }
 
 void TFrmMini::dragEnterEvent(QDragEnterEvent* event) {
-  if (!LocalFiles(event->mimeData()).empty())
-    event->acceptProposedAction();
+  AcceptLocalFilesDrag(event);
 }
 
 void TFrmMini::dropEvent(QDropEvent* event) {
-  const std::vector<std::string> files = LocalFiles(event->mimeData());
-  if (files.empty())
-    return;
-  event->acceptProposedAction();
-  DropFiles(files);
+  const std::vector<std::string> files = TakeLocalFilesDrop(event);
+  if (!files.empty())
+    DropFiles(files);
 }
 
 // ---- What the session tells -----------------------------------------------------------------

@@ -39,11 +39,6 @@ constexpr int kUserSide = 60;
 constexpr int kTextLeft = 8;
 constexpr int kTextWidth = 106;
 
-// Vertically centred in a bar of the given height.
-int Middle(int bar_height, int height) {
-  return (bar_height - height) / 2;
-}
-
 }  // namespace
 
 TFrmNormal::TFrmNormal(PlayerSession& session, FaceActions actions, BackgroundRunner& runner,
