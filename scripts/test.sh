@@ -6,7 +6,8 @@
 #      copier under ThreadSanitizer,
 #   4. every libFuzzer harness for a short while (clang),
 #   5. the whole program with its core, GUI and end-to-end tests,
-#   6. the Debian packages, made from that build and checked unpacked in a fresh folder.
+#   6. clang-tidy's agreed checks over src/ and server/,
+#   7. the Debian packages, made from that build and checked unpacked in a fresh folder.
 # With --quick, for the edit loop: the dev build and its core and GUI tests, no end-to-end
 # tests (CTest's "quick" preset; the others are "dev", "asan" and "tsan").
 set -euo pipefail
@@ -58,6 +59,11 @@ cmake --build build/dev -j "$jobs"
 # End-to-end cases run side by side too: each has its own data, runtime folder, session bus and
 # shared block name.
 ctest --preset dev -j "$jobs"
+
+echo "== clang-tidy"
+# The agreed checks (.clang-tidy) over src/ and server/, with the dev build's compile commands;
+# every finding fails the run.
+bash scripts/tidy.sh
 
 echo "== the Debian packages"
 # Made from the build above (nothing is built again), then installed into a fresh folder and run.

@@ -134,6 +134,7 @@ TEST_F(ConnectionGateTest, HeldConnectionsDoNotStarveOthers) {
   gate.head_deadline = 10min;
   ASSERT_NO_FATAL_FAILURE(StartServer(gate, 2));
   std::vector<std::unique_ptr<Socket>> held;
+  held.reserve(60);
   for (int i = 0; i < 40; ++i)
     held.push_back(std::make_unique<Socket>(port_));  // idle: never sends
   for (int i = 0; i < 20; ++i) {

@@ -53,7 +53,7 @@ struct Runner {
     CreateFolderPath(path.substr(0, path.rfind('/') + 1));
     WriteFileAtomically(path, bytes);
   }
-  int Admin(std::vector<std::string> args) {
+  int Admin(const std::vector<std::string>& args) {
     std::ostringstream out, err;
     const int code = RunAdmin(*store, data, args, out, err);
     last_out = out.str();

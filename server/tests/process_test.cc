@@ -26,6 +26,7 @@ namespace {
 
 pid_t Spawn(const std::vector<std::string>& args, const std::string& output) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const auto& arg : args)
     argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);

@@ -384,6 +384,7 @@ TEST_F(ServiceTest, ConcurrentChargesNeverBothPass) {
     const auto session = Login("racer" + std::to_string(round), "pw");
     std::atomic<int> charged{0}, refused{0};
     std::vector<std::thread> threads;
+    threads.reserve(8);
     for (int t = 0; t < 8; ++t) {
       threads.emplace_back([&, t] {
         const std::string code = Lines(

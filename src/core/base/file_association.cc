@@ -86,7 +86,7 @@ std::string FindInstalledDesktopEntry(std::string_view data_dirs) {
       end = data_dirs.size();
     const std::string_view folder = data_dirs.substr(start, end - start);
     if (!folder.empty() && folder.front() == '/') {
-      const std::string path =
+      std::string path =
           WithTrailingSlash(std::string(folder)) + "applications/" + kDesktopEntryName;
       if (FileExists(path))
         return path;

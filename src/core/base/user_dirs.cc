@@ -45,7 +45,7 @@ std::string UserFolder(std::string_view key, std::string_view standard_name,
                        const std::string& home, const std::string& config_home) {
   const std::string home_dir = WithTrailingSlash(home.empty() ? "/" : home);
   const std::string standard = home_dir + std::string(standard_name) + "/";
-  const std::string fallback = DirectoryExists(standard) ? standard : home_dir;
+  std::string fallback = DirectoryExists(standard) ? standard : home_dir;
   const auto file = ReadFileBytes(WithTrailingSlash(config_home) + "user-dirs.dirs");
   if (!file)
     return fallback;

@@ -246,7 +246,7 @@ void DeviceBonus::SkinDownloaded(const std::string& archive_path) {
   const std::string archive_name =
       slash == std::string::npos ? archive_path : archive_path.substr(slash + 1);
   const std::weak_ptr<bool> alive = alive_;
-  auto done = [this, alive, archive_name](SkinArchiveResult result) {
+  auto done = [this, alive, archive_name](const SkinArchiveResult& result) {
     if (!alive.expired())
       OnSkinInstalled(archive_name, result);
   };
@@ -257,7 +257,7 @@ void DeviceBonus::SkinDownloaded(const std::string& archive_path) {
   }
   SkinArchiveResult result = InstallSkinArchive(archive_path, skin_folder);
   std::remove(archive_path.c_str());
-  done(std::move(result));
+  done(result);
 }
 
 void DeviceBonus::OnSkinInstalled(const std::string& archive_name,

@@ -512,7 +512,7 @@ void PlaylistController::StartNextJob() {
         read.song = MakeSongRecord(-index, files[i].substr(files[i].rfind('/') + 1),
                                    FileTitle(files[i]), files[i], "", "", "", "", "", 0, 0);
       }
-      batch.push_back(std::move(read));
+      batch.push_back(read);
       if (batch.size() >= kBatchSongs ||
           std::chrono::steady_clock::now() - last_sent >= kBatchInterval) {
         send(false);

@@ -89,7 +89,7 @@ std::optional<std::int32_t> LrcTagTime(std::string_view piece) {
   }
   static constexpr std::int64_t kUnits[] = {3600000, 60000, 1000};
   std::int64_t time = fraction;
-  if (numbers.size() >= 1 && numbers.size() <= 3) {
+  if (!numbers.empty() && numbers.size() <= 3) {
     // The numbers are hours, minutes and seconds counted from the right.
     const std::size_t first_unit = 3 - numbers.size();
     for (std::size_t i = 0; i < numbers.size(); ++i) {
@@ -169,9 +169,10 @@ LrcTimeIndex LrcTimeIndex::FromTimedLines(std::vector<std::pair<std::int32_t, st
   LrcTimeIndex index;
   index.texts_.reserve(lines.size());
   index.entries_.reserve(lines.size());
-  for (auto& [time, text] : lines) {
-    index.entries_.push_back({time, static_cast<std::int32_t>(index.texts_.size())});
-    index.texts_.push_back(std::move(text) + ' ');
+  for (auto& line : lines) {
+    index.entries_.push_back({line.first, static_cast<std::int32_t>(index.texts_.size())});
+    index.texts_.push_back(std::move(line.second));
+    index.texts_.back() += ' ';
   }
   std::stable_sort(index.entries_.begin(), index.entries_.end(),
                    [](const LrcEntry& a, const LrcEntry& b) { return a.time < b.time; });

@@ -225,7 +225,7 @@ std::string UnsynchronisedLyric(std::string_view content) {
 
 // Line breaks at either end of a synchronised text are how some writers mark a new line; the
 // line itself is what lies between.
-std::string WithoutOuterBreaks(std::string text) {
+std::string WithoutOuterBreaks(const std::string& text) {
   const std::size_t first = text.find_first_not_of("\r\n");
   if (first == std::string::npos)
     return {};

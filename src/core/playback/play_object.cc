@@ -189,7 +189,7 @@ std::string TPlayObject::CopyFolder() {
   MakePrivateFolder(base);
   if (base.back() != '/')
     base += '/';
-  const std::string folder = base + "miravon/";
+  std::string folder = base + "miravon/";
   MakePrivateFolder(folder);
   return folder;
 }
@@ -303,7 +303,7 @@ void TPlayObject::OnRendered(const MediaEvent& event) {
         IsAddress(file_name_)) {
       OpenOutcome outcome = Abandon(event.text);
       outcome.kind = OpenOutcome::Kind::kUnreachable;
-      Complete(std::move(outcome));
+      Complete(outcome);
       return;
     }
     if (event.result == MediaEvent::RenderResult::kError && phase_ == Phase::kRendering) {
@@ -428,7 +428,7 @@ void TPlayObject::Fail(const std::string& text) {
   Complete(Abandon(text));
 }
 
-void TPlayObject::Complete(OpenOutcome outcome) {
+void TPlayObject::Complete(const OpenOutcome& outcome) {
   OpenDone done = std::move(done_);
   done_ = nullptr;
   if (done)

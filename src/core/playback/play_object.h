@@ -139,7 +139,7 @@ class TPlayObject {
   // Gives the graph up after a failure and words the outcome (the file in use, or unsupported).
   OpenOutcome Abandon(const std::string& text);
   void Fail(const std::string& text);
-  void Complete(OpenOutcome outcome);
+  void Complete(const OpenOutcome& outcome);
   std::int64_t ReaderDurationMs() const noexcept;
   // Sets up the MP3 clock and frame reader for file_name_ (none for other files).
   void SetUpMp3Mode();

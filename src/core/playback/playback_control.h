@@ -75,7 +75,9 @@ class PlaybackView {
   // Builds the lyric display for a file with the skin's colours; nullptr when it cannot.
   virtual std::unique_ptr<LyricDisplay> CreateLyricDisplay(const std::string& lrc_path) = 0;
   // The same over a lyric the song carries in its tag; nullptr when it cannot.
-  virtual std::unique_ptr<LyricDisplay> CreateSongLyricDisplay(LrcTimeIndex /*index*/) {
+  // The index is given by value because a display takes it over; this default has none to make.
+  virtual std::unique_ptr<LyricDisplay> CreateSongLyricDisplay(
+      LrcTimeIndex /*index*/) {  // NOLINT(performance-unnecessary-value-param)
     return nullptr;
   }
   virtual void Inform(const std::string& text) = 0;  // the information box

@@ -20,7 +20,7 @@ bool UsableFolder(const std::string& folder) {
 }  // namespace
 
 std::string InstallIdFolder(const std::string& system_folder) {
-  const std::string system = WithTrailingSlash(system_folder);
+  std::string system = WithTrailingSlash(system_folder);
   if (UsableFolder(system))
     return system;
   const char* state = std::getenv("XDG_STATE_HOME");

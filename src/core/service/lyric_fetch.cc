@@ -75,7 +75,7 @@ std::string FetchLyricsByAddress(const HttpGetBytes& get, const std::string& add
       return {};
     if (!CreateFolderPath(lyrics_folder))
       return {};
-    const std::string path = lyrics_folder + name + ".lrc";
+    std::string path = lyrics_folder + name + ".lrc";
     WriteFileAtomically(path, LyricFileUtf16(body));
     return path;
   } catch (const std::exception&) {
@@ -90,7 +90,7 @@ std::string FetchLyricsById(const PageTextLoader& load, std::string_view service
     const std::string name = CleanLyricNameForId(song_name);
     if (!UsableName(name))
       return {};
-    const std::string path = lyrics_folder + name + ".lrc";
+    std::string path = lyrics_folder + name + ".lrc";
     if (FileExists(path))
       return path;
     if (song_id.empty())

@@ -393,7 +393,7 @@ std::optional<std::string> PaidDownloads::FetchSongUrl(std::int32_t song_id) {
     return std::nullopt;
   }
   // An address that cannot be fetched is the empty address: the queue says it is an error.
-  const auto fetchable = [](std::string address) {
+  const auto fetchable = [](const std::string& address) {
     return AcceptedAddress("download", address) ? address : std::string();
   };
   if (code == 0)

@@ -50,7 +50,7 @@ bool IsInformationItem(CommunityItem item) {
 
 std::string ReplyTextFromBody(std::string_view body, std::string_view content_type) {
   CheckReplySize(body);
-  const std::string utf8 = LocalBytesToUtf8(body);
+  std::string utf8 = LocalBytesToUtf8(body);
   if (!ContainsIgnoreCase(content_type, "html"))
     return utf8;
   try {

@@ -12,7 +12,7 @@
 
 namespace miravon {
 std::string ResolvePathIgnoringCase(const std::string& base, std::string_view relative) {
-  const std::string whole = base + std::string(relative);
+  std::string whole = base + std::string(relative);
   if (PathExists(whole))
     return whole;
   std::string folder = base;

@@ -298,8 +298,7 @@ CopyResult TVxCopyFile::WriteCopy(const std::string& source, const std::string& 
       do {
         got = fs_.CopyRange(in.get(), out.get(), want);
       } while (got < 0 && errno == EINTR);
-      if (got < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-                      errno == ENOTSUP))
+      if (got < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
         in_kernel = false;
       else if (got < 0)
         return Fail(CopyResult::kWriteFailed, errno);

@@ -48,7 +48,8 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t pos, char32_t* ou
 class Iconv {
  public:
   Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+    // iconv_open tells a failure by this value, an integer made a pointer.
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
       throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
     }
   }

@@ -280,7 +280,7 @@ Pieces Pod(const Theme& t, int h, int end_w, int radius, int gap) {
     p.setBrush(Vertical(r, t.pod_top, t.pod_bottom));
     p.drawRoundedRect(r, radius, radius);
     // A highlight just inside the top edge.
-    p.setPen(QPen(WithAlpha(t.dark ? Qt::white : Qt::white, t.dark ? 14 : 200), 1));
+    p.setPen(QPen(WithAlpha(Qt::white, t.dark ? 14 : 200), 1));
     p.drawLine(QPointF(radius, 1.5), QPointF(full_w - gap - radius, 1.5));
   }
   Pieces out;
@@ -506,7 +506,7 @@ QImage NormalBackPicture(const Theme& t, int w, int h) {
                              {0.47, 0.1, 3}, {0.83, 0.35, 4}, {0.22, 0.7, 5}};
   for (const auto& s : spots) {
     QRadialGradient g(QPointF(w * s[0], h * s[1]), s[2]);
-    g.setColorAt(0, WithAlpha(t.dark ? Qt::white : Qt::white, t.dark ? 60 : 170));
+    g.setColorAt(0, WithAlpha(Qt::white, t.dark ? 60 : 170));
     g.setColorAt(1, WithAlpha(Qt::white, 0));
     p.setPen(Qt::NoPen);
     p.setBrush(g);
@@ -664,7 +664,7 @@ void Stem3(SkinWriter& out, const std::string& section, const std::string& stem,
 
 bool MakeSkin(const QString& root, const Theme& t) {
   SkinWriter out(root, t);
-  const auto B = [&t](int size, Glyph g, bool accent = false, double scale = 0.56) {
+  const auto B = [&t](int size, const Glyph& g, bool accent = false, double scale = 0.56) {
     return [&t, size, g, accent, scale](State s) { return Button(t, size, g, s, accent, scale); };
   };
 

@@ -223,7 +223,7 @@ void TFrmNmMusicList::FillFromNowPlaying() {
     for (std::size_t i = 0; i < queue.Count(); ++i) {
       TSongRecord copy = *queue.At(i);
       copy.ListItem = nullptr;
-      rows.push_back(std::move(copy));
+      rows.push_back(copy);
     }
   }
   model_->SetRows(std::move(rows));

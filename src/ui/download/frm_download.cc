@@ -469,6 +469,7 @@ void TFrmDownload::N1Click() {
   if (CurrentPrompter().Ask(request) != kAnswerYes)
     return;
   std::vector<std::int32_t> ids;
+  ids.reserve(tasks.size());
   for (const TDownTask* task : tasks)
     ids.push_back(task->Id);
   TDownFileList& list = showing_unfinished_ ? queue_->InProgress : queue_->Finished;

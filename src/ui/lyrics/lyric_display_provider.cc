@@ -26,8 +26,8 @@ void ImgLyricDisplay::Clear() {
   reader_->Clear();
 }
 
-LyricDisplayProvider::LyricDisplayProvider(QFont font)
-    : font_(std::move(font)), bitmap_(TImgLrcRead::kMinimumWidth, 300, QImage::Format_RGB888) {
+LyricDisplayProvider::LyricDisplayProvider(const QFont& font)
+    : font_(font), bitmap_(TImgLrcRead::kMinimumWidth, 300, QImage::Format_RGB888) {
   bitmap_.fill(Qt::black);
   QObject::connect(&SkinNotifier::Instance(), &SkinNotifier::skinApplied, &skin_watch_,
                    [this] { Redress(); });

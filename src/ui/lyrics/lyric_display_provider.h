@@ -43,7 +43,7 @@ class ImgLyricDisplay final : public LyricDisplay {
 
 class LyricDisplayProvider {
  public:
-  explicit LyricDisplayProvider(QFont font);
+  explicit LyricDisplayProvider(const QFont& font);
 
   // The lyric box the bitmap and the display are sized to (the playlist window's); without one
   // the bitmap keeps its size.

@@ -236,7 +236,7 @@ void TFrmPicView::ShowPicture(const std::string& path) {
   lb_pic_name_->setText(
       QString::fromStdString(dot == std::string::npos ? name : name.substr(0, dot)));
   strip_->loader().DecodeLatest(path, QSize(kPictureBound, kPictureBound),
-                                [this](const std::string& decoded, DecodedPicture picture) {
+                                [this](const std::string& decoded, const DecodedPicture& picture) {
                                   if (decoded != picture_path_)
                                     return;
                                   // A picture that cannot be read stays hidden.

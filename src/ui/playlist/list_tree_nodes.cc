@@ -141,6 +141,7 @@ std::string ListTreeNodes::SelectedCaption() const {
 
 std::vector<std::string> ListTreeNodes::UserListNames() const {
   std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(user_lists_->childCount()));
   for (int i = 0; i < user_lists_->childCount(); ++i)
     names.push_back(CaptionOf(user_lists_->child(i)));
   return names;

@@ -285,7 +285,7 @@ void TFrmVideo::ShowFolder(const std::string& folder) {
   });
 }
 
-void TFrmVideo::FolderScanned(std::uint64_t generation, std::vector<std::string> videos) {
+void TFrmVideo::FolderScanned(std::uint64_t generation, const std::vector<std::string>& videos) {
   // A folder chosen after this one was asked for has the last word.
   if (generation != scan_generation_)
     return;

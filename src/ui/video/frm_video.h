@@ -122,7 +122,7 @@ class TFrmVideo : public QWidget, private PlayerObserver {
   void RebuildRows();
   void MarkRows();
   void PlayRow(int index);
-  void FolderScanned(std::uint64_t generation, std::vector<std::string> videos);
+  void FolderScanned(std::uint64_t generation, const std::vector<std::string>& videos);
   void PlacePicture();
   void SetFullScreen(bool on);
   void WatchServicePage(QObject* object);
