@@ -16,13 +16,11 @@ void StoreAndRepaint(QWidget& control, T& field, const T& value) {
 }
 
 // As StoreAndRepaint, only when value differs from what field holds (setters that timers or
-// skins call again and again with the value already there). False when nothing changed.
+// skins call again and again with the value already there).
 template <typename T>
-bool ChangeAndRepaint(QWidget& control, T& field, const T& value) {
-  if (field == value)
-    return false;
-  StoreAndRepaint(control, field, value);
-  return true;
+void ChangeAndRepaint(QWidget& control, T& field, const T& value) {
+  if (field != value)
+    StoreAndRepaint(control, field, value);
 }
 
 // A click is a left press followed by a left release inside the control; a release elsewhere

@@ -56,6 +56,20 @@ class PlaybackControlTest : public ::testing::Test {
     }
   }
 
+  // Plays from the start, with the second song handed to the player as the one to follow, and
+  // lets it start sounding: the same player goes on without a new open. renders: the opens made
+  // before it started.
+  void PlayFirstThenStartTheNext(std::size_t* renders) {
+    control.PlayNext();
+    ASSERT_EQ(control.current_path(), queue.At(0)->FilePath.str());
+    EXPECT_EQ(framework.script.next, queue.At(1)->FilePath.str());
+    TPlayObject* player = control.player();
+    *renders = framework.script.rendered.size();
+    framework.Emit(MediaEvent::Kind::kNextStarted);
+    EXPECT_EQ(control.player(), player);
+    EXPECT_EQ(framework.script.rendered.size(), *renders);
+  }
+
   test::TempDir dir;
   test::ScriptedPrompter prompter;
   FakeFramework framework;
@@ -513,14 +527,8 @@ namespace {
 // sounding the queue moves on to it without opening it again.
 TEST_F(PlaybackControlTest, TheNextSongFollowsWithoutANewOpen) {
   AddSongs(3);
-  control.PlayNext();
-  ASSERT_EQ(control.current_path(), queue.At(0)->FilePath.str());
-  EXPECT_EQ(framework.script.next, queue.At(1)->FilePath.str());
-  TPlayObject* player = control.player();
-  const std::size_t renders = framework.script.rendered.size();
-  framework.Emit(MediaEvent::Kind::kNextStarted);
-  EXPECT_EQ(control.player(), player);
-  EXPECT_EQ(framework.script.rendered.size(), renders);
+  std::size_t renders = 0;
+  ASSERT_NO_FATAL_FAILURE(PlayFirstThenStartTheNext(&renders));
   EXPECT_EQ(control.current_path(), queue.At(1)->FilePath.str());
   EXPECT_EQ(queue.Current(), queue.At(1));
   EXPECT_EQ(started.back(), queue.At(1));
@@ -580,14 +588,8 @@ TEST_F(PlaybackControlTest, AQueueChangedAfterThePreparationOpensItsOwnNextSong)
 TEST_F(PlaybackControlTest, RandomPlayPreparesTheSongItDrawsAhead) {
   AddSongs(5);  // the fixture's source answers 0: the first candidate each time
   queue.SetMode(TMusicFileList::kRandom);
-  control.PlayNext();
-  ASSERT_EQ(control.current_path(), queue.At(0)->FilePath.str());
-  EXPECT_EQ(framework.script.next, queue.At(1)->FilePath.str());
-  TPlayObject* player = control.player();
-  const std::size_t renders = framework.script.rendered.size();
-  framework.Emit(MediaEvent::Kind::kNextStarted);
-  EXPECT_EQ(control.player(), player);
-  EXPECT_EQ(framework.script.rendered.size(), renders);
+  std::size_t renders = 0;
+  ASSERT_NO_FATAL_FAILURE(PlayFirstThenStartTheNext(&renders));
   EXPECT_EQ(queue.Current(), queue.At(1));
   EXPECT_FALSE(queue.IsPending(queue.At(1)));
   EXPECT_EQ(control.current_path(), queue.At(1)->FilePath.str());
