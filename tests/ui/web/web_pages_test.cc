@@ -353,13 +353,26 @@ TEST_F(WebPagesTest, SearchAsksTheServiceWithTheEncodedKeywordAndType) {
   // Right mouse presses never reach the page; left ones do.
   QWidget* surface = search->wbSearch()->widget()->focusProxy();
   ASSERT_NE(surface, nullptr);
-  // A press made before the page's script listens is lost: wait for the script to say so.
+  // A press made before the page's script listens, or before the engine routes input to the
+  // page, is lost. So left presses go first until one arrives: from then on the page hears
+  // every press, and a right press it does not hear was kept from it.
   ASSERT_TRUE(WaitFor([&] { return server.PageReady(); }, kWebWaitMs));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
+        return WaitFor([&] { return !server.Buttons().empty(); }, 1000);
+      },
+      kWebWaitMs));
+  QTest::qWait(300);  // a late answer to an earlier press
+  const std::size_t heard = server.Buttons().size();
   QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(20, 20));
   QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(20, 20));
-  ASSERT_TRUE(WaitFor([&] { return !server.Buttons().empty(); }, kWebWaitMs));
+  ASSERT_TRUE(WaitFor([&] { return server.Buttons().size() > heard; }, kWebWaitMs));
   QTest::qWait(300);
-  EXPECT_EQ(server.Buttons(), std::vector<std::string>{"0"});
+  const std::vector<std::string> buttons = server.Buttons();
+  EXPECT_EQ(
+      std::vector<std::string>(buttons.begin() + static_cast<std::ptrdiff_t>(heard), buttons.end()),
+      std::vector<std::string>{"0"});
   // The second tab hides the search window again.
   window->LabelTab2Click();
   EXPECT_FALSE(search->isVisible());
